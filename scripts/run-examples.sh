@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Compiles every example program with clang-14 and analyses it with mirzel.
+set -euo pipefail
+build_dir=${1:-build}
+mirzel="$build_dir/src/driver/mirzel"
+out_dir="$build_dir/examples"
+mkdir -p "$out_dir"
+
+if ! "$mirzel" --help >/dev/null 2>&1; then
+  echo "The analyser is not available yet: the mirzel command line has not been built."
+  exit 0
+fi
+
+for src in examples/*.c; do
+  bc="$out_dir/$(basename "${src%.c}").bc"
+  clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c "$src" -o "$bc"
+  echo "=== $src"
+  "$mirzel" -zPrintFunctionBound -zPrintComplexity "$bc"
+done

@@ -1,0 +1,197 @@
+//===- GlobalFunctions.cpp - Utilities shared by every stage --------------===//
+
+#include "driver/config/GlobalFunctions.h"
+
+#include "llvm/ADT/SmallString.h"
+// CFGPrinter.h pulls in formatting code on which GCC gives a false
+// maybe-uninitialized warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "llvm/Analysis/CFGPrinter.h"
+#pragma GCC diagnostic pop
+#include "llvm/IR/BasicBlock.h"
+#include "llvm/IR/CFG.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugLoc.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Type.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/GraphWriter.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <cassert>
+#include <locale>
+#include <sstream>
+
+namespace mirzel {
+
+int symbolNumber = 0;
+std::vector<std::string> irreducibleSCCs;
+int irreducibleLoops = 0;
+int irreducibleMSCCs = 0;
+unsigned SCCPathCount[NumSCCPathCountBuckets] = {};
+
+int getSymbolNumber() { return symbolNumber++; }
+
+std::string int2string(long N) { return std::to_string(N); }
+
+std::string double2string(double D) {
+  // The classic locale keeps the text free of grouping and of a decimal comma
+  // whatever the process' global locale is.
+  std::ostringstream OS;
+  OS.imbue(std::locale::classic());
+  OS << D;
+  return OS.str();
+}
+
+namespace {
+
+/// The source line an instruction contributes, or 0. The preparation passes
+/// give PHIs and dbg calls line 0, and a dbg call's location is that of the
+/// variable's declaration, not of the block; both would misname a block.
+unsigned lineOf(llvm::Instruction const &I) {
+  // PHIs made by promoting memory to registers carry the variable's
+  // declaration line, not the line of the block they start.
+  if (llvm::isa<llvm::DbgInfoIntrinsic>(I) || llvm::isa<llvm::PHINode>(I))
+    return 0;
+  llvm::DebugLoc const &Loc = I.getDebugLoc();
+  return Loc ? Loc.getLine() : 0;
+}
+
+/// Number of blocks the line searches examine at most.
+constexpr int MaxBlocksSearched = 3;
+
+} // namespace
+
+unsigned getLineNumber(llvm::BasicBlock const *B) {
+  for (int Examined = 0; B && Examined < MaxBlocksSearched; ++Examined) {
+    for (llvm::Instruction const &I : *B)
+      if (unsigned Line = lineOf(I))
+        return Line;
+    // A block that is still being built has no terminator.
+    llvm::Instruction const *Term = B->getTerminator();
+    if (!Term || Term->getNumSuccessors() != 1)
+      return 0;
+    B = Term->getSuccessor(0);
+  }
+  return 0;
+}
+
+unsigned getLineNumberPred(llvm::BasicBlock const *B) {
+  for (int Examined = 0; B && Examined < MaxBlocksSearched; ++Examined) {
+    for (llvm::Instruction const &I : llvm::reverse(*B))
+      if (unsigned Line = lineOf(I))
+        return Line;
+    auto Pred = llvm::pred_begin(B);
+    if (Pred == llvm::pred_end(B))
+      return 0;
+    B = *Pred;
+  }
+  return 0;
+}
+
+std::string getNameOfBB(llvm::BasicBlock const *B) {
+  return "line " + int2string(getLineNumber(B));
+}
+
+std::string getSourceFileStr(std::string const &FileName) {
+  std::string Result = FileName;
+  std::size_t Last = Result.find_last_of(".o");
+  if (Last != std::string::npos && Last + 1 == Result.size()) {
+    Result.pop_back();
+    Result += 'c';
+  }
+  if (Result.compare(0, 2, "./") == 0)
+    Result.erase(0, 2);
+  std::replace(Result.begin(), Result.end(), '/', '_');
+  return Result;
+}
+
+llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx) {
+  // Each zero has the type asked for; a double zero for a half or an 80-bit
+  // type would not fit where the value is used.
+  llvm::Type *Ty = const_cast<llvm::Type *>(T);
+  switch (Ty->getTypeID()) {
+  case llvm::Type::HalfTyID:
+  case llvm::Type::FloatTyID:
+  case llvm::Type::DoubleTyID:
+  case llvm::Type::X86_FP80TyID:
+  case llvm::Type::FP128TyID:
+  case llvm::Type::PPC_FP128TyID:
+    return llvm::ConstantFP::get(Ty, 0.0);
+  case llvm::Type::IntegerTyID:
+    return llvm::ConstantInt::get(Ty, 0);
+  case llvm::Type::PointerTyID:
+    return llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(Ty));
+  default:
+    return nullptr;
+  }
+}
+
+void showGraph(llvm::Function const *F, std::string Title) {
+  assert(F && "no function to draw");
+  std::string Name = F->getName().str();
+  if (Title.empty())
+    Title = "CFG for '" + Name + "' function";
+
+  llvm::SmallString<256> Path;
+  if (llvm::sys::fs::current_path(Path))
+    Path.clear(); // Fall back to a name relative to the working directory.
+  llvm::sys::path::append(Path, "cfg" + Name + ".dot");
+
+  llvm::errs() << "Writing '" << Path << "'... ";
+  std::error_code EC;
+  llvm::raw_fd_ostream File(Path, EC, llvm::sys::fs::OF_Text);
+  if (EC) {
+    llvm::errs() << "error opening file '" << Path << "' for writing!\n";
+    return;
+  }
+  llvm::DOTFuncInfo Info(F);
+  llvm::WriteGraph(File, &Info, /*ShortNames=*/false, Title);
+  File.close();
+  if (File.has_error()) {
+    // A full disk shows only here; say so instead of claiming success.
+    File.clear_error();
+    llvm::errs() << "error writing file '" << Path << "'!\n";
+    return;
+  }
+  llvm::errs() << " done. \n";
+}
+
+void addToIrreducibleSCCs(std::string Text) {
+  irreducibleSCCs.push_back(std::move(Text));
+}
+
+void IncIrreducibleLoopCount() { ++irreducibleLoops; }
+
+void IncIrreducibleMSCCCount() { ++irreducibleMSCCs; }
+
+void registerSCCPathCount(unsigned N) {
+  if (N == 0)
+    return;
+  unsigned Bucket;
+  if (N == 1)
+    Bucket = 1;
+  else if (N == 2)
+    Bucket = 2;
+  else if (N < 10)
+    Bucket = 3;
+  else if (N < 100)
+    Bucket = 4;
+  else if (N < 300)
+    Bucket = 5;
+  else if (N < 2000)
+    Bucket = 6;
+  else if (N < 5000)
+    Bucket = 7;
+  else
+    Bucket = 8;
+  ++SCCPathCount[Bucket];
+}
+
+} // namespace mirzel

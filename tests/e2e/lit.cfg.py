@@ -1,0 +1,18 @@
+# lit configuration of the end-to-end tests.
+import os
+import lit.formats
+
+config.name = "mirzel-e2e"
+config.test_format = lit.formats.ShTest(execute_external=True)
+config.suffixes = [".c", ".ll", ".test"]
+config.excludes = ["Inputs", "CMakeLists.txt", "lit.cfg.py", "lit.site.cfg.py.in"]
+
+# The compile command of the README: what users feed the analyser.
+clang_cmd = (config.clang +
+             " -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c")
+config.substitutions.append(("%clang_bc", clang_cmd))
+config.substitutions.append(("%mirzel", os.path.join(config.mirzel_bin_dir, "mirzel")))
+config.substitutions.append(("%inspect", os.path.join(config.tests_bin_dir, "tools", "mirzel-inspect")))
+config.substitutions.append(("FileCheck", config.filecheck))
+config.substitutions.append(("%corpus", os.path.abspath(os.path.join(config.test_source_root, "..", "..", "..", "shared", "corpus"))))
+config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])
