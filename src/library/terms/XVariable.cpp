@@ -1,0 +1,58 @@
+//===- XVariable.cpp - Program variables ----------------------------------===//
+
+#include "library/terms/XVariable.h"
+
+#include "driver/config/GlobalFunctions.h"
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+XVariable::XVariable(SubClassId kind, XType const *type,
+                     bool definedEverywhere, unsigned hashContribution,
+                     std::string name)
+    : XMemoryObject(kind, type, definedEverywhere, hashContribution),
+      name(std::move(name)) {}
+
+XVariable::XVariable(XType const *type, bool definedEverywhere,
+                     std::string name)
+    : XMemoryObject(XVariableId, type, definedEverywhere, 0),
+      name(std::move(name)) {
+  // The identity (the creation number) stands in for the address, both in
+  // the hash and in a missing name.
+  addToHashValue(static_cast<unsigned>(getCreationNumber()));
+  if (this->name.empty())
+    this->name = "x" + int2string(static_cast<long>(getCreationNumber()));
+}
+
+Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
+                                    std::string name) {
+  return Handle<XVariable>(
+      new XVariable(type, definedEverywhere, std::move(name)));
+}
+
+int XVariable::_compare(XTerm const *other) const {
+  uint64_t a = getCreationNumber(), b = other->getCreationNumber();
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::string XVariable::getStrExpr(bool, bool) const { return ""; }
+
+std::string XVariable::getStrExprFlattened(int level, bool) const {
+  if (level <= 0)
+    return "x" + int2string(static_cast<long>(getCreationNumber()));
+  if (level == 1)
+    return name;
+  if (name == "ConstantNullPointer")
+    return "0";
+  return name.substr(0, name.find('.'));
+}
+
+std::string XVariable::getName(bool withType, bool) const {
+  if (withType)
+    return name + "::" + getType()->toString();
+  return name;
+}
+
+std::string XVariable::toString(bool, bool) const {
+  return "(define " + name + ")::" + getType()->toString();
+}
