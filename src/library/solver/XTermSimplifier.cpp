@@ -1,0 +1,702 @@
+//===- XTermSimplifier.cpp - Algebraic term simplifier --------------------===//
+//
+// Sums, differences and negations share one list of signed summands, which
+// `flatten` turns back into a term; every other composite term has its parts
+// simplified on their own.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/solver/XTermSimplifier.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "library/terms/XACExpr.h"
+#include "library/terms/XAccessExprs.h"
+#include "library/terms/XConstants.h"
+#include "library/terms/XOperatorExprs.h"
+#include "library/terms/XVariable.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <list>
+#include <set>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;
+
+// C's int is modelled by the low 32 bits of a constant. Arithmetic is done
+// in uint32_t, where wrap-around is defined, and read back sign-extended.
+
+std::uint32_t low32(long value) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+}
+
+std::int32_t toInt32(std::uint32_t bits) {
+  return bits >= 0x80000000u
+             ? static_cast<std::int32_t>(static_cast<std::int64_t>(bits) -
+                                         0x100000000LL)
+             : static_cast<std::int32_t>(bits);
+}
+
+std::int32_t int32Of(XTerm const *t) {
+  return toInt32(low32(llvm::cast<XIntConstant>(t)->getValue()));
+}
+
+Handle<XTerm const> intConstant(std::uint32_t bits) {
+  return XIntConstant::create(static_cast<long>(toInt32(bits)));
+}
+
+Handle<XTerm const> realConstant(double value) {
+  return XRealConstant::create(value, nullptr);
+}
+
+/// Whether a rounded real quotient can become an int constant.
+bool fitsInt32(double value) {
+  return std::isfinite(value) &&
+         value >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+         value <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+}
+
+std::string configuredText(Handle<XTerm const> const &t) {
+  MirzelConfig const *config = getMirzelConfig();
+  return t->getStrExprFlattened(config->prettyPrinted,
+                                !config->printPointerDereferences);
+}
+
+/// Removes each positive term together with the first equal negative term.
+void cancel(std::list<Handle<XTerm const>> &positives,
+            std::list<Handle<XTerm const>> &negatives) {
+  for (auto p = positives.begin(); p != positives.end();) {
+    auto n = negatives.begin();
+    while (n != negatives.end() && (*p)->compare(n->get()) != 0)
+      ++n;
+    if (n == negatives.end()) {
+      ++p;
+      continue;
+    }
+    negatives.erase(n);
+    p = positives.erase(p);
+  }
+}
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// XLoadedResolver
+//===----------------------------------------------------------------------===//
+
+XLoadedResolver::~XLoadedResolver() = default;
+
+Handle<XTerm const> XLoadedResolver::visitXTerm(Handle<XTerm const> T) {
+  return _visitXTerm(T);
+}
+
+Handle<XTerm const>
+XLoadedResolver::visitXConstant(Handle<XConstant const> T) {
+  return T;
+}
+
+Handle<XTerm const>
+XLoadedResolver::visitXVariable(Handle<XVariable const> T) {
+  return T;
+}
+
+Handle<XTerm const>
+XLoadedResolver::resolve(Handle<XTerm const> const &Address) {
+  Handle<XTerm const> Resolved = visitXTerm(Address);
+  if (!Resolved)
+    return Resolved;
+  assert(memoryState && "resolving a load without a memory state");
+  return memoryState->dereference(Resolved);
+}
+
+Handle<XTerm const>
+XLoadedResolver::visitXVariableLoaded(Handle<XVariableLoaded const> T) {
+  return resolve(T->getAddress());
+}
+
+Handle<XTerm const>
+XLoadedResolver::visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> T) {
+  return resolve(T->getAddress());
+}
+
+Handle<XTerm const>
+XLoadedResolver::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> T) {
+  return resolve(T->getAddress());
+}
+
+//===----------------------------------------------------------------------===//
+// XTermSimplifier: entry, signs and leaves
+//===----------------------------------------------------------------------===//
+
+XTermSimplifier::XTermSimplifier(Handle<XMemoryState> memoryState,
+                                 XTypeManager &typeManager)
+    : memoryState(std::move(memoryState)), typeManager(&typeManager) {}
+
+XTermSimplifier::~XTermSimplifier() = default;
+
+Handle<XTerm const> XTermSimplifier::apply(Handle<XTerm const> t, int mode) {
+  if (!t)
+    return t;
+  negationCount = mode;
+  summands.clear();
+  XLoadedResolver resolver(memoryState);
+  // A rewrite that fails (an index term whose access no longer is an array
+  // access) leaves the term as it was rather than losing it.
+  if (Handle<XTerm const> resolved = resolver.visitXTerm(t))
+    t = resolved;
+  _visitXTerm(t);
+  return flatten();
+}
+
+bool XTermSimplifier::isNumericZero(Handle<XTerm const> const &t) {
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
+    return low32(c->getValue()) == 0;
+  if (auto const *c = llvm::dyn_cast<XRealConstant>(t.get()))
+    return c->getValue() == 0.0;
+  return false;
+}
+
+void XTermSimplifier::storeLeafTerm(Handle<XTerm const> t) {
+  if (!isNegative()) {
+    summands.push_back(t);
+    return;
+  }
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
+    summands.push_back(intConstant(0u - low32(c->getValue())));
+  else if (auto const *c = llvm::dyn_cast<XRealConstant>(t.get()))
+    summands.push_back(realConstant(-c->getValue()));
+  else
+    summands.push_back(XNegate::create(t));
+}
+
+void XTermSimplifier::storeZeroOfType(XType const *type) {
+  if (type == typeManager->getRealType())
+    summands.push_back(realConstant(0.0));
+  else
+    summands.push_back(XIntConstant::create(0));
+}
+
+void XTermSimplifier::storeOneOfType(Handle<XTerm const> const &t) {
+  if (t->getType() == typeManager->getRealType())
+    storeLeafTerm(realConstant(1.0));
+  else
+    storeLeafTerm(XIntConstant::create(1));
+}
+
+void XTermSimplifier::visitXTermDefault(Handle<XTerm const> T) {
+  storeLeafTerm(T);
+}
+
+void XTermSimplifier::visitXNegate(Handle<XNegate const> T) {
+  unsigned depth = 0;
+  Handle<XTerm const> inner = T;
+  while (auto const *n = llvm::dyn_cast<XNegate>(inner.get())) {
+    ++depth;
+    inner = n->getOperand();
+  }
+  if (depth % 2 == 0) {
+    _visitXTerm(inner);
+    return;
+  }
+  ++negationCount;
+  _visitXTerm(inner);
+  --negationCount;
+}
+
+//===----------------------------------------------------------------------===//
+// Sums, differences and products
+//===----------------------------------------------------------------------===//
+
+void XTermSimplifier::visitXAssocExpr(Handle<XACExpr const> T) {
+  switch (T->getOpCode()) {
+  case XACExpr::SUM:
+    handleAdditionTerm(T);
+    return;
+  case XACExpr::PROD:
+    handleMultiplyTerm(T);
+    return;
+  }
+  std::vector<Handle<XTerm const>> operands =
+      simplifyArguments(T->begin(), T->end(), false);
+  storeLeafTerm(XACExpr::create(T->getType(), T->getOpCode(), operands.begin(),
+                                operands.end()));
+}
+
+void XTermSimplifier::handleAdditionTerm(Handle<XACExpr const> t) {
+  bool visited = false;
+  for (Handle<XTerm const> const &op : t->getOperands()) {
+    if (isNumericZero(op))
+      continue;
+    _visitXTerm(op);
+    visited = true;
+  }
+  if (!visited)
+    storeZeroOfType(t->getNumOperands() ? (*t->begin())->getType()
+                                        : t->getType());
+}
+
+void XTermSimplifier::handleSubtractionTerm(Handle<XBinaryOpExpr const> t) {
+  Handle<XTerm const> left = t->getLeft();
+  Handle<XTerm const> right = t->getRight();
+  bool leftZero = isNumericZero(left);
+  bool rightZero = isNumericZero(right);
+  if (!leftZero)
+    _visitXTerm(left);
+  if (!rightZero) {
+    ++negationCount;
+    _visitXTerm(right);
+    --negationCount;
+  }
+  if (leftZero && rightZero)
+    storeZeroOfType(left->getType());
+}
+
+void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
+  std::vector<Handle<XTerm const>> factors =
+      simplifyArguments(t->begin(), t->end(), false);
+  Handle<XTerm const> first =
+      t->getNumOperands() ? *t->begin() : Handle<XTerm const>();
+
+  std::uint32_t intProduct = 1;
+  double realProduct = 1.0;
+  bool sawInt = false, sawReal = false, odd = false;
+  std::vector<Handle<XTerm const>> negated, others;
+  for (Handle<XTerm const> const &f : factors) {
+    if (auto const *c = llvm::dyn_cast<XIntConstant>(f.get())) {
+      intProduct *= low32(c->getValue());
+      sawInt = true;
+    } else if (auto const *c = llvm::dyn_cast<XRealConstant>(f.get())) {
+      realProduct *= c->getValue();
+      sawReal = true;
+    } else if (auto const *n = llvm::dyn_cast<XNegate>(f.get())) {
+      negated.push_back(n->getOperand());
+      odd = !odd;
+    } else {
+      others.push_back(f);
+    }
+  }
+
+  if (realProduct == 0.0 || intProduct == 0) {
+    storeZeroOfType(first ? first->getType() : t->getType());
+    return;
+  }
+  if (intProduct == 0xFFFFFFFFu) {
+    odd = !odd;
+    intProduct = 1;
+  }
+  if (realProduct == -1.0) {
+    odd = !odd;
+    realProduct = 1.0;
+  }
+  // The sign goes to exactly one place, constants first.
+  if (odd) {
+    if (intProduct != 1) {
+      intProduct = 0u - intProduct;
+    } else if (realProduct != 1.0) {
+      realProduct = -realProduct;
+    } else if (!negated.empty()) {
+      negated.back() = XNegate::create(negated.back());
+    } else if (!others.empty()) {
+      XTermSimplifier sub(memoryState, *typeManager);
+      others.back() = sub.apply(XNegate::create(others.back()));
+    } else if (sawInt) {
+      intProduct = 0xFFFFFFFFu;
+    } else if (sawReal) {
+      realProduct = -1.0;
+    }
+  }
+
+  std::vector<Handle<XTerm const>> list(others);
+  list.insert(list.end(), negated.begin(), negated.end());
+  if (intProduct != 1)
+    list.push_back(intConstant(intProduct));
+  if (realProduct != 1.0)
+    list.push_back(realConstant(realProduct));
+
+  if (list.empty()) {
+    if (first)
+      storeOneOfType(first);
+    else
+      storeLeafTerm(XIntConstant::create(1));
+  } else if (list.size() == 1) {
+    storeLeafTerm(list.front());
+  } else {
+    storeLeafTerm(
+        XACExpr::create(t->getType(), XACExpr::PROD, list.begin(), list.end()));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Binary operators, divisions and shifts
+//===----------------------------------------------------------------------===//
+
+void XTermSimplifier::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
+  switch (T->getOpCode()) {
+  case XBinaryOpExpr::DIFF:
+    handleSubtractionTerm(T);
+    return;
+  case XBinaryOpExpr::DIV:
+  case XBinaryOpExpr::SHR:
+    handleDivisionTerm(T);
+    return;
+  default:
+    break;
+  }
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> left = sub.apply(T->getLeft());
+  Handle<XTerm const> right = sub.apply(T->getRight());
+  storeLeafTerm(XBinaryOpExpr::create(T->getType(), T->getOpCode(), left,
+                                      right, XBinaryOpExpr::NONE));
+}
+
+void XTermSimplifier::handleDivisionTerm(Handle<XBinaryOpExpr const> e) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> r = sub.apply(e->getRight());
+  Handle<XTerm const> l = sub.apply(e->getLeft());
+
+  if (isNumericZero(l)) {
+    storeZeroOfType(e->getType());
+    return;
+  }
+  if (isNumericZero(r)) {
+    if (getMirzelConfig()->warningLevel > 0)
+      llvm::outs() << "Division by 0 " << configuredText(r) << " / "
+                   << configuredText(l) << "\n";
+    storeLeafTerm(l);
+    return;
+  }
+
+  bool const isShift = e->getOpCode() == XBinaryOpExpr::SHR;
+  bool const ceiling = e->getRounding() == XBinaryOpExpr::CEIL;
+  if (llvm::isa<XIntConstant>(l.get()) && llvm::isa<XIntConstant>(r.get())) {
+    std::int32_t a = int32Of(l.get());
+    std::int32_t b = int32Of(r.get());
+    bool evaluable = true;
+    if (isShift) {
+      // The divisor 2^b must be a positive int.
+      if (b < 0 || b >= 31)
+        evaluable = false;
+      else
+        b = static_cast<std::int32_t>(1) << b;
+    }
+    if (evaluable && a == std::numeric_limits<std::int32_t>::min() && b == -1)
+      evaluable = false;
+    if (evaluable) {
+      std::int32_t q = a / b;
+      std::int32_t rem = a % b;
+      // The true quotient lies above the truncated one exactly when it is
+      // inexact and positive.
+      if (ceiling && rem != 0 && ((rem > 0) == (b > 0)))
+        ++q;
+      storeLeafTerm(XIntConstant::create(static_cast<long>(q)));
+      return;
+    }
+  } else if (!isShift && llvm::isa<XRealConstant>(l.get()) &&
+             llvm::isa<XRealConstant>(r.get())) {
+    double quotient = llvm::cast<XRealConstant>(l.get())->getValue() /
+                      llvm::cast<XRealConstant>(r.get())->getValue();
+    if (e->getRounding() == XBinaryOpExpr::NONE) {
+      storeLeafTerm(realConstant(quotient));
+      return;
+    }
+    double rounded = ceiling ? std::ceil(quotient) : std::floor(quotient);
+    if (fitsInt32(rounded)) {
+      storeLeafTerm(XIntConstant::create(
+          static_cast<long>(static_cast<std::int32_t>(rounded))));
+      return;
+    }
+  }
+  storeLeafTerm(XBinaryOpExpr::create(e->getType(), e->getOpCode(), l, r,
+                                      e->getRounding()));
+}
+
+//===----------------------------------------------------------------------===//
+// Maxima, minima and the other composite kinds
+//===----------------------------------------------------------------------===//
+
+void XTermSimplifier::visitXACIExpr(Handle<XACIExpr const> T) {
+  switch (T->getOpCode()) {
+  case XACIExpr::MAX:
+    handleMaxMinTerm(T, true);
+    return;
+  case XACIExpr::MIN:
+    handleMaxMinTerm(T, false);
+    return;
+  default:
+    break;
+  }
+  std::vector<Handle<XTerm const>> operands =
+      simplifyArguments(T->begin(), T->end(), false);
+  storeLeafTerm(XACIExpr::create(T->getType(), T->getOpCode(),
+                                 operands.begin(), operands.end()));
+}
+
+void XTermSimplifier::handleMaxMinTerm(Handle<XACIExpr const> t, bool isMax) {
+  std::vector<Handle<XTerm const>> operands =
+      simplifyArguments(t->begin(), t->end(), true);
+  // The negation of a maximum is the minimum of the negations; the operands
+  // carry the sign now.
+  bool const lowered = isNegative();
+  if (lowered) {
+    isMax = !isMax;
+    --negationCount;
+  }
+  XACIExpr::OpCodes const op = isMax ? XACIExpr::MAX : XACIExpr::MIN;
+
+  TermSet kept;
+  std::int32_t intAcc = isMax ? std::numeric_limits<std::int32_t>::min()
+                              : std::numeric_limits<std::int32_t>::max();
+  double realAcc = isMax ? std::numeric_limits<double>::lowest()
+                         : std::numeric_limits<double>::max();
+  bool sawInt = false, sawReal = false;
+  for (Handle<XTerm const> const &o : operands) {
+    if (llvm::isa<XIntConstant>(o.get())) {
+      std::int32_t v = int32Of(o.get());
+      if (isMax ? v > intAcc : v < intAcc)
+        intAcc = v;
+      sawInt = true;
+    } else if (auto const *c = llvm::dyn_cast<XRealConstant>(o.get())) {
+      double v = c->getValue();
+      if (isMax ? v > realAcc : v < realAcc)
+        realAcc = v;
+      sawReal = true;
+    } else if (auto const *inner = llvm::dyn_cast<XACIExpr>(o.get())) {
+      if (inner->getOpCode() == op)
+        kept.insert(inner->begin(), inner->end());
+      else
+        kept.insert(o);
+    } else {
+      kept.insert(o);
+    }
+  }
+  if (sawInt)
+    kept.insert(XIntConstant::create(static_cast<long>(intAcc)));
+  if (sawReal)
+    kept.insert(realConstant(realAcc));
+
+  if (kept.size() == 1)
+    storeLeafTerm(*kept.begin());
+  else
+    storeLeafTerm(
+        XACIExpr::create(t->getType(), op, kept.begin(), kept.end()));
+  if (lowered)
+    ++negationCount;
+}
+
+void XTermSimplifier::visitXCmpExpr(Handle<XCmpExpr const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> left = sub.apply(T->getLeft());
+  Handle<XTerm const> right = sub.apply(T->getRight());
+  storeLeafTerm(XCmpExpr::create(T->getOpCode(), left, right));
+}
+
+void XTermSimplifier::visitXNot(Handle<XNot const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> operand = sub.apply(T->getOperand());
+  storeLeafTerm(XNot::create(operand->getType(), operand));
+}
+
+void XTermSimplifier::visitXInitialValue(Handle<XInitialValue const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  storeLeafTerm(XInitialValue::create(sub.apply(T->getOperand())));
+}
+
+void XTermSimplifier::visitXCastExpr(Handle<XCastExpr const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> operand = sub.apply(T->getOperand());
+  if (T->getOperand()->getType() == T->getType())
+    storeLeafTerm(operand);
+  else
+    storeLeafTerm(XCastExpr::create(T->getType(), operand));
+}
+
+void XTermSimplifier::visitXTupleAccess(Handle<XTupleAccess const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  storeLeafTerm(XTupleAccess::create(T->getType(), sub.apply(T->getBase()),
+                                     T->getFieldNumber()));
+}
+
+void XTermSimplifier::visitXGetElementPtr(Handle<XGetElementPtr const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  // An empty base (the null pointer) stays empty.
+  Handle<XTerm const> base = sub.apply(T->getBase());
+  Handle<XTerm const> offset = sub.apply(T->getOffset());
+  std::list<Handle<XTerm const>> indices;
+  for (Handle<XTerm const> const &index : T->getIndices())
+    indices.push_back(sub.apply(index));
+  storeLeafTerm(XGetElementPtr::create(T->getType(), base, offset, indices));
+}
+
+void XTermSimplifier::visitXFunctionApp(Handle<XFunctionApp const> T) {
+  Handle<XMemoryState> state =
+      T->getMemoryState() ? T->getMemoryState() : memoryState;
+  XTermSimplifier sub(state, *typeManager);
+  std::vector<Handle<XTerm const>> arguments;
+  for (Handle<XTerm const> const &argument : T->getArguments())
+    arguments.push_back(sub.apply(argument));
+  storeLeafTerm(XFunctionApp::create(T->getFunction(), arguments.begin(),
+                                     arguments.end(), state));
+}
+
+void XTermSimplifier::visitXITEExpr(Handle<XITEExpr const> T) {
+  XTermSimplifier sub(memoryState, *typeManager);
+  Handle<XTerm const> condition = sub.apply(T->getCondition());
+  auto const *cmp = llvm::dyn_cast<XCmpExpr>(condition.get());
+  if (cmp && llvm::isa<XIntConstant>(cmp->getLeft().get()) &&
+      llvm::isa<XIntConstant>(cmp->getRight().get())) {
+    std::int32_t a = int32Of(cmp->getLeft().get());
+    std::int32_t b = int32Of(cmp->getRight().get());
+    bool holds = false;
+    switch (cmp->getOpCode()) {
+    case XCmpExpr::GT:
+      holds = a > b;
+      break;
+    case XCmpExpr::GE:
+      holds = a >= b;
+      break;
+    case XCmpExpr::LT:
+      holds = a < b;
+      break;
+    case XCmpExpr::LE:
+      holds = a <= b;
+      break;
+    case XCmpExpr::EQ:
+      holds = a == b;
+      break;
+    case XCmpExpr::NEQ:
+      holds = a != b;
+      break;
+    }
+    storeLeafTerm(sub.apply(holds ? T->getThen() : T->getElse()));
+    return;
+  }
+  Handle<XTerm const> elseTerm = sub.apply(T->getElse());
+  Handle<XTerm const> thenTerm = sub.apply(T->getThen());
+  storeLeafTerm(XITEExpr::create(T->getType(), condition, thenTerm, elseTerm));
+}
+
+//===----------------------------------------------------------------------===//
+// Building the result
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const> XTermSimplifier::flatten() {
+  std::uint32_t intSum = 0;
+  std::vector<double> reals;
+  std::list<Handle<XTerm const>> positiveVars, negativeVars, positiveOthers,
+      negativeOthers;
+  for (Handle<XTerm const> const &s : summands) {
+    if (auto const *n = llvm::dyn_cast<XNegate>(s.get())) {
+      Handle<XTerm const> const &o = n->getOperand();
+      if (auto const *c = llvm::dyn_cast<XIntConstant>(o.get()))
+        intSum -= low32(c->getValue());
+      else if (auto const *c = llvm::dyn_cast<XRealConstant>(o.get()))
+        reals.push_back(-c->getValue());
+      else if (llvm::isa<XVariable>(o.get()))
+        negativeVars.push_back(o);
+      else
+        negativeOthers.push_back(o);
+      continue;
+    }
+    if (auto const *c = llvm::dyn_cast<XIntConstant>(s.get()))
+      intSum += low32(c->getValue());
+    else if (auto const *c = llvm::dyn_cast<XRealConstant>(s.get()))
+      reals.push_back(c->getValue());
+    else if (llvm::isa<XVariable>(s.get()))
+      positiveVars.push_back(s);
+    else
+      positiveOthers.push_back(s);
+  }
+  double realSum = 0.0;
+  for (double r : reals)
+    realSum += r;
+
+  cancel(positiveVars, negativeVars);
+  cancel(positiveOthers, negativeOthers);
+
+  std::vector<Handle<XTerm const>> list(positiveOthers.begin(),
+                                        positiveOthers.end());
+  list.insert(list.end(), positiveVars.begin(), positiveVars.end());
+  for (Handle<XTerm const> const &v : negativeVars)
+    list.push_back(XNegate::create(v));
+  for (Handle<XTerm const> const &o : negativeOthers)
+    list.push_back(XNegate::create(o));
+
+  // A NaN sum is kept: it is not 0.0.
+  bool const keepReal = !(realSum == 0.0);
+  Handle<XTerm const> result;
+  if (intSum != 0) {
+    list.push_back(intConstant(intSum));
+    // Real constants beside integer ones are kept, and make the sum real.
+    if (keepReal)
+      list.push_back(realConstant(realSum));
+    if (list.size() == 1)
+      result = list.front();
+    else
+      result = XACExpr::create(keepReal ? static_cast<XType const *>(
+                                              typeManager->getRealType())
+                                        : typeManager->getIntegerType(),
+                               XACExpr::SUM, list.begin(), list.end());
+  } else if (keepReal) {
+    list.push_back(realConstant(realSum));
+    if (list.size() == 1)
+      result = list.front();
+    else
+      result = XACExpr::create(typeManager->getRealType(), XACExpr::SUM,
+                               list.begin(), list.end());
+  } else if (list.empty()) {
+    if (!summands.empty() &&
+        summands.front()->getType() == typeManager->getRealType())
+      result = realConstant(0.0);
+    else
+      result = XIntConstant::create(0);
+  } else if (list.size() == 1) {
+    result = list.front();
+  } else {
+    result = XACExpr::create(typeManager->getOpaqueType(), XACExpr::SUM,
+                             list.begin(), list.end());
+  }
+  return removeNegations(result);
+}
+
+Handle<XTerm const> XTermSimplifier::removeNegations(Handle<XTerm const> t) {
+  // Each round turns two operands into one difference, so it ends.
+  while (true) {
+    auto const *sum = llvm::dyn_cast<XACExpr>(t.get());
+    if (!sum || sum->getOpCode() != XACExpr::SUM || sum->getNumOperands() < 2)
+      return t;
+    auto it = sum->begin();
+    Handle<XTerm const> first = *it++;
+    Handle<XTerm const> second = *it++;
+    Handle<XTerm const> difference;
+    if (auto const *n = llvm::dyn_cast<XNegate>(first.get()))
+      difference = XBinaryOpExpr::create(second->getType(), XBinaryOpExpr::DIFF,
+                                         second, n->getOperand(),
+                                         XBinaryOpExpr::NONE);
+    else if (auto const *n = llvm::dyn_cast<XNegate>(second.get()))
+      difference = XBinaryOpExpr::create(first->getType(), XBinaryOpExpr::DIFF,
+                                         first, n->getOperand(),
+                                         XBinaryOpExpr::NONE);
+    else
+      return t;
+    if (it == sum->end()) {
+      t = difference;
+      continue;
+    }
+    std::vector<Handle<XTerm const>> rest(it, sum->end());
+    rest.push_back(difference);
+    t = XACExpr::create(difference->getType(), XACExpr::SUM, rest.begin(),
+                        rest.end());
+  }
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,1005 @@
+//===- Z3Simplifier.cpp - Simplification of terms by Z3 -------------------===//
+//
+// A second solver back end that translates as exactly as Z3 allows (reals as
+// reals, products as products, maxima and minima as if-then-else), stands
+// an uninterpreted constant for every term it cannot translate, remembers
+// which term each constant stands for, and translates Z3's simplified
+// expression back into a term.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/solver/Z3Simplifier.h"
+
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+#include "library/solver/SMTSolverInterface.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <z3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+class Z3Simplifier;
+
+/// The simplifiers by their Z3 context, so that the error handler, which is
+/// given only the context, can tell the right one.
+std::map<Z3_context, Z3Simplifier *> &registry() {
+  static std::map<Z3_context, Z3Simplifier *> simplifiers;
+  return simplifiers;
+}
+
+/// Numbers the simplifiers for the traces; addresses differ between runs.
+unsigned nextSimplifierNumber() {
+  static unsigned counter = 0;
+  return ++counter;
+}
+
+/// Stands for a part that could not be translated back; never reaches a
+/// caller (the term is then returned unchanged).
+constexpr long FailureValue = 999999999;
+
+int32_t low32(long value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+XType::SubClassId kindOf(XType const *type) {
+  return type ? type->getSubClassId() : XType::VoidTypeId;
+}
+
+bool isIntegerKind(XType::SubClassId k) {
+  return k == XType::IntegerTypeId || k == XType::UnsignedIntegerTypeId;
+}
+
+/// Kinds that all share the integer sort, or are boolean.
+bool isIntegerLikeOrBoolean(XType::SubClassId k) {
+  return isIntegerKind(k) || k == XType::BooleanTypeId ||
+         k == XType::PointerTypeId;
+}
+
+bool isBooleanTyped(Handle<XTerm const> const &t) {
+  return kindOf(t->getType()) == XType::BooleanTypeId;
+}
+
+bool isConstantTerm(Handle<XTerm const> const &t) {
+  return llvm::isa<XIntConstant>(t.get()) ||
+         llvm::isa<XBoolConstant>(t.get()) ||
+         llvm::isa<XRealConstant>(t.get());
+}
+
+bool isDigits(std::string const &text) {
+  if (text.empty())
+    return false;
+  for (char c : text)
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+class Z3Simplifier : public SMTSolverInterface {
+public:
+  Z3Simplifier();
+  ~Z3Simplifier() override;
+
+  void *visitXTermDefault(Handle<XTerm const> t) override;
+  void *visitXIntConstant(Handle<XIntConstant const> t) override;
+  void *visitXRealConstant(Handle<XRealConstant const> t) override;
+  void *visitXBoolConstant(Handle<XBoolConstant const> t) override;
+  void *visitXVariable(Handle<XVariable const> t) override;
+  void *visitXVariableLoaded(Handle<XVariableLoaded const> t) override;
+  void *visitXArrayAccess(Handle<XArrayAccess const> t) override;
+  void *visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) override;
+  void *visitXTupleAccess(Handle<XTupleAccess const> t) override;
+  void *visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) override;
+  void *visitXAssocExpr(Handle<XACExpr const> t) override;
+  void *visitXACIExpr(Handle<XACIExpr const> t) override;
+  void *visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) override;
+  void *visitXCmpExpr(Handle<XCmpExpr const> t) override;
+  void *visitXGetElementPtr(Handle<XGetElementPtr const> t) override;
+  void *visitXCastExpr(Handle<XCastExpr const> t) override;
+  void *visitXITEExpr(Handle<XITEExpr const> t) override;
+  void *visitXNot(Handle<XNot const> t) override;
+  void *visitXFunctionApp(Handle<XFunctionApp const> t) override;
+  void *visitXArrayAccessIndex(Handle<XArrayAccessIndex const> t) override;
+  void *visitXDSAccessDS(Handle<XDSAccessDS const> t) override;
+  void *visitXNegate(Handle<XNegate const> t) override;
+
+  void addToCache(Handle<XTerm const> t, void *e) override;
+  void _assert_cnstr(void *e) override;
+  void _push() override;
+  void _pop(unsigned n) override;
+  /// Simplification never checks; nothing calls this.
+  int check() override { return 2; }
+
+  void *visitXTypeDefault(XType const *type) override { return nullptr; }
+  void *visitXVoidType(XVoidType const *type) override { return nullptr; }
+  void *visitXFunctionType(XFunctionType const *type) override {
+    return nullptr;
+  }
+  void *visitXIntegerType(XIntegerType const *type) override;
+  void *visitXRealType(XRealType const *type) override;
+  void *visitXBooleanType(XBooleanType const *type) override;
+  void *visitXOpaqueType(XOpaqueType const *type) override;
+  void *visitXPointerType(XPointerType const *type) override;
+  void *visitXArrayType(XArrayType const *type) override;
+  void *visitXTupleType(XTupleType const *type) override;
+
+  /// The uninterpreted constant standing for `t`.
+  Z3_ast uninterpreted(Handle<XTerm const> t);
+  /// The uninterpreted declaration standing for the function-typed `t`.
+  Z3_func_decl uninterpreted(Handle<XTerm const> t, XFunctionType const *type,
+                             std::vector<Z3_sort> const &sorts);
+  /// `t` translated to Z3 and back; `t` itself when that fails.
+  Handle<XTerm const> simplify(Handle<XTerm const> t);
+  /// The translation back of `e` after Z3's simplification; sets `failed`
+  /// where a part has no translation back.
+  Handle<XTerm const> astToTerm(Z3_ast e);
+  /// The constant term of a numeral.
+  Handle<XTerm const> astToNum(Z3_ast e);
+
+  /// The whole simplification of one term: the term itself when any part
+  /// fails, so that no placeholder reaches the caller.
+  Handle<XTerm const> simplifyWhole(Handle<XTerm const> term);
+
+  static void onError(Z3_context context, Z3_error_code code);
+
+protected:
+  void releaseExpression(void *e) override;
+
+private:
+  /// Holds `a` until the simplifier is deleted: a reference-counted context
+  /// keeps only its very last result alive, and one simplification makes
+  /// few expressions.
+  Z3_ast keep(Z3_ast a) {
+    if (a) {
+      Z3_inc_ref(z3Context, a);
+      kept.push_back(a);
+    }
+    return a;
+  }
+  Z3_sort keepSort(Z3_sort s) {
+    if (s)
+      keep(Z3_sort_to_ast(z3Context, s));
+    return s;
+  }
+
+  /// Runs `translate`; null when Z3 reported an error meanwhile, so that an
+  /// ill-formed expression never travels on.
+  template <typename F> void *guarded(F translate) {
+    unsigned before = errorCount;
+    Z3_ast result = translate();
+    if (errorCount != before)
+      return nullptr;
+    return keep(result);
+  }
+
+  /// The translation of a value term; null when it has none.
+  Z3_ast expr(Handle<XTerm const> const &t);
+  Z3_sort sort(XType const *type) {
+    return type ? static_cast<Z3_sort>(getSMTSort(type)) : nullptr;
+  }
+  /// The key of a term: the creation number of its identity.
+  static uint64_t key(Handle<XTerm const> const &t) {
+    XTerm const *identity = t->getID();
+    return (identity ? identity : t.get())->getCreationNumber();
+  }
+  Z3_symbol symbol(uint64_t k) {
+    std::string name = int2string(static_cast<long>(k));
+    return Z3_mk_string_symbol(z3Context, name.c_str());
+  }
+  /// Declaration of a function-typed variable or access.
+  Z3_func_decl declarationOf(Handle<XTerm const> const &t);
+  Handle<XTerm const> failure(std::string const &line);
+  Handle<XTerm const> maxMinTest(Z3_app s, Handle<XTerm const> const &a0,
+                                 Handle<XTerm const> const &a1,
+                                 Handle<XTerm const> const &a2);
+
+  Z3_context z3Context;
+  Z3_solver z3Solver;
+  /// The term each uninterpreted constant or declaration stands for.
+  std::map<uint64_t, Handle<XTerm const>> namedTerms;
+  std::vector<Z3_ast> kept;
+  unsigned number;
+  /// Set where the translation back meets something it cannot translate.
+  bool failed = false;
+
+public:
+  unsigned errorCount = 0;
+};
+
+void Z3Simplifier::onError(Z3_context context, Z3_error_code code) {
+  llvm::outs() << "z3 error: " << Z3_get_error_msg(context, code) << "\n";
+  auto found = registry().find(context);
+  if (found != registry().end()) {
+    ++found->second->errorCount;
+    found->second->failed = true;
+  }
+}
+
+Z3Simplifier::Z3Simplifier() : number(nextSimplifierNumber()) {
+  Z3_config config = Z3_mk_config();
+  Z3_set_param_value(config, "timeout", "100");
+  Z3_set_param_value(config, "model", "false");
+  z3Context = Z3_mk_context_rc(config);
+  Z3_del_config(config);
+  registry()[z3Context] = this;
+  Z3_set_error_handler(z3Context, &Z3Simplifier::onError);
+  Z3_set_ast_print_mode(z3Context, Z3_PRINT_SMTLIB2_COMPLIANT);
+  z3Solver = Z3_mk_solver(z3Context);
+  Z3_solver_inc_ref(z3Context, z3Solver);
+  if (getMirzelConfig()->debugLevel > 2)
+    llvm::outs() << "mk_context " << number << "\n";
+}
+
+Z3Simplifier::~Z3Simplifier() {
+  if (getMirzelConfig()->debugLevel > 2)
+    llvm::outs() << "del_context " << number << "\n";
+  for (auto &entry : termCache) {
+    releaseExpression(entry.second);
+    entry.second = nullptr;
+  }
+  sortCache.clear();
+  deferredAssertions.clear();
+  for (Z3_ast a : kept)
+    Z3_dec_ref(z3Context, a);
+  kept.clear();
+  Z3_solver_dec_ref(z3Context, z3Solver);
+  registry().erase(z3Context);
+  Z3_del_context(z3Context);
+  namedTerms.clear();
+}
+
+void Z3Simplifier::releaseExpression(void *e) {
+  if (e)
+    Z3_dec_ref(z3Context, static_cast<Z3_ast>(e));
+}
+
+void Z3Simplifier::addToCache(Handle<XTerm const> t, void *e) {
+  if (e)
+    Z3_inc_ref(z3Context, static_cast<Z3_ast>(e));
+  SMTSolverInterface::addToCache(t, e);
+}
+
+void Z3Simplifier::_assert_cnstr(void *e) {
+  if (e)
+    Z3_solver_assert(z3Context, z3Solver, static_cast<Z3_ast>(e));
+}
+
+void Z3Simplifier::_push() { Z3_solver_push(z3Context, z3Solver); }
+
+void Z3Simplifier::_pop(unsigned n) { Z3_solver_pop(z3Context, z3Solver, n); }
+
+//===----------------------------------------------------------------------===//
+// Sorts
+//===----------------------------------------------------------------------===//
+
+void *Z3Simplifier::visitXIntegerType(XIntegerType const *) {
+  return keepSort(Z3_mk_int_sort(z3Context));
+}
+void *Z3Simplifier::visitXRealType(XRealType const *) {
+  return keepSort(Z3_mk_real_sort(z3Context));
+}
+void *Z3Simplifier::visitXBooleanType(XBooleanType const *) {
+  return keepSort(Z3_mk_bool_sort(z3Context));
+}
+void *Z3Simplifier::visitXOpaqueType(XOpaqueType const *type) {
+  std::string name = int2string(static_cast<long>(type->getCreationNumber()));
+  return keepSort(Z3_mk_uninterpreted_sort(
+      z3Context, Z3_mk_string_symbol(z3Context, name.c_str())));
+}
+void *Z3Simplifier::visitXPointerType(XPointerType const *) {
+  return keepSort(Z3_mk_int_sort(z3Context));
+}
+void *Z3Simplifier::visitXArrayType(XArrayType const *type) {
+  Z3_sort element = sort(type->getElementType());
+  if (!element)
+    return nullptr;
+  return keepSort(
+      Z3_mk_array_sort(z3Context, Z3_mk_int_sort(z3Context), element));
+}
+void *Z3Simplifier::visitXTupleType(XTupleType const *) {
+  return keepSort(Z3_mk_int_sort(z3Context));
+}
+
+//===----------------------------------------------------------------------===//
+// Terms to Z3
+//===----------------------------------------------------------------------===//
+
+Z3_ast Z3Simplifier::expr(Handle<XTerm const> const &t) {
+  if (!t)
+    return nullptr;
+  Z3_ast e = static_cast<Z3_ast>(visitXTerm(t));
+  if (!e || Z3_get_ast_kind(z3Context, e) == Z3_FUNC_DECL_AST)
+    return nullptr;
+  return e;
+}
+
+Z3_ast Z3Simplifier::uninterpreted(Handle<XTerm const> t) {
+  uint64_t k = key(t);
+  namedTerms[k] = t;
+  Z3_sort s = sort(t->getType());
+  if (!s)
+    return nullptr;
+  return keep(Z3_mk_const(z3Context, symbol(k), s));
+}
+
+Z3_func_decl Z3Simplifier::uninterpreted(Handle<XTerm const> t,
+                                         XFunctionType const *type,
+                                         std::vector<Z3_sort> const &sorts) {
+  uint64_t k = key(t);
+  namedTerms[k] = t;
+  Z3_sort range = sort(type->getResultType());
+  if (!range)
+    return nullptr;
+  Z3_func_decl d = Z3_mk_func_decl(z3Context, symbol(k), sorts.size(),
+                                   sorts.data(), range);
+  if (d)
+    keep(Z3_func_decl_to_ast(z3Context, d));
+  return d;
+}
+
+Z3_func_decl Z3Simplifier::declarationOf(Handle<XTerm const> const &t) {
+  auto *type = llvm::cast<XFunctionType>(t->getType());
+  std::vector<Z3_sort> sorts;
+  for (XType const *parameter : type->getArgumentTypes()) {
+    Z3_sort s = sort(parameter);
+    if (!s)
+      return nullptr;
+    sorts.push_back(s);
+  }
+  return uninterpreted(t, type, sorts);
+}
+
+void *Z3Simplifier::visitXTermDefault(Handle<XTerm const> t) {
+  // Kinds without a translation (initial values) stand for an unknown value
+  // of their sort and come back as themselves.
+  return guarded([&] { return uninterpreted(t); });
+}
+
+void *Z3Simplifier::visitXIntConstant(Handle<XIntConstant const> t) {
+  return guarded([&]() -> Z3_ast {
+    Z3_sort s = sort(t->getType());
+    if (!s)
+      return nullptr;
+    return Z3_mk_int64(z3Context, low32(t->getValue()), s);
+  });
+}
+
+void *Z3Simplifier::visitXRealConstant(Handle<XRealConstant const> t) {
+  return guarded([&]() -> Z3_ast {
+    double v = t->getValue();
+    // Beyond this magnitude the fraction below has no denominator; such a
+    // constant (and a NaN or an infinity) stays an unknown of its own.
+    if (!std::isfinite(v) || std::fabs(v) > 2147483645.0)
+      return uninterpreted(t);
+    int32_t den = static_cast<int32_t>(2147483646.0 / (std::fabs(v) + 1.0));
+    if (den == 0)
+      den = 1;
+    int32_t num = static_cast<int32_t>(static_cast<double>(den) * v);
+    return Z3_mk_real(z3Context, num, den);
+  });
+}
+
+void *Z3Simplifier::visitXBoolConstant(Handle<XBoolConstant const> t) {
+  return guarded([&] {
+    return t->getValue() ? Z3_mk_true(z3Context) : Z3_mk_false(z3Context);
+  });
+}
+
+void *Z3Simplifier::visitXVariable(Handle<XVariable const> t) {
+  return guarded([&]() -> Z3_ast {
+    if (llvm::isa_and_nonnull<XFunctionType>(t->getType())) {
+      Z3_func_decl d = declarationOf(t);
+      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
+    }
+    return uninterpreted(t);
+  });
+}
+
+void *Z3Simplifier::visitXVariableLoaded(Handle<XVariableLoaded const> t) {
+  if (!t->getLoadedValue())
+    return visitXTermDefault(t);
+  return visitXTerm(t->getLoadedValue());
+}
+
+void *Z3Simplifier::visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) {
+  if (!t->getLoadedValue())
+    return visitXTermDefault(t);
+  return visitXTerm(t->getLoadedValue());
+}
+
+void *Z3Simplifier::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) {
+  if (!t->getLoadedValue())
+    return visitXTermDefault(t);
+  return visitXTerm(t->getLoadedValue());
+}
+
+void *Z3Simplifier::visitXArrayAccess(Handle<XArrayAccess const> t) {
+  return guarded([&]() -> Z3_ast {
+    if (llvm::isa_and_nonnull<XFunctionType>(t->getType())) {
+      Z3_func_decl d = declarationOf(t);
+      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
+    }
+    Handle<XTerm const> index = simplify(t->getIndex());
+    Handle<XTerm const> base = simplify(t->getBase());
+    return uninterpreted(XArrayAccess::create(t->getType(), base, index));
+  });
+}
+
+void *Z3Simplifier::visitXTupleAccess(Handle<XTupleAccess const> t) {
+  return guarded([&] { return uninterpreted(t); });
+}
+
+void *Z3Simplifier::visitXArrayAccessIndex(Handle<XArrayAccessIndex const> t) {
+  return visitXTerm(t->getAccess()->getIndex());
+}
+
+void *Z3Simplifier::visitXDSAccessDS(Handle<XDSAccessDS const> t) {
+  return visitXTerm(t->getAccess()->getBase());
+}
+
+void *Z3Simplifier::visitXAssocExpr(Handle<XACExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    std::vector<Z3_ast> operands;
+    for (Handle<XTerm const> const &operand : t->getOperands())
+      operands.push_back(expr(operand));
+    for (Z3_ast e : operands)
+      if (!e)
+        return nullptr;
+    if (t->getOpCode() == XACExpr::SUM)
+      return Z3_mk_add(z3Context, operands.size(), operands.data());
+    return Z3_mk_mul(z3Context, operands.size(), operands.data());
+  });
+}
+
+void *Z3Simplifier::visitXACIExpr(Handle<XACIExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    std::vector<Z3_ast> operands;
+    for (Handle<XTerm const> const &operand : t->getOperands())
+      operands.push_back(expr(operand));
+    for (Z3_ast e : operands)
+      if (!e)
+        return nullptr;
+    switch (t->getOpCode()) {
+    case XACIExpr::AND:
+    case XACIExpr::OR:
+      for (Handle<XTerm const> const &operand : t->getOperands())
+        if (!isBooleanTyped(operand))
+          return uninterpreted(t);
+      if (t->getOpCode() == XACIExpr::AND)
+        return Z3_mk_and(z3Context, operands.size(), operands.data());
+      return Z3_mk_or(z3Context, operands.size(), operands.data());
+    case XACIExpr::MAX:
+    case XACIExpr::MIN: {
+      // The extremum of no operands has no value to build on.
+      if (operands.empty())
+        return uninterpreted(t);
+      bool isMax = t->getOpCode() == XACIExpr::MAX;
+      Z3_ast r = operands[0];
+      for (std::size_t i = 1; i < operands.size(); ++i) {
+        Z3_ast a = operands[i];
+        Z3_ast better = keep(isMax ? Z3_mk_ge(z3Context, r, a)
+                                   : Z3_mk_le(z3Context, r, a));
+        if (!better)
+          return nullptr;
+        r = keep(Z3_mk_ite(z3Context, better, r, a));
+        if (!r)
+          return nullptr;
+      }
+      return r;
+    }
+    }
+    return nullptr;
+  });
+}
+
+void *Z3Simplifier::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    Handle<XTerm const> left = t->getLeft();
+    Handle<XTerm const> right = t->getRight();
+    // What stands for the term when it has no exact translation: the term
+    // rebuilt without rounding, which is how it comes back.
+    auto opaque = [&]() -> Z3_ast {
+      return uninterpreted(XBinaryOpExpr::create(t->getType(), t->getOpCode(),
+                                                 left, right,
+                                                 XBinaryOpExpr::NONE));
+    };
+    auto rightThenLeft = [&](Z3_ast &l, Z3_ast &r) {
+      r = expr(right);
+      l = expr(left);
+      return l && r;
+    };
+    auto *intRight = llvm::dyn_cast<XIntConstant>(right.get());
+    Z3_ast l = nullptr, r = nullptr;
+    switch (t->getOpCode()) {
+    case XBinaryOpExpr::DIV:
+      if (!isConstantTerm(right))
+        return opaque();
+      return rightThenLeft(l, r) ? Z3_mk_div(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::XOR:
+      if (!isBooleanTyped(left) || !isBooleanTyped(right))
+        return opaque();
+      return rightThenLeft(l, r) ? Z3_mk_xor(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::REM:
+      if (intRight && low32(intRight->getValue()) > getMirzelConfig()->RemLimit)
+        return uninterpreted(
+            XBinaryOpExpr::createRem(t->getType(), left, right));
+      if (!isConstantTerm(right))
+        return opaque();
+      return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::MOD:
+      return rightThenLeft(l, r) ? Z3_mk_mod(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::DIFF: {
+      l = expr(left);
+      r = expr(right);
+      if (!l || !r)
+        return nullptr;
+      Z3_ast args[] = {l, r};
+      return Z3_mk_sub(z3Context, 2, args);
+    }
+    case XBinaryOpExpr::SHL: {
+      if (!intRight || low32(intRight->getValue()) < 0)
+        return opaque();
+      int32_t k = low32(intRight->getValue());
+      // 2^k in 32-bit arithmetic: the sign bit at 31, nothing left above.
+      int32_t factor = k >= 32 ? 0
+                       : k == 31 ? INT32_MIN
+                                 : static_cast<int32_t>(1) << k;
+      l = expr(left);
+      if (!l)
+        return nullptr;
+      Z3_ast m = keep(Z3_mk_int64(z3Context, factor, Z3_mk_int_sort(z3Context)));
+      if (!m)
+        return nullptr;
+      Z3_ast args[] = {l, m};
+      return Z3_mk_mul(z3Context, 2, args);
+    }
+    case XBinaryOpExpr::SHR: {
+      if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5)
+        return opaque();
+      Z3_ast n = expr(XIntConstant::create(1L << intRight->getValue()));
+      l = expr(left);
+      if (!n || !l)
+        return nullptr;
+      return Z3_mk_div(z3Context, l, n);
+    }
+    }
+    return nullptr;
+  });
+}
+
+void *Z3Simplifier::visitXCmpExpr(Handle<XCmpExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    Z3_ast left = nullptr, right = nullptr;
+    if (t->getOpCode() == XCmpExpr::NEQ) {
+      left = expr(t->getLeft());
+      right = expr(t->getRight());
+      if (!left || !right)
+        return nullptr;
+      llvm::outs() << "eq left: " << Z3_ast_to_string(z3Context, left);
+      llvm::outs() << ", right: " << Z3_ast_to_string(z3Context, right)
+                   << "\n";
+      return Z3_mk_not(z3Context,
+                       keep(Z3_mk_eq(z3Context, left, right)));
+    }
+    right = expr(t->getRight());
+    left = expr(t->getLeft());
+    if (!left || !right)
+      return nullptr;
+    switch (t->getOpCode()) {
+    case XCmpExpr::GT:
+      return Z3_mk_gt(z3Context, left, right);
+    case XCmpExpr::GE:
+      return Z3_mk_ge(z3Context, left, right);
+    case XCmpExpr::LT:
+      return Z3_mk_lt(z3Context, left, right);
+    case XCmpExpr::LE:
+      return Z3_mk_le(z3Context, left, right);
+    case XCmpExpr::EQ:
+      return Z3_mk_eq(z3Context, left, right);
+    default:
+      return nullptr;
+    }
+  });
+}
+
+void *Z3Simplifier::visitXCastExpr(Handle<XCastExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    Handle<XTerm const> operand = t->getOperand();
+    XType::SubClassId target = kindOf(t->getType());
+    XType::SubClassId source = kindOf(operand->getType());
+    if (target == XType::RealTypeId &&
+        (isIntegerKind(source) || source == XType::RealTypeId))
+      return expr(operand);
+    if (isIntegerKind(target) && source == XType::RealTypeId) {
+      Z3_ast e = expr(operand);
+      return e ? Z3_mk_real2int(z3Context, e) : nullptr;
+    }
+    if (target == XType::BooleanTypeId && isIntegerKind(source)) {
+      Z3_ast e = expr(operand);
+      if (!e)
+        return nullptr;
+      Z3_ast zero = keep(Z3_mk_int(z3Context, 0, sort(operand->getType())));
+      if (!zero)
+        return nullptr;
+      return Z3_mk_not(z3Context, keep(Z3_mk_eq(z3Context, e, zero)));
+    }
+    if (isIntegerLikeOrBoolean(target) && isIntegerLikeOrBoolean(source)) {
+      Handle<XTerm const> simplified = simplify(operand);
+      // Between kinds of one sort the cast is dropped; otherwise the
+      // constant stands for the cast itself, so its sort is the one the
+      // surrounding expression expects.
+      if ((target == XType::BooleanTypeId) == (source == XType::BooleanTypeId))
+        return uninterpreted(simplified);
+      return uninterpreted(XCastExpr::create(t->getType(), simplified));
+    }
+    return expr(operand);
+  });
+}
+
+void *Z3Simplifier::visitXITEExpr(Handle<XITEExpr const> t) {
+  return guarded([&]() -> Z3_ast {
+    Handle<XTerm const> condition = t->getCondition();
+    if (!isBooleanTyped(condition))
+      condition = XCastExpr::create(getUnmanagedBooleanType(), condition);
+    Z3_ast elseExpr = expr(t->getElse());
+    Z3_ast thenExpr = expr(t->getThen());
+    Z3_ast condExpr = expr(condition);
+    if (!elseExpr || !thenExpr || !condExpr)
+      return nullptr;
+    return Z3_mk_ite(z3Context, condExpr, thenExpr, elseExpr);
+  });
+}
+
+void *Z3Simplifier::visitXNot(Handle<XNot const> t) {
+  return guarded([&]() -> Z3_ast {
+    Z3_ast e = expr(t->getOperand());
+    return e ? Z3_mk_not(z3Context, e) : nullptr;
+  });
+}
+
+void *Z3Simplifier::visitXGetElementPtr(Handle<XGetElementPtr const> t) {
+  return guarded([&]() -> Z3_ast {
+    std::list<Handle<XTerm const>> indices;
+    for (Handle<XTerm const> const &index : t->getIndices())
+      indices.push_back(simplify(index));
+    Handle<XTerm const> offset =
+        t->getOffset() ? simplify(t->getOffset()) : t->getOffset();
+    Handle<XTerm const> base =
+        t->getBase() ? simplify(t->getBase()) : t->getBase();
+    return uninterpreted(
+        XGetElementPtr::create(t->getType(), base, offset, indices));
+  });
+}
+
+void *Z3Simplifier::visitXFunctionApp(Handle<XFunctionApp const> t) {
+  return guarded([&]() -> Z3_ast {
+    std::vector<Handle<XTerm const>> arguments;
+    for (Handle<XTerm const> const &argument : t->getArguments())
+      arguments.push_back(simplify(argument));
+    return uninterpreted(XFunctionApp::create(t->getFunction(),
+                                              arguments.begin(),
+                                              arguments.end(),
+                                              t->getMemoryState()));
+  });
+}
+
+void *Z3Simplifier::visitXNegate(Handle<XNegate const> t) {
+  return guarded([&]() -> Z3_ast {
+    Z3_ast e = expr(t->getOperand());
+    if (!e)
+      return nullptr;
+    // Zero of the negation's own sort: integer-like types share the
+    // integer sort.
+    Z3_ast zero = kindOf(t->getType()) == XType::RealTypeId
+                      ? Z3_mk_real(z3Context, 0, 1)
+                      : Z3_mk_int(z3Context, 0, sort(t->getType()));
+    keep(zero);
+    if (!zero)
+      return nullptr;
+    Z3_ast args[] = {zero, e};
+    return Z3_mk_sub(z3Context, 2, args);
+  });
+}
+
+//===----------------------------------------------------------------------===//
+// Z3 to terms
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const> Z3Simplifier::failure(std::string const &line) {
+  llvm::outs() << line;
+  failed = true;
+  return XIntConstant::create(FailureValue);
+}
+
+Handle<XTerm const> Z3Simplifier::simplify(Handle<XTerm const> t) {
+  bool outer = failed;
+  failed = false;
+  Handle<XTerm const> result = astToTerm(static_cast<Z3_ast>(visitXTerm(t)));
+  if (failed || !result)
+    result = t;
+  failed = outer;
+  return result;
+}
+
+Handle<XTerm const> Z3Simplifier::simplifyWhole(Handle<XTerm const> term) {
+  failed = false;
+  Handle<XTerm const> result =
+      astToTerm(static_cast<Z3_ast>(visitXTerm(term)));
+  if (failed || !result)
+    return term;
+  return result;
+}
+
+Handle<XTerm const> Z3Simplifier::astToNum(Z3_ast e) {
+  Z3_sort s = Z3_get_sort(z3Context, e);
+  if (Z3_get_sort_kind(z3Context, s) == Z3_REAL_SORT) {
+    Z3_ast numerator = keep(Z3_get_numerator(z3Context, e));
+    Z3_ast denominator = keep(Z3_get_denominator(z3Context, e));
+    int64_t n = 0, d = 0;
+    if (numerator && denominator &&
+        Z3_get_numeral_int64(z3Context, numerator, &n) &&
+        Z3_get_numeral_int64(z3Context, denominator, &d) && d != 0)
+      return XRealConstant::create(static_cast<double>(n) /
+                                   static_cast<double>(d));
+  } else {
+    int64_t value = 0;
+    if (Z3_get_numeral_int64(z3Context, e, &value))
+      return XIntConstant::create(static_cast<long>(value));
+  }
+  return failure(std::string("unsupported numeral ") +
+                 Z3_ast_to_string(z3Context, e) + "\n");
+}
+
+Handle<XTerm const> Z3Simplifier::maxMinTest(Z3_app s,
+                                             Handle<XTerm const> const &a0,
+                                             Handle<XTerm const> const &a1,
+                                             Handle<XTerm const> const &a2) {
+  Z3_ast c = Z3_get_app_arg(z3Context, s, 0);
+  Z3_ast thenExpr = Z3_get_app_arg(z3Context, s, 1);
+  Z3_ast elseExpr = Z3_get_app_arg(z3Context, s, 2);
+  Z3_solver solver = Z3_mk_solver(z3Context);
+  Z3_solver_inc_ref(z3Context, solver);
+  // The condition is exactly then >= else (or <=) when its difference from
+  // that comparison is unsatisfiable.
+  auto conditionIs = [&](bool greater) {
+    Z3_ast cmp = keep(greater ? Z3_mk_ge(z3Context, thenExpr, elseExpr)
+                              : Z3_mk_le(z3Context, thenExpr, elseExpr));
+    if (!cmp)
+      return false;
+    Z3_ast differs =
+        keep(Z3_mk_not(z3Context, keep(Z3_mk_eq(z3Context, c, cmp))));
+    if (!differs)
+      return false;
+    Z3_solver_reset(z3Context, solver);
+    Z3_solver_assert(z3Context, solver, differs);
+    return Z3_solver_check(z3Context, solver) == Z3_L_FALSE;
+  };
+  Handle<XTerm const> result;
+  if (conditionIs(true))
+    result = XACIExpr::create(a1->getType(), XACIExpr::MAX, a1, a2);
+  else if (conditionIs(false))
+    result = XACIExpr::create(a1->getType(), XACIExpr::MIN, a1, a2);
+  else
+    result = XITEExpr::create(a1->getType(), a0, a1, a2);
+  Z3_solver_dec_ref(z3Context, solver);
+  return result;
+}
+
+Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
+  if (!e) {
+    failed = true;
+    return Handle<XTerm const>();
+  }
+  Z3_ast_kind kind = Z3_get_ast_kind(z3Context, e);
+
+  std::string name;
+  if (kind == Z3_FUNC_DECL_AST) {
+    // A function-typed term as a whole: its declaration names it.
+    Z3_symbol symbol =
+        Z3_get_decl_name(z3Context, Z3_to_func_decl(z3Context, e));
+    if (Z3_get_symbol_kind(z3Context, symbol) == Z3_STRING_SYMBOL)
+      name = Z3_get_symbol_string(z3Context, symbol);
+    auto found = isDigits(name) ? namedTerms.find(std::stoull(name))
+                                : namedTerms.end();
+    if (found == namedTerms.end() || !found->second) {
+      failed = true;
+      return Handle<XTerm const>();
+    }
+    return found->second;
+  }
+
+  Z3_params parameters = Z3_mk_params(z3Context);
+  Z3_params_inc_ref(z3Context, parameters);
+  Z3_params_set_bool(z3Context, parameters,
+                     Z3_mk_string_symbol(z3Context, ":hoist-cmul"), true);
+  Z3_params_set_bool(z3Context, parameters,
+                     Z3_mk_string_symbol(z3Context, ":hoist-mul"), true);
+  Z3_params_set_bool(z3Context, parameters,
+                     Z3_mk_string_symbol(z3Context, ":local-ctx"), true);
+  Z3_ast simplified = keep(Z3_simplify_ex(z3Context, e, parameters));
+  Z3_params_dec_ref(z3Context, parameters);
+  if (!simplified) {
+    failed = true;
+    return Handle<XTerm const>();
+  }
+
+  if (kind == Z3_NUMERAL_AST)
+    return astToNum(simplified);
+  if (kind != Z3_APP_AST) {
+    llvm::outs() << "unsupported AST kind " << static_cast<int>(kind) << "\n";
+    failed = true;
+    return Handle<XTerm const>();
+  }
+  if (Z3_get_ast_kind(z3Context, simplified) == Z3_NUMERAL_AST)
+    return astToNum(simplified);
+
+  Z3_app s = Z3_to_app(z3Context, simplified);
+  Z3_func_decl declaration = Z3_get_app_decl(z3Context, s);
+  Z3_symbol symbol = Z3_get_decl_name(z3Context, declaration);
+  if (Z3_get_symbol_kind(z3Context, symbol) == Z3_STRING_SYMBOL)
+    name = Z3_get_symbol_string(z3Context, symbol);
+  Z3_decl_kind declKind = Z3_get_decl_kind(z3Context, declaration);
+
+  if (declKind == Z3_OP_UNINTERPRETED && isDigits(name)) {
+    auto found = namedTerms.find(std::stoull(name));
+    if (found == namedTerms.end() || !found->second) {
+      failed = true;
+      return Handle<XTerm const>();
+    }
+    return found->second;
+  }
+
+  std::vector<Handle<XTerm const>> a;
+  unsigned count = Z3_get_app_num_args(z3Context, s);
+  for (unsigned i = 0; i < count; ++i) {
+    Handle<XTerm const> argument =
+        astToTerm(Z3_get_app_arg(z3Context, s, i));
+    if (!argument)
+      return Handle<XTerm const>();
+    a.push_back(argument);
+  }
+  auto need = [&](unsigned n) {
+    if (a.size() >= n)
+      return true;
+    failure(std::string("unsupported declaration kind ") +
+            int2string(declKind) + " (" +
+            Z3_ast_to_string(z3Context, simplified) + ")\n");
+    return false;
+  };
+  auto cmp = [&](XCmpExpr::OpCodes op) -> Handle<XTerm const> {
+    return XCmpExpr::create(op, a[0], a[1]);
+  };
+
+  switch (declKind) {
+  case Z3_OP_EQ:
+    if (!need(2))
+      break;
+    return cmp(XCmpExpr::EQ);
+  case Z3_OP_ITE:
+    if (!need(3))
+      break;
+    if (llvm::isa<XCmpExpr>(a[0].get()))
+      return maxMinTest(s, a[0], a[1], a[2]);
+    return XITEExpr::create(a[1]->getType(), a[0], a[1], a[2]);
+  case Z3_OP_NOT:
+    if (!need(1))
+      break;
+    if (auto *c = llvm::dyn_cast<XCmpExpr>(a[0].get()))
+      if (c->getOpCode() == XCmpExpr::EQ)
+        return XCmpExpr::create(XCmpExpr::NEQ, c->getLeft(), c->getRight());
+    return XNot::create(getUnmanagedBooleanType(), a[0]);
+  case Z3_OP_ANUM:
+    return astToNum(simplified);
+  case Z3_OP_LE:
+    if (!need(2))
+      break;
+    return cmp(XCmpExpr::LE);
+  case Z3_OP_GE:
+    if (!need(2))
+      break;
+    return cmp(XCmpExpr::GE);
+  case Z3_OP_LT:
+    if (!need(2))
+      break;
+    return cmp(XCmpExpr::LT);
+  case Z3_OP_GT:
+    if (!need(2))
+      break;
+    return cmp(XCmpExpr::GT);
+  case Z3_OP_ADD:
+    if (!need(1))
+      break;
+    return XACExpr::create(a[0]->getType(), XACExpr::SUM, a.begin(), a.end());
+  case Z3_OP_SUB: {
+    if (!need(2))
+      break;
+    Handle<XTerm const> result;
+    if (a[0]->compare(XIntConstant::create(0)) == 0)
+      result = XNegate::create(a[1]);
+    else
+      result = XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIFF,
+                                     a[0], a[1], XBinaryOpExpr::NONE);
+    // Z3's subtraction takes any number of operands, left to right.
+    for (std::size_t i = 2; i < a.size(); ++i)
+      result = XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIFF,
+                                     result, a[i], XBinaryOpExpr::NONE);
+    return result;
+  }
+  case Z3_OP_MUL:
+    if (!need(1))
+      break;
+    return XACExpr::create(a[0]->getType(), XACExpr::PROD, a.begin(),
+                           a.end());
+  case Z3_OP_DIV:
+  case Z3_OP_IDIV:
+    if (!need(2))
+      break;
+    return XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIV, a[0],
+                                 a[1], XBinaryOpExpr::NONE);
+  case Z3_OP_REM:
+    if (!need(2))
+      break;
+    return XBinaryOpExpr::createRem(a[0]->getType(), a[0], a[1]);
+  case Z3_OP_MOD:
+    if (!need(2))
+      break;
+    return XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::MOD, a[0],
+                                 a[1], XBinaryOpExpr::NONE);
+  case Z3_OP_TO_REAL:
+    if (!need(1))
+      break;
+    return XCastExpr::create(getUnmanagedRealType(), a[0]);
+  case Z3_OP_TO_INT:
+    if (!need(1))
+      break;
+    return XCastExpr::create(getUnmanagedIntegerType(), a[0]);
+  case Z3_OP_SELECT:
+    if (!need(2))
+      break;
+    if (auto *index = llvm::dyn_cast<XIntConstant>(a[1].get()))
+      return XTupleAccess::create(
+          getUnmanagedIntegerType(), a[0],
+          static_cast<unsigned>(static_cast<uint32_t>(index->getValue())));
+    return failure("field index is not an integer constant\n");
+  case Z3_OP_INT2BV:
+  case Z3_OP_BV2INT:
+    if (!need(1))
+      break;
+    return a[0];
+  default:
+    return failure(std::string("unsupported declaration kind ") +
+                   int2string(declKind) + " (" +
+                   Z3_ast_to_string(z3Context, simplified) + ")\n");
+  }
+  return XIntConstant::create(FailureValue);
+}
+
+} // namespace
+
+Handle<XTerm const> simplifyZ3(Handle<XTerm const> term) {
+  if (!term)
+    return term;
+  Z3Simplifier simplifier;
+  return simplifier.simplifyWhole(term);
+}
+
+Handle<XTerm const> simplifyZ3(Handle<XTerm const> term,
+                               ComputationEnvironment &environment) {
+  return simplifyZ3(term);
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,498 @@
+//===- ContextTest.cpp - Solver contexts and the context manager ----------===//
+
+#include "library/solver/SMTContext.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "library/program/XConditionSet.h"
+#include "library/termination/AbstractionAssumption.h"
+#include "library/terms/XTerms.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+using Term = Handle<XTerm const>;
+using Log = std::vector<std::string>;
+
+/// A back end that decides nothing and writes down what the contexts ask of
+/// it. A term's "expression" is the term object itself.
+class RecordingSolver : public SMTSolverInterface {
+public:
+  void *visitXTermDefault(Handle<XTerm const> t) override {
+    ++translations[t->getStrExprFlattened(1, true)];
+    return const_cast<XTerm *>(t.get());
+  }
+  void *visitXTypeDefault(XType const *) override { return nullptr; }
+  void _assert_cnstr(void *e) override {
+    log.push_back("assert " +
+                  static_cast<XTerm const *>(e)->getStrExprFlattened(1, true));
+  }
+  void _push() override { log.push_back("push"); }
+  void _pop(unsigned n) override { log.push_back("pop " + std::to_string(n)); }
+  int check() override {
+    log.push_back("check");
+    return answer;
+  }
+
+  /// Whether the translation of the term named `name` is cached.
+  bool cached(std::string const &name) const {
+    for (auto const &entry : termCache)
+      if (entry.first->getStrExprFlattened(1, true) == name)
+        return true;
+    return false;
+  }
+
+  Log log;
+  std::map<std::string, int> translations;
+  int answer = 0;
+};
+
+/// Keeps the configuration fields the contexts read at the values in force
+/// and restores the record afterwards.
+class ContextTestBase : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved = *getMirzelConfig();
+    MirzelConfig *config = getMirzelConfig();
+    config->debugLevel = 0;
+    config->SMTtimeOut = 0;
+    config->RemLimit = 8;
+    config->debugSMTContext = false;
+    config->SMTContextManagerCacheLimit = 1000;
+    config->disablePushAndPop = false;
+    config->useTransparentSMTContext = false;
+    config->createOnlyOneSMTContextPerManager = false;
+    config->prettyPrinted = 2;
+    config->printPointerDereferences = false;
+  }
+  void TearDown() override { *getMirzelConfig() = saved; }
+
+  XType const *intType() { return types.getIntegerType(); }
+  Term var(std::string const &name) {
+    return XVariable::create(intType(), true, name);
+  }
+  static Term num(long v) { return XIntConstant::create(v); }
+  Term plus(Term a, long k) { return XACExpr::createSum(intType(), a, num(k)); }
+
+  MirzelConfig saved;
+  XTypeManager types;
+};
+
+//===----------------------------------------------------------------------===//
+// The push and pop sequences of a context tree, on a recording back end
+//===----------------------------------------------------------------------===//
+
+/// root {a} with children c1 {b} and c2 {d}; c1 has the child g {c}.
+class ContextTreeTest : public ContextTestBase {
+protected:
+  void SetUp() override {
+    ContextTestBase::SetUp();
+    build(false);
+  }
+
+  void build(bool transparentRoot) {
+    recorder = new RecordingSolver;
+    solver = Handle<SMTSolverInterface>(recorder);
+    std::vector<Term> rootTerms{var("a")}, c1Terms{var("b")},
+        c2Terms{var("d")}, gTerms{var("c")};
+    root = BasicContext::createOn(solver, rootTerms.begin(), rootTerms.end(),
+                                  transparentRoot);
+    c1 = BasicContext::create(root, c1Terms.begin(), c1Terms.end(), false);
+    c2 = BasicContext::create(root, c2Terms.begin(), c2Terms.end(), false);
+    g = BasicContext::create(c1, gTerms.begin(), gTerms.end(), false);
+  }
+
+  /// The calls made by `action`.
+  template <typename F> Log calls(F action) {
+    recorder->log.clear();
+    action();
+    return recorder->log;
+  }
+
+  RecordingSolver *recorder = nullptr;
+  Handle<SMTSolverInterface> solver;
+  Handle<SMTContext> root, c1, c2, g;
+};
+
+TEST_F(ContextTreeTest, ContextsKnowTheirPlaceInTheTree) {
+  EXPECT_EQ(root->depth, 0);
+  EXPECT_EQ(c1->depth, 1);
+  EXPECT_EQ(g->depth, 2);
+  EXPECT_TRUE(g->parent == c1);
+  EXPECT_TRUE(g->solver == solver);
+  EXPECT_TRUE(c2->solver == solver);
+}
+
+TEST_F(ContextTreeTest, MovingThroughTheTreePushesAndPopsOnlyTheDifference) {
+  // The first query at depth 2 adds the root, the child and the grandchild.
+  EXPECT_EQ(calls([&] { g->isConsistent(); }),
+            (Log{"push", "assert a", "push", "assert b", "push", "assert c",
+                 "check"}));
+  EXPECT_EQ(solver->level, 3u);
+  EXPECT_EQ(solver->installedContext, g.get());
+
+  // The installed context is not touched again.
+  EXPECT_EQ(calls([&] { g->_prepareContext(); }), Log{});
+  // Its parent is one pop away.
+  EXPECT_EQ(calls([&] { c1->_prepareContext(); }), Log{"pop 1"});
+  EXPECT_EQ(solver->installedContext, c1.get());
+  // A sibling pops one level and pushes its own.
+  EXPECT_EQ(calls([&] { c2->_prepareContext(); }),
+            (Log{"pop 1", "push", "assert d"}));
+  // From there to the grandchild: back to the root, then two levels down.
+  EXPECT_EQ(calls([&] { g->_prepareContext(); }),
+            (Log{"pop 1", "push", "assert b", "push", "assert c"}));
+  // From the grandchild up to the root in one step.
+  EXPECT_EQ(calls([&] { root->_prepareContext(); }), Log{"pop 2"});
+  EXPECT_EQ(solver->level, 1u);
+}
+
+TEST_F(ContextTreeTest, QueriesOpenAndCloseOneLevelOnTop) {
+  g->_prepareContext();
+  Term x = var("x");
+  recorder->answer = 1;
+  Log implied = calls([&] { EXPECT_TRUE(g->implies(x)); });
+  ASSERT_EQ(implied.size(), 4u);
+  EXPECT_EQ(implied[0], "push");
+  EXPECT_EQ(implied[1].rfind("assert ", 0), 0u);
+  EXPECT_NE(implied[1].find("x"), std::string::npos);
+  EXPECT_EQ(implied[2], "check");
+  EXPECT_EQ(implied[3], "pop 1");
+  EXPECT_EQ(solver->level, 3u);
+
+  EXPECT_EQ(calls([&] { EXPECT_FALSE(g->satisfies(x)); }),
+            (Log{"push", "assert x", "check", "pop 1"}));
+  EXPECT_FALSE(g->isConsistent());
+
+  // Undecided answers prove nothing.
+  recorder->answer = 2;
+  EXPECT_TRUE(g->isConsistent());
+  EXPECT_FALSE(g->implies(x));
+  EXPECT_FALSE(g->satisfies(x));
+  EXPECT_EQ(static_cast<int>(g->getSizeChange(x, x, {}, nullptr)), 5);
+  EXPECT_EQ(solver->level, 3u);
+}
+
+TEST_F(ContextTreeTest, TranslationsMadeOnALevelGoWithItsPop) {
+  g->_prepareContext();
+  EXPECT_TRUE(recorder->cached("c"));
+  c1->_prepareContext();
+  EXPECT_FALSE(recorder->cached("c"));
+  EXPECT_TRUE(recorder->cached("b"));
+  EXPECT_TRUE(recorder->cached("a"));
+  g->_prepareContext();
+  EXPECT_EQ(recorder->translations["c"], 2);
+  EXPECT_EQ(recorder->translations["b"], 1);
+}
+
+TEST_F(ContextTreeTest, ChildrenOfATransparentContextKeepTheirTranslations) {
+  build(true);
+  // The child's terms are translated first and asserted on its own level.
+  EXPECT_EQ(calls([&] { c1->_prepareContext(); }),
+            (Log{"push", "assert a", "push", "assert b"}));
+  EXPECT_FALSE(solver->assertionsOnly);
+  EXPECT_TRUE(solver->deferredAssertions.empty());
+  EXPECT_EQ(solver->level, 2u);
+  // The translation belongs to the root's level and survives the child.
+  c2->_prepareContext();
+  EXPECT_TRUE(recorder->cached("b"));
+  c1->_prepareContext();
+  EXPECT_EQ(recorder->translations["b"], 1);
+}
+
+TEST_F(ContextTreeTest, ADyingInstalledContextHandsTheSolverToItsParent) {
+  g->_prepareContext();
+  EXPECT_EQ(calls([&] { g = Handle<SMTContext>(); }), Log{"pop 1"});
+  EXPECT_EQ(solver->installedContext, c1.get());
+  EXPECT_EQ(solver->level, 2u);
+
+  // A context that is not installed leaves the solver alone.
+  EXPECT_EQ(calls([&] { c2 = Handle<SMTContext>(); }), Log{});
+
+  // When the last context goes, the solver is left empty, not pointing at
+  // a dead context.
+  c1 = Handle<SMTContext>();
+  root = Handle<SMTContext>();
+  EXPECT_EQ(solver->installedContext, nullptr);
+  EXPECT_EQ(solver->level, 0u);
+}
+
+//===----------------------------------------------------------------------===//
+// Queries decided by Z3
+//===----------------------------------------------------------------------===//
+
+class Z3ContextTest : public ContextTestBase {
+protected:
+  Handle<SMTContext> contextOf(std::vector<Term> const &conditions) {
+    return BasicContext::create(conditions.begin(), conditions.end(), false);
+  }
+};
+
+TEST_F(Z3ContextTest, SizeChangeKinds) {
+  Term t = var("t"), u = var("u");
+  struct Case {
+    char const *what;
+    std::vector<Term> conditions;
+    Term before, after;
+    int expected;
+  } cases[] = {
+      {"unchanged", {}, t, t, SizeChangeSystem::eq},
+      {"incremented", {}, t, plus(t, 1), SizeChangeSystem::gt},
+      {"decremented", {}, t, plus(t, -1), SizeChangeSystem::lt},
+      {"unknown", {}, t, u, 5},
+      {"not below", {XCmpExpr::createGE(u, t)}, t, u, SizeChangeSystem::ge},
+      {"not above", {XCmpExpr::createLE(u, t)}, t, u, SizeChangeSystem::le},
+      {"equal by condition", {XCmpExpr::createEQ(u, t)}, t, u,
+       SizeChangeSystem::eq},
+      {"grows by condition", {XCmpExpr::createGT(u, plus(t, 2))}, t, u,
+       SizeChangeSystem::gt},
+  };
+  for (Case const &c : cases) {
+    Handle<SMTContext> context = contextOf(c.conditions);
+    EXPECT_EQ(static_cast<int>(
+                  context->getSizeChange(c.before, c.after, {}, nullptr)),
+              c.expected)
+        << c.what;
+    // Every query level is closed again.
+    EXPECT_EQ(context->solver->level, 1u) << c.what;
+  }
+}
+
+TEST_F(Z3ContextTest, AssumptionsApplyOnlyWhereImpliedAndConsistent) {
+  Term x = var("x"), y = var("y"), z = var("z");
+  AbstractionAssumption equalBothWays;
+  equalBothWays.kindTerms[SizeChangeSystem::eq] = XCmpExpr::createEQ(x, y);
+
+  // No conditions: the assumption makes the pair equal.
+  Handle<SMTContext> free = contextOf({});
+  EXPECT_EQ(static_cast<int>(free->getSizeChange(x, y, {}, nullptr)), 5);
+  EXPECT_EQ(free->getSizeChange(x, y, {}, &equalBothWays),
+            SizeChangeSystem::eq);
+
+  // A base the context does not imply switches the assumption off.
+  AbstractionAssumption guarded = equalBothWays;
+  guarded.base = XCmpExpr::createGT(z, num(0));
+  EXPECT_EQ(static_cast<int>(free->getSizeChange(x, y, {}, &guarded)), 5);
+  Handle<SMTContext> positive = contextOf({XCmpExpr::createGT(z, num(3))});
+  EXPECT_EQ(positive->getSizeChange(x, y, {}, &guarded), SizeChangeSystem::eq);
+
+  // An assumption contradicting the context is dropped, not used to prove
+  // everything.
+  Handle<SMTContext> grows = contextOf({XCmpExpr::createGT(y, x)});
+  EXPECT_EQ(grows->getSizeChange(x, y, {}, &equalBothWays),
+            SizeChangeSystem::gt);
+  EXPECT_EQ(grows->solver->level, 1u);
+}
+
+TEST_F(Z3ContextTest, ImplicationConsistencyAndSatisfaction) {
+  Term x = var("x"), y = var("y");
+  Handle<SMTContext> sixteen = contextOf({XCmpExpr::createEQ(x, num(16))});
+  Term shifted = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x,
+                                       num(3), XBinaryOpExpr::NONE);
+  EXPECT_TRUE(sixteen->isConsistent());
+  EXPECT_TRUE(sixteen->implies(XCmpExpr::createEQ(shifted, num(2))));
+  EXPECT_FALSE(sixteen->implies(XCmpExpr::createEQ(x, num(17))));
+  EXPECT_FALSE(sixteen->implies(XCmpExpr::createEQ(y, num(0))));
+  EXPECT_TRUE(sixteen->satisfies(XCmpExpr::createGT(x, num(10))));
+  // Maxima are exact, also over negative operands.
+  Handle<SMTContext> negative = contextOf({XCmpExpr::createEQ(y, num(-3))});
+  EXPECT_TRUE(negative->implies(XCmpExpr::createEQ(
+      XACIExpr::createMax(intType(), y, num(-5)), num(-3))));
+  EXPECT_TRUE(negative->implies(XCmpExpr::createEQ(
+      XACIExpr::createMin(intType(), y, num(-5)), num(-5))));
+  EXPECT_FALSE(sixteen->satisfies(XCmpExpr::createLT(x, num(0))));
+
+  // Inconsistent conditions imply anything and satisfy nothing.
+  Handle<SMTContext> contradiction = contextOf(
+      {XCmpExpr::createGT(x, num(0)), XCmpExpr::createLT(x, num(0))});
+  EXPECT_FALSE(contradiction->isConsistent());
+  EXPECT_TRUE(contradiction->implies(XCmpExpr::createEQ(y, num(5))));
+  EXPECT_TRUE(contradiction->implies(XCmpExpr::createNEQ(y, y)));
+  EXPECT_FALSE(contradiction->satisfies(XCmpExpr::createEQ(y, num(5))));
+}
+
+TEST_F(Z3ContextTest, ChildrenAnswerWithTheirAncestorsConditions) {
+  Term x = var("x");
+  std::vector<Term> rootTerms{XCmpExpr::createGE(x, num(0))};
+  std::vector<Term> upTerms{XCmpExpr::createLE(x, num(10))};
+  std::vector<Term> downTerms{XCmpExpr::createGT(x, num(20))};
+  Handle<SMTContext> r = BasicContext::create(rootTerms.begin(),
+                                              rootTerms.end(), false);
+  Handle<SMTContext> up =
+      BasicContext::create(r, upTerms.begin(), upTerms.end(), false);
+  Handle<SMTContext> down =
+      BasicContext::create(r, downTerms.begin(), downTerms.end(), false);
+  // Alternating between siblings must never leave one's condition behind.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(up->implies(XCmpExpr::createLE(x, num(10))));
+    EXPECT_TRUE(up->implies(XCmpExpr::createGE(x, num(0))));
+    EXPECT_TRUE(down->isConsistent());
+    EXPECT_FALSE(down->implies(XCmpExpr::createLE(x, num(10))));
+    EXPECT_TRUE(down->implies(XCmpExpr::createGE(x, num(21))));
+    EXPECT_FALSE(r->implies(XCmpExpr::createLE(x, num(10))));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// The context manager
+//===----------------------------------------------------------------------===//
+
+class ContextManagerTest : public ContextTestBase {
+protected:
+  Handle<XConditionSet const> rootSet(Term condition) {
+    return XConditionSet::create(Handle<XConditionSet const>(), condition);
+  }
+  Handle<XConditionSet const> childSet(Handle<XConditionSet const> parent,
+                                       Term condition) {
+    return XConditionSet::create(parent, condition);
+  }
+};
+
+TEST_F(ContextManagerTest, CachesContextsAndBuildsAncestorsOnce) {
+  SMTContextManager manager;
+  Term x = var("x");
+  auto parent = rootSet(XCmpExpr::createGT(x, num(0)));
+  auto child = childSet(parent, XCmpExpr::createLT(x, num(5)));
+
+  Handle<SMTContext> childContext = manager.getSMTContext(child);
+  EXPECT_EQ(manager.getContexts().size(), 2u);
+  EXPECT_TRUE(manager.getSMTContext(child) == childContext);
+  Handle<SMTContext> parentContext = manager.getSMTContext(parent);
+  EXPECT_TRUE(childContext->parent == parentContext);
+  EXPECT_TRUE(childContext->solver == parentContext->solver);
+  // A top-level set gets a solver of its own, not the manager root's.
+  EXPECT_FALSE(parentContext->solver == manager.getRoot()->solver);
+  EXPECT_EQ(childContext->terms.size(), 1u);
+  EXPECT_TRUE(childContext->implies(XCmpExpr::createLE(x, num(4))));
+  EXPECT_TRUE(childContext->implies(XCmpExpr::createGE(x, num(1))));
+
+  EXPECT_TRUE(manager.removeSMTContext(child));
+  EXPECT_FALSE(manager.removeSMTContext(child));
+  EXPECT_EQ(manager.getContexts().size(), 1u);
+  EXPECT_FALSE(manager.getSMTContext(child) == childContext);
+}
+
+TEST_F(ContextManagerTest, UncachedContextsLeaveTheCacheAlone) {
+  SMTContextManager manager;
+  Term x = var("x");
+  auto parent = rootSet(XCmpExpr::createGT(x, num(0)));
+  auto child = childSet(parent, XCmpExpr::createLT(x, num(5)));
+  auto grandchild = childSet(child, XCmpExpr::createNEQ(x, num(3)));
+
+  // Nothing cached: the whole chain is built and nothing enters the cache.
+  Handle<SMTContext> loose = manager.getSMTContextDontCache(grandchild);
+  EXPECT_TRUE(manager.getContexts().empty());
+  EXPECT_EQ(loose->depth, 2);
+  EXPECT_TRUE(loose->implies(XCmpExpr::createLE(x, num(4))));
+
+  // A cached parent is reused.
+  Handle<SMTContext> parentContext = manager.getSMTContext(parent);
+  Handle<SMTContext> childContext = manager.getSMTContextDontCache(child);
+  EXPECT_TRUE(childContext->parent == parentContext);
+  EXPECT_EQ(manager.getContexts().size(), 1u);
+
+  // createSMTContext caches the ancestors but not the set itself.
+  Handle<SMTContext> made = manager.createSMTContext(grandchild);
+  EXPECT_EQ(manager.getContexts().size(), 2u);
+  EXPECT_EQ(manager.getContexts().count(grandchild), 0u);
+  EXPECT_TRUE(made->parent == manager.getSMTContext(child));
+}
+
+TEST_F(ContextManagerTest, CacheIsEmptiedWholeBeyondItsLimit) {
+  getMirzelConfig()->SMTContextManagerCacheLimit = 2;
+  SMTContextManager manager;
+  Term x = var("x");
+  std::vector<Handle<XConditionSet const>> sets;
+  for (long k = 0; k < 4; ++k)
+    sets.push_back(rootSet(XCmpExpr::createEQ(x, num(k))));
+
+  Handle<SMTContext> first = manager.getSMTContext(sets[0]);
+  manager.getSMTContext(sets[1]);
+  manager.getSMTContext(sets[2]);
+  // Hits never empty the cache; it may hold one entry beyond the limit.
+  manager.getSMTContext(sets[0]);
+  EXPECT_EQ(manager.getContexts().size(), 3u);
+  manager.getSMTContext(sets[3]);
+  EXPECT_EQ(manager.getContexts().size(), 1u);
+  EXPECT_EQ(manager.getContexts().count(sets[3]), 1u);
+
+  // A context held elsewhere survives the clearing and still answers; the
+  // set itself gets a new context.
+  EXPECT_TRUE(first->implies(XCmpExpr::createEQ(x, num(0))));
+  Handle<SMTContext> again = manager.getSMTContext(sets[0]);
+  EXPECT_FALSE(again == first);
+  EXPECT_TRUE(again->implies(XCmpExpr::createEQ(x, num(0))));
+}
+
+TEST_F(ContextManagerTest, DisabledPushAndPopGivesEverySetItsOwnSolver) {
+  getMirzelConfig()->disablePushAndPop = true;
+  SMTContextManager manager;
+  Term x = var("x");
+  auto parent = rootSet(XCmpExpr::createGT(x, num(0)));
+  auto child = childSet(parent, XCmpExpr::createLT(x, num(5)));
+
+  Handle<SMTContext> childContext = manager.getSMTContext(child);
+  EXPECT_TRUE(childContext->parent.isNull());
+  EXPECT_EQ(childContext->depth, 0);
+  EXPECT_EQ(childContext->terms.size(), 2u);
+  // The parent set is never asked for.
+  EXPECT_EQ(manager.getContexts().size(), 1u);
+  Handle<SMTContext> parentContext = manager.getSMTContext(parent);
+  EXPECT_FALSE(childContext->solver == parentContext->solver);
+  EXPECT_TRUE(childContext->implies(XCmpExpr::createGE(x, num(1))));
+  EXPECT_TRUE(childContext->implies(XCmpExpr::createLE(x, num(4))));
+  EXPECT_FALSE(parentContext->implies(XCmpExpr::createLE(x, num(4))));
+}
+
+TEST_F(ContextManagerTest, OneSolverPerManagerWhenAskedFor) {
+  getMirzelConfig()->createOnlyOneSMTContextPerManager = true;
+  getMirzelConfig()->useTransparentSMTContext = true;
+  SMTContextManager manager;
+  Term x = var("x");
+  auto positive = rootSet(XCmpExpr::createGT(x, num(0)));
+  auto negative = rootSet(XCmpExpr::createLT(x, num(0)));
+  auto below = childSet(positive, XCmpExpr::createLT(x, num(3)));
+
+  Handle<SMTContext> p = manager.getSMTContext(positive);
+  Handle<SMTContext> n = manager.getSMTContext(negative);
+  Handle<SMTContext> b = manager.getSMTContext(below);
+  EXPECT_TRUE(p->parent == manager.getRoot());
+  EXPECT_TRUE(p->solver == manager.getRoot()->solver);
+  EXPECT_TRUE(n->solver == p->solver);
+  EXPECT_EQ(p->depth, 1);
+  // Children of the root are never transparent; deeper ones follow the
+  // configuration.
+  EXPECT_FALSE(p->transparent);
+  EXPECT_TRUE(b->transparent);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(p->implies(XCmpExpr::createGE(x, num(1))));
+    EXPECT_TRUE(n->implies(XCmpExpr::createLE(x, num(-1))));
+    EXPECT_TRUE(b->implies(XCmpExpr::createEQ(
+        XACIExpr::createMax(intType(), x, num(2)), num(2))));
+    EXPECT_TRUE(n->implies(XCmpExpr::createLE(x, num(2))));
+    EXPECT_FALSE(p->implies(XCmpExpr::createLE(x, num(2))));
+  }
+}
+
+TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
+  SMTContextManager manager;
+  Term x = var("x");
+  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  auto set = rootSet(XCmpExpr::createGT(x, num(0)));
+  Handle<SMTContext> context = manager.getSMTContext(set);
+  // A boolean added to an integer has no well-sorted translation.
+  Term bad = XCmpExpr::createEQ(XACExpr::createSum(intType(), x, flag), num(1));
+  EXPECT_FALSE(context->implies(bad));
+  EXPECT_FALSE(context->satisfies(bad));
+  EXPECT_TRUE(context->implies(XCmpExpr::createGE(x, num(1))));
+  EXPECT_EQ(context->solver->level, 1u);
+}
+
+} // namespace

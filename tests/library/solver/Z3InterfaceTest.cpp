@@ -1,0 +1,516 @@
+//===- Z3InterfaceTest.cpp - Queries through the Z3 back end -------------===//
+
+#include "library/solver/SMTSolverInterface.h"
+#include "library/solver/Z3Interface.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+using Term = Handle<XTerm const>;
+
+/// Builds terms over one type manager and keeps the configuration fields the
+/// back end reads at known values.
+class Z3InterfaceTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    saved = *getMirzelConfig();
+    MirzelConfig *config = getMirzelConfig();
+    config->RemLimit = 8;
+    config->debugLevel = 0;
+    config->SMTtimeOut = 0;
+    config->debugSMTContext = false;
+    solver = createZ3ContextWrap();
+  }
+  void TearDown() override {
+    solver = Handle<SMTSolverInterface>();
+    *getMirzelConfig() = saved;
+  }
+
+  XType const *intType() { return types.getIntegerType(); }
+  XType const *boolType() { return types.getBooleanType(); }
+
+  Term var(std::string name) {
+    return XVariable::create(intType(), true, name);
+  }
+  Term boolVar(std::string name) {
+    return XVariable::create(boolType(), true, name);
+  }
+  static Term num(long v) { return XIntConstant::create(v); }
+  Term eq(Term a, Term b) { return XCmpExpr::createEQ(a, b); }
+  Term gt(Term a, Term b) { return XCmpExpr::createGT(a, b); }
+  Term lt(Term a, Term b) { return XCmpExpr::createLT(a, b); }
+  Term notOf(Term a) { return XNot::create(boolType(), a); }
+  Term sum(Term a, Term b) { return XACExpr::createSum(intType(), a, b); }
+  Term prod(std::vector<Term> ops) {
+    return XACExpr::create(intType(), XACExpr::PROD, ops.begin(), ops.end());
+  }
+  Term binary(XBinaryOpExpr::OpCodes op, Term a, Term b) {
+    return XBinaryOpExpr::create(intType(), op, a, b, XBinaryOpExpr::NONE);
+  }
+
+protected:
+  /// One query as the clients make it: push, assert, check, pop.
+  int query(std::vector<Term> const &assertions) {
+    unsigned before = solver->level;
+    solver->push();
+    for (Term const &t : assertions)
+      solver->assertToContext(t);
+    int answer = solver->check();
+    solver->pop(1);
+    EXPECT_EQ(before, solver->level);
+    return answer;
+  }
+
+  /// Whether the facts imply the goal: 1 proves it, 0 refutes it.
+  int implication(std::vector<Term> facts, Term goal) {
+    facts.push_back(notOf(goal));
+    return query(facts);
+  }
+
+  std::string captured(std::function<void()> run) {
+    llvm::outs().flush();
+    ::testing::internal::CaptureStdout();
+    run();
+    llvm::outs().flush();
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  MirzelConfig saved;
+  XTypeManager types;
+  Handle<SMTSolverInterface> solver;
+};
+
+struct QueryCase {
+  char const *name;
+  /// Builds the assertions of the query.
+  std::function<std::vector<Term>(Z3InterfaceTest &)> build;
+  int expected;
+};
+
+// Each case is asserted as is; 1 means the conjunction is unsatisfiable.
+// Implications are written as facts plus the negated goal.
+std::vector<QueryCase> const queryCases = {
+    {"ShiftRightOfSixteenByThreeIsTwo",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(16)),
+               t.notOf(t.eq(
+                   t.binary(XBinaryOpExpr::SHR, x, t.num(3)),
+                   t.num(2)))};
+     },
+     1},
+    {"ShiftRightOfSixteenByThreeIsNotThree",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(16)),
+               t.notOf(t.eq(
+                   t.binary(XBinaryOpExpr::SHR, x, t.num(3)),
+                   t.num(3)))};
+     },
+     0},
+    {"InconsistentConditionsImplyAnything",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       Term y = t.var("y");
+       return {t.gt(x, t.num(5)), t.lt(x, t.num(3)),
+               t.notOf(t.eq(y, t.num(7)))};
+     },
+     1},
+    {"MaximumOfNegativesIsNotTheirSum",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("a");
+       Term y = t.var("b");
+       Term max = XACIExpr::createMax(t.intType(), x, y);
+       return {t.eq(x, t.num(-3)), t.eq(y, t.num(-5)),
+               t.eq(max, t.sum(x, y))};
+     },
+     1},
+    {"MaximumOfNegativesIsTheLarger",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("a");
+       Term y = t.var("b");
+       Term max = XACIExpr::createMax(t.intType(), x, y);
+       return {t.eq(x, t.num(-3)), t.eq(y, t.num(-5)),
+               t.notOf(t.eq(max, t.num(-3)))};
+     },
+     1},
+    {"MinimumOfThreeIsTheSmallest",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("a");
+       Term y = t.var("b");
+       Term z = t.var("c");
+       std::vector<Term> ops = {x, y, z};
+       Term min = XACIExpr::create(t.intType(), XACIExpr::MIN, ops.begin(),
+                                   ops.end());
+       return {t.eq(x, t.num(4)), t.eq(y, t.num(-5)),
+               t.eq(z, t.num(-1)),
+               t.notOf(t.eq(min, t.num(-5)))};
+     },
+     1},
+    {"MaximumIsAtLeastEachOperand",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // max(a, b) >= a must hold: its negation is unsatisfiable.
+       Term x = t.var("a");
+       Term y = t.var("b");
+       Term max = XACIExpr::createMax(t.intType(), x, y);
+       return {t.lt(max, x)};
+     },
+     1},
+    {"RemainderWithinLimitIsExact",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(13)),
+               t.notOf(t.eq(
+                   t.binary(XBinaryOpExpr::REM, x, t.num(8)),
+                   t.num(5)))};
+     },
+     1},
+    {"RemainderAboveLimitIsUnknown",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(13)),
+               t.notOf(t.eq(
+                   t.binary(XBinaryOpExpr::REM, x, t.num(9)),
+                   t.num(4)))};
+     },
+     0},
+    {"ShiftLeftByZeroIsIdentity",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.notOf(
+           t.eq(t.binary(XBinaryOpExpr::SHL, x, t.num(0)), x))};
+     },
+     1},
+    {"ShiftRightBySixIsUnknown",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(64)),
+               t.notOf(t.eq(
+                   t.binary(XBinaryOpExpr::SHR, x, t.num(6)),
+                   t.num(1)))};
+     },
+     0},
+    {"NonLinearProductIsUnknown",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       Term y = t.var("y");
+       return {t.eq(x, t.num(2)), t.eq(y, t.num(3)),
+               t.notOf(t.eq(t.prod({x, y}), t.num(6)))};
+     },
+     0},
+    {"LinearProductIsExact",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.eq(x, t.num(1)),
+               t.notOf(t.eq(
+                   t.prod({t.num(2), x, t.num(3)}), t.num(6)))};
+     },
+     1},
+    {"RealConstantsTruncateTowardZero",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       return {t.notOf(t.eq(XRealConstant::create(-2.7), t.num(-2)))};
+     },
+     1},
+    {"IntegerConstantsKeepTheirLow32Bits",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       return {t.notOf(
+           t.eq(t.num((1L << 32) + 5), XIntConstant::create(5)))};
+     },
+     1},
+    {"DifferenceAndNegation",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // x - y = -(y - x)
+       Term x = t.var("x");
+       Term y = t.var("y");
+       return {t.notOf(t.eq(
+           t.binary(XBinaryOpExpr::DIFF, x, y),
+           XNegate::create(t.binary(XBinaryOpExpr::DIFF, y, x))))};
+     },
+     1},
+};
+
+void PrintTo(QueryCase const &c, std::ostream *os) { *os << c.name; }
+
+class QueryTable : public Z3InterfaceTest,
+                   public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(QueryTable, Answers) {
+  QueryCase const &c = GetParam();
+  EXPECT_EQ(c.expected, query(c.build(*this))) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Z3, QueryTable, ::testing::ValuesIn(queryCases),
+    [](::testing::TestParamInfo<QueryCase> const &info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(Z3InterfaceTest, IllSortedQueryIsUndecidedAndTheRunGoesOn) {
+  Term x = var("x");
+  Term flag = boolVar("flag");
+  std::string out = captured([&] {
+    // An integer plus a boolean: Z3 refuses the sum.
+    EXPECT_EQ(2, query({gt(sum(x, flag), num(0))}));
+    // An integer asserted as a condition.
+    EXPECT_EQ(2, query({x}));
+  });
+  EXPECT_NE(std::string::npos, out.find("z3 error: "));
+  // The solver is usable afterwards and the failure did not stick.
+  EXPECT_EQ(1, query({eq(x, num(1)), eq(x, num(2))}));
+  EXPECT_EQ(0, query({eq(x, num(1))}));
+  EXPECT_EQ(0, solver->check());
+}
+
+TEST_F(Z3InterfaceTest, FailedAssertionKeepsItsLevelUndecidedUntilPopped) {
+  Term x = var("x");
+  Term bad = gt(sum(x, boolVar("flag")), num(0));
+  solver->push();
+  captured([&] { solver->assertToContext(bad); });
+  solver->push();
+  solver->assertToContext(eq(x, num(3)));
+  captured([&] { EXPECT_EQ(2, solver->check()); });
+  solver->pop(1);
+  captured([&] { EXPECT_EQ(2, solver->check()); });
+  solver->pop(1);
+  EXPECT_EQ(0, solver->check());
+}
+
+TEST_F(Z3InterfaceTest, UntranslatableKindBecomesACachedFreshConstant) {
+  Term x = var("x");
+  Term initial = XInitialValue::create(x);
+  void *first = nullptr;
+  std::string out = captured([&] { first = solver->visitXTerm(initial); });
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(std::string::npos, out.find("xterm: "));
+  EXPECT_EQ(first, solver->visitXTerm(initial));
+  // One unknown value: consistent alone, not two values at once.
+  EXPECT_EQ(0, query({gt(initial, num(5))}));
+  EXPECT_EQ(1, query({gt(initial, num(5)), lt(initial, num(3))}));
+  // Unrelated to the variable it is the initial value of.
+  EXPECT_EQ(0, query({eq(x, num(1)), eq(initial, num(2))}));
+}
+
+TEST_F(Z3InterfaceTest, DistinctTermObjectsAreTranslatedSeparately) {
+  Term x = var("x");
+  Term y = var("y");
+  Term div1 = binary(XBinaryOpExpr::DIV, x, y);
+  Term div2 = binary(XBinaryOpExpr::DIV, x, y);
+  std::size_t before = solver->termCache.size();
+  void *e1 = solver->visitXTerm(div1);
+  void *again = solver->visitXTerm(div1);
+  void *e2 = solver->visitXTerm(div2);
+  EXPECT_EQ(e1, again);
+  EXPECT_NE(e1, e2);
+  // div1, div2; x and y are not needed for a fresh constant.
+  EXPECT_EQ(before + 2, solver->termCache.size());
+  // Two fresh constants: nothing ties them together.
+  EXPECT_EQ(0, query({notOf(eq(div1, div2))}));
+}
+
+TEST_F(Z3InterfaceTest, PopUndoesTheCacheEntriesOfItsLevels) {
+  Term base = var("base");
+  Term mid = var("mid");
+  Term top = var("top");
+  XType const *opaque = types.getOpaqueType();
+
+  solver->visitXTerm(base);
+  solver->push();
+  solver->visitXTerm(mid);
+  solver->push();
+  solver->visitXTerm(top);
+  solver->getSMTSort(opaque);
+  EXPECT_EQ(2u, solver->level);
+  EXPECT_EQ(1u, solver->termCache.count(top));
+  EXPECT_EQ(1u, solver->sortCache.count(opaque));
+
+  solver->pop(0);
+  EXPECT_EQ(2u, solver->level);
+  EXPECT_EQ(1u, solver->termCache.count(top));
+
+  solver->pop(1);
+  EXPECT_EQ(1u, solver->level);
+  EXPECT_EQ(0u, solver->termCache.count(top));
+  EXPECT_EQ(0u, solver->sortCache.count(opaque));
+  EXPECT_EQ(1u, solver->termCache.count(mid));
+
+  solver->pop(1);
+  EXPECT_EQ(0u, solver->termCache.count(mid));
+  EXPECT_EQ(1u, solver->termCache.count(base));
+  EXPECT_TRUE(solver->termUndo.empty());
+  EXPECT_TRUE(solver->sortUndo.empty());
+
+  // Level-0 entries survive any number of pushes and pops.
+  solver->push();
+  solver->push();
+  solver->pop(2);
+  EXPECT_EQ(1u, solver->termCache.count(base));
+
+  // A popped translation comes back to the same Z3 symbol.
+  solver->push();
+  solver->assertToContext(eq(top, num(4)));
+  EXPECT_EQ(1, query({eq(top, num(5))}));
+  solver->pop(1);
+  EXPECT_EQ(0, query({eq(top, num(5))}));
+}
+
+TEST_F(Z3InterfaceTest, AssertionsOnlyModeHoldsAssertionsBack) {
+  Term x = var("x");
+  getMirzelConfig()->debugSMTContext = true;
+  solver->push();
+  solver->assertToContext(lt(x, num(3)));
+  solver->pushAssertionsOnlyStart();
+  solver->assertToContext(gt(x, num(5)));
+  EXPECT_EQ(1u, solver->deferredAssertions.size());
+  EXPECT_EQ(1u, solver->assertedTerms[1].size());
+  // Not on the solver yet.
+  EXPECT_EQ(0, solver->check());
+
+  solver->push();
+  for (void *e : solver->deferredAssertions)
+    solver->_assert_cnstr(e);
+  solver->deferredAssertions.clear();
+  solver->assertionsOnly = false;
+  EXPECT_EQ(1, solver->check());
+
+  solver->pop(1);
+  EXPECT_EQ(0, solver->check());
+  solver->pop(1);
+}
+
+TEST_F(Z3InterfaceTest, DebugSetsAreKeptOnlyWhenAsked) {
+  Term x = var("x");
+  solver->push();
+  solver->push();
+  solver->push();
+  solver->assertToContext(gt(x, num(0)));
+  EXPECT_EQ(2u, solver->assertedTerms.size());
+  EXPECT_TRUE(solver->assertedTerms[0].empty());
+  EXPECT_TRUE(solver->assertedTerms[1].empty());
+  solver->pop(3);
+}
+
+TEST_F(Z3InterfaceTest, CastsAndAccessesTranslate) {
+  Term x = var("x");
+  // Integer to real and back is the value itself.
+  Term real = XCastExpr::create(types.getRealType(), x);
+  EXPECT_EQ(1, query({notOf(eq(XCastExpr::create(intType(), real), x))}));
+  // Integer to unsigned is an uninterpreted function: one per type pair, so
+  // equal arguments give equal results, but nothing else is known.
+  Term u1 = XCastExpr::create(types.getUnsignedIntegerType(), x);
+  Term u2 = XCastExpr::create(types.getUnsignedIntegerType(), x);
+  EXPECT_EQ(1, query({notOf(eq(u1, u2))}));
+  EXPECT_EQ(0, query({notOf(eq(u1, x))}));
+
+  // An array read at equal indices reads equal values.
+  XType const *arrayType = types.getArrayType(intType());
+  Term a = XVariable::create(arrayType, true, "a");
+  Term i = var("i");
+  Term j = var("j");
+  Term ai = XArrayAccess::create(intType(), a, i);
+  Term aj = XArrayAccess::create(intType(), a, j);
+  EXPECT_EQ(1, query({eq(i, j), notOf(eq(ai, aj))}));
+  EXPECT_EQ(0, query({notOf(eq(ai, aj))}));
+
+  // An uninterpreted function applied to equal arguments.
+  XType const *fType = types.getFunctionType(intType(), intType(), false);
+  Term f = XVariable::create(fType, true, "f");
+  Term fi = XFunctionApp::create(f, i);
+  Term fj = XFunctionApp::create(f, j);
+  EXPECT_EQ(1, query({eq(i, j), notOf(eq(fi, fj))}));
+
+  // Tuple fields go through one projection per tuple type and field.
+  XTupleType *open = types.beginGetTupleType();
+  types.addSubType(open, intType());
+  types.addSubType(open, intType());
+  XType const *pairType = types.endGetTupleType();
+  Term pair = XVariable::create(pairType, true, "pair");
+  Term first1 = XTupleAccess::create(intType(), pair, 0);
+  Term first2 = XTupleAccess::create(intType(), pair, 0);
+  Term second = XTupleAccess::create(intType(), pair, 1);
+  EXPECT_EQ(1, query({notOf(eq(first1, first2))}));
+  EXPECT_EQ(0, query({notOf(eq(first1, second))}));
+
+  // Address arithmetic is one uninterpreted step function.
+  Term p = var("p");
+  Term gep1 = XGetElementPtr::create(intType(), p, i, {j});
+  Term gep2 = XGetElementPtr::create(intType(), p, i, {j});
+  Term gep3 = XGetElementPtr::create(intType(), p, j, {i});
+  EXPECT_EQ(1, query({notOf(eq(gep1, gep2))}));
+  EXPECT_EQ(0, query({notOf(eq(gep1, gep3))}));
+
+  // If-then-else.
+  Term ite = XITEExpr::create(intType(), gt(x, num(0)), x, num(0));
+  EXPECT_EQ(1, query({lt(ite, num(0))}));
+}
+
+TEST_F(Z3InterfaceTest, WatchdogLetsQuickChecksFinish) {
+  getMirzelConfig()->SMTtimeOut = 60000;
+  Term x = var("x");
+  auto start = std::chrono::steady_clock::now();
+  std::string out = captured([&] {
+    EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))}));
+    EXPECT_EQ(0, query({gt(x, num(5))}));
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(std::string::npos, out.find("going to kill\n"));
+  EXPECT_EQ(std::string::npos, out.find("killed\n"));
+}
+
+TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
+  // Pigeons: 12 distinct values in a range of 11, hard for the solver.
+  std::vector<Term> facts;
+  std::vector<Term> vars;
+  for (int i = 0; i < 12; ++i) {
+    Term v = var("p" + std::to_string(i));
+    facts.push_back(gt(v, num(-1)));
+    facts.push_back(lt(v, num(11)));
+    for (Term const &w : vars)
+      facts.push_back(XCmpExpr::createNEQ(v, w));
+    vars.push_back(v);
+  }
+  getMirzelConfig()->SMTtimeOut = 50;
+  getMirzelConfig()->debugSMTContext = true;
+  int answer = -1;
+  std::string out = captured([&] { answer = query(facts); });
+  if (answer == 1) {
+    GTEST_SKIP() << "the solver proved the query within the limit";
+  }
+  EXPECT_EQ(2, answer);
+  EXPECT_NE(std::string::npos, out.find("z3 canceled\n"));
+  EXPECT_NE(std::string::npos, out.find("killed\n"));
+  EXPECT_NE(std::string::npos, out.find("(declare-const"));
+  EXPECT_NE(std::string::npos, out.find("(assert"));
+  // The cancellation does not stick to later checks.
+  getMirzelConfig()->debugSMTContext = false;
+  Term x = vars.front();
+  captured([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+}
+
+TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {
+  Term x = var("x");
+  getMirzelConfig()->debugLevel = 4;
+  std::string out = captured([&] { query({gt(x, num(0))}); });
+  EXPECT_NE(std::string::npos, out.find("push\n"));
+  EXPECT_NE(std::string::npos, out.find("pop 1\n"));
+  EXPECT_NE(std::string::npos, out.find("computing z3ast for '"));
+  EXPECT_NE(std::string::npos, out.find("z3 check start..\n0\ncheck end z3\n"));
+  getMirzelConfig()->debugLevel = 0;
+  out = captured([&] { query({gt(x, num(0))}); });
+  EXPECT_EQ("", out);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+//===- Z3SimplifierTest.cpp - Round trips through Z3's simplifier ---------===//
+
+#include "library/solver/Z3Simplifier.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+using Term = Handle<XTerm const>;
+
+class Z3SimplifierTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved = *getMirzelConfig();
+    MirzelConfig *config = getMirzelConfig();
+    config->debugLevel = 0;
+    config->RemLimit = 8;
+    config->prettyPrinted = 2;
+    config->printPointerDereferences = false;
+    config->enableZ3Simplify = true;
+  }
+  void TearDown() override { *getMirzelConfig() = saved; }
+
+  XType const *intType() { return types.getIntegerType(); }
+  Term var(std::string const &name) {
+    return XVariable::create(intType(), true, name);
+  }
+  static Term num(long v) { return XIntConstant::create(v); }
+  Term sum(Term a, Term b) { return XACExpr::createSum(intType(), a, b); }
+  Term diff(Term a, Term b) {
+    return XBinaryOpExpr::createDiff(intType(), a, b);
+  }
+  static std::string text(Term const &t) {
+    return t->getStrExprFlattened(1, true);
+  }
+
+  /// The simplification of `t` and what it printed.
+  Term simplifyCapturing(Term t, std::string &printed) {
+    llvm::outs().flush();
+    ::testing::internal::CaptureStdout();
+    Term result = simplifyZ3(t);
+    llvm::outs().flush();
+    printed = ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  MirzelConfig saved;
+  XTypeManager types;
+};
+
+TEST_F(Z3SimplifierTest, VariablesAndCancellingSumsComeBackAsTheVariable) {
+  Term x = var("x"), y = var("y");
+  EXPECT_TRUE(simplifyZ3(x) == x);
+  EXPECT_TRUE(simplifyZ3(diff(sum(x, y), y)) == x);
+
+  Term zero = simplifyZ3(diff(x, x));
+  auto *constant = llvm::dyn_cast<XIntConstant>(zero.get());
+  ASSERT_NE(constant, nullptr) << text(zero);
+  EXPECT_EQ(constant->getValue(), 0);
+
+  Term folded = simplifyZ3(sum(sum(x, num(2)), num(3)));
+  EXPECT_EQ(folded->compare(sum(x, num(5))), 0) << text(folded);
+}
+
+TEST_F(Z3SimplifierTest, RealConstantsGoThroughTheirFraction) {
+  struct Case {
+    double value;
+    double expected;
+  } cases[] = {
+      {2.5, 2.5},
+      {3.0, 3.0},
+      {-0.5, -0.5},
+      {0.1, 195225785.0 / 1952257859.0},
+  };
+  for (Case const &c : cases) {
+    Term result = simplifyZ3(XRealConstant::create(c.value));
+    auto *real = llvm::dyn_cast<XRealConstant>(result.get());
+    ASSERT_NE(real, nullptr) << c.value;
+    EXPECT_DOUBLE_EQ(real->getValue(), c.expected) << c.value;
+  }
+  // Beyond the fraction's reach a constant stays itself rather than zero.
+  Term huge = XRealConstant::create(1e12);
+  EXPECT_TRUE(simplifyZ3(huge) == huge);
+}
+
+TEST_F(Z3SimplifierTest, OpaqueTermsComeBackRebuilt) {
+  Term x = var("x"), y = var("y");
+  // Division by a non-constant loses its rounding.
+  Term floorDiv = XBinaryOpExpr::create(intType(), XBinaryOpExpr::DIV, x, y,
+                                        XBinaryOpExpr::FLOOR);
+  Term result = simplifyZ3(floorDiv);
+  auto *division = llvm::dyn_cast<XBinaryOpExpr>(result.get());
+  ASSERT_NE(division, nullptr) << text(result);
+  EXPECT_EQ(division->getOpCode(), XBinaryOpExpr::DIV);
+  EXPECT_EQ(division->getRounding(), XBinaryOpExpr::NONE);
+  EXPECT_TRUE(division->getLeft() == x);
+  EXPECT_TRUE(division->getRight() == y);
+
+  // A term kind without a translation stands for itself.
+  Term initial = XInitialValue::create(x);
+  EXPECT_TRUE(simplifyZ3(initial) == initial);
+  Term around = simplifyZ3(diff(sum(initial, y), y));
+  EXPECT_TRUE(around == initial) << text(around);
+
+  // A cast of an integer to a real disappears.
+  Term widened = XCastExpr::create(types.getRealType(), x);
+  EXPECT_TRUE(simplifyZ3(widened) == x);
+}
+
+TEST_F(Z3SimplifierTest, NestedTermsAreSimplifiedInside) {
+  Term x = var("x"), y = var("y"), z = var("z");
+  XType const *argument = intType();
+  Term f = XVariable::create(
+      types.getFunctionType(&argument, &argument + 1, intType(), false), true,
+      "f");
+  Term app = XFunctionApp::create(f, diff(sum(x, y), y));
+  Term result = simplifyZ3(app);
+  auto *call = llvm::dyn_cast<XFunctionApp>(result.get());
+  ASSERT_NE(call, nullptr) << text(result);
+  EXPECT_TRUE(call->getFunction() == f);
+  ASSERT_EQ(call->getNumArguments(), 1u);
+  EXPECT_TRUE(call->getArguments()[0] == x);
+
+  // A boolean seen as an integer keeps its cast and its integer sort.
+  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  Term asInt = XCastExpr::create(intType(), flag);
+  Term back = simplifyZ3(diff(sum(asInt, num(1)), num(1)));
+  EXPECT_EQ(back->compare(asInt), 0) << text(back);
+
+  // An integer condition is compared with zero.
+  Term choice = XITEExpr::create(intType(), x, y, z);
+  Term chosen = simplifyZ3(choice);
+  auto *ite = llvm::dyn_cast<XITEExpr>(chosen.get());
+  ASSERT_NE(ite, nullptr) << text(chosen);
+  EXPECT_TRUE(llvm::isa<XCmpExpr>(ite->getCondition().get())) << text(chosen);
+}
+
+TEST_F(Z3SimplifierTest, ShiftsAndProductsBecomeArithmetic) {
+  Term x = var("x"), y = var("y");
+  Term shl = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHL, x, num(2),
+                                   XBinaryOpExpr::NONE);
+  Term times4 = XACExpr::createProd(intType(), num(4), x);
+  Term r1 = simplifyZ3(shl);
+  EXPECT_EQ(r1->compare(times4), 0) << text(r1);
+
+  Term shr = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x, num(1),
+                                   XBinaryOpExpr::NONE);
+  Term r2 = simplifyZ3(shr);
+  auto *half = llvm::dyn_cast<XBinaryOpExpr>(r2.get());
+  ASSERT_NE(half, nullptr) << text(r2);
+  EXPECT_EQ(half->getOpCode(), XBinaryOpExpr::DIV);
+  EXPECT_TRUE(half->getLeft() == x);
+  EXPECT_EQ(half->getRight()->compare(num(2)), 0);
+
+  // Non-linear products stay products.
+  Term xy = XACExpr::createProd(intType(), x, y);
+  Term r3 = simplifyZ3(sum(xy, diff(xy, xy)));
+  EXPECT_EQ(r3->compare(xy), 0) << text(r3);
+}
+
+TEST_F(Z3SimplifierTest, MaximaAndMinimaRoundTrip) {
+  Term a = var("a"), b = var("b");
+  struct Case {
+    Term term;
+    XACIExpr::OpCodes op;
+  } cases[] = {
+      {XACIExpr::createMax(intType(), a, b), XACIExpr::MAX},
+      {XACIExpr::createMin(intType(), a, b), XACIExpr::MIN},
+  };
+  for (Case const &c : cases) {
+    Term result = simplifyZ3(c.term);
+    auto *aci = llvm::dyn_cast<XACIExpr>(result.get());
+    ASSERT_NE(aci, nullptr) << text(result);
+    EXPECT_EQ(aci->getOpCode(), c.op) << text(result);
+    EXPECT_EQ(result->compare(c.term), 0) << text(result);
+  }
+}
+
+TEST_F(Z3SimplifierTest, NotEqualPrintsItsOperandsAndComesBack) {
+  Term x = var("x"), y = var("y");
+  std::string printed;
+  Term result = simplifyCapturing(XCmpExpr::createNEQ(x, y), printed);
+  EXPECT_NE(printed.find("eq left: "), std::string::npos) << printed;
+  EXPECT_NE(printed.find(", right: "), std::string::npos) << printed;
+  auto *cmp = llvm::dyn_cast<XCmpExpr>(result.get());
+  ASSERT_NE(cmp, nullptr) << text(result);
+  EXPECT_EQ(cmp->getOpCode(), XCmpExpr::NEQ);
+}
+
+TEST_F(Z3SimplifierTest, UntranslatableResultsLeaveTheTermAsItWas) {
+  Term x = var("x");
+  // x = x simplifies to true, which has no way back.
+  Term trivial = XCmpExpr::createEQ(x, x);
+  std::string printed;
+  Term result = simplifyCapturing(trivial, printed);
+  EXPECT_TRUE(result == trivial);
+  EXPECT_NE(printed.find("unsupported declaration kind 256 (true)"),
+            std::string::npos)
+      << printed;
+
+  // An ill-sorted term neither crashes nor ends the run.
+  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  Term bad = XACExpr::createSum(intType(), x, flag);
+  Term kept = simplifyCapturing(bad, printed);
+  EXPECT_TRUE(kept == bad);
+}
+
+} // namespace
