@@ -1,0 +1,433 @@
+//===- MirzelMain.cpp - The command-line run -----------------------------===//
+
+#include "driver/MirzelMain.h"
+
+#include "driver/AnalyzeCommand.h"
+#include "driver/AnalyzedLoops.h"
+#include "driver/FunctionAliasAnalysis.h"
+#include "driver/MirzelResult.h"
+#include "driver/ResultFiles.h"
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+#include "driver/mirzel.h"
+#include "preprocessing/CollectAllLoops.h"
+#include "preprocessing/CollectMetadata.h"
+#include "preprocessing/IrreducibilityCheck.h"
+
+#include "llvm/Analysis/BasicAliasAnalysis.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/Signals.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/Transforms/IPO.h"
+#include "llvm/Transforms/Scalar.h"
+#include "llvm/Transforms/Utils.h"
+
+#include <memory>
+#include <string>
+
+using namespace llvm;
+
+namespace mirzel {
+
+std::vector<int> useConfigurations;
+
+namespace {
+
+// The options, registered before main runs, in the order --help lists them.
+cl::list<std::string> InputFilenames(cl::Positional, cl::desc("<input files>"),
+                                     cl::ZeroOrMore);
+cl::opt<std::string> FunctionSelected("zF", cl::desc("function to analyze"),
+                                      cl::init(""));
+cl::opt<std::string>
+    LoopSelected("zL", cl::desc("loop to analyze (line number of header)"),
+                 cl::init(""));
+cl::opt<int> TimeOut("zT",
+                     cl::desc("timeout in seconds (default: disabled), set to "
+                              "zero for disabling timeout"),
+                     cl::init(0));
+cl::opt<bool> printRankingFunction("zPrintRankingFunction",
+                                   cl::desc("perform termination analysis"),
+                                   cl::init(false));
+cl::opt<bool> enableOptimisticAssumptionsOnPointerAliasAndShapes(
+    "zEnableOptimisticAssumptionsOnPointerAliasAndShapes",
+    cl::desc("enable optimistic assumptions on pointer alias and shapes on "
+             "heap"),
+    cl::init(false));
+cl::opt<bool> enableOptimisticAssumptionsOnTermination(
+    "zEnableOptimisticAssumptionsOnTermination",
+    cl::desc("enable optimistic assumptions on termination behaviour"),
+    cl::init(false));
+cl::opt<bool> disableBackwardSubstitution(
+    "zExpressBoundsAtSCCHeader",
+    cl::desc("express bounds in terms of the variables that are defined at "
+             "the header of the respective SCC  (default: false)"),
+    cl::init(false));
+cl::opt<bool> printFunctionBound("zPrintFunctionBound",
+                                 cl::desc("print bound of function"),
+                                 cl::init(false));
+cl::opt<bool> printHeapAssumptions("zPrintAssumptionsOnHeap",
+                                   cl::desc("print assumptions about heap"),
+                                   cl::init(false));
+cl::opt<bool> printComplexity(
+    "zPrintComplexity",
+    cl::desc("print runtime-complexity in big-O-notation in addition to bound"),
+    cl::init(false));
+cl::opt<bool>
+    aggressiveTermSimplification("zAggressivePrettyPrint",
+                                 cl::desc("this is unsound but helps to read "
+                                          "the bound"),
+                                 cl::init(false));
+cl::opt<std::string> saveFunctionResultsInJSONTo(
+    "zSaveFunctionResultsInJSONTo",
+    cl::desc("save result of each function formatted in JSON to file"),
+    cl::init(""));
+cl::opt<bool> competitionMode("zCompetitionOutput",
+                              cl::desc("print output in Competition Format"),
+                              cl::init(false));
+cl::opt<bool> disableIPSCCPPass(
+    "zDisableIPSCCPPass",
+    cl::desc("disable the IPSCCP pass (it is incompatible with the unnatural "
+             "goto programs that some C-to-C translators produce)"),
+    cl::init(false));
+cl::opt<bool> disableContextualize("zDisableContextualization",
+                                   cl::desc("do not apply Contextualization"),
+                                   cl::init(false));
+cl::opt<bool>
+    printFunctionBoundOnly("zPrintFunctionBoundOnly",
+                           cl::desc("print bound only of whole function"),
+                           cl::init(false));
+cl::opt<bool> enableFunctions(
+    "zEnableFunctions",
+    cl::desc("model function calls, this option has to be turned off if "
+             "non-determinism is modeled by function calls like nondet()"),
+    cl::init(false));
+
+char const Overview[] = "Mirzel - a tool for computing loop bounds\n";
+
+CommandLineValues commandLineValues() {
+  CommandLineValues V;
+  V.timeOut = TimeOut;
+  V.printRankingFunction = printRankingFunction;
+  V.enableOptimisticAssumptionsOnPointerAliasAndShapes =
+      enableOptimisticAssumptionsOnPointerAliasAndShapes;
+  V.enableOptimisticAssumptionsOnTermination =
+      enableOptimisticAssumptionsOnTermination;
+  V.disableBackwardSubstitution = disableBackwardSubstitution;
+  V.printFunctionBound = printFunctionBound;
+  V.printHeapAssumptions = printHeapAssumptions;
+  V.printComplexity = printComplexity;
+  V.aggressiveTermSimplification = aggressiveTermSimplification;
+  V.saveFunctionResultsInJSONTo = saveFunctionResultsInJSONTo;
+  V.competitionMode = competitionMode;
+  V.disableContextualize = disableContextualize;
+  V.printFunctionBoundOnly = printFunctionBoundOnly;
+  V.enableFunctions = enableFunctions;
+  return V;
+}
+
+bool inWholeFunctionMode() {
+  MirzelConfig const *Config = getMirzelConfig();
+  return Config->enableBackwardSubstitution && !Config->useBoundMethod3Local;
+}
+
+/// The run ends with status 1 when an entry cannot be handled.
+struct EntryFailed {};
+
+/// One input entry: its module, the preparation passes and the reports.
+class EntryRun {
+public:
+  EntryRun(char const *ProgramName, LLVMContext &Context,
+           AnalyzeCommand Command, AnalyzedLoops &Analyzed, ResultList &Results)
+      : ProgramName(ProgramName), Context(Context), Command(std::move(Command)),
+        Analyzed(Analyzed), Results(Results), Out(outs()) {}
+
+  void run();
+
+private:
+  void readModule();
+  void prepare();
+  /// The function FunctionName names; a declaration does not count.
+  Function &findSelectedFunction();
+  void analyzeSelectedFunction(Function &F);
+  void analyzeAllFunctions();
+  /// Whether the catalogue holds loops of F.
+  bool hasLoops(Function const &F) const;
+  void analyze(Function &F);
+  void printHeader(Function const &F);
+  void reportIrreducible(Function &F);
+  void reportNoLoops(Function const &F);
+
+  char const *ProgramName;
+  LLVMContext &Context;
+  AnalyzeCommand Command;
+  AnalyzedLoops &Analyzed;
+  ResultList &Results;
+  raw_ostream &Out;
+
+  std::unique_ptr<Module> M;
+  /// The function that the entry or "zF" names; empty for all functions.
+  std::string FunctionName;
+  /// Carries FunctionName to the own passes, which select by name.
+  /// Argument promotion replaces a promoted function by a new one of the
+  /// same name and deletes the old, so no function of the module may be
+  /// handed to a pass that runs after it.
+  std::unique_ptr<Function> NameCarrier;
+  std::unique_ptr<legacy::PassManager> Passes;
+  LLVMPreprocessing::CollectMetadata *Metadata = nullptr;
+  LLVMPreprocessing::CollectAllLoops *Loops = nullptr;
+  /// The loop text: the entry's line, or "zL".
+  std::string LoopText;
+};
+
+void EntryRun::run() {
+  readModule();
+  FunctionName = Command.function.empty() ? std::string(FunctionSelected)
+                                          : Command.function;
+  if (!FunctionName.empty())
+    findSelectedFunction();
+  prepare();
+  LoopText = Command.line.empty() ? std::string(LoopSelected) : Command.line;
+  if (FunctionName.empty()) {
+    analyzeAllFunctions();
+    return;
+  }
+  // Looked up again: argument promotion may have replaced it.
+  analyzeSelectedFunction(findSelectedFunction());
+}
+
+Function &EntryRun::findSelectedFunction() {
+  Function *Selected = M->getFunction(FunctionName);
+  if (!Selected || Selected->isDeclaration()) {
+    Out << "specified function does not exist\n";
+    throw EntryFailed();
+  }
+  return *Selected;
+}
+
+void EntryRun::readModule() {
+  SMDiagnostic Error;
+  M = parseIRFile(Command.file, Error, Context);
+  if (!M) {
+    Error.print(ProgramName, errs(), /*ShowColors=*/true);
+    throw EntryFailed();
+  }
+  // LLVM's passes assume valid IR and its own verifier aborts the process:
+  // reject a broken module here, with a message instead of a stack dump.
+  std::string Problems;
+  raw_string_ostream ProblemStream(Problems);
+  if (verifyModule(*M, &ProblemStream)) {
+    errs() << ProgramName << ": " << Command.file
+           << ": error: the module is not valid LLVM IR:\n"
+           << ProblemStream.str();
+    throw EntryFailed();
+  }
+}
+
+void EntryRun::prepare() {
+  // clang -O0 marks every function optnone, and the legacy passes then
+  // leave it alone.
+  for (Function &F : *M)
+    F.removeFnAttr(Attribute::OptimizeNone);
+
+  if (!FunctionName.empty()) {
+    NameCarrier.reset(
+        Function::Create(FunctionType::get(Type::getVoidTy(Context), false),
+                         GlobalValue::ExternalLinkage, FunctionName));
+  }
+  Function const *Only = NameCarrier.get();
+
+  Passes = std::make_unique<legacy::PassManager>();
+  Metadata = new LLVMPreprocessing::CollectMetadata(Only);
+  Loops = new LLVMPreprocessing::CollectAllLoops(Only);
+  Passes->add(Metadata);
+  Passes->add(createBasicAAWrapperPass());
+  Passes->add(createArgumentPromotionPass(3));
+  Passes->add(createSROAPass());
+  Passes->add(createPromoteMemoryToRegisterPass());
+  if (!disableIPSCCPPass)
+    Passes->add(createIPSCCPPass());
+  Passes->add(createLoopSimplifyPass());
+  Passes->add(createLICMPass());
+  Passes->add(Loops);
+  Passes->add(createVerifierPass(/*FatalErrors=*/true));
+  Passes->run(*M);
+}
+
+bool EntryRun::hasLoops(Function const &F) const {
+  auto It = Loops->topLevelLoops.find(&F);
+  return It != Loops->topLevelLoops.end() && !It->second.empty();
+}
+
+void EntryRun::analyze(Function &F) {
+  FunctionAliasAnalysis AliasAnalysis(F);
+  analyzeFunction(M.get(), &F, LoopText, "", Loops, Metadata,
+                  &AliasAnalysis.get(), Command.file, Results);
+}
+
+void EntryRun::printHeader(Function const &F) {
+  if (getMirzelConfig()->antiVerbose)
+    return;
+  Out << "\n Function " << F.getName() << "\n\n";
+  Out.flush();
+}
+
+void EntryRun::reportIrreducible(Function &F) {
+  printHeader(F);
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->consoleMode)
+    Out << "\033[37;35mCFG is irreducible\033[0m\n";
+  else if (Config->competitionMode)
+    Out << "WORST_CASE(?,?)\n";
+  else
+    Out << "CFG is irreducible\n";
+  storeIrreducibleResult(&F, Command.file, nullptr);
+}
+
+void EntryRun::reportNoLoops(Function const &F) {
+  printHeader(F);
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->printFunctionBound)
+    Out << "\nTotal Bound: 1\n";
+  if (Config->printComplexity)
+    Out << "\nTotal Complexity: O(1)\n";
+  if (Config->competitionMode)
+    Out << "WORST_CASE(?,O(1))\n";
+  auto *Record = new MirzelResult(Command.file, F.getName().str());
+  Record->terminates = true;
+  Record->bounded = true;
+  Results.push_back(Record);
+  storeNoLoopsResult(Command.file, F.getName().str());
+}
+
+void EntryRun::analyzeSelectedFunction(Function &F) {
+  if (!LoopText.empty()) {
+    // A loop of a nest analysed earlier in this run is not analysed again.
+    auto ByHeader = Loops->loopsByHeaderLine.find(&F);
+    if (ByHeader != Loops->loopsByHeaderLine.end()) {
+      auto Found = ByHeader->second.find(LoopText);
+      if (Found != ByHeader->second.end()) {
+        LLVMPreprocessing::MyLoopInfo const *Outermost = Found->second;
+        while (Outermost->parent)
+          Outermost = Outermost->parent;
+        AnalyzedLoops::MethodLoopInfo &Nests =
+            Analyzed.get(Command.file, FunctionName);
+        for (AnalyzedLoops::MinimalLoopInfo *Nest : Nests.loops)
+          if (Nest->contains(Outermost->line)) {
+            ++Nest->count;
+            Out << "Skip - Already analyzed\n";
+            return;
+          }
+        Nests.loops.push_back(new AnalyzedLoops::MinimalLoopInfo(
+            Outermost->line, Outermost->subLoops));
+      }
+    }
+  }
+  if (!getMirzelConfig()->antiVerbose && !Command.function.empty())
+    Out << "\n  ANALYZING FUNCTION " << Command.function << "\n";
+  if (!inWholeFunctionMode() || hasLoops(F))
+    analyze(F);
+  else if (LLVMPreprocessing::isIrreducible(&F, nullptr))
+    reportIrreducible(F);
+  else
+    reportNoLoops(F);
+}
+
+void EntryRun::analyzeAllFunctions() {
+  for (Function &F : *M) {
+    if (F.getName().startswith("llvm.") || F.isDeclaration())
+      continue;
+    if (hasLoops(F)) {
+      printHeader(F);
+      analyze(F);
+    } else if (!inWholeFunctionMode()) {
+      continue;
+    } else if (LLVMPreprocessing::isIrreducible(&F, nullptr)) {
+      reportIrreducible(F);
+    } else if (F.getName() == "nondet" || F.getName() == "nondet_bool") {
+      // Stand-ins for non-determinism: only the record, no report.
+      storeNoLoopsResult(Command.file, F.getName().str());
+    } else {
+      reportNoLoops(F);
+    }
+  }
+}
+
+/// Runs every configuration over every entry; returns the exit status.
+int runConfigurations(char const *ProgramName, LLVMContext &Context,
+                      ResultList *Results) {
+  raw_ostream &Out = outs();
+  std::size_t const Count = InputFilenames.size();
+  for (int Index : useConfigurations) {
+    configIndex = Index;
+    if (useConfigurations.size() > 1) {
+      Out << "########################################\n"
+          << "USING CONFIGURATION " << Index << "\n"
+          << "########################################\n";
+    }
+    AnalyzedLoops Analyzed;
+    for (std::size_t I = 0; I < Count; ++I) {
+      AnalyzeCommand Command = parse(InputFilenames[I]);
+      if (I > 0)
+        Out << "\n";
+      if (Count >= 2)
+        Out << "--------------------------------------\n"
+            << "file " << Command.file << "\n";
+      EntryRun Entry(ProgramName, Context, std::move(Command), Analyzed,
+                     Results[Index]);
+      try {
+        Entry.run();
+      } catch (EntryFailed &) {
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int mirzelMain(int argc, char **argv) {
+  irreducibleLoops = 0;
+  irreducibleMSCCs = 0;
+  outs().flush();
+  outs().SetUnbuffered();
+  ResultList Results[NumConfigurations];
+  for (unsigned &Bucket : SCCPathCount)
+    Bucket = 0;
+  cl::ParseCommandLineOptions(argc, argv, Overview);
+  sys::PrintStackTraceOnErrorSignal(argv[0]);
+  if (InputFilenames.empty())
+    InputFilenames.push_back("-");
+  initialiseConfigurations(commandLineValues());
+  if (useConfigurations.empty())
+    useConfigurations.push_back(configIndex);
+
+  int Status;
+  try {
+    LLVMContext Context;
+    Status = runConfigurations(argv[0], Context, Results);
+  } catch (WrongInputFormat &Error) {
+    outs() << Error.what() << "\n";
+    Status = 1;
+  } catch (std::string const &Text) {
+    errs() << argv[0] << ": " << Text << "\n";
+    Status = 1;
+  } catch (...) {
+    errs() << argv[0] << ": Unexpected unknown exception occurred.\n";
+    Status = 1;
+  }
+  LLVMInterface::deleteStatistics(Results);
+  llvm_shutdown();
+  return Status;
+}
+
+} // namespace mirzel

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Runs mirzel over every C program of a corpus directory.
+
+Usage: run_corpus.py MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
+
+COMPILE_COMMAND is the compiler with its flags up to the input file; the
+script appends the source and "-o" with the bitcode file. Programs are
+compiled and analysed in parallel. Every program must compile, and mirzel must
+end with status 0 within the time limit, without a crash report. Prints one
+summary line; the failures go to standard error.
+"""
+
+import concurrent.futures
+import os
+import subprocess
+import sys
+
+TIME_LIMIT_SECONDS = 120
+CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown exception",
+                 "Sanitizer", "Assertion `")
+
+
+def run_one(mirzel, compile_command, corpus, work, relative):
+    source = os.path.join(corpus, relative)
+    bitcode = os.path.join(work, relative.replace(os.sep, "__") + ".bc")
+    compiled = subprocess.run(compile_command + [source, "-o", bitcode],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if compiled.returncode != 0:
+        return "%s: does not compile:\n%s" % (relative, compiled.stderr)
+    try:
+        analysed = subprocess.run([mirzel, bitcode], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, errors="replace",
+                                  timeout=TIME_LIMIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        return "%s: no answer within %d seconds" % (relative, TIME_LIMIT_SECONDS)
+    if analysed.returncode != 0:
+        return "%s: exit status %d\n%s" % (relative, analysed.returncode, analysed.stderr)
+    for marker in CRASH_MARKERS:
+        if marker in analysed.stderr or marker in analysed.stdout:
+            return "%s: '%s' in the output\n%s" % (relative, marker, analysed.stderr)
+    return None
+
+
+def main(argv):
+    separator = argv.index("--")
+    mirzel, corpus, work = argv[1:separator]
+    compile_command = argv[separator + 1:]
+    os.makedirs(work, exist_ok=True)
+    programs = sorted(os.path.relpath(os.path.join(root, name), corpus)
+                      for root, _, names in os.walk(corpus)
+                      for name in names if name.endswith(".c"))
+    if not programs:
+        print("no programs in %s" % corpus, file=sys.stderr)
+        return 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        failures = [f for f in pool.map(lambda p: run_one(mirzel, compile_command, corpus,
+                                                          work, p), programs) if f]
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    print("corpus: %d programs, %d failed" % (len(programs), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
