@@ -14,5 +14,9 @@ config.substitutions.append(("%clang_bc", clang_cmd))
 config.substitutions.append(("%mirzel", os.path.join(config.mirzel_bin_dir, "mirzel")))
 config.substitutions.append(("%inspect", os.path.join(config.tests_bin_dir, "tools", "mirzel-inspect")))
 config.substitutions.append(("FileCheck", config.filecheck))
-config.substitutions.append(("%corpus", os.path.abspath(os.path.join(config.test_source_root, "..", "..", "..", "shared", "corpus"))))
+# The benchmark corpus lies beside the repository; tests over it need it there.
+corpus_dir = os.path.abspath(os.path.join(config.test_source_root, "..", "..", "..", "shared", "corpus"))
+config.substitutions.append(("%corpus", corpus_dir))
+if os.path.isdir(os.path.join(corpus_dir, "complexity-c")):
+    config.available_features.add("corpus")
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])
