@@ -51,7 +51,7 @@ std::string MirzelResult::LoopResult::toString() const {
 
 std::string MirzelResult::LoopResult::toString2() const {
   return std::string(terminates ? "Y" : "N") + " " +
-         (terminates && bounded ? "Y" : "N") + " " + int2string(loop) + " " +
+         (bounded ? "Y" : "N") + " " + int2string(loop) + " " +
          int2string(backjump) + " " + owner->function + " " + owner->fileName;
 }
 

@@ -140,7 +140,7 @@ TEST_F(MirzelResultTest, Texts) {
   Entry.bounded = true;
   EXPECT_EQ("Y Y 12 15 main input.bc", Entry.toString2());
   Entry.terminates = false;
-  EXPECT_EQ("N N 12 15 main input.bc", Entry.toString2());
+  EXPECT_EQ("N Y 12 15 main input.bc", Entry.toString2());
 }
 
 TEST_F(MirzelResultTest, SecondTopLevelLoopKeepsTheFirstMapping) {

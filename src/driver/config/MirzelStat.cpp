@@ -1,0 +1,19 @@
+//===- MirzelStat.cpp - Run-wide statistics records ----------------------===//
+
+#include "driver/config/MirzelStat.h"
+
+#include "driver/config/MirzelConfig.h"
+
+#include <cassert>
+
+namespace mirzel {
+
+MirzelStat stat[NumStatisticsRecords];
+
+MirzelStat *getMirzelStat() {
+  assert(configIndex >= 0 && configIndex < NumStatisticsRecords &&
+         "configuration index without statistics record");
+  return &stat[configIndex];
+}
+
+} // namespace mirzel
