@@ -2,6 +2,7 @@
 
 #include "driver/ResultFiles.h"
 
+#include "driver/MirzelResult.h"
 #include "driver/config/GlobalFunctions.h"
 #include "driver/config/MirzelConfig.h"
 
@@ -11,6 +12,8 @@
 #include "llvm/Support/JSON.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cctype>
+#include <ctime>
 #include <system_error>
 
 using namespace llvm;
@@ -65,6 +68,144 @@ void storeIrreducibleResult(Function *F, std::string const &FileName, Loop *L) {
     appendToResultFile(Config->fileToSaveLoopResults,
                        Text + ", \"resultforallloops\": true}");
   }
+}
+
+std::uint32_t analysisTime(long StartClock) {
+  long Elapsed = static_cast<long>(std::clock()) - StartClock;
+  return static_cast<std::uint32_t>(Elapsed / (CLOCKS_PER_SEC / 1000));
+}
+
+namespace {
+
+std::string boundMembers(JSONBound const &Bound) {
+  return ", \"bound\": " + jsonString(Bound.text) +
+         ", \"degree\": " + int2string(Bound.degree) +
+         ", \"variableCount\": " + int2string(Bound.variableCount);
+}
+
+bool isNumber(StringRef Text) {
+  return !Text.empty() && llvm::all_of(Text, [](char C) {
+    return std::isdigit(static_cast<unsigned char>(C));
+  });
+}
+
+} // namespace
+
+std::string functionResultRecord(std::string const &FileName,
+                                 std::string const &Function,
+                                 FunctionOutcome Outcome,
+                                 JSONBound const &Bound, std::uint32_t Time,
+                                 MirzelResult const *Result) {
+  std::string Text = jsonRecordHead(FileName, Function) + ", ";
+  switch (Outcome) {
+  case FunctionOutcome::SomeLoopWithoutRankingFunction:
+    Text += "\"nobound\": true, \"norf\": true";
+    break;
+  case FunctionOutcome::SomeLoopWithoutBound:
+  case FunctionOutcome::NoFunctionBound:
+    Text += "\"nobound\": true";
+    break;
+  case FunctionOutcome::Bounded:
+    Text += boundMembers(Bound).substr(2);
+    break;
+  }
+  Text += ", \"time\": " + int2string(Time) + ", \"statistics\": {";
+  if (Result)
+    Text += "\"isDependent\": " + int2string(Result->isDependent) +
+            ", \"nrOfInvariants\": " + int2string(Result->nrOfInvariants) +
+            ", \"numberOfPathsAfterSlicing\": " +
+            int2string(Result->numberOfPathsAfterSlicing);
+  return Text + "}}";
+}
+
+std::string loopIdText(MirzelResult const *Result, void const *Location,
+                       std::string const &LocationName) {
+  if (MirzelResult::LoopResult const *Entry =
+          Result ? Result->getLoopResult(Location) : nullptr)
+    return int2string(Entry->loop) +
+           ", \"backjump\": " + int2string(Entry->backjump);
+  StringRef Name = LocationName;
+  std::size_t Line = Name.find("line ");
+  if (Line != StringRef::npos)
+    Name = Name.drop_front(Line + 5);
+  Name = Name.split('-').first;
+  Name = Name.split(" / ").first;
+  // A name of another form must not break the record.
+  return isNumber(Name) ? Name.str() : jsonString(Name);
+}
+
+std::string loopResultEntry(MirzelResult const *Result, void const *Location,
+                            std::string const &LocationName,
+                            LoopOutcome Outcome, JSONBound const *Bound,
+                            std::uint32_t Time, bool Amortized) {
+  std::string Text = "{\"loop\": " + loopIdText(Result, Location, LocationName);
+  switch (Outcome) {
+  case LoopOutcome::Bounded:
+    Text += Bound ? boundMembers(*Bound) : ", \"nobound\": true";
+    break;
+  case LoopOutcome::WithoutBound:
+    Text += ", \"nobound\": true";
+    break;
+  case LoopOutcome::WithoutRankingFunction:
+    Text += ", \"nobound\": true, \"norf\": true";
+    break;
+  }
+  Text += ", \"time\": " + int2string(Time);
+  if (MirzelResult::LoopResult const *Entry =
+          Result ? Result->getLoopResult(Location) : nullptr) {
+    Text += ", \"statistics\": {\"numberOfPathsAfterSlicing\": " +
+            int2string(Entry->numberOfPathsAfterSlicing);
+    if (Outcome == LoopOutcome::Bounded && Amortized)
+      Text += ", \"isAmortized\": true";
+    Text += "}";
+  }
+  return Text + "}";
+}
+
+std::string loopResultRecord(std::string const &FileName,
+                             std::string const &Function,
+                             std::vector<std::string> const &Entries) {
+  std::string Text = jsonRecordHead(FileName, Function) + ", \"loopresults\":[";
+  for (std::size_t I = 0; I < Entries.size(); ++I)
+    Text += (I ? ", " : "") + Entries[I];
+  return Text + "]}";
+}
+
+void storeResult(MirzelResult const *Result) {
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Result->timeout) {
+    std::string Text = jsonRecordHead(Result->fileName, Result->function);
+    if (!Config->fileToSaveFunctionResults.empty())
+      appendToResultFile(Config->fileToSaveFunctionResults,
+                         Text + ", \"timeout\": true}");
+    if (!Config->fileToSaveLoopResults.empty()) {
+      // In whole-function mode the root stands for the function's entry,
+      // which is no loop.
+      bool SkipRoot = Config->enableBackwardSubstitution;
+      std::string Entries;
+      for (MirzelResult::LoopResult const *Entry : Result->loopList) {
+        if (SkipRoot && !Entry->parent)
+          continue;
+        if (!Entries.empty())
+          Entries += ", ";
+        Entries += "{\"loop\": " + int2string(Entry->loop) +
+                   ", \"backjump\": " + int2string(Entry->backjump) +
+                   ", \"timeout\": true}";
+      }
+      appendToResultFile(Config->fileToSaveLoopResults,
+                         Text + ", \"loopresults\":[" + Entries + "]}");
+    }
+  }
+  if (Config->fileToSaveResults.empty())
+    return;
+  std::string Lines;
+  for (MirzelResult::LoopResult const *Entry : Result->loopList) {
+    std::string Line = Entry->toString2() + "\n";
+    Lines += Line;
+    if (Entry->amortized && !Config->fileToSaveAmortizedResults.empty())
+      appendToResultFile(Config->fileToSaveAmortizedResults, Line);
+  }
+  appendToResultFile(Config->fileToSaveResults, Lines);
 }
 
 void storeNoLoopsResult(std::string const &FileName,

@@ -11,11 +11,14 @@
 
 #include "driver/MirzelResult.h"
 
+#include "llvm/ADT/StringRef.h"
 #include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Support/GenericDomTree.h"
 
 #include <string>
 
 namespace llvm {
+class BasicBlock;
 class Function;
 class Module;
 } // namespace llvm
@@ -24,6 +27,7 @@ namespace mirzel {
 namespace LLVMPreprocessing {
 class CollectAllLoops;
 class CollectMetadata;
+struct MyLoopInfo;
 } // namespace LLVMPreprocessing
 
 /// Analyses Function and prints its report. HeaderLine and LatchLine select
@@ -38,6 +42,39 @@ void analyzeFunction(llvm::Module *Module, llvm::Function *Function,
                      LLVMPreprocessing::CollectMetadata *Metadata,
                      llvm::AliasAnalysis *AliasAnalysis, std::string FileName,
                      ResultList &Results);
+
+/// The configuration fields that one function's analysis may change, saved
+/// when the object is made and put back when it goes, however the analysis
+/// ends. A function named "qsortx" is analysed without push and pop on the
+/// shared solver.
+class FunctionSettings {
+public:
+  explicit FunctionSettings(llvm::StringRef FunctionName);
+  ~FunctionSettings();
+  FunctionSettings(FunctionSettings const &) = delete;
+  FunctionSettings &operator=(FunctionSettings const &) = delete;
+
+private:
+  bool disablePushAndPop;
+  bool useOldBoundMethod;
+};
+
+/// Paths counts stop growing once they pass this limit: the counts only
+/// feed a histogram whose last bucket starts at 5000.
+constexpr unsigned PathCountLimit = 5000;
+
+/// The number of acyclic paths through Loop and the loops nested in it,
+/// counted before slicing; prints "bb: " and the count of Loop itself. An
+/// irreducible region counts 0.
+unsigned countNumberOfPaths(llvm::Function *Function,
+                            LLVMPreprocessing::MyLoopInfo const *Loop);
+
+/// The number of paths from Header to Block that take no back edge. The
+/// sum over a block's predecessors stops once it exceeds PathCountLimit, so
+/// a count may pass the limit by the last predecessor's share.
+unsigned
+recPathCount(llvm::BasicBlock const *Block, llvm::BasicBlock const *Header,
+             llvm::DominatorTreeBase<llvm::BasicBlock, false> &Dominators);
 
 } // namespace mirzel
 

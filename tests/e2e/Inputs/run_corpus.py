@@ -1,38 +1,42 @@
 #!/usr/bin/env python3
 """Runs mirzel over every C program of a corpus directory.
 
-Usage: run_corpus.py MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
+Usage: run_corpus.py [--slowest N] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
 
 COMPILE_COMMAND is the compiler with its flags up to the input file; the
 script appends the source and "-o" with the bitcode file. Programs are
 compiled and analysed in parallel. Every program must compile, and mirzel must
 end with status 0 within the time limit, without a crash report. Prints one
-summary line; the failures go to standard error.
+summary line; the failures go to standard error. With --slowest N it also
+prints the total analysis time and the N slowest programs.
 """
 
 import concurrent.futures
 import os
 import subprocess
 import sys
+import time
 
-TIME_LIMIT_SECONDS = 120
+TIME_LIMIT_SECONDS = 10
 CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown exception",
                  "Sanitizer", "Assertion `")
 
 
-def run_one(mirzel, compile_command, corpus, work, relative):
+def run_one(mirzel, compile_command, corpus, work, relative, times):
     source = os.path.join(corpus, relative)
     bitcode = os.path.join(work, relative.replace(os.sep, "__") + ".bc")
     compiled = subprocess.run(compile_command + [source, "-o", bitcode],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if compiled.returncode != 0:
         return "%s: does not compile:\n%s" % (relative, compiled.stderr)
+    started = time.monotonic()
     try:
         analysed = subprocess.run([mirzel, bitcode], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True, errors="replace",
                                   timeout=TIME_LIMIT_SECONDS)
     except subprocess.TimeoutExpired:
         return "%s: no answer within %d seconds" % (relative, TIME_LIMIT_SECONDS)
+    times[relative] = time.monotonic() - started
     if analysed.returncode != 0:
         return "%s: exit status %d\n%s" % (relative, analysed.returncode, analysed.stderr)
     for marker in CRASH_MARKERS:
@@ -42,6 +46,10 @@ def run_one(mirzel, compile_command, corpus, work, relative):
 
 
 def main(argv):
+    slowest = 0
+    if len(argv) > 2 and argv[1] == "--slowest":
+        slowest = int(argv[2])
+        argv = argv[:1] + argv[3:]
     separator = argv.index("--")
     mirzel, corpus, work = argv[1:separator]
     compile_command = argv[separator + 1:]
@@ -52,12 +60,19 @@ def main(argv):
     if not programs:
         print("no programs in %s" % corpus, file=sys.stderr)
         return 1
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    times = {}
+    # Timing runs one program at a time so that the figures are not skewed.
+    workers = 1 if slowest else (os.cpu_count() or 4)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         failures = [f for f in pool.map(lambda p: run_one(mirzel, compile_command, corpus,
-                                                          work, p), programs) if f]
+                                                          work, p, times), programs) if f]
     for failure in failures:
         print(failure, file=sys.stderr)
     print("corpus: %d programs, %d failed" % (len(programs), len(failures)))
+    if slowest:
+        print("total analysis time: %.2f s" % sum(times.values()))
+        for name, seconds in sorted(times.items(), key=lambda item: -item[1])[:slowest]:
+            print("%8.3f s  %s" % (seconds, name))
     return 1 if failures else 0
 
 

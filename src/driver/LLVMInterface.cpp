@@ -1,0 +1,450 @@
+//===- LLVMInterface.cpp - The pipeline of one analysis -------------------===//
+
+#include "driver/LLVMInterface.h"
+
+#include "driver/LoopTree.h"
+#include "driver/MirzelResult.h"
+#include "driver/ResultFiles.h"
+#include "driver/TimeOutException.h"
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXConnector.h"
+#include "frontend/LLVMXProgramCreator2.h"
+#include "library/program/XProgram.h"
+#include "library/program/XSubstitution.h"
+#include "library/solver/SMTContext.h"
+#include "library/terms/XMemory.h"
+#include "library/terms/XTypes.h"
+#include "preprocessing/MyPostDominanceFrontier.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Function.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <z3.h>
+
+#include <ctime>
+#include <memory>
+#include <new>
+
+using namespace llvm;
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+char const TimeOutLine[] = "\033[37;36mTIMEOUT \033[0m\n";
+char const ComputationFailedLine[] = "computation failed exception \n";
+
+SavedComputationSettings::SavedComputationSettings() {
+  MirzelConfig const *Config = getMirzelConfig();
+  disableDS = Config->disableDS;
+  decisionLevelLimit = Config->decisionLevelLimit;
+  disableFunctions = Config->disableFunctions;
+  maximalNumberOfPaths = Config->maximalNumberOfPaths;
+  disableSVA = Config->disableSVA;
+  earlyPathConcistencyCheck = Config->earlyPathConcistencyCheck;
+}
+
+SavedComputationSettings::~SavedComputationSettings() {
+  MirzelConfig *Config = getMirzelConfig();
+  Config->disableDS = disableDS;
+  Config->decisionLevelLimit = decisionLevelLimit;
+  Config->disableFunctions = disableFunctions;
+  Config->maximalNumberOfPaths = maximalNumberOfPaths;
+  Config->disableSVA = disableSVA;
+  Config->earlyPathConcistencyCheck = earlyPathConcistencyCheck;
+}
+
+namespace {
+
+void reportTimeOut(MirzelResult *Result, TimeOutException *E) {
+  // The stage and the seconds are not part of the report.
+  delete E;
+  outs() << TimeOutLine;
+  Result->timeout = true;
+}
+
+} // namespace
+
+bool runStageWithTimeLimit(MirzelResult *Result, function_ref<void()> Stage) {
+  try {
+    Stage();
+    return true;
+  } catch (TimeOutException *E) {
+    reportTimeOut(Result, E);
+    return false;
+  } catch (std::bad_alloc &) {
+    outs() << "OUT OF MEMORY\n";
+    throw std::bad_alloc();
+  }
+}
+
+bool runResultStage(MirzelResult *Result, function_ref<void()> Stage) {
+  try {
+    Stage();
+    return true;
+  } catch (TimeOutException *E) {
+    reportTimeOut(Result, E);
+  } catch (...) {
+    // A failure of this analysis, never a time-out: the record and its JSON
+    // records must not claim one. The failure object of the result
+    // computation, thrown by pointer, gets its own handler (which deletes
+    // it) together with that computation.
+    outs() << ComputationFailedLine;
+  }
+  return false;
+}
+
+Handle<XSubstitution const>
+addShadowInitialValues(Handle<XSubstitution const> Initial,
+                       XShadowEnvironment const &Shadows) {
+  Handle<XSubstitution> Extended = XSubstitution::create();
+  if (Initial)
+    for (auto const &Binding : *Initial)
+      Extended->insert(Binding.first, Binding.second);
+  for (auto const &Shadow : Shadows.integerShadows) {
+    Handle<XTerm const> Value;
+    if (Initial)
+      Value = Initial->map(Shadow.first);
+    if (!Value)
+      continue;
+    if (isa_and_nonnull<XVariable>(Shadow.second.get()))
+      Extended->insert(Handle<XVariable const>(Shadow.second), Value);
+  }
+  return Extended;
+}
+
+Handle<XSubstitution const>
+getPreheaderValues(XControlLocation const *Header,
+                   XControlLocation const *Preheader) {
+  if (Header) {
+    auto Found = Header->incomingSubstitutions.find(Preheader);
+    if (Found != Header->incomingSubstitutions.end() && !Found->second.empty())
+      return *Found->second.begin();
+  }
+  // No step from the preheader: nothing is known of the values on entry.
+  return XSubstitution::create();
+}
+
+namespace {
+
+/// The checker that accepts every term: in the pipeline every term counts
+/// as lying over the transition system's variables.
+class IsAlwaysOverTSVars : public TermChecker {
+public:
+  bool check(Handle<XTerm const>) override { return true; }
+};
+
+Loop *getOutermostLoop(Loop *L) {
+  while (L->getParentLoop())
+    L = L->getParentLoop();
+  return L;
+}
+
+/// The source line of L's back edge; 0 without a unique latch.
+unsigned getBackjumpLine(Loop const *L) {
+  return getLineNumberPred(L->getLoopLatch());
+}
+
+/// Registers the loops nested in L at every depth: paths from each header
+/// back to itself and a result entry under the entry of its parent. Returns
+/// the tree of L.
+LoopTree *addSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
+                      MirzelResult *Result) {
+  auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  for (Loop *Inner : L->getSubLoops()) {
+    BasicBlock const *Header = Inner->getHeader();
+    Creator.addPaths(Header, Header);
+    MirzelResult::LoopResult *Parent = Result->getLoopResult(Node->location);
+    assert(Parent && "a registered loop has a result entry");
+    Result->addSubLoop(Parent, Creator.getXControlLocation(Header),
+                       getLineNumber(Header), getBackjumpLine(Inner));
+    Node->addSubLoop(addSubLoops(Creator, Inner, Result));
+  }
+  return Node;
+}
+
+/// Connects L's header to the header of every loop nested in it, at every
+/// depth, so that the paths of L may pass through its inner loops.
+/// InnerHeaders collects the headers of the loops nested in L.
+void addConnectionsFromOuterLoopsToInnerLoops(
+    LLVMXProgramCreator2 &Creator, Loop *L,
+    std::set<BasicBlock const *> &InnerHeaders) {
+  std::vector<BasicBlock const *> Direct;
+  for (Loop *Inner : L->getSubLoops()) {
+    addConnectionsFromOuterLoopsToInnerLoops(Creator, Inner, InnerHeaders);
+    Direct.push_back(Inner->getHeader());
+  }
+  InnerHeaders.insert(Direct.begin(), Direct.end());
+  // In the order of the function's blocks, not of their addresses, so that
+  // connections are made alike in every run.
+  BasicBlock const *Header = L->getHeader();
+  for (BasicBlock const &Block : *Header->getParent()) {
+    if (!InnerHeaders.count(&Block) || !L->contains(&Block))
+      continue;
+    if (getMirzelConfig()->enumerateLoopPaths)
+      Creator._connect(Header, &Block, false);
+    else
+      Creator.addPaths(Header, &Block);
+  }
+}
+
+std::size_t countPaths(XControlLocation::PathMap const &Paths,
+                       XControlLocation const *Source) {
+  auto Found = Paths.find(Source);
+  return Found == Paths.end() ? 0 : Found->second.size();
+}
+
+void printNumberOfPaths(LLVMXProgramCreator2 &Creator, Loop *L) {
+  raw_ostream &Out = outs();
+  XControlLocation const *Location =
+      Creator.getXControlLocation(L->getHeader());
+  std::string const &Name = Location->getName();
+  Out << "paths of loop " << Name << ": "
+      << countPaths(Location->incomingPaths, Location) << "\n";
+  Out << "incons paths of loop " << Name << ": "
+      << countPaths(Location->inconsistentIncomingPaths, Location) << "\n";
+  Out << "variables of loop " << Name << ": " << Location->variables.size()
+      << "\n";
+  std::set<Handle<XPathSubstitution const>,
+           XPathSubstitution::cmpXPathSubstitution>
+      Substitutions;
+  for (Handle<XPath const> const &Path : Location->getIncomingPaths(Location))
+    Substitutions.insert(Path->substitution);
+  Out << "pathsubstitutions of loop " << Name << ": " << Substitutions.size()
+      << "\n";
+  for (Loop *Inner : L->getSubLoops())
+    printNumberOfPaths(Creator, Inner);
+}
+
+/// The objects of one analysis, made in the order their users need them and
+/// released in reverse; the front end goes before the managers it refers
+/// to. The result record leaves through release().
+class Analysis {
+public:
+  Analysis(std::string const &FileName, Function const *F,
+           DominatorTreeType &Dominators, MyPostDominanceFrontier &Frontier,
+           PostDominatorTreeType &PostDominators, AliasSetTracker &AliasSets,
+           LLVMPreprocessing::CollectMetadata *Metadata)
+      : memoryManager(XMemoryManager::create()),
+        initialMemoryState(XMemoryState::create(memoryManager)),
+        result(
+            new MirzelResult(FileName, F->hasName() ? F->getName().str() : "")),
+        startClock(std::clock()),
+        creator(Dominators, Frontier, PostDominators, typeManager,
+                initialMemoryState, memoryManager, contextManager, AliasSets,
+                result.get(), F, Metadata) {}
+
+  /// The program computation under its time limit, with the configuration
+  /// fields it changes put back afterwards. False after a time-out, which
+  /// has been reported and filed.
+  bool computeProgram(function_ref<void()> Before, function_ref<void()> After) {
+    SavedComputationSettings Settings;
+    return runStageWithTimeLimit(result.get(), [&] {
+      Before();
+      if (getMirzelConfig()->enumerateLoopPaths)
+        creator.computeXProgram();
+      else
+        creator.computeXProgram2();
+      After();
+    });
+  }
+
+  /// The stages after the program. The two checkers judge whether a term
+  /// is defined where the nest is entered and within its loops; they and
+  /// initialValues go to the result computation.
+  void runBackEnd(IsDefined *DefinedAtEntry, IsDefined *DefinedInLoop) {
+    result->optimisticAliasAssumption = creator.optimisticAliasAssumption;
+    // createCounterSystem goes here, under runStageWithTimeLimit.
+    std::unique_ptr<TermChecker> OverTSVars(new IsAlwaysOverTSVars());
+    std::unique_ptr<TermChecker> Defined0(DefinedAtEntry);
+    std::unique_ptr<TermChecker> Defined1(DefinedInLoop);
+    // ComputeResult::printResult goes here, under runResultStage.
+    tree.reset();
+    if (getMirzelConfig()->debugLevel > 0)
+      creator.program->print();
+  }
+
+  /// Files the record and hands it to the caller.
+  MirzelResult *store() {
+    tree.reset();
+    storeResult(result.get());
+    return result.release();
+  }
+
+  XTypeManager typeManager;
+  Handle<XMemoryManager> memoryManager;
+  Handle<XMemoryState> initialMemoryState;
+  SMTContextManager contextManager;
+  std::unique_ptr<MirzelResult> result;
+  long startClock;
+  LLVMXProgramCreator2 creator;
+  std::unique_ptr<LoopTree> tree;
+  Handle<XSubstitution const> initialValues;
+};
+
+void startAnalysis() { Z3_toggle_warning_messages(true); }
+
+} // namespace
+
+MirzelResult *computeAndPrintResultFH(
+    Loop *SelectedLoop, std::string FileName, Function const *F,
+    DominatorTreeType &Dominators, MyPostDominanceFrontier &Frontier,
+    PostDominatorTreeType &PostDominators, AliasSetTracker &AliasSets,
+    LoopInfoType &LoopInformation, LLVMPreprocessing::CollectMetadata *Metadata,
+    std::list<Loop *> TopLevelLoopList) {
+  (void)LoopInformation;
+  startAnalysis();
+  Analysis A(FileName, F, Dominators, Frontier, PostDominators, AliasSets,
+             Metadata);
+  LLVMXProgramCreator2 &Creator = A.creator;
+  MirzelResult *Result = A.result.get();
+  MirzelConfig const *Config = getMirzelConfig();
+
+  BasicBlock const *Top = &F->getEntryBlock();
+  Loop *Selected = nullptr;
+  if (Config->useBoundMethod3Local && SelectedLoop) {
+    Selected = getOutermostLoop(SelectedLoop);
+    // Without a unique preheader the nest is entered from the function's
+    // entry, as in whole-function mode.
+    if (BasicBlock *Preheader = Selected->getLoopPreheader())
+      Top = Preheader;
+  }
+  Creator.registerAndGetXControlLocationCreator(Top);
+  XControlLocation const *TopLocation = Creator.getXControlLocation(Top);
+  Result->setTopLevelLoop(TopLocation, getLineNumber(Top));
+  A.tree.reset(new LoopTree(TopLocation));
+
+  std::list<Loop *> Analysed;
+  for (Loop *L : TopLevelLoopList) {
+    if (Config->useBoundMethod3Local && SelectedLoop && L != Selected)
+      continue;
+    Analysed.push_back(L);
+    BasicBlock const *Header = L->getHeader();
+    Creator.registerLoop(L);
+    Creator.addPaths(Top, Header);
+    Creator.addPaths(Header, Header);
+    Result->addSubLoop(Result->getLoopResult(TopLocation),
+                       Creator.getXControlLocation(Header),
+                       getLineNumber(Header), getBackjumpLine(L));
+    LoopTree *Subtree = addSubLoops(Creator, L, Result);
+    std::set<BasicBlock const *> InnerHeaders;
+    addConnectionsFromOuterLoopsToInnerLoops(Creator, L, InnerHeaders);
+    A.tree->addSubLoop(Subtree);
+  }
+
+  A.initialValues = XSubstitution::create();
+  if (!A.computeProgram([] {}, [] {}))
+    return A.store();
+
+  if (getMirzelConfig()->printAbstractProgram)
+    Creator.program->print();
+  if (getMirzelConfig()->abstractProgramOnly)
+    return A.result.release();
+
+  raw_ostream &Out = outs();
+  if (getMirzelConfig()->debugLevel > 0 ||
+      getMirzelConfig()->printNumberOfPaths) {
+    for (Loop *L : Analysed) {
+      XControlLocation const *Location =
+          Creator.getXControlLocation(L->getHeader());
+      Out << "\n";
+      Out << "paths to loop " << Location->getName() << ": "
+          << countPaths(Location->incomingPaths, TopLocation) << "\n";
+      Out << "incons paths to loop " << Location->getName() << ": "
+          << countPaths(Location->inconsistentIncomingPaths, TopLocation)
+          << "\n";
+      printNumberOfPaths(Creator, L);
+      Out << "\n";
+    }
+  }
+
+  Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
+  A.runBackEnd(new IsDefined(TopLocation, nullptr, false, Shadows),
+               new IsDefined(TopLocation, TopLocation, true, Shadows));
+  return A.store();
+}
+
+MirzelResult *
+computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
+                      DominatorTreeType &Dominators,
+                      MyPostDominanceFrontier &Frontier,
+                      PostDominatorTreeType &PostDominators,
+                      AliasSetTracker &AliasSets, LoopInfoType &LoopInformation,
+                      LLVMPreprocessing::CollectMetadata *Metadata) {
+  (void)LoopInformation;
+  assert(L && "per-loop-nest mode analyses a loop");
+  startAnalysis();
+  Analysis A(FileName, F, Dominators, Frontier, PostDominators, AliasSets,
+             Metadata);
+  LLVMXProgramCreator2 &Creator = A.creator;
+  MirzelResult *Result = A.result.get();
+
+  BasicBlock const *Header = L->getHeader();
+  Creator.registerLoop(L);
+  Creator.addPaths(Header, Header);
+  XControlLocation const *HeaderLocation = Creator.getXControlLocation(Header);
+
+  Loop *Outer = getOutermostLoop(L);
+  BasicBlock const *OuterHeader = Outer->getHeader();
+  XControlLocation const *OuterLocation =
+      Creator.getXControlLocation(OuterHeader);
+  Result->setTopLevelLoop(OuterLocation, getLineNumber(Header));
+  Result->getLoopResult(OuterLocation)->backjump = getBackjumpLine(L);
+
+  if (OuterLocation && !OuterLocation->variables.empty())
+    Creator.addPaths(OuterHeader, OuterHeader);
+  A.tree.reset(addSubLoops(Creator, Outer, Result));
+  std::set<BasicBlock const *> InnerHeaders;
+  addConnectionsFromOuterLoopsToInnerLoops(Creator, Outer, InnerHeaders);
+
+  BasicBlock const *Preheader = Outer->getLoopPreheader();
+  bool Computed = A.computeProgram(
+      [&] {
+        if (Preheader)
+          Creator._connect(Preheader, OuterHeader, false);
+      },
+      [&] {
+        if (!Preheader)
+          return;
+        A.initialValues = getPreheaderValues(
+            OuterLocation, Creator.getXControlLocation(Preheader));
+        MirzelConfig const *Config = getMirzelConfig();
+        if (Config->debugLevel <= 0)
+          return;
+        raw_ostream &Out = outs();
+        Out << "initial values:\n";
+        for (auto const &Binding : *A.initialValues)
+          Out << Binding.first->getStrExprFlattened(
+                     Config->prettyPrinted, !Config->printPointerDereferences)
+              << " -> "
+              << Binding.second->getStrExprFlattened(
+                     Config->prettyPrinted, !Config->printPointerDereferences)
+              << "\n";
+      });
+  if (!Computed)
+    return A.store();
+  if (getMirzelConfig()->debugLevel > 0 ||
+      getMirzelConfig()->printNumberOfPaths)
+    printNumberOfPaths(Creator, Outer);
+
+  if (!Preheader && getMirzelConfig()->debugLevel > 0)
+    outs() << "no unique preheader!!\n";
+  // Without a preheader every variable of the transition system starts at
+  // its initial value (bindToInitialValues over the counter system's
+  // variables, which come with the counter system).
+  A.initialValues =
+      addShadowInitialValues(A.initialValues, *Creator.shadowEnvironment);
+
+  XControlLocation const *Second =
+      OuterLocation != HeaderLocation ? OuterLocation : nullptr;
+  Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
+  A.runBackEnd(
+      new IsDefined(Second ? Second : HeaderLocation, nullptr, false, Shadows),
+      new IsDefined(HeaderLocation, Second, true, Shadows));
+  return A.store();
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

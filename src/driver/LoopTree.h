@@ -1,0 +1,74 @@
+//===- LoopTree.h - The loops of one analysis as a tree ---------*- C++ -*-===//
+//
+// The pipeline lays out the loops of an analysis as a tree of header
+// locations; the root is the outermost location (the function's entry block
+// in whole-function mode). The result printing walks it to print one report
+// per loop, siblings in the byte order of their location names.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_DRIVER_LOOPTREE_H
+#define MIRZEL_DRIVER_LOOPTREE_H
+
+#include "library/program/XProgram.h"
+
+#include <cstring>
+#include <set>
+
+namespace mirzel {
+namespace library {
+
+class LoopTree {
+public:
+  /// Orders sibling trees by strcmp of their locations' names, so that the
+  /// report lists loops the same way in every run. A tree without a
+  /// location sorts first.
+  struct cmpLoopTree {
+    bool operator()(LoopTree const *A, LoopTree const *B) const {
+      if (!A->location || !B->location)
+        return !A->location && B->location;
+      return std::strcmp(A->location->getName().c_str(),
+                         B->location->getName().c_str()) < 0;
+    }
+  };
+  typedef std::set<LoopTree const *, cmpLoopTree> LoopTreeSet;
+
+  explicit LoopTree(XControlLocation const *Location) : location(Location) {}
+  /// Deletes the whole subtree.
+  ~LoopTree() {
+    for (LoopTree const *Child : subLoops)
+      delete Child;
+  }
+  LoopTree(LoopTree const &) = delete;
+  LoopTree &operator=(LoopTree const &) = delete;
+
+  /// Adds Child (taking ownership). A sibling of the same name is already
+  /// there: Child is deleted and false returned, so that no node is lost
+  /// untracked.
+  bool addSubLoop(LoopTree const *Child) {
+    if (subLoops.insert(Child).second)
+      return true;
+    delete Child;
+    return false;
+  }
+
+  /// Whether Location is this tree's location or that of a tree below it.
+  bool isSubLoop(XControlLocation const *Location) const {
+    if (location == Location)
+      return true;
+    for (LoopTree const *Child : subLoops)
+      if (Child->isSubLoop(Location))
+        return true;
+    return false;
+  }
+
+  /// The header location; for the root, the outermost location.
+  XControlLocation const *location;
+  /// The directly nested loops; owned.
+  LoopTreeSet subLoops;
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_DRIVER_LOOPTREE_H

@@ -1,0 +1,74 @@
+//===- LLVMToXTermTranslator.h - Rules from LLVM values to terms -*- C++ -*-===//
+//
+// The translation rules of single LLVM values: arguments and globals,
+// constants, and the instructions of a loop body. Subclasses decide how
+// operands are found (through `translate`) and in which memory state loads
+// and calls are read.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_FRONTEND_LLVMTOXTERMTRANSLATOR_H
+#define MIRZEL_FRONTEND_LLVMTOXTERMTRANSLATOR_H
+
+#include "frontend/LLVMXProgramCreator2.h"
+
+namespace mirzel {
+namespace LLVMInterface {
+
+class LLVMXProgramCreator2::LLVMToXTermTranslator {
+public:
+  virtual ~LLVMToXTermTranslator();
+
+  /// Enters (V, T) unless V has an entry; returns whether it entered.
+  virtual bool addToCache(llvm::Value const *V, Handle<library::XTerm const> T);
+  /// The state in which the translator reads memory.
+  virtual Handle<library::XMemoryState> getMemoryState();
+  /// The state in force just before I.
+  virtual Handle<library::XMemoryState>
+  getMemoryState(llvm::Instruction const *I) const;
+  /// Whether the memory manager knows an object for the pointer term.
+  virtual bool isInMemory(Handle<library::XTerm const> T);
+  /// The entry point for every operand: cached, with φ-nodes resolved by
+  /// the subclass.
+  virtual Handle<library::XTerm const> translate(llvm::Value const *V) = 0;
+
+  /// One value by the rules; never consults the cache.
+  Handle<library::XTerm const> _translate(llvm::Value const *V);
+  /// The instruction rules; may give an empty handle.
+  Handle<library::XTerm const> _translateInstruction(llvm::Instruction const *I);
+  /// The variable of an argument, function, global alias or global variable.
+  Handle<library::XVariable const> _translateGlobalValue(llvm::Value const *V);
+
+  /// Lookup only; never iterated.
+  std::map<llvm::Value const *, Handle<library::XTerm const>> cache;
+  /// Not owned.
+  LLVMXProgramCreator2 *creator;
+
+protected:
+  explicit LLVMToXTermTranslator(LLVMXProgramCreator2 *Creator)
+      : creator(Creator) {}
+
+private:
+  /// A fresh variable of the start location.
+  Handle<library::XVariable const> freshVariable(llvm::Value const *V,
+                                                 std::string Name);
+  /// Records in the initial state that P points to element 0 of the array
+  /// behind it.
+  void giveMemoryObject(Handle<library::XVariable const> P);
+  Handle<library::XTerm const> translateCast(llvm::Instruction const *I,
+                                             library::XType const *T);
+  Handle<library::XTerm const> translateCompare(llvm::Instruction const *I);
+  Handle<library::XTerm const> translateLoad(llvm::Instruction const *I,
+                                             library::XType const *T);
+  Handle<library::XTerm const> translateCall(llvm::Instruction const *I,
+                                             library::XType const *T);
+  /// The getelementptr rule; a base that is no pointer term gives an empty
+  /// handle.
+  Handle<library::XTerm const> translateGetElementPtr(llvm::User const *GEP,
+                                                      library::XType const *T);
+};
+
+} // namespace LLVMInterface
+} // namespace mirzel
+
+#endif // MIRZEL_FRONTEND_LLVMTOXTERMTRANSLATOR_H

@@ -1,0 +1,394 @@
+//===- LLVMXConnector.cpp - Connections from one source location ---------===//
+//
+// Construction, connections, the enumeration of path prefixes over the
+// sliced graph with the path limit and the early consistency check, and the
+// path data of a prefix.
+//
+//===----------------------------------------------------------------------===//
+
+#include "frontend/LLVMXConnector.h"
+
+#include "driver/TimeOutException.h"
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXConnectionManager.h"
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/LLVMXPathConnectionManager.h"
+#include "frontend/LLVMXPathTranslator.h"
+#include "frontend/Pointers2HeapDepth.h"
+#include "frontend/Pointers2Integers.h"
+#include "library/program/XConditionSet.h"
+#include "library/solver/SMTContext.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+typedef LLVMXProgramCreator2::LLVMXConnector LLVMXConnector;
+typedef LLVMXProgramCreator2::LLVMXPathTranslator LLVMXPathTranslator;
+
+namespace {
+
+/// Throws TooManyPathsException when Count exceeds a positive limit.
+void checkPathLimit(int Count) {
+  int Limit = getMirzelConfig()->maximalNumberOfPaths;
+  if (Limit > 0 && Limit < Count)
+    throw new LLVMXConnector::TooManyPathsException(Count);
+}
+
+} // namespace
+
+LLVMXConnector::LLVMXConnector(LLVMXProgramCreator2 *Creator,
+                               Handle<LLVMXControlLocationCreator> Start)
+    : creator(Creator), start(Start),
+      isDefined(Start->location, nullptr, true,
+                Handle<XShadowEnvironment const>()),
+      isDefinedBeforeOrNotLocal(Start->location,
+                                Handle<XShadowEnvironment const>()),
+      pointers2Integers(new Pointers2Integers(Creator, this)),
+      pointers2HeapDepth(new Pointers2HeapDepth(Creator, this)),
+      relevant(Creator, Start->block) {
+  Handle<LLVMXPathTranslator> First(new LLVMXPathTranslator(
+      Creator, Start->block, Handle<LLVMXPathTranslator>(),
+      Creator->initialMemoryState, this, nullptr, false));
+  First->_updateMemoryState();
+  startTranslators.insert(First);
+
+  sliceRoot = Handle<LLVMSlicedBlock>(
+      new LLVMSlicedBlock(Start->block, SlicedBlockSet(), nullptr));
+
+  auto Loop = Creator->loopsByHeader.find(Start->block);
+  if (Loop != Creator->loopsByHeader.end() && Loop->second) {
+    for (llvm::BasicBlock const *Block : Loop->second->blocks())
+      regionBlocks.insert(Block);
+  } else if (Start == Creator->startLocationCreator && Creator->function) {
+    for (llvm::BasicBlock const &Block : *Creator->function)
+      regionBlocks.insert(&Block);
+  }
+}
+
+LLVMXConnector::~LLVMXConnector() = default;
+
+bool LLVMXConnector::headsRegisteredLoop(llvm::BasicBlock const *B) const {
+  auto Loop = creator->loopsByHeader.find(B);
+  return Loop != creator->loopsByHeader.end() && Loop->second;
+}
+
+//===----------------------------------------------------------------------===//
+// Connections
+//===----------------------------------------------------------------------===//
+
+Handle<LLVMXConnector::LLVMXConnectionManager>
+LLVMXConnector::connect(Handle<LLVMXControlLocationCreator> Target,
+                        bool WithPaths) {
+  if (getMirzelConfig()->debugLevel > 0) {
+    // Locations are named by their creation numbers, not their addresses,
+    // so that traces agree between runs.
+    llvm::outs() << "connecting " << getLineNumber(start->block) << " to "
+                 << getLineNumber(Target->block) << "\n";
+    llvm::outs() << "connecting " << start->location->getCreationNumber()
+                 << " to " << Target->location->getCreationNumber() << "\n";
+  }
+  auto Found = managers.find(Target);
+  if (Found != managers.end())
+    return Found->second;
+  Handle<LLVMXConnectionManager> Manager;
+  if (WithPaths)
+    Manager = Handle<LLVMXConnectionManager>(
+        new LLVMXPathConnectionManager(creator, this, Target));
+  else
+    Manager = Handle<LLVMXConnectionManager>(
+        new LLVMXConnectionManager(creator, this, Target));
+  managers[Target] = Manager;
+  return Manager;
+}
+
+//===----------------------------------------------------------------------===//
+// Path prefixes
+//===----------------------------------------------------------------------===//
+
+Handle<LLVMXPathTranslator>
+LLVMXConnector::extend(llvm::BasicBlock const *Block,
+                       Handle<LLVMXPathTranslator> Predecessor,
+                       llvm::BasicBlock const *DecisionSuccessor) {
+  Handle<LLVMXPathTranslator> New(new LLVMXPathTranslator(
+      creator, Block, Predecessor, Predecessor->getMemoryState(),
+      Predecessor->connector, DecisionSuccessor, !headsRegisteredLoop(Block)));
+  New->_updateMemoryState();
+  return New;
+}
+
+void LLVMXConnector::computeConnections() {
+  // The start location's memory state may have grown since the last
+  // attempt; its translator starts from it again.
+  Handle<LLVMXPathTranslator> First = *startTranslators.begin();
+  First->statesBeforeInstructions.clear();
+  First->_updateMemoryState();
+
+  for (auto const &Entry : managers) {
+    llvm::BasicBlock const *Target = Entry.first->block;
+    _computeSlicedBlocks(Target, true);
+    SlicedBlockSet &Nodes = slicedBlocks[Target];
+    if (Nodes.empty())
+      continue;
+    _computeConnections(*Nodes.begin(), Entry.second, true);
+  }
+}
+
+LLVMXConnector::TranslatorSet *
+LLVMXConnector::_computeConnections(Handle<LLVMSlicedBlock> N,
+                                    Handle<LLVMXConnectionManager> Manager,
+                                    bool First) {
+  checkTimeLimit(creator->startTime, " computing connection for XProgram");
+  llvm::BasicBlock const *B = N->block;
+  if (!First && B == start->block)
+    return &startTranslators;
+  auto Known = translatorsByBlock.find(B);
+  // Condition-set lookups of the early check leave an empty entry at the
+  // start block; a target that is the start block is enumerated anyway.
+  if (Known != translatorsByBlock.end() &&
+      !(First && B == start->block && Known->second.empty()))
+    return &Known->second;
+
+  TranslatorSet &Entry = translatorsByBlock[B];
+  if (!extendOptimized(N, Manager, Entry)) {
+    int Total = 0;
+    for (Handle<LLVMSlicedBlock> const &Q : N->predecessors) {
+      TranslatorSet *SQ = _computeConnections(Q, Manager, false);
+      Total += static_cast<int>(SQ->size());
+      // Tested before the extensions are made, so an explosion stops early.
+      checkPathLimit(Total);
+      // SQ may be Entry itself (a target reached from itself along a back
+      // edge into the start); extend a snapshot.
+      TranslatorSet Prefixes = *SQ;
+      for (Handle<LLVMXPathTranslator> const &T : Prefixes)
+        Entry.insert(extend(B, T, Q->successor));
+      checkTimeLimit(creator->startTime,
+                     " computing connection for XProgram (Exit-Point 2)");
+    }
+  }
+
+  if (getMirzelConfig()->earlyPathConcistencyCheck && Manager->kind == 1)
+    pruneInconsistentPrefixes(
+        static_cast<LLVMXPathConnectionManager &>(*Manager), Entry);
+
+  checkPathLimit(static_cast<int>(Entry.size()));
+  return &Entry;
+}
+
+void LLVMXConnector::pruneInconsistentPrefixes(
+    LLVMXPathConnectionManager &Manager, TranslatorSet &Entry) {
+  std::map<Handle<XConditionSet const>, TranslatorSet,
+           XConditionSet::cmpXConditionSet>
+      Groups;
+  for (Handle<LLVMXPathTranslator> const &T : Entry) {
+    checkTimeLimit(creator->startTime,
+                   " Early Path Consistency Check (Exit-Point 1)");
+    Handle<XConditionSet const> C = Manager.getConditionSet(T);
+    // The condition set is asked for first: computing it marks prefixes
+    // whose edge condition is a constant that excludes them.
+    if (!T->infeasible)
+      Groups[C].insert(T);
+  }
+  Entry.clear();
+  for (auto const &Group : Groups) {
+    checkTimeLimit(creator->startTime,
+                   " early path consistency check (Exit-Point 2)");
+    Handle<SMTContext> Context =
+        creator->contextManager.getSMTContext(Group.first);
+    Context->_prepareContext();
+    // Only a refutation drops the group; undecided counts as consistent.
+    if (Context->solver->check() != 1)
+      Entry.insert(Group.second.begin(), Group.second.end());
+  }
+}
+
+bool LLVMXConnector::extendOptimized(Handle<LLVMSlicedBlock> N,
+                                     Handle<LLVMXConnectionManager> Manager,
+                                     TranslatorSet &Entry) {
+  if (!getMirzelConfig()->optimizedSlicing ||
+      relevant.phiBlocks.count(N->block) || N->predecessors.size() < 2)
+    return false;
+
+  auto Dominates = [this](llvm::BasicBlock const *A,
+                          llvm::BasicBlock const *B) {
+    return creator->dominatorTree.dominates(A, B);
+  };
+  Handle<LLVMSlicedBlock> X = *N->predecessors.begin();
+  for (Handle<LLVMSlicedBlock> const &Q : N->predecessors) {
+    if (Dominates(Q->block, X->block))
+      X = Q;
+    else if (!Dominates(X->block, Q->block))
+      return false;
+  }
+
+  std::set<llvm::BasicBlock const *> Merged;
+  for (Handle<LLVMSlicedBlock> const &Y : N->predecessors) {
+    if (Y == X)
+      continue;
+    llvm::BasicBlock const *Side = Y->block;
+    auto Stores = relevant.relevantStores.find(Side);
+    if (relevant.phiBlocks.count(Side) ||
+        (Stores != relevant.relevantStores.end() && !Stores->second.empty()) ||
+        !llvm::isa<llvm::BranchInst>(Side->getTerminator()))
+      return false;
+    Merged.insert(Side);
+  }
+  for (Handle<LLVMSlicedBlock> const &Y : N->predecessors) {
+    if (Y == X || Y->predecessors.empty())
+      continue;
+    llvm::BasicBlock const *FirstBlock = (*Y->predecessors.begin())->block;
+    bool FromX = FirstBlock == X->block;
+    bool FromMergedOnly =
+        Merged.count(FirstBlock) && Y->predecessors.size() == 1;
+    if (!FromX && !FromMergedOnly)
+      return false;
+  }
+
+  TranslatorSet Prefixes = *_computeConnections(X, Manager, false);
+  for (Handle<LLVMXPathTranslator> const &T : Prefixes) {
+    Handle<LLVMXPathTranslator> New(new LLVMXPathTranslator(
+        creator, N->block, T, T->getMemoryState(), T->connector, nullptr,
+        !headsRegisteredLoop(N->block)));
+    New->mergedBlocks = Merged;
+    New->_updateMemoryState();
+    Entry.insert(New);
+  }
+  return true;
+}
+
+void LLVMXConnector::computePaths() {
+  for (auto const &Entry : managers)
+    if (Entry.second->kind == 1)
+      static_cast<LLVMXPathConnectionManager &>(*Entry.second).createPaths();
+}
+
+void LLVMXConnector::computePaths2() {
+  for (auto const &Entry : managers)
+    if (Entry.second->kind == 1)
+      static_cast<LLVMXPathConnectionManager &>(*Entry.second).createPaths2();
+}
+
+void LLVMXConnector::computeConnections2() {
+  Handle<LLVMXPathTranslator> First = *startTranslators.begin();
+  First->statesBeforeInstructions.clear();
+  First->_updateMemoryState();
+
+  for (auto const &Entry : managers) {
+    llvm::BasicBlock const *Target = Entry.first->block;
+    _computeSlicedBlocks(Target, true);
+    SlicedBlockSet &Nodes = slicedBlocks[Target];
+    if (Nodes.empty())
+      continue;
+    _computeConnections2(*Nodes.begin(), Entry.second, true);
+  }
+}
+
+LLVMXConnector::TranslatorSet *
+LLVMXConnector::_computeConnections2(Handle<LLVMSlicedBlock> N,
+                                     Handle<LLVMXConnectionManager> Manager,
+                                     bool First) {
+  llvm::BasicBlock const *B = N->block;
+  if (!First && B == start->block)
+    return &startTranslators;
+  if (!First && headsRegisteredLoop(B)) {
+    // Prefixes are cut at every loop header: a fresh chain starts there.
+    Handle<LLVMXPathTranslator> Fresh(new LLVMXPathTranslator(
+        creator, B, Handle<LLVMXPathTranslator>(), creator->initialMemoryState,
+        this, nullptr, false));
+    Fresh->_updateMemoryState();
+    loopHeaderStartSets.emplace_back();
+    loopHeaderStartSets.back().insert(Fresh);
+    return &loopHeaderStartSets.back();
+  }
+  auto Known = translatorsByBlock.find(B);
+  if (Known != translatorsByBlock.end())
+    return &Known->second;
+
+  TranslatorSet &Entry = translatorsByBlock[B];
+  for (Handle<LLVMSlicedBlock> const &Q : N->predecessors) {
+    TranslatorSet Prefixes = *_computeConnections2(Q, Manager, false);
+    for (Handle<LLVMXPathTranslator> const &T : Prefixes)
+      Entry.insert(extend(B, T, Q->successor));
+  }
+  return &Entry;
+}
+
+//===----------------------------------------------------------------------===//
+// Path data
+//===----------------------------------------------------------------------===//
+
+LLVMXConnector::PathData
+LLVMXConnector::_getPathData(Handle<LLVMXPathTranslator> T) {
+  auto Known = pathData.find(T);
+  if (Known != pathData.end())
+    return Known->second;
+
+  PathData Data;
+  if (!T->predecessor) {
+    Data.substitution = XPathSubstitution::create();
+    Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+        new std::set<Handle<XVariable const>>());
+    Data.locations = Handle<std::vector<XControlLocation const *>>(
+        new std::vector<XControlLocation const *>());
+  } else {
+    PathData Before = _getPathData(T->predecessor);
+    Data = Before;
+
+    Handle<LLVMXControlLocationCreator> Location =
+        creator->getXControlLocationCreator(T->block);
+    auto Manager = Location ? managers.find(Location) : managers.end();
+    if (Manager != managers.end()) {
+      XControlLocation const *L = Location->location;
+      Data.substitution = XPathSubstitution::create();
+      Data.substitution->substitutions = Before.substitution->substitutions;
+      Data.substitution->substitutionsWithVariables =
+          Before.substitution->substitutionsWithVariables;
+      Data.substitution->memoryUpdates = Before.substitution->memoryUpdates;
+      Handle<XSubstitution const> Step = Manager->second->getSubstitution(T);
+      if (Step)
+        Data.substitution->addSubstitution(L, Step);
+      Data.substitution->addMemoryUpdate(L, T->getMemoryState());
+
+      Data.locations = Handle<std::vector<XControlLocation const *>>(
+          new std::vector<XControlLocation const *>());
+      Data.locations->push_back(L);
+      Data.locations->insert(Data.locations->end(), Before.locations->begin(),
+                             Before.locations->end());
+    }
+
+    if (Handle<LLVMXControlLocationCreator> Left =
+            creator->getXControlLocationCreator(T->predecessor->block)) {
+      Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+          new std::set<Handle<XVariable const>>(*Before.localVariables));
+      Data.localVariables->insert(Left->location->localVariables.begin(),
+                                  Left->location->localVariables.end());
+    }
+  }
+  pathData[T] = Data;
+  return Data;
+}
+
+Handle<std::set<Handle<XVariable const>>>
+LLVMXConnector::getLocalVariables(Handle<LLVMXPathTranslator> T) {
+  return _getPathData(T).localVariables;
+}
+
+Handle<XPathSubstitution>
+LLVMXConnector::getPathSubstitution(Handle<LLVMXPathTranslator> T) {
+  return _getPathData(T).substitution;
+}
+
+bool LLVMXConnector::isDefinedBeforeStartLocation(Handle<XTerm const> T) {
+  return isDefined.check(T);
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

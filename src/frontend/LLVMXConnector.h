@@ -1,0 +1,212 @@
+//===- LLVMXConnector.h - Connections from one source location --*- C++ -*-===//
+//
+// The connector of a source location joins it to its target locations: one
+// connection manager per target, the slice of the control-flow graph
+// between them, and the path prefixes enumerated over that slice as a tree
+// of path translators, one per block and prefix. The path limit
+// (maximalNumberOfPaths) is enforced while the prefixes grow, so that the
+// program computation can retry with a harsher slice.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_FRONTEND_LLVMXCONNECTOR_H
+#define MIRZEL_FRONTEND_LLVMXCONNECTOR_H
+
+#include "frontend/IsDefinedBeforeOrNotLocal.h"
+#include "frontend/LLVMXProgramCreator2.h"
+#include "frontend/PositionOrder.h"
+#include "frontend/RelevantPathInstructions.h"
+
+#include "library/program/XProgram.h"
+#include "library/program/XSubstitution.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace mirzel {
+namespace LLVMInterface {
+
+class LLVMXProgramCreator2::LLVMXConnector {
+public:
+  class LLVMXConnectionManager;
+  class LLVMXPathConnectionManager;
+  class Pointers2Integers;
+  class Pointers2HeapDepth;
+  class CollectMemoryConstraints1;
+  class CollectMemoryConstraints2;
+
+  typedef mirzel::LLVMInterface::RelevantPathInstructions
+      RelevantPathInstructions;
+  typedef std::set<Handle<LLVMXPathTranslator>> TranslatorSet;
+
+  /// Thrown (as a pointer; the catcher deletes it) when the enumeration
+  /// exceeds maximalNumberOfPaths.
+  class TooManyPathsException {
+  public:
+    explicit TooManyPathsException(int NumberOfPaths)
+        : numberOfPaths(NumberOfPaths) {}
+    /// The path count that exceeded the limit.
+    int numberOfPaths;
+  };
+
+  /// A node of the sliced graph. A block node stands for a relevant block;
+  /// a decision node for a relevant decision taken towards `successor`, so
+  /// that a path through it carries that edge's condition. Irrelevant
+  /// blocks have no node: their predecessors' nodes stand for them.
+  class LLVMSlicedBlock {
+  public:
+    LLVMSlicedBlock(llvm::BasicBlock const *Block,
+                    std::set<Handle<LLVMSlicedBlock>> Predecessors,
+                    llvm::BasicBlock const *Successor)
+        : block(Block), predecessors(std::move(Predecessors)),
+          successor(Successor) {}
+
+    llvm::BasicBlock const *block;
+    /// The nodes through which this one is entered.
+    std::set<Handle<LLVMSlicedBlock>> predecessors;
+    /// Null for a block node.
+    llvm::BasicBlock const *successor;
+  };
+  typedef std::set<Handle<LLVMSlicedBlock>> SlicedBlockSet;
+
+  /// What a path prefix carries into path creation. Prefixes that pass no
+  /// new target location share their predecessor's handles.
+  class PathData {
+  public:
+    /// Substitutions and memory states at the target locations passed.
+    Handle<library::XPathSubstitution> substitution;
+    /// The local variables of the locations the prefix left.
+    Handle<std::set<Handle<library::XVariable const>>> localVariables;
+    /// The target locations passed, newest first.
+    Handle<std::vector<library::XControlLocation const *>> locations;
+  };
+
+  /// The connector of Start: its checkers, pointer abstractions, empty
+  /// slicing state, the start translator, the slice root and the region.
+  /// The caller enters it into the front-end object's `connectors`.
+  LLVMXConnector(LLVMXProgramCreator2 *Creator,
+                 Handle<LLVMXControlLocationCreator> Start);
+  ~LLVMXConnector();
+  LLVMXConnector(LLVMXConnector const &) = delete;
+  LLVMXConnector &operator=(LLVMXConnector const &) = delete;
+
+  //===--------------------------------------------------------------------===//
+  // Connections and path prefixes
+  //===--------------------------------------------------------------------===//
+
+  /// The manager of the connection to Target, made on first request (a path
+  /// connection manager when WithPaths is set).
+  Handle<LLVMXConnectionManager>
+  connect(Handle<LLVMXControlLocationCreator> Target, bool WithPaths);
+  /// Enumerates the path prefixes to every target into `translatorsByBlock`.
+  void computeConnections();
+  /// The prefixes that end at N's block, made from those of N's
+  /// predecessor nodes; owned by the connector.
+  TranslatorSet *_computeConnections(Handle<LLVMSlicedBlock> N,
+                                     Handle<LLVMXConnectionManager> Manager,
+                                     bool First);
+  /// createPaths of every path connection manager.
+  void computePaths();
+  /// The variant for enumerateLoopPaths off: prefixes are cut at every
+  /// loop header, without path limit, early check or time limit.
+  void computeConnections2();
+  TranslatorSet *_computeConnections2(Handle<LLVMSlicedBlock> N,
+                                      Handle<LLVMXConnectionManager> Manager,
+                                      bool First);
+  void computePaths2();
+
+  /// Substitutions of every connection (made after the last enumeration).
+  void computeSubstitutions();
+
+  PathData _getPathData(Handle<LLVMXPathTranslator> T);
+  Handle<std::set<Handle<library::XVariable const>>>
+  getLocalVariables(Handle<LLVMXPathTranslator> T);
+  Handle<library::XPathSubstitution>
+  getPathSubstitution(Handle<LLVMXPathTranslator> T);
+  /// Whether every variable of the term is defined at the start location
+  /// or at one dominating it.
+  bool isDefinedBeforeStartLocation(Handle<library::XTerm const> T);
+
+  /// The term with pointers replaced by their integer shadows.
+  Handle<library::XTerm const>
+  replacePointersByIntegers(Handle<library::XTerm const> T);
+  /// The term with pointers replaced by their heap-depth shadows.
+  Handle<library::XTerm const>
+  replacePointersByHeapDepth(Handle<library::XTerm const> T);
+
+  //===--------------------------------------------------------------------===//
+  // Slicing
+  //===--------------------------------------------------------------------===//
+
+  /// Seeds and propagates the slicing state of every path connection and
+  /// merges them into `relevant`.
+  void performSlicing();
+  /// The nodes that stand for B in the sliced graph; First is set for a
+  /// target block.
+  SlicedBlockSet _computeSlicedBlocks(llvm::BasicBlock const *B, bool First);
+  /// Empties slicing and enumeration state before another attempt.
+  void reset();
+
+  //===--------------------------------------------------------------------===//
+  // Fields
+  //===--------------------------------------------------------------------===//
+
+  /// Not owned.
+  LLVMXProgramCreator2 *creator;
+  Handle<LLVMXControlLocationCreator> start;
+  /// The one translator of the start block.
+  TranslatorSet startTranslators;
+  /// One manager per target location.
+  std::map<Handle<LLVMXControlLocationCreator>, Handle<LLVMXConnectionManager>>
+      managers;
+  /// The path prefixes that end at a block; memo of _computeConnections.
+  std::map<llvm::BasicBlock const *, TranslatorSet, cmpBlockPosition>
+      translatorsByBlock;
+  /// The blocks of the loop headed by the start block; every block of the
+  /// function for the entry location; else none.
+  std::set<llvm::BasicBlock const *, cmpBlockPosition> regionBlocks;
+  /// Memo of _getPathData.
+  std::map<Handle<LLVMXPathTranslator>, PathData> pathData;
+  /// At the start location, mode flag on, no shadow environment.
+  library::IsDefined isDefined;
+  library::IsDefinedBeforeOrNotLocal isDefinedBeforeOrNotLocal;
+  std::unique_ptr<Pointers2Integers> pointers2Integers;
+  std::unique_ptr<Pointers2HeapDepth> pointers2HeapDepth;
+  /// The block node of the start block, without predecessors.
+  Handle<LLVMSlicedBlock> sliceRoot;
+  /// Memo of _computeSlicedBlocks.
+  std::map<llvm::BasicBlock const *, SlicedBlockSet, cmpBlockPosition>
+      slicedBlocks;
+  /// The union of the path connections' slicing states.
+  RelevantPathInstructions relevant;
+  /// The start sets that _computeConnections2 makes at loop headers; they
+  /// are memoised nowhere, and the returned pointers must stay valid.
+  std::list<TranslatorSet> loopHeaderStartSets;
+
+private:
+  /// A new translator for Block extending Predecessor (memory states
+  /// computed).
+  Handle<LLVMXPathTranslator> extend(llvm::BasicBlock const *Block,
+                                     Handle<LLVMXPathTranslator> Predecessor,
+                                     llvm::BasicBlock const *DecisionSuccessor);
+  /// The optimized slicing of _computeConnections: when N's predecessor
+  /// nodes are one dominating node and side blocks that change nothing the
+  /// paths see, only the dominating node is followed. False when it does
+  /// not apply.
+  bool extendOptimized(Handle<LLVMSlicedBlock> N,
+                       Handle<LLVMXConnectionManager> Manager,
+                       TranslatorSet &Entry);
+  /// The early path consistency check: drops the prefixes of Entry whose
+  /// condition set the solver refutes, and those marked infeasible.
+  void pruneInconsistentPrefixes(LLVMXPathConnectionManager &Manager,
+                                 TranslatorSet &Entry);
+  bool headsRegisteredLoop(llvm::BasicBlock const *B) const;
+};
+
+} // namespace LLVMInterface
+} // namespace mirzel
+
+#endif // MIRZEL_FRONTEND_LLVMXCONNECTOR_H

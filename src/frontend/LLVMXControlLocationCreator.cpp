@@ -1,0 +1,148 @@
+//===- LLVMXControlLocationCreator.cpp - One control location ------------===//
+
+#include "frontend/LLVMXControlLocationCreator.h"
+
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/DebugLoc.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/InstrTypes.h"
+#include "llvm/IR/Instructions.h"
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+namespace {
+
+/// The source line of I: its own, else its block's.
+unsigned lineOfInstruction(llvm::Instruction const *I) {
+  if (llvm::DebugLoc const &Loc = I->getDebugLoc())
+    if (Loc.getLine() != 0)
+      return Loc.getLine();
+  return getLineNumber(I->getParent());
+}
+
+/// A number unique to I within its function: its position there.
+long positionInFunction(llvm::Instruction const *I) {
+  long Position = 0;
+  for (llvm::Instruction const &Other : llvm::instructions(I->getFunction())) {
+    if (&Other == I)
+      return Position;
+    ++Position;
+  }
+  return Position;
+}
+
+} // namespace
+
+LLVMXProgramCreator2::LLVMXControlLocationCreator::LLVMXControlLocationCreator(
+    LLVMXProgramCreator2 *Creator, llvm::BasicBlock const *Block)
+    : creator(Creator), block(Block),
+      location(Creator->program->createLocation(getNameOfBB(Block))),
+      memoryState(XMemoryState::create(Creator->memoryManager)) {
+  auto Loop = Creator->loopsByHeader.find(Block);
+  if (Loop != Creator->loopsByHeader.end()) {
+    unsigned Line = getLineNumberPred(Loop->second->getLoopLatch());
+    location->name = getNameOfBB(Block) + " / " + int2string(Line);
+  }
+}
+
+Handle<XVariable const>
+LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
+    llvm::Instruction const *I, bool Local) {
+  auto Found = variables.find(I);
+  if (Found != variables.end() && Found->second)
+    return Found->second;
+
+  Handle<XVariable const> V;
+  if (!Local && llvm::isa<llvm::PHINode>(I)) {
+    V = XVariable::create(creator->translateType(I), false,
+                          I->getName().str());
+    location->variables.insert(V);
+  } else {
+    std::string Name = I->getName().str();
+    if (Name.empty())
+      if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(I)) {
+        auto const *Callee =
+            llvm::dyn_cast<llvm::Function>(Call->getCalledOperand());
+        Name = Callee && Callee->hasName() ? Callee->getName().str()
+                                           : std::string("fcall_");
+      }
+    if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
+      Name = int2string(positionInFunction(I));
+    Name += "_" + int2string(lineOfInstruction(I));
+    V = XVariable::create(creator->translateType(I), false, Name);
+    location->localVariables.insert(V);
+  }
+  creator->program->addVariable(location, V);
+  variables.insert(std::make_pair(I, V));
+  return V;
+}
+
+Handle<XVariable const>
+LLVMXProgramCreator2::LLVMXControlLocationCreator::getFreshVariable(
+    XType const *T, std::string Name) {
+  Handle<XVariable const> V = XVariable::create(T, false, std::move(Name));
+  location->variables.insert(V);
+  creator->program->addVariable(location, V);
+  return V;
+}
+
+void LLVMXProgramCreator2::LLVMXControlLocationCreator::
+    registerMemoryLocationVariables() {
+  for (auto const &Binding : memoryState->getBindings()) {
+    // A root state binds memory objects to fresh variables only.
+    Handle<XVariable const> V(Binding.second);
+    assert(llvm::isa<XVariable>(V.get()) && "root binding is no variable");
+    memoryLocationVariables.insert(std::make_pair(Binding.first, V));
+    location->variables.insert(V);
+    location->memoryLocationVariables.insert(V);
+    creator->program->addVariable(location, V);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Order of connectors
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Depth of the block in the dominator tree; 0 for an unreachable block.
+unsigned dominatorDepth(LLVMXProgramCreator2 const &Creator,
+                        llvm::BasicBlock const *Block) {
+  auto const *Node =
+      Creator.dominatorTree.getNode(const_cast<llvm::BasicBlock *>(Block));
+  return Node ? Node->getLevel() : 0;
+}
+
+} // namespace
+
+bool LLVMXProgramCreator2::cmpXControlLocationCreator::operator()(
+    Handle<LLVMXControlLocationCreator const> Left,
+    Handle<LLVMXControlLocationCreator const> Right) const {
+  if (Left == Right)
+    return false;
+  LLVMXProgramCreator2 &Creator = *Left->creator;
+  XControlLocation const *Ll = Left->location;
+  XControlLocation const *Lr = Right->location;
+  if (Creator.dominatedLocations[Lr].count(Ll))
+    return true;
+  if (Creator.dominatedLocations[Ll].count(Lr))
+    return false;
+  // Neither dominates the other. The deeper block first, then the older
+  // location: this agrees with dominance (a dominated block lies deeper), so
+  // the whole order stays a strict weak order, which a std::map needs.
+  unsigned DepthLeft = dominatorDepth(Creator, Left->block);
+  unsigned DepthRight = dominatorDepth(Creator, Right->block);
+  if (DepthLeft != DepthRight)
+    return DepthLeft > DepthRight;
+  return Ll->getCreationNumber() < Lr->getCreationNumber();
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

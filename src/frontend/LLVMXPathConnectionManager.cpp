@@ -1,0 +1,337 @@
+//===- LLVMXPathConnectionManager.cpp - Guarded paths of a connection -----===//
+//
+// Path creation shares what it can: equal path substitutions and equal
+// condition sets become one object per run, so that the solver is asked once
+// per distinct condition set and the counter-system builder sees few
+// distinct guards.
+//
+//===----------------------------------------------------------------------===//
+
+#include "frontend/LLVMXPathConnectionManager.h"
+
+#include "driver/MirzelResult.h"
+#include "driver/TimeOutException.h"
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "library/program/XConditionSetTools.h"
+#include "library/program/XProgram.h"
+#include "library/solver/SMTContext.h"
+#include "library/terms/XACExpr.h"
+
+#include "llvm/Analysis/LoopInfo.h"
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+typedef LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager
+    PathManager;
+
+namespace {
+typedef std::set<Handle<XPathSubstitution const>,
+                 XPathSubstitution::cmpXPathSubstitution>
+    SubstitutionPool;
+typedef std::set<Handle<XConditionSet const>, XConditionSet::cmpXConditionSet>
+    ConditionSetPool;
+
+/// The earlier object of the run equal to Object, or Object itself, which
+/// from now on stands for its equals.
+template <class Pool, class Value> Value share(Pool &Objects, Value Object) {
+  return *Objects.insert(Object).first;
+}
+} // namespace
+
+PathManager::LLVMXPathConnectionManager(
+    LLVMXProgramCreator2 *Creator, LLVMXConnector *Connector,
+    Handle<LLVMXControlLocationCreator> Target)
+    : LLVMXConnectionManager(Creator, Connector, Target),
+      loopsOnPath(new XControlLocationSet()),
+      relevant(Creator, Connector->start->block) {
+  kind = 1;
+}
+
+PathManager::~LLVMXPathConnectionManager() = default;
+
+void PathManager::reset() {
+  LLVMXConnectionManager::reset();
+  conditionSets.clear();
+  relevant.clearForNewAttempt();
+}
+
+Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
+  Handle<XControlLocationSet> Loops(new XControlLocationSet());
+  llvm::BasicBlock *Source =
+      const_cast<llvm::BasicBlock *>(connector->start->block);
+  for (auto const &Entry : creator->loopsByHeader) {
+    llvm::BasicBlock const *Header = Entry.first;
+    Handle<LLVMXControlLocationCreator> HeaderCreator =
+        creator->getXControlLocationCreator(Header);
+    if (!HeaderCreator ||
+        !creator->dominatorTree.dominates(
+            Source, const_cast<llvm::BasicBlock *>(Header)))
+      continue;
+    for (llvm::BasicBlock const *Block : Entry.second->blocks()) {
+      if (relevant.relevantBlocks.count(Block)) {
+        Loops->insert(HeaderCreator->location);
+        break;
+      }
+    }
+  }
+  return Loops;
+}
+
+Handle<XPath> PathManager::createUnmergedPath(
+    TranslatorHandle T, SubstitutionPool &Substitutions,
+    ConditionSetPool &ConditionSets) {
+  Handle<XPathSubstitution const> PS =
+      share(Substitutions, Handle<XPathSubstitution const>(
+                               connector->getPathSubstitution(T)));
+  Handle<XConditionSet const> CS = getConditionSet(T);
+  if (getMirzelConfig()->enableUnsignedIntegers) {
+    // A child of its own, so that the set shared with other prefixes stays
+    // as it is.
+    Handle<XConditionSet> WithUnsigned = XConditionSet::create(CS);
+    AddConditionsOnVariables Unsigned(WithUnsigned);
+    Unsigned.apply(PS);
+    CS = WithUnsigned;
+  }
+  CS = share(ConditionSets, CS);
+
+  PathData Data = connector->_getPathData(T);
+  Handle<XPath> Path = XPath::create(CS, PS, connector->getLocalVariables(T),
+                                     Data.locations);
+  paths[T] = Path;
+  Path->setLoopsOnPath(loopsOnPath);
+  Handle<XConstrainedVariables const> Constrained =
+      getMemoryConstrainedVariables(T);
+  if (getMirzelConfig()->disableDS)
+    Constrained = XConstrainedVariables::create();
+  Path->setMemoryConstrainedVariables(Constrained);
+  return Path;
+}
+
+void PathManager::createMergedPaths(PathGroups &Groups,
+                                    ConditionSetPool &ConditionSets) {
+  std::map<Handle<XPathSubstitution const>, std::vector<TranslatorHandle>,
+           XPathSubstitution::cmpXPathSubstitution2>
+      BySubstitution;
+  for (TranslatorHandle const &T : translators)
+    if (!T->infeasible)
+      BySubstitution[connector->getPathSubstitution(T)].push_back(T);
+
+  bool DisableDS = getMirzelConfig()->disableDS;
+  for (auto const &Group : BySubstitution) {
+    CreatePaths Merger(getMirzelConfig()->pathMergingFactor, this);
+    for (TranslatorHandle const &T : Group.second)
+      Merger.add(T);
+
+    for (auto const &Root : Merger.termSets) {
+      Handle<XConditionSet const> K = Root.first;
+      Handle<XPath::VariableSet> Variables(new XPath::VariableSet());
+      Handle<XConstrainedVariables> Constrained =
+          XConstrainedVariables::create();
+      Handle<XPathSubstitution> Substitution = XPathSubstitution::create();
+      for (TranslatorHandle const &T : Merger.translatorsByRoot[K]) {
+        PathData Data = connector->_getPathData(T);
+        if (Data.localVariables)
+          Variables->insert(Data.localVariables->begin(),
+                            Data.localVariables->end());
+        Constrained->add(*getMemoryConstrainedVariables(T));
+        if (Data.substitution)
+          for (auto const &Entry : Data.substitution->substitutions)
+            Substitution->addSubstitution(Entry.first, Entry.second);
+      }
+
+      Handle<XConditionSet const> CS = K;
+      if (Handle<XTerm const> Guard = Merger.getTerm(K))
+        CS = XConditionSet::create(K, Guard);
+      CS = share(ConditionSets, CS);
+
+      Handle<XPath> Path =
+          XPath::create(CS, Substitution, Variables,
+                        Handle<XPath::LocationVector>());
+      Path->setLoopsOnPath(loopsOnPath);
+      if (DisableDS)
+        Path->setMemoryConstrainedVariables(XConstrainedVariables::create());
+      else
+        Path->setMemoryConstrainedVariables(Constrained);
+      Groups[CS].insert(Path);
+    }
+  }
+}
+
+bool PathManager::isInconsistent(Handle<XConditionSet const> CS) const {
+  Handle<SMTContext> Context = creator->contextManager.getSMTContext(CS);
+  Context->_prepareContext();
+  // Undecided counts as consistent: only a proof drops a path.
+  return Context->solver->check() == 1;
+}
+
+void PathManager::reportNumberOfPathsAfterSlicing() const {
+  MirzelResult *Result = creator->result;
+  if (!Result)
+    return;
+  // What MirzelResult::setNumberOfPathsAfterSlicing does; its definition
+  // lives in the driver library, which is built on top of the front end.
+  auto Entry = Result->loopResults.find(connector->start->location);
+  if (Entry == Result->loopResults.end() || !Entry->second)
+    return;
+  unsigned N = static_cast<unsigned>(translators.size());
+  Entry->second->numberOfPathsAfterSlicing = N;
+  Result->totalNumberOfPathsAfterSlicing += N;
+  if (N > Result->numberOfPathsAfterSlicing)
+    Result->numberOfPathsAfterSlicing = N;
+}
+
+void PathManager::createPaths() {
+  MirzelConfig const *Config = getMirzelConfig();
+  loopsOnPath = computeLoopsOnPath();
+  bool SelfConnection = connector->start == target;
+
+  PathGroups Groups;
+  ConditionSetPool ConditionSets;
+  int Limit = Config->pathMergingLimit;
+  if (Limit != 0 && static_cast<int>(translators.size()) >= Limit) {
+    if (SelfConnection)
+      reportNumberOfPathsAfterSlicing();
+    if (creator->result)
+      creator->result->pathMergingApplied = true;
+    createMergedPaths(Groups, ConditionSets);
+  } else {
+    SubstitutionPool Substitutions;
+    for (TranslatorHandle const &T : translators) {
+      if (!T->infeasible) {
+        Handle<XPath> Path =
+            createUnmergedPath(T, Substitutions, ConditionSets);
+        Groups[Path->conditions].insert(Path);
+      }
+      checkTimeLimit(creator->startTime, " creating paths");
+    }
+    if (SelfConnection)
+      reportNumberOfPathsAfterSlicing();
+  }
+
+  XControlLocation const *Source = connector->start->location;
+  XControlLocation *Target = target->location;
+  bool Early = getMirzelConfig()->earlyPathConcistencyCheck;
+  for (auto const &Group : Groups) {
+    // The enumeration has already dropped the unsatisfiable prefixes.
+    bool Inconsistent = !Early && isInconsistent(Group.first);
+    XControlLocation::PathSet &Filed =
+        Inconsistent ? Target->inconsistentIncomingPaths[Source]
+                     : Target->incomingPaths[Source];
+    Filed.insert(Group.second.begin(), Group.second.end());
+  }
+}
+
+void PathManager::createPaths2() {
+  loopsOnPath = Handle<XControlLocationSet>(new XControlLocationSet());
+
+  std::map<Handle<XConditionSet const>,
+           XControlLocationMap<std::set<Handle<XPath const>>>,
+           XConditionSet::cmpXConditionSet2>
+      Groups;
+  SubstitutionPool Substitutions;
+  ConditionSetPool ConditionSets;
+  for (TranslatorHandle const &T : translators) {
+    if (!T->infeasible) {
+      Handle<XPath> Path = createUnmergedPath(T, Substitutions, ConditionSets);
+      // Prefixes start afresh at loop headers: the path comes from where
+      // its own chain starts.
+      TranslatorHandle First = T;
+      while (First->predecessor)
+        First = First->predecessor;
+      XControlLocation const *Source = connector->start->location;
+      if (Handle<LLVMXControlLocationCreator> Start =
+              creator->getXControlLocationCreator(First->block))
+        Source = Start->location;
+      Groups[Path->conditions][Source].insert(Path);
+    }
+    checkTimeLimit(creator->startTime, " creating paths");
+  }
+  if (connector->start == target)
+    reportNumberOfPathsAfterSlicing();
+
+  XControlLocation *Target = target->location;
+  for (auto const &Group : Groups) {
+    bool Inconsistent = isInconsistent(Group.first);
+    for (auto const &BySource : Group.second) {
+      XControlLocation::PathSet &Filed =
+          Inconsistent ? Target->inconsistentIncomingPaths[BySource.first]
+                       : Target->incomingPaths[BySource.first];
+      Filed.insert(BySource.second.begin(), BySource.second.end());
+    }
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Merging
+//===----------------------------------------------------------------------===//
+
+void PathManager::CreatePaths::add(TranslatorHandle T) {
+  add(T, manager->getConditionSet(T));
+}
+
+void PathManager::CreatePaths::add(TranslatorHandle T,
+                                   Handle<XConditionSet const> CS) {
+  if (_add(CS, TermSet(), T) >= 0) {
+    termSets[CS].insert(TermSet());
+    translatorsByRoot[CS].insert(T);
+  }
+}
+
+int PathManager::CreatePaths::_add(Handle<XConditionSet const> CS, TermSet S,
+                                   TranslatorHandle T) {
+  auto Root = termSets.find(CS);
+  if (Root != termSets.end()) {
+    Root->second.insert(S);
+    translatorsByRoot[CS].insert(T);
+    return -1;
+  }
+  Handle<XConditionSet const> Parent = CS->getParent();
+  if (!Parent)
+    return 1;
+  TermSet Below = S;
+  Below.insert(CS->getOwnConditions().begin(), CS->getOwnConditions().end());
+  int Depth = _add(Parent, Below, T);
+  if (Depth <= 0)
+    return -1;
+  ++Depth;
+  // A negative factor compares as a huge number: no ancestor becomes a root.
+  if (static_cast<unsigned>(Depth) > static_cast<unsigned>(factor)) {
+    termSets[CS].insert(S);
+    translatorsByRoot[CS].insert(T);
+    return -1;
+  }
+  return Depth;
+}
+
+Handle<XTerm const>
+PathManager::CreatePaths::getTerm(Handle<XConditionSet const> Root) const {
+  auto Entry = termSets.find(Root);
+  if (Entry == termSets.end())
+    return Handle<XTerm const>();
+  XType const *Boolean = manager->creator->typeManager.getBooleanType();
+  std::set<Handle<XTerm const>> Disjuncts;
+  for (TermSet const &S : Entry->second) {
+    // A path guarded by the root alone makes the disjunction true: the
+    // merged path must not lose its executions.
+    if (S.empty())
+      return Handle<XTerm const>();
+    if (S.size() == 1)
+      Disjuncts.insert(*S.begin());
+    else
+      Disjuncts.insert(
+          XACIExpr::create(Boolean, XACIExpr::AND, S.begin(), S.end()));
+  }
+  if (Disjuncts.empty())
+    return Handle<XTerm const>();
+  if (Disjuncts.size() == 1)
+    return *Disjuncts.begin();
+  return XACIExpr::create(Boolean, XACIExpr::OR, Disjuncts.begin(),
+                          Disjuncts.end());
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

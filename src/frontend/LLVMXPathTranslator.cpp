@@ -1,0 +1,399 @@
+//===- LLVMXPathTranslator.cpp - Values, memory and edges of a path -------===//
+
+#include "frontend/LLVMXPathTranslator.h"
+
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXConnector.h"
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/SimpleBackwardSubstitutor.h"
+#include "frontend/XModRefInfo.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Analysis/AliasSetTracker.h"
+#include "llvm/Analysis/MemoryLocation.h"
+#include "llvm/IR/BasicBlock.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <vector>
+
+using namespace mirzel;
+using namespace mirzel::library;
+using namespace mirzel::LLVMInterface;
+
+typedef LLVMXProgramCreator2::LLVMXPathTranslator Translator;
+
+Translator::LLVMXPathTranslator(LLVMXProgramCreator2 *Creator,
+                                llvm::BasicBlock const *Block,
+                                Handle<LLVMXPathTranslator> Predecessor,
+                                Handle<XMemoryState> MemoryState,
+                                LLVMXConnector *Connector,
+                                llvm::BasicBlock const *DecisionSuccessor,
+                                bool SubstitutePhis)
+    : LLVMToXTermTranslator(Creator), block(Block),
+      predecessor(std::move(Predecessor)), memoryState(MemoryState),
+      substitutePhis(SubstitutePhis), connector(Connector),
+      decisionSuccessor(DecisionSuccessor), inheritedState(MemoryState) {}
+
+bool Translator::addToCache(llvm::Value const *V, Handle<XTerm const> T) {
+  return cache.emplace(V, T).second;
+}
+
+Handle<XMemoryState> Translator::getMemoryState() { return memoryState; }
+
+Handle<XMemoryState>
+Translator::getMemoryState(llvm::Instruction const *I) const {
+  auto Found = statesBeforeInstructions.find(I);
+  return Found != statesBeforeInstructions.end() ? Found->second : memoryState;
+}
+
+bool Translator::isInMemory(Handle<XTerm const> T) {
+  return memoryState->isInMemory(T);
+}
+
+bool Translator::isRelevant(llvm::Instruction const *I) const {
+  return connector->relevant.relevantInstructions.count(I) != 0;
+}
+
+//===----------------------------------------------------------------------===//
+// Values
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const> Translator::translate(llvm::Value const *V) {
+  auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
+  if (!I)
+    return creator->backwardSubstitutor->translate(V);
+  if (I->getParent() != block)
+    return predecessor ? predecessor->translate(V)
+                       : creator->backwardSubstitutor->translate(V);
+  if (connector->relevant.unsliceableInstructions.count(I))
+    return creator->getLocalVariable(I);
+  if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
+    if (predecessor) {
+      auto Found = phiValues.find(Phi);
+      if (Found == phiValues.end()) {
+        int Index = Phi->getBasicBlockIndex(predecessor->block);
+        // Slicing keeps the predecessors of blocks with relevant φ-nodes;
+        // any other φ-node may come in along a merged side block, so its
+        // value on this prefix is unknown.
+        Handle<XTerm const> Incoming =
+            Index >= 0 ? predecessor->translate(Phi->getIncomingValue(Index))
+                       : Handle<XTerm const>(creator->getUnkownValue(
+                             creator->translateType(Phi), Phi));
+        Found = phiValues.emplace(Phi, Incoming).first;
+      }
+      if (substitutePhis)
+        return Found->second;
+    }
+    return creator->registerAndGetXControlLocationCreator(block)
+        ->registerAndGetVariable(Phi, false);
+  }
+  auto Found = cache.find(V);
+  if (Found != cache.end())
+    return Found->second;
+  Handle<XTerm const> Result = _translate(V);
+  addToCache(V, Result);
+  return Result;
+}
+
+//===----------------------------------------------------------------------===//
+// Memory
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Debug-information and lifetime markers touch no memory.
+bool isMarker(llvm::Instruction const *I) {
+  if (llvm::isa<llvm::DbgInfoIntrinsic>(I))
+    return true;
+  auto const *Intrinsic = llvm::dyn_cast<llvm::IntrinsicInst>(I);
+  return Intrinsic && Intrinsic->isLifetimeStartOrEnd();
+}
+
+/// Bindings ordered by the objects' creation numbers; the first stays.
+typedef std::map<Handle<XMemoryObject const>, Handle<XTerm const>> NewValues;
+
+} // namespace
+
+int mirzel::LLVMInterface::getInputStreamArgument(llvm::StringRef Name) {
+  if (Name == "fread")
+    return 3;
+  if (Name == "fgetc" || Name == "_IO_getc")
+    return 0;
+  if (Name == "fgets")
+    return 2;
+  return -1;
+}
+
+void Translator::_updateMemoryState() {
+  statesBeforeInstructions.clear();
+  memoryState = inheritedState;
+  if (!substitutePhis) {
+    Handle<XMemoryState> Own =
+        creator->registerAndGetXControlLocationCreator(block)->memoryState;
+    if (!predecessor) {
+      memoryState = Own;
+    } else {
+      // A loop header: its location's variables stand for the memory the
+      // loop changes.
+      XMemoryState::Bindings const &Bindings = Own->getBindings();
+      memoryState =
+          XMemoryState::create(memoryState, Bindings.begin(), Bindings.end());
+    }
+  }
+  for (llvm::Instruction const &I : *block) {
+    statesBeforeInstructions.emplace(&I, memoryState);
+    if (llvm::isa<llvm::LoadInst>(I)) {
+      if (isRelevant(&I))
+        updateForLoad(&I);
+    } else if (llvm::isa<llvm::StoreInst>(I)) {
+      if (isRelevant(&I))
+        updateForStore(&I);
+    } else if (llvm::isa<llvm::CallBase>(I) && !isMarker(&I)) {
+      updateForCall(&I);
+      if (isRelevant(&I) && !getMirzelConfig()->disableFunctions)
+        updateForInputStream(&I);
+    }
+  }
+}
+
+void Translator::freshValueIfDefinedBefore(llvm::Instruction const *I,
+                                           Handle<XTerm const> A,
+                                           Handle<XMemoryObject const> O) {
+  auto Dependencies = connector->relevant.memoryDependencies.find(I);
+  if (Dependencies != connector->relevant.memoryDependencies.end() &&
+      !Dependencies->second.empty() &&
+      connector->isDefinedBeforeStartLocation(A))
+    memoryState->createFreshVariable(O);
+}
+
+void Translator::updateForLoad(llvm::Instruction const *I) {
+  auto const *Load = llvm::cast<llvm::LoadInst>(I);
+  Handle<XTerm const> A = translate(Load->getPointerOperand());
+  if (!A)
+    return;
+  freshValueIfDefinedBefore(I, A, memoryState->dereference(A));
+}
+
+void Translator::updateForStore(llvm::Instruction const *I) {
+  auto const *Store = llvm::cast<llvm::StoreInst>(I);
+  Handle<XTerm const> A = translate(Store->getPointerOperand());
+  Handle<XTerm const> V = translate(Store->getValueOperand());
+  if (!A || !V)
+    return;
+  Handle<XMemoryObject const> O = memoryState->dereference(A);
+  freshValueIfDefinedBefore(I, A, O);
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->makeOptimisticAliasAssumptions) {
+    memoryState = XMemoryState::create(memoryState, O, V);
+    return;
+  }
+
+  llvm::Value const *Pointer = Store->getPointerOperand();
+  llvm::DataLayout const &Layout = block->getModule()->getDataLayout();
+  llvm::AAMDNodes Tags;
+  Tags.TBAA = Store->getMetadata(llvm::LLVMContext::MD_tbaa);
+  llvm::MemoryLocation Location(
+      Pointer, llvm::LocationSize::precise(
+                   Layout.getTypeStoreSize(Pointer->getType())),
+      Tags);
+  llvm::AliasSet &Aliases = creator->aliasSetTracker.getAliasSetFor(Location);
+
+  // Every possible alias may now hold the stored value or its old one.
+  XMemoryState::Bindings Bindings;
+  Bindings.emplace(O, V);
+  for (auto const &Record : Aliases) {
+    Handle<XTerm const> Other = translate(Record.getValue());
+    if (!Other)
+      continue;
+    Handle<XMemoryObject const> O2 = memoryState->dereference(Other);
+    if (O2 == O || O2->compare(O.get()) == 0 || Bindings.count(O2))
+      continue;
+    std::string Name = V->getStrExprFlattened(2, true);
+    if (Config->prettyPrinted <= 1)
+      Name += "_" + int2string(getSymbolNumber());
+    Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));
+  }
+  memoryState = XMemoryState::create(memoryState, Bindings.begin(),
+                                     Bindings.end());
+}
+
+void Translator::updateForCall(llvm::Instruction const *I) {
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->disableFunctions || !Config->sounderHandlingOfFunctionCalls)
+    return;
+  auto const *Call = llvm::cast<llvm::CallBase>(I);
+  llvm::Value const *Called = Call->getCalledOperand();
+  if (Called->getName() == "llvm.dbg.value")
+    return;
+  auto const *Callee =
+      llvm::dyn_cast<llvm::Function>(Called->stripPointerCasts());
+  Handle<XModRefInfo const> Loops = creator->getModRefInfo();
+  llvm::BasicBlock const *StartBlock = connector->start->block;
+
+  // Arguments the loops never read from need no new value, nor do values
+  // computed inside the region that slicing dropped.
+  auto passesFilter = [&](llvm::Value const *Argument) {
+    if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Argument))
+      if (!isRelevant(Instruction) &&
+          creator->dominatorTree.dominates(StartBlock,
+                                           Instruction->getParent()))
+        return false;
+    return Loops->mightBeRead(Argument);
+  };
+
+  NewValues Bindings;
+  auto bindArgument = [&](llvm::Value const *Actual, llvm::Value const *Key) {
+    if (!Actual->getType()->isPointerTy() || !passesFilter(Actual))
+      return;
+    Handle<XTerm const> Term = translate(Actual);
+    if (!Term)
+      return;
+    Handle<XMemoryObject const> O = memoryState->dereference(Term);
+    if (connector->isDefinedBeforeStartLocation(Term))
+      Bindings.emplace(O, creator->getNewValue(I, Key));
+  };
+  auto bindGlobal = [&](llvm::GlobalValue const *Global) {
+    Handle<XTerm const> Term = translate(Global);
+    if (Term)
+      Bindings.emplace(memoryState->dereference(Term),
+                       creator->getNewValue(I, Global));
+  };
+
+  if (Callee && !Callee->isDeclaration()) {
+    Handle<XModRefInfo const> Summary = creator->getModRefInfo(Callee);
+    for (llvm::Argument const *Formal : Summary->argumentsWritten)
+      if (Formal->getArgNo() < Call->arg_size())
+        bindArgument(Call->getArgOperand(Formal->getArgNo()), Formal);
+    for (llvm::GlobalValue const *Global : Summary->globalsWritten)
+      if (Loops->mightBeRead(Global))
+        bindGlobal(Global);
+  } else {
+    for (unsigned K = 0, E = Call->arg_size(); K != E; ++K) {
+      llvm::Value const *Actual = Call->getArgOperand(K);
+      llvm::Value const *Key = Actual;
+      if (Callee && K < Callee->arg_size())
+        Key = Callee->getArg(K);
+      bindArgument(Actual, Key);
+    }
+    for (llvm::GlobalValue const *Global : Loops->globalsRead)
+      bindGlobal(Global);
+  }
+
+  for (auto const &Binding : Bindings) {
+    memoryState->createFreshVariable(Binding.first);
+    memoryState = XMemoryState::create(memoryState, Binding.first,
+                                       Binding.second);
+  }
+}
+
+void Translator::updateForInputStream(llvm::Instruction const *I) {
+  auto const *Call = llvm::cast<llvm::CallBase>(I);
+  int Position =
+      getInputStreamArgument(Call->getCalledOperand()->stripPointerCasts()->getName());
+  if (Position < 0)
+    return;
+  auto const *Application =
+      llvm::dyn_cast_or_null<XFunctionApp>(translate(I).get());
+  if (!Application || Application->getNumArguments() <= unsigned(Position))
+    return;
+  Handle<XTerm const> Stream = Application->getArguments()[Position];
+  Handle<XTerm const> Pointer = creator->getInputStreamPointer(Stream);
+  Handle<XMemoryObject const> O = memoryState->dereference(Pointer);
+  memoryState->createFreshVariable(O);
+  XType const *Integer = creator->typeManager.getIntegerType();
+  Handle<XTerm const> Remaining =
+      XArrayAccessLoaded::create(Integer, Pointer, memoryState);
+  memoryState = XMemoryState::create(
+      memoryState, memoryState->dereference(Pointer),
+      XACExpr::createSum(Integer, Remaining, XIntConstant::create(-1)));
+}
+
+//===----------------------------------------------------------------------===//
+// Edge conditions
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const> Translator::getCondition(LLVMXPathTranslator const *Next) {
+  llvm::Instruction const *Terminator = block->getTerminator();
+  if (llvm::isa<llvm::BranchInst>(Terminator))
+    return getBranchCondition(Next);
+  if (llvm::isa<llvm::SwitchInst>(Terminator))
+    return getSwitchCondition(Next);
+  llvm::errs() << "unkown terminator instruction\n";
+  return Handle<XTerm const>();
+}
+
+Handle<XTerm const>
+Translator::getBranchCondition(LLVMXPathTranslator const *Next) {
+  auto const *Branch = llvm::cast<llvm::BranchInst>(block->getTerminator());
+  if (Branch->isUnconditional())
+    return Handle<XTerm const>();
+  llvm::BasicBlock const *Taken = Next->decisionSuccessor;
+  llvm::BasicBlock const *True = Branch->getSuccessor(0);
+  llvm::BasicBlock const *False = Branch->getSuccessor(1);
+  bool Positive;
+  if (Taken == False) {
+    if (Taken == True)
+      return Handle<XTerm const>();
+    Positive = false;
+  } else if (Taken == True) {
+    Positive = true;
+  } else {
+    // A merged successor: the side it lies behind decides.
+    bool AfterTrue =
+        Taken && creator->postDominatorTree.dominates(Taken, True);
+    bool AfterFalse =
+        Taken && creator->postDominatorTree.dominates(Taken, False);
+    if (AfterFalse == AfterTrue) {
+      llvm::outs() << "returning NULL\n";
+      return Handle<XTerm const>();
+    }
+    Positive = AfterTrue;
+  }
+  Handle<XTerm const> Condition = translate(Branch->getCondition());
+  if (!Condition)
+    return Condition;
+  auto const *Constant = llvm::dyn_cast<XBoolConstant>(Condition.get());
+  if (Positive) {
+    if (Constant && !Constant->getValue())
+      Next->infeasible = true;
+    return Condition;
+  }
+  if (Constant && Constant->getValue())
+    Next->infeasible = true;
+  return XNot::create(creator->typeManager.getBooleanType(), Condition);
+}
+
+Handle<XTerm const>
+Translator::getSwitchCondition(LLVMXPathTranslator const *Next) {
+  auto const *Switch = llvm::cast<llvm::SwitchInst>(block->getTerminator());
+  unsigned Taken = 0, E = Switch->getNumSuccessors();
+  while (Taken != E && Switch->getSuccessor(Taken) != Next->decisionSuccessor)
+    ++Taken;
+  if (Taken == E) {
+    llvm::errs() << "successor node could not be determined!\n";
+    return Handle<XTerm const>();
+  }
+  Handle<XTerm const> Condition = translate(Switch->getCondition());
+  if (!Condition)
+    return Condition;
+  std::vector<Handle<XTerm const>> Cases;
+  for (auto const &Case : Switch->cases()) {
+    Handle<XTerm const> Value = translate(Case.getCaseValue());
+    if (!Value)
+      return Handle<XTerm const>();
+    Cases.push_back(Value);
+  }
+  if (Taken != 0)
+    return XCmpExpr::createEQ(Condition, Cases[Taken - 1]);
+  std::vector<Handle<XTerm const>> Excluded;
+  for (Handle<XTerm const> const &Value : Cases)
+    Excluded.push_back(XCmpExpr::createNEQ(Condition, Value));
+  return XACIExpr::create(creator->typeManager.getBooleanType(), XACIExpr::AND,
+                          Excluded.begin(), Excluded.end());
+}

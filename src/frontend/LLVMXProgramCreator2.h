@@ -1,0 +1,291 @@
+//===- LLVMXProgramCreator2.h - The front end of one analysis ---*- C++ -*-===//
+//
+// The front-end object turns the loop nests of one LLVM function into an
+// XProgram: it registers the loops, makes a control location for every
+// block where paths start or end, translates LLVM types and values into
+// terms, and computes the program with a retry ladder that slices harder
+// while the enumeration yields too many paths.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_FRONTEND_LLVMXPROGRAMCREATOR2_H
+#define MIRZEL_FRONTEND_LLVMXPROGRAMCREATOR2_H
+
+#include "library/program/XControlLocationOrder.h"
+#include "library/program/XProgram.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XMemory.h"
+#include "library/terms/XTerm.h"
+#include "library/terms/XTypes.h"
+#include "library/terms/XVariable.h"
+
+#include "llvm/Support/GenericDomTree.h"
+
+#include <ctime>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace llvm {
+class AliasSetTracker;
+class BasicBlock;
+class Function;
+class Instruction;
+class Loop;
+class StructType;
+class Type;
+class User;
+class Value;
+} // namespace llvm
+
+namespace mirzel {
+class MirzelResult;
+class MyPostDominanceFrontier;
+namespace LLVMPreprocessing {
+class CollectMetadata;
+} // namespace LLVMPreprocessing
+namespace library {
+class SMTContextManager;
+} // namespace library
+
+namespace LLVMInterface {
+
+/// The name of the structure type that V's printed form names ("node" for
+/// a value printed with the type %struct.node*), or the empty string.
+std::string getStructureName(llvm::Value const *V);
+
+/// One analysis' front end. It owns the control-location creators (the
+/// locations themselves belong to the program) and the translation caches,
+/// and refers to the analyses of the function it was built for.
+class LLVMXProgramCreator2 {
+public:
+  class LLVMXControlLocationCreator;
+  class LLVMXConnector;
+  class LLVMXPathTranslator;
+  class XModRefInfo;
+  class LLVMToXTermTranslator;
+  class SimpleBackwardSubstitutor;
+  class TypeCache;
+  class DefaultTypeCache;
+  class UnsignedTypeCache;
+
+  /// Orders creators so that a location whose block another's block
+  /// dominates comes first: inner loop headers before the headers around
+  /// them, the function entry last.
+  class cmpXControlLocationCreator {
+  public:
+    bool operator()(Handle<LLVMXControlLocationCreator const> Left,
+                    Handle<LLVMXControlLocationCreator const> Right) const;
+  };
+
+  typedef llvm::DominatorTreeBase<llvm::BasicBlock, false> DominatorTreeType;
+  typedef llvm::DominatorTreeBase<llvm::BasicBlock, true>
+      PostDominatorTreeType;
+
+  LLVMXProgramCreator2(DominatorTreeType &DominatorTree,
+                       MyPostDominanceFrontier &PostDominanceFrontier,
+                       PostDominatorTreeType &PostDominatorTree,
+                       library::XTypeManager &TypeManager,
+                       Handle<library::XMemoryState> InitialMemoryState,
+                       Handle<library::XMemoryManager> MemoryManager,
+                       library::SMTContextManager &ContextManager,
+                       llvm::AliasSetTracker &AliasSetTracker,
+                       MirzelResult *Result, llvm::Function const *Function,
+                       LLVMPreprocessing::CollectMetadata *Metadata);
+  ~LLVMXProgramCreator2();
+  LLVMXProgramCreator2(LLVMXProgramCreator2 const &) = delete;
+  LLVMXProgramCreator2 &operator=(LLVMXProgramCreator2 const &) = delete;
+
+  //===--------------------------------------------------------------------===//
+  // Registration
+  //===--------------------------------------------------------------------===//
+
+  /// Registers the whole loop nest that contains Loop.
+  void registerLoop(llvm::Loop const *Loop);
+  /// Gives Loop's header a location and registers its sub-loops.
+  void registerSubLoops(llvm::Loop const *Loop);
+  /// The block's creator, made (with its location) on first request.
+  Handle<LLVMXControlLocationCreator>
+  registerAndGetXControlLocationCreator(llvm::BasicBlock const *Block);
+  /// The block's creator or an empty handle; never creates one.
+  Handle<LLVMXControlLocationCreator>
+  getXControlLocationCreator(llvm::BasicBlock const *Block) const;
+  /// The block's location or null; never creates one.
+  library::XControlLocation const *
+  getXControlLocation(llvm::BasicBlock const *Block) const;
+  /// The connection from Source's location to Target's, made on first
+  /// request (with path enumeration when WithPaths is set) and announced at
+  /// the target. A template only so that the manager type nested in the
+  /// connector, incomplete here, can be named; the one instance is made
+  /// with the connector.
+  template <class Connector = LLVMXConnector>
+  Handle<typename Connector::LLVMXConnectionManager>
+  _connect(llvm::BasicBlock const *Source, llvm::BasicBlock const *Target,
+           bool WithPaths);
+  /// A connection whose paths are enumerated; repeating it changes nothing.
+  void addPaths(llvm::BasicBlock const *Source, llvm::BasicBlock const *Target);
+
+  //===--------------------------------------------------------------------===//
+  // Program computation
+  //===--------------------------------------------------------------------===//
+
+  /// Computes the program from the registered connections, retrying with
+  /// harsher slicing while too many paths arise.
+  void computeXProgram();
+  /// The variant without loop-path enumeration: no retry ladder.
+  void computeXProgram2();
+
+  /// One pass over every connector of an attempt of the enumeration.
+  typedef std::function<void()> AttemptPasses;
+  /// Runs FirstAttempt; while an attempt throws
+  /// LLVMXConnector::TooManyPathsException, changes the configuration by
+  /// the next step of the ladder and runs Retry. An exception leaving the
+  /// last step, and every other exception, propagates.
+  /// EarlyCheckAtEntry is the value earlyPathConcistencyCheck had when the
+  /// computation began; the last step puts it back.
+  void runWithRetryLadder(AttemptPasses const &FirstAttempt,
+                          AttemptPasses const &Retry, bool EarlyCheckAtEntry);
+
+  //===--------------------------------------------------------------------===//
+  // Types
+  //===--------------------------------------------------------------------===//
+
+  /// The type of V's term; null for an LLVM type without counterpart.
+  library::XType const *translateType(llvm::Value const *V);
+  /// The type for an LLVM type. Visiting holds the compound types being
+  /// expanded; Unsigned asks for the unsigned integer kind; Signature is set
+  /// while a function type's parameters and result are expanded.
+  library::XType const *
+  determineType(llvm::Type const *T,
+                std::map<llvm::Type const *, library::XType const *> &Visiting,
+                bool Unsigned, bool Signature);
+  /// The tuple type of S whose fields listed in UnsignedFields are
+  /// unsigned integers.
+  library::XType const *
+  determineStructureType(llvm::StructType const *S,
+                         std::set<unsigned> const *UnsignedFields);
+
+  //===--------------------------------------------------------------------===//
+  // Values
+  //===--------------------------------------------------------------------===//
+
+  /// The term for a value the translation cannot express.
+  Handle<library::XVariable const> getUnkownValue(library::XType const *T,
+                                                  llvm::Instruction const *I);
+  /// I's local variable at the location of its own block, made on demand.
+  Handle<library::XVariable const>
+  getLocalVariable(llvm::Instruction const *I);
+  /// The variable standing for the memory behind pointer V after the call I.
+  Handle<library::XTerm const> getNewValue(llvm::Instruction const *I,
+                                           llvm::Value const *V);
+  /// The "AdditionalArgument" symbol folding an extra call argument of type
+  /// Second into a result of type First; one per pair of types.
+  Handle<library::XVariable const>
+  getAdditionalArgumentFunction(library::XType const *First,
+                                library::XType const *Second);
+  /// The "LVarUpdate" symbol of a type; one per type.
+  Handle<library::XVariable const>
+  getLVarUpdateFunction(library::XType const *T);
+  /// The heap-depth shadow of a pointer variable, made on first request.
+  Handle<library::XTerm const>
+  getPointer2HeapDepthProjection(Handle<library::XVariable const> Pointer);
+
+  /// What the blocks of the registered loops may read and write; built on
+  /// the first request, after every loop is registered.
+  Handle<XModRefInfo const> getModRefInfo();
+  /// What F's body may read and write; built once per function.
+  Handle<XModRefInfo const> getModRefInfo(llvm::Function const *F);
+  /// The pointer to the remaining input of the stream Stream.
+  Handle<library::XTerm> getInputStreamPointer(Handle<library::XTerm const> Stream);
+
+  //===--------------------------------------------------------------------===//
+  // Fields
+  //===--------------------------------------------------------------------===//
+
+  DominatorTreeType &dominatorTree;
+  MyPostDominanceFrontier &postDominanceFrontier;
+  PostDominatorTreeType &postDominatorTree;
+  llvm::AliasSetTracker &aliasSetTracker;
+  library::XTypeManager &typeManager;
+  Handle<library::XMemoryState> initialMemoryState;
+  Handle<library::XMemoryManager> memoryManager;
+  library::SMTContextManager &contextManager;
+  /// Not owned.
+  MirzelResult *result;
+  /// Owned.
+  TypeCache *typeCache = nullptr;
+  /// Memo of translateType; an entry is never replaced.
+  std::map<llvm::Value const *, library::XType const *> valueTypes;
+  /// Wall-clock seconds at construction; every time limit measures from it.
+  long startTime;
+  Handle<library::XProgram> program;
+  /// The creator of the function's entry block.
+  Handle<LLVMXControlLocationCreator> startLocationCreator;
+  std::map<llvm::BasicBlock const *, Handle<LLVMXControlLocationCreator>>
+      creatorsByBlock;
+  library::XControlLocationMap<Handle<LLVMXControlLocationCreator>>
+      creatorsByLocation;
+  std::map<llvm::BasicBlock const *, llvm::Loop const *> loopsByHeader;
+  /// The outermost header of every registerLoop call, in call order.
+  std::list<llvm::BasicBlock const *> outermostHeaders;
+  /// The blocks of every registered outermost loop.
+  std::set<llvm::BasicBlock const *> loopBlocks;
+  /// For a location, the locations whose blocks its block dominates.
+  library::XControlLocationMap<library::XControlLocationSet>
+      dominatedLocations;
+  /// Not owned.
+  LLVMPreprocessing::CollectMetadata *metadata;
+  /// Memo of getNewValue: per call, per pointer value.
+  std::map<llvm::Instruction const *,
+           std::map<llvm::Value const *, Handle<library::XTerm const>>>
+      newValues;
+  std::map<library::XType const *,
+           std::map<library::XType const *, Handle<library::XVariable const>>>
+      additionalArgumentFunctions;
+  std::map<library::XType const *, Handle<library::XVariable const>>
+      lVarUpdateFunctions;
+  /// The "inputStream", "array_length" and "array_start" symbols, one per
+  /// stream type or array type, shared by every path.
+  std::map<library::XType const *, Handle<library::XVariable>>
+      inputStreamFunctions;
+  std::map<library::XArrayType const *, Handle<library::XVariable>>
+      arrayLengthFunctions;
+  std::map<library::XArrayType const *, Handle<library::XVariable>>
+      arrayStartFunctions;
+  std::map<llvm::Function const *, Handle<XModRefInfo const>>
+      modRefInfoByFunction;
+  Handle<XModRefInfo const> modRefInfoOfLoops;
+  /// Translates values outside every path; may create locations.
+  std::unique_ptr<SimpleBackwardSubstitutor> backwardSubstitutor;
+  /// Set when slicing makes an optimistic alias assumption.
+  bool optimisticAliasAssumption = false;
+  /// One connector per source location, dominated sources first.
+  std::map<Handle<LLVMXControlLocationCreator>, Handle<LLVMXConnector>,
+           cmpXControlLocationCreator>
+      connectors;
+  Handle<library::XShadowEnvironment> shadowEnvironment;
+  /// Running count of enumerated path prefixes.
+  int numberOfPaths = 0;
+  llvm::Function const *function;
+
+private:
+  /// The creator of a block that gets a location only now because a value
+  /// of it cannot be expressed.
+  Handle<LLVMXControlLocationCreator>
+  registerAndConnectOnDemand(llvm::BasicBlock const *Block);
+  /// Step k (1 to 6) of the retry ladder's configuration changes.
+  void applyRetryStep(int Step);
+  /// The slicing and connection passes of one attempt over every connector.
+  void runAttemptPasses(bool Reset);
+  /// Counts the enumerated prefixes, then makes the substitutions of each
+  /// connector once its source's memory-location variables are registered.
+  void computeSubstitutionsOfConnectors();
+};
+
+} // namespace LLVMInterface
+} // namespace mirzel
+
+#endif // MIRZEL_FRONTEND_LLVMXPROGRAMCREATOR2_H

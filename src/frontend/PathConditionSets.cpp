@@ -1,0 +1,161 @@
+//===- PathConditionSets.cpp - Conditions and memory limits of prefixes ---===//
+//
+// Both values of a prefix are built from the value of the prefix one block
+// shorter, so the condition sets form a tree mirroring the prefix tree and
+// the solver contexts made for them can share their ancestors.
+//
+//===----------------------------------------------------------------------===//
+
+#include "frontend/LLVMXPathConnectionManager.h"
+
+#include "driver/TimeOutException.h"
+#include "driver/config/MirzelConfig.h"
+#include "frontend/CollectMemoryConstraints1.h"
+#include "frontend/CollectMemoryConstraints2.h"
+#include "library/program/XTermRewriters.h"
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+namespace {
+/// Below this many paths in all, every new condition set first takes over
+/// the connector's slicing state, which knows every decision of the source.
+constexpr int RefreshRelevantBelow = 50;
+} // namespace
+
+Handle<XTerm const> LLVMXProgramCreator2::LLVMXConnector::
+    LLVMXPathConnectionManager::getEdgeCondition(LLVMXPathTranslator &P,
+                                                 LLVMXPathTranslator &T) {
+  // Merged side blocks hide which way the decision went.
+  if (!relevant.hasRelevantTerminatorInstruction(P.block) ||
+      !T.mergedBlocks.empty())
+    return Handle<XTerm const>();
+  Handle<XTerm const> C = P.getCondition(&T);
+  if (!C)
+    return C;
+  if (getMirzelConfig()->ignoreConditionsWithLocalVariables &&
+      !connector->isDefinedBeforeOrNotLocal.check(C))
+    return Handle<XTerm const>();
+  XLoadedResolver2 Resolver;
+  Handle<XTerm const> Resolved = Resolver.apply(C);
+  // A load whose state is gone cannot be resolved; the edge is then taken
+  // without its condition, which only weakens the guard.
+  if (!Resolved)
+    return Resolved;
+  XOrOptimizer Optimizer;
+  return Optimizer.apply(Resolved);
+}
+
+Handle<XConditionSet const>
+LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
+    getConditionSet(TranslatorHandle T) {
+  auto Cached = conditionSets.find(T);
+  if (Cached != conditionSets.end())
+    return Cached->second;
+  checkTimeLimit(creator->startTime, " getConditionSet ");
+
+  MirzelConfig const *Config = getMirzelConfig();
+  Handle<XConditionSet> CS;
+  Handle<XConditionSet const> PS;
+  TranslatorHandle P = T->predecessor;
+  if (!P) {
+    CS = XConditionSet::create();
+    PS = CS;
+  } else {
+    PS = getConditionSet(P);
+    bool Flat = false;
+    if (Config->keepCondSetsFlat) {
+      // Skip the translators that share P's set; if the one reached is the
+      // only prefix of its block, nothing else hangs below PS's parent
+      // there, so P's conditions can be folded into the new set.
+      TranslatorHandle Y = P->predecessor;
+      while (Y) {
+        auto Entry = conditionSets.find(Y);
+        if (Entry == conditionSets.end() || Entry->second != PS)
+          break;
+        Y = Y->predecessor;
+      }
+      Flat = Y && connector->translatorsByBlock[Y->block].size() <= 1;
+    }
+    if (Flat) {
+      Handle<XConditionSet const> Former = PS;
+      PS = Former->getParent();
+      CS = XConditionSet::create(PS);
+      CS->insert(Former->getOwnConditions().begin(),
+                 Former->getOwnConditions().end());
+    } else {
+      CS = XConditionSet::create(PS);
+    }
+
+    if (creator->numberOfPaths < RefreshRelevantBelow)
+      relevant = connector->relevant;
+
+    if (Handle<XTerm const> C = getEdgeCondition(*P, *T)) {
+      CS->insert(C);
+      if (!Config->shadowLimitsForPointers) {
+        Handle<XTerm const> Integers = connector->replacePointersByIntegers(C);
+        if (Integers && Integers->compare(C) != 0)
+          CS->insert(Integers);
+        Handle<XTerm const> Depth = connector->replacePointersByHeapDepth(C);
+        if (Depth && Depth->compare(C) != 0)
+          CS->insert(Depth);
+      }
+    }
+  }
+
+  T->registerShadowConditionSet(CS);
+
+  if (CS->getOwnConditions().empty()) {
+    if (!PS)
+      PS = XConditionSet::create();
+    conditionSets[T] = PS;
+    return PS;
+  }
+  conditionSets[T] = CS;
+  return CS;
+}
+
+void LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
+    collectMemoryConstraints(Handle<XTerm const> C,
+                             XConstrainedVariables &Own) {
+  CollectMemoryConstraints1 First(creator, connector);
+  First.visitXTerm(C);
+  Own.add(First.constraints);
+  CollectMemoryConstraints2 Second(creator, connector);
+  Second.visitXTerm(C);
+  Own.add(Second.constraints);
+}
+
+Handle<XConstrainedVariables const>
+LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
+    getMemoryConstrainedVariables(TranslatorHandle T) {
+  auto Cached = constrainedVariables.find(T);
+  if (Cached != constrainedVariables.end())
+    return Cached->second;
+
+  Handle<XConstrainedVariables> Own = XConstrainedVariables::create();
+  Handle<XConstrainedVariables const> Inherited;
+  if (TranslatorHandle P = T->predecessor) {
+    Inherited = getMemoryConstrainedVariables(P);
+    if (Handle<XTerm const> C = getEdgeCondition(*P, *T))
+      collectMemoryConstraints(C, *Own);
+  } else {
+    Inherited = Own;
+  }
+
+  if (!Own->empty()) {
+    if (Inherited && Inherited.get() != Own.get())
+      Own->add(*Inherited);
+    constrainedVariables[T] = Own;
+    return Own;
+  }
+  if (!Inherited)
+    Inherited = XConstrainedVariables::create();
+  constrainedVariables[T] = Inherited;
+  return Inherited;
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

@@ -1,0 +1,267 @@
+//===- TypeTranslation.cpp - LLVM types to the analyser's types ----------===//
+//
+// Integer values are unsigned where the debug information declares their
+// variable, parameter, global or structure field unsigned; the flag reaches
+// only an integer itself and a function's result, never elements, pointees
+// or parameters.
+//
+//===----------------------------------------------------------------------===//
+
+#include "frontend/LLVMXProgramCreator2.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "frontend/TypeCache.h"
+#include "preprocessing/CollectMetadata.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DerivedTypes.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+//===----------------------------------------------------------------------===//
+// Caches
+//===----------------------------------------------------------------------===//
+
+LLVMXProgramCreator2::TypeCache::~TypeCache() = default;
+
+void LLVMXProgramCreator2::TypeCache::insertStructureType(std::string,
+                                                          XType const *) {}
+
+XType const *
+LLVMXProgramCreator2::TypeCache::getStructureType(std::string) const {
+  return nullptr;
+}
+
+void LLVMXProgramCreator2::DefaultTypeCache::insert(llvm::Type const *T,
+                                                    XType const *X, bool) {
+  types.insert(std::make_pair(T, X));
+}
+
+XType const *
+LLVMXProgramCreator2::DefaultTypeCache::getType(llvm::Type const *T,
+                                                bool) const {
+  auto Found = types.find(T);
+  return Found == types.end() ? nullptr : Found->second;
+}
+
+void LLVMXProgramCreator2::UnsignedTypeCache::insert(llvm::Type const *T,
+                                                     XType const *X,
+                                                     bool UnsignedInteger) {
+  types.insert(std::make_pair(std::make_pair(T, UnsignedInteger), X));
+}
+
+XType const *
+LLVMXProgramCreator2::UnsignedTypeCache::getType(llvm::Type const *T,
+                                                 bool UnsignedInteger) const {
+  auto Found = types.find(std::make_pair(T, UnsignedInteger));
+  return Found == types.end() ? nullptr : Found->second;
+}
+
+void LLVMXProgramCreator2::UnsignedTypeCache::insertStructureType(
+    std::string Name, XType const *X) {
+  structureTypes.insert(std::make_pair(std::move(Name), X));
+}
+
+XType const *LLVMXProgramCreator2::UnsignedTypeCache::getStructureType(
+    std::string Name) const {
+  auto Found = structureTypes.find(Name);
+  return Found == structureTypes.end() ? nullptr : Found->second;
+}
+
+//===----------------------------------------------------------------------===//
+// Translation
+//===----------------------------------------------------------------------===//
+
+std::string getStructureName(llvm::Value const *V) {
+  std::string Printed;
+  llvm::raw_string_ostream Stream(Printed);
+  V->print(Stream);
+  Stream.flush();
+  static std::string const Prefix = "%struct.";
+  std::size_t Start = Printed.find(Prefix);
+  if (Start == std::string::npos)
+    return std::string();
+  Start += Prefix.size();
+  std::size_t End = Printed.find('*', Start);
+  if (End == std::string::npos)
+    return std::string();
+  return Printed.substr(Start, End - Start);
+}
+
+namespace {
+
+/// A pointer to a structure (typed pointers; an opaque pointer is none).
+bool isPointerToStructure(llvm::Type const *T) {
+  auto const *P = llvm::dyn_cast<llvm::PointerType>(T);
+  return P && !P->isOpaque() &&
+         llvm::isa<llvm::StructType>(P->getNonOpaquePointerElementType());
+}
+
+} // namespace
+
+XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
+  auto Found = valueTypes.find(V);
+  if (Found != valueTypes.end())
+    return Found->second;
+
+  bool Unsigned = false;
+  XType const *Result = nullptr;
+  if (getMirzelConfig()->enableUnsignedIntegers && metadata) {
+    if (auto const *Arg = llvm::dyn_cast<llvm::Argument>(V)) {
+      Unsigned = metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
+    } else if (auto const *Global = llvm::dyn_cast<llvm::GlobalVariable>(V)) {
+      Unsigned = metadata->isUnsigned(Global->getName().str());
+    } else if (llvm::isa<llvm::AllocaInst>(V) || llvm::isa<llvm::PHINode>(V)) {
+      Unsigned = metadata->isUnsigned(
+          V, llvm::cast<llvm::Instruction>(V)->getFunction());
+    } else if (auto const *GEP = llvm::dyn_cast<llvm::GetElementPtrInst>(V)) {
+      llvm::Value const *Base = GEP->getOperand(0);
+      if (isPointerToStructure(Base->getType())) {
+        std::string Name = getStructureName(Base);
+        if (!Name.empty() && GEP->getNumOperands() == 3)
+          if (auto const *Field =
+                  llvm::dyn_cast<llvm::ConstantInt>(GEP->getOperand(2)))
+            Unsigned = metadata->isUnsigned(
+                Name, static_cast<unsigned>(Field->getSExtValue()));
+      } else if (Base->getType()->isArrayTy()) {
+        XType const *BaseType = translateType(Base);
+        Unsigned = BaseType && llvm::isa<XUnsignedIntegerType>(BaseType);
+      }
+    } else if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(V)) {
+      if (isPointerToStructure(Load->getType())) {
+        std::string Name = getStructureName(Load);
+        if (!Name.empty()) {
+          Result = typeCache->getStructureType(Name);
+          if (std::set<unsigned> const *Fields =
+                  metadata->getUnsignedInfoForStructure(Name)) {
+            auto const *Structure = llvm::cast<llvm::StructType>(
+                Load->getType()->getNonOpaquePointerElementType());
+            Result = typeManager.getPointerType(
+                determineStructureType(Structure, Fields), memoryManager);
+            typeCache->insertStructureType(Name, Result);
+          }
+        }
+      } else if (auto const *Address = llvm::dyn_cast<llvm::GetElementPtrInst>(
+                     Load->getPointerOperand())) {
+        auto const *AddressType =
+            llvm::dyn_cast_or_null<XPointerType>(translateType(Address));
+        Unsigned = AddressType && AddressType->getPointee() &&
+                   llvm::isa<XUnsignedIntegerType>(AddressType->getPointee());
+      }
+    }
+  }
+
+  if (!Result) {
+    llvm::Type const *T = V->getType();
+    Result = typeCache->getType(T, Unsigned);
+    if (!Result) {
+      std::map<llvm::Type const *, XType const *> Visiting;
+      Result = determineType(T, Visiting, Unsigned, false);
+      typeCache->insert(T, Result, Unsigned);
+    }
+  }
+  valueTypes.insert(std::make_pair(V, Result));
+  return Result;
+}
+
+XType const *LLVMXProgramCreator2::determineType(
+    llvm::Type const *T, std::map<llvm::Type const *, XType const *> &Visiting,
+    bool Unsigned, bool Signature) {
+  auto Open = Visiting.find(T);
+  if (Open != Visiting.end()) {
+    if (Open->second)
+      return Open->second;
+    llvm::outs() << "returning opaque!\n";
+    return typeManager.getOpaqueType();
+  }
+  if (XType const *Cached = typeCache->getType(T, Unsigned))
+    return Cached;
+
+  switch (T->getTypeID()) {
+  case llvm::Type::VoidTyID:
+    return typeManager.getVoidType();
+  case llvm::Type::HalfTyID:
+  case llvm::Type::BFloatTyID:
+  case llvm::Type::FloatTyID:
+  case llvm::Type::DoubleTyID:
+  case llvm::Type::X86_FP80TyID:
+  case llvm::Type::FP128TyID:
+  case llvm::Type::PPC_FP128TyID:
+    return typeManager.getRealType();
+  case llvm::Type::IntegerTyID:
+    if (T->getIntegerBitWidth() == 1)
+      return typeManager.getBooleanType();
+    if (Unsigned)
+      return typeManager.getUnsignedIntegerType();
+    return typeManager.getIntegerType();
+  case llvm::Type::FunctionTyID: {
+    if (getMirzelConfig()->disableFunctions)
+      return typeManager.getOpaqueType();
+    auto const *F = llvm::cast<llvm::FunctionType>(T);
+    Visiting[T] = nullptr;
+    XType const *ResultType =
+        determineType(F->getReturnType(), Visiting, Unsigned, true);
+    std::list<XType const *> Parameters;
+    for (llvm::Type const *P : F->params())
+      Parameters.push_back(determineType(P, Visiting, false, true));
+    Visiting.erase(T);
+    return typeManager.getFunctionType(Parameters.begin(), Parameters.end(),
+                                       ResultType, F->isVarArg());
+  }
+  case llvm::Type::StructTyID: {
+    auto const *S = llvm::cast<llvm::StructType>(T);
+    XTupleType *Tuple = typeManager.beginGetTupleType();
+    Visiting[T] = Tuple;
+    for (llvm::Type const *Element : S->elements())
+      typeManager.addSubType(Tuple, determineType(Element, Visiting, false,
+                                                  false));
+    Visiting.erase(T);
+    return typeManager.endGetTupleType();
+  }
+  case llvm::Type::ArrayTyID:
+    return typeManager.getArrayType(determineType(
+        llvm::cast<llvm::ArrayType>(T)->getElementType(), Visiting, false,
+        false));
+  case llvm::Type::PointerTyID: {
+    auto const *P = llvm::cast<llvm::PointerType>(T);
+    if (Signature)
+      return typeManager.getPointerType(typeManager.getOpaqueType(),
+                                        memoryManager);
+    // An opaque pointer names no pointee.
+    if (P->isOpaque())
+      return typeManager.getPointerType(typeManager.getOpaqueType(),
+                                        memoryManager);
+    llvm::Type const *Pointee = P->getNonOpaquePointerElementType();
+    if (Pointee == T)
+      return typeManager.getPointerType(nullptr, memoryManager);
+    return typeManager.getPointerType(
+        determineType(Pointee, Visiting, false, false), memoryManager);
+  }
+  default:
+    // Vectors, labels, metadata, tokens and the x86 special types.
+    return nullptr;
+  }
+}
+
+XType const *LLVMXProgramCreator2::determineStructureType(
+    llvm::StructType const *S, std::set<unsigned> const *UnsignedFields) {
+  XTupleType *Tuple = typeManager.beginGetTupleType();
+  unsigned Index = 0;
+  for (llvm::Type const *Element : S->elements()) {
+    std::map<llvm::Type const *, XType const *> Visiting;
+    bool Unsigned = UnsignedFields && UnsignedFields->count(Index);
+    typeManager.addSubType(Tuple,
+                           determineType(Element, Visiting, Unsigned, false));
+    ++Index;
+  }
+  return typeManager.endGetTupleType();
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

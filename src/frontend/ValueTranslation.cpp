@@ -1,0 +1,546 @@
+//===- ValueTranslation.cpp - LLVM values and instructions to terms -------===//
+//
+// Values the rules cannot express never fail the translation: they become
+// variables, by default the instruction's local variable at a location of
+// its own block, so that paths are cut there.
+//
+//===----------------------------------------------------------------------===//
+
+#include "frontend/LLVMToXTermTranslator.h"
+
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/SimpleBackwardSubstitutor.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/ADT/APFloat.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/GlobalAlias.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/Operator.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <list>
+#include <vector>
+
+using namespace mirzel::library;
+
+namespace mirzel {
+namespace LLVMInterface {
+
+typedef LLVMXProgramCreator2::LLVMToXTermTranslator Translator;
+
+namespace {
+
+/// Kinds of the cast table's rows and columns.
+enum class CastKind { Integer, Real, Boolean, Pointer, Other };
+
+CastKind castKindOf(XType const *T) {
+  if (!T)
+    return CastKind::Other;
+  switch (T->getSubClassId()) {
+  case XType::IntegerTypeId:
+  case XType::UnsignedIntegerTypeId:
+    return CastKind::Integer;
+  case XType::RealTypeId:
+    return CastKind::Real;
+  case XType::BooleanTypeId:
+    return CastKind::Boolean;
+  case XType::PointerTypeId:
+    return CastKind::Pointer;
+  default:
+    return CastKind::Other;
+  }
+}
+
+/// Whether a cast to Result of an operand of kind Operand stays a cast term;
+/// otherwise the operand's term is the result.
+bool keepsCast(CastKind Result, CastKind Operand) {
+  switch (Result) {
+  case CastKind::Pointer:
+    return Operand == CastKind::Integer || Operand == CastKind::Pointer;
+  case CastKind::Integer:
+    return Operand == CastKind::Real || Operand == CastKind::Boolean ||
+           Operand == CastKind::Pointer;
+  case CastKind::Real:
+  case CastKind::Boolean:
+    return Operand == CastKind::Integer;
+  case CastKind::Other:
+    return false;
+  }
+  return false;
+}
+
+/// Debug-information and lifetime markers carry no value and are no calls.
+bool isMarkerIntrinsic(llvm::Instruction const *I) {
+  if (llvm::isa<llvm::DbgInfoIntrinsic>(I))
+    return true;
+  if (auto const *Intrinsic = llvm::dyn_cast<llvm::IntrinsicInst>(I))
+    return Intrinsic->isLifetimeStartOrEnd();
+  return false;
+}
+
+} // namespace
+
+Translator::~LLVMToXTermTranslator() = default;
+
+bool Translator::addToCache(llvm::Value const *V, Handle<XTerm const> T) {
+  return cache.insert(std::make_pair(V, T)).second;
+}
+
+Handle<XMemoryState> Translator::getMemoryState() {
+  return creator->initialMemoryState;
+}
+
+Handle<XMemoryState>
+Translator::getMemoryState(llvm::Instruction const *) const {
+  return creator->initialMemoryState;
+}
+
+bool Translator::isInMemory(Handle<XTerm const> T) {
+  return getMemoryState()->isInMemory(T);
+}
+
+Handle<XVariable const> Translator::freshVariable(llvm::Value const *V,
+                                                  std::string Name) {
+  return creator->startLocationCreator->getFreshVariable(
+      creator->translateType(V), std::move(Name));
+}
+
+void Translator::giveMemoryObject(Handle<XVariable const> P) {
+  auto const *Type = llvm::cast<XPointerType>(P->getType());
+  Handle<XTerm const> Array = XFunctionApp::create(
+      creator->memoryManager->getDerefFunction(Type), P);
+  Handle<XArrayAccess const> Element =
+      XArrayAccess::create(Type->getPointee(), Array, XIntConstant::create(0));
+  creator->initialMemoryState->insert(P, Element);
+}
+
+Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
+  if (auto const *I = llvm::dyn_cast<llvm::Instruction>(V))
+    return _translateInstruction(I);
+  if (llvm::isa<llvm::Argument>(V) || llvm::isa<llvm::Function>(V) ||
+      llvm::isa<llvm::GlobalAlias>(V) || llvm::isa<llvm::GlobalVariable>(V))
+    return _translateGlobalValue(V);
+  // Poison is an undefined value too.
+  if (llvm::isa<llvm::UndefValue>(V))
+    return freshVariable(V, "UndefValue");
+  if (llvm::isa<llvm::ConstantPointerNull>(V))
+    return freshVariable(V, "ConstantNullPointer");
+  if (auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V)) {
+    if (C->getBitWidth() == 1)
+      return XBoolConstant::create(!C->isZero());
+    if (C->getValue().getMinSignedBits() > 64)
+      return freshVariable(V, "ConstantInt");
+    return XIntConstant::create(C->getSExtValue());
+  }
+  if (auto const *C = llvm::dyn_cast<llvm::ConstantFP>(V)) {
+    llvm::APFloat Value = C->getValueAPF();
+    if (&Value.getSemantics() != &llvm::APFloat::IEEEdouble()) {
+      bool LosesInfo = false;
+      Value.convert(llvm::APFloat::IEEEdouble(),
+                    llvm::APFloat::rmNearestTiesToEven, &LosesInfo);
+    }
+    return XRealConstant::create(Value.convertToDouble(), V);
+  }
+  if (auto const *E = llvm::dyn_cast<llvm::ConstantExpr>(V)) {
+    if (E->getOpcode() == llvm::Instruction::GetElementPtr)
+      return translateGetElementPtr(E, creator->translateType(E));
+    if (E->isCast())
+      return XCastExpr::create(creator->translateType(E),
+                               translate(E->getOperand(0)));
+    llvm::errs() << "unknown llvm operator: " << *V << "\n";
+    llvm::errs() << "opcode: " << E->getOpcodeName() << "\n";
+  }
+  llvm::errs() << "unknown llvm value: " << *V << "\n";
+  Handle<XVariable const> Unknown = freshVariable(V, "UnkownValue");
+  if (Unknown->getType() && llvm::isa<XPointerType>(Unknown->getType()))
+    giveMemoryObject(Unknown);
+  return Unknown;
+}
+
+Handle<XVariable const> Translator::_translateGlobalValue(llvm::Value const *V) {
+  XType const *T = creator->translateType(V);
+  if (!T || !llvm::isa<XPointerType>(T))
+    return freshVariable(V, V->hasName() ? V->getName().str()
+                                         : std::string("_fnctargumentOrGlbValue_"));
+  std::string Name = V->getName().str();
+  Name = Name.substr(0, Name.find('.'));
+  Handle<XVariable const> P = freshVariable(V, Name);
+  giveMemoryObject(P);
+  return P;
+}
+
+Handle<XTerm const> Translator::translateGetElementPtr(llvm::User const *GEP,
+                                                       XType const *T) {
+  Handle<XTerm const> Base = translate(GEP->getOperand(0));
+  if (!Base || !Base->getType() || !llvm::isa<XPointerType>(Base->getType()))
+    return Handle<XTerm const>();
+  std::list<Handle<XTerm const>> Further;
+  for (unsigned Index = 2; Index < GEP->getNumOperands(); ++Index)
+    Further.push_back(translate(GEP->getOperand(Index)));
+  Handle<XTerm const> First = translate(GEP->getOperand(1));
+  for (Handle<XTerm const> const &Term : Further)
+    if (!Term)
+      return Handle<XTerm const>();
+  if (!First)
+    return Handle<XTerm const>();
+  return XGetElementPtr::create(T, Base, First, Further);
+}
+
+Handle<XTerm const> Translator::translateCast(llvm::Instruction const *I,
+                                              XType const *T) {
+  Handle<XTerm const> Operand = translate(I->getOperand(0));
+  // Without the operand's type the table has no cell to choose.
+  if (!Operand)
+    return creator->getUnkownValue(T, I);
+  if (keepsCast(castKindOf(T), castKindOf(Operand->getType())))
+    return XCastExpr::create(T, Operand);
+  return Operand;
+}
+
+Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I) {
+  auto const *Compare = llvm::cast<llvm::CmpInst>(I);
+  XCmpExpr::OpCodes Op;
+  switch (Compare->getPredicate()) {
+  case llvm::CmpInst::ICMP_ULT:
+  case llvm::CmpInst::ICMP_SLT:
+  case llvm::CmpInst::FCMP_OLT:
+  case llvm::CmpInst::FCMP_ULT:
+    Op = XCmpExpr::LT;
+    break;
+  case llvm::CmpInst::ICMP_UGT:
+  case llvm::CmpInst::ICMP_SGT:
+  case llvm::CmpInst::FCMP_OGT:
+  case llvm::CmpInst::FCMP_UGT:
+    Op = XCmpExpr::GT;
+    break;
+  case llvm::CmpInst::ICMP_UGE:
+  case llvm::CmpInst::ICMP_SGE:
+  case llvm::CmpInst::FCMP_OGE:
+  case llvm::CmpInst::FCMP_UGE:
+    Op = XCmpExpr::GE;
+    break;
+  case llvm::CmpInst::ICMP_ULE:
+  case llvm::CmpInst::ICMP_SLE:
+  case llvm::CmpInst::FCMP_OLE:
+  case llvm::CmpInst::FCMP_ULE:
+    Op = XCmpExpr::LE;
+    break;
+  case llvm::CmpInst::ICMP_EQ:
+  case llvm::CmpInst::FCMP_OEQ:
+  case llvm::CmpInst::FCMP_UEQ:
+    Op = XCmpExpr::EQ;
+    break;
+  case llvm::CmpInst::ICMP_NE:
+  case llvm::CmpInst::FCMP_ONE:
+  case llvm::CmpInst::FCMP_UNE:
+    Op = XCmpExpr::NEQ;
+    break;
+  default:
+    llvm::errs() << "unkown compare operator " << I->getOpcode() << "\n";
+    return creator->getUnkownValue(creator->translateType(I), I);
+  }
+  Handle<XTerm const> Right = translate(I->getOperand(1));
+  Handle<XTerm const> Left = translate(I->getOperand(0));
+  if (!Left || !Right)
+    return Handle<XTerm const>();
+  return XCmpExpr::create(Op, Left, Right);
+}
+
+Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
+                                              XType const *T) {
+  llvm::Value const *Pointer = llvm::cast<llvm::LoadInst>(I)->getPointerOperand();
+  if (getMirzelConfig()->disableDS) {
+    // Only memory whose address is known on entry is read; anything else is
+    // an unknown value.
+    LLVMXProgramCreator2::SimpleBackwardSubstitutor Screen(creator, false);
+    Handle<XTerm const> Address;
+    try {
+      Address = Screen.translate(Pointer);
+    } catch (LLVMXProgramCreator2::SimpleBackwardSubstitutor::
+                 UndefinedTermException *E) {
+      delete E;
+      return creator->getUnkownValue(T, I);
+    }
+    IsDefined Defined(creator->startLocationCreator->location, nullptr, false,
+                      creator->shadowEnvironment);
+    if (!Address || !Defined.check(Address))
+      return creator->getUnkownValue(T, I);
+  }
+  Handle<XTerm const> Address = translate(Pointer);
+  Handle<XMemoryState> State = getMemoryState(I);
+  if (!Address || !Address->getType() ||
+      !llvm::isa<XPointerType>(Address->getType()))
+    return Handle<XTerm const>();
+  Handle<XMemoryObject const> Object = State->dereference(Address);
+  if (!Object)
+    return Handle<XTerm const>();
+  if (llvm::isa<XVariable>(Object.get()))
+    return XVariableLoaded::create(T, Address, State);
+  if (llvm::isa<XArrayAccess>(Object.get()))
+    return XArrayAccessLoaded::create(T, Address, State);
+  if (llvm::isa<XTupleAccess>(Object.get()))
+    return XTupleAccessLoaded::create(T, Address, State);
+  return Handle<XTerm const>();
+}
+
+Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
+                                              XType const *T) {
+  if (getMirzelConfig()->disableFunctions)
+    return creator->getUnkownValue(T, I);
+  auto const *Call = llvm::cast<llvm::CallBase>(I);
+  Handle<XTerm const> Callee = translate(Call->getCalledOperand());
+  Handle<XMemoryState> State = getMemoryState(I);
+  auto const *CalleeType =
+      Callee ? llvm::dyn_cast_or_null<XPointerType>(Callee->getType())
+             : nullptr;
+  auto const *FunctionType =
+      CalleeType ? llvm::dyn_cast_or_null<XFunctionType>(CalleeType->getPointee())
+                 : nullptr;
+  // A callee that is no pointer to a function has nothing to apply.
+  if (!FunctionType)
+    return creator->getUnkownValue(T, I);
+  Handle<XTerm const> Function =
+      XArrayAccessLoaded::create(FunctionType, Callee, State);
+  unsigned Declared = FunctionType->getArgumentTypes().size();
+  unsigned Actual = Call->arg_size();
+  std::vector<Handle<XTerm const>> Arguments;
+  for (unsigned Index = 0; Index < Actual && Index < Declared; ++Index) {
+    Handle<XTerm const> Argument = translate(Call->getArgOperand(Index));
+    if (!Argument)
+      return Handle<XTerm const>();
+    Arguments.push_back(Argument);
+  }
+  Handle<XTerm const> Result = XFunctionApp::create(
+      Function, Arguments.begin(), Arguments.end(), getMemoryState(I));
+  for (unsigned Index = Declared; Index < Actual; ++Index) {
+    Handle<XTerm const> Argument = translate(Call->getArgOperand(Index));
+    if (!Argument)
+      return Handle<XTerm const>();
+    Handle<XVariable const> Fold = creator->getAdditionalArgumentFunction(
+        FunctionType->getResultType(), Argument->getType());
+    std::vector<Handle<XTerm const>> Pair{Result, Argument};
+    Result = XFunctionApp::create(Fold, Pair.begin(), Pair.end(),
+                                  getMemoryState(I));
+  }
+  return Result;
+}
+
+Handle<XTerm const>
+Translator::_translateInstruction(llvm::Instruction const *I) {
+  // No value to translate: markers are not calls.
+  if (isMarkerIntrinsic(I))
+    return Handle<XTerm const>();
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->debugLevel > 2)
+    llvm::outs() << "adding instruction:\n" << *I << "\n";
+  XType const *T = creator->translateType(I);
+
+  auto binaryOperands = [&](Handle<XTerm const> &Left,
+                            Handle<XTerm const> &Right) {
+    Left = translate(I->getOperand(0));
+    Right = translate(I->getOperand(1));
+    return Left && Right;
+  };
+  auto binary = [&](XBinaryOpExpr::OpCodes Op) -> Handle<XTerm const> {
+    Handle<XTerm const> Left, Right;
+    if (!binaryOperands(Left, Right))
+      return Handle<XTerm const>();
+    return XBinaryOpExpr::create(T, Op, Left, Right, XBinaryOpExpr::NONE);
+  };
+  auto associative = [&](XACExpr::OpCodes Op) -> Handle<XTerm const> {
+    Handle<XTerm const> Left, Right;
+    if (!binaryOperands(Left, Right))
+      return Handle<XTerm const>();
+    std::vector<Handle<XTerm const>> Operands{Left, Right};
+    return XACExpr::create(T, Op, Operands.begin(), Operands.end());
+  };
+  auto logical = [&](XACIExpr::OpCodes Op) -> Handle<XTerm const> {
+    Handle<XTerm const> Left, Right;
+    if (!binaryOperands(Left, Right))
+      return Handle<XTerm const>();
+    std::vector<Handle<XTerm const>> Operands{Left, Right};
+    return XACIExpr::create(T, Op, Operands.begin(), Operands.end());
+  };
+
+  Handle<XTerm const> Result;
+  switch (I->getOpcode()) {
+  case llvm::Instruction::Add:
+  case llvm::Instruction::FAdd:
+    Result = associative(XACExpr::SUM);
+    break;
+  case llvm::Instruction::Mul:
+  case llvm::Instruction::FMul:
+    Result = associative(XACExpr::PROD);
+    break;
+  case llvm::Instruction::Sub:
+  case llvm::Instruction::FSub:
+    Result = binary(XBinaryOpExpr::DIFF);
+    break;
+  case llvm::Instruction::And:
+    Result = logical(XACIExpr::AND);
+    break;
+  case llvm::Instruction::Or:
+    Result = logical(XACIExpr::OR);
+    break;
+  case llvm::Instruction::UDiv:
+  case llvm::Instruction::SDiv:
+  case llvm::Instruction::FDiv:
+    Result = binary(XBinaryOpExpr::DIV);
+    break;
+  case llvm::Instruction::URem:
+  case llvm::Instruction::SRem:
+  case llvm::Instruction::FRem:
+    Result = binary(XBinaryOpExpr::REM);
+    break;
+  case llvm::Instruction::Xor:
+    Result = binary(XBinaryOpExpr::XOR);
+    break;
+  case llvm::Instruction::Shl:
+    Result = binary(XBinaryOpExpr::SHL);
+    break;
+  case llvm::Instruction::LShr:
+  case llvm::Instruction::AShr:
+    Result = binary(XBinaryOpExpr::SHR);
+    break;
+  case llvm::Instruction::FNeg:
+    if (Handle<XTerm const> Operand = translate(I->getOperand(0)))
+      Result = XNegate::create(T, Operand);
+    break;
+  case llvm::Instruction::Freeze:
+    Result = translate(I->getOperand(0));
+    break;
+  case llvm::Instruction::ICmp:
+  case llvm::Instruction::FCmp:
+    Result = translateCompare(I);
+    break;
+  case llvm::Instruction::Trunc:
+  case llvm::Instruction::ZExt:
+  case llvm::Instruction::SExt:
+  case llvm::Instruction::FPToUI:
+  case llvm::Instruction::FPToSI:
+  case llvm::Instruction::UIToFP:
+  case llvm::Instruction::SIToFP:
+  case llvm::Instruction::FPTrunc:
+  case llvm::Instruction::FPExt:
+  case llvm::Instruction::PtrToInt:
+  case llvm::Instruction::IntToPtr:
+  case llvm::Instruction::BitCast:
+  case llvm::Instruction::AddrSpaceCast:
+    Result = translateCast(I, T);
+    break;
+  case llvm::Instruction::Select: {
+    Handle<XTerm const> Otherwise = translate(I->getOperand(2));
+    Handle<XTerm const> Then = translate(I->getOperand(1));
+    Handle<XTerm const> Condition = translate(I->getOperand(0));
+    if (Condition && Then && Otherwise)
+      Result = XITEExpr::create(T, Condition, Then, Otherwise);
+    break;
+  }
+  case llvm::Instruction::GetElementPtr: {
+    Handle<XTerm const> Base = translate(I->getOperand(0));
+    if (Base && Base->getType() && llvm::isa<XPointerType>(Base->getType()))
+      Result = translateGetElementPtr(I, T);
+    else
+      Result = creator->getUnkownValue(T, I);
+    break;
+  }
+  case llvm::Instruction::Load:
+    Result = translateLoad(I, T);
+    break;
+  case llvm::Instruction::Call:
+  case llvm::Instruction::Invoke:
+    Result = translateCall(I, T);
+    break;
+  case llvm::Instruction::Alloca:
+  case llvm::Instruction::Store:
+  case llvm::Instruction::ExtractValue:
+  case llvm::Instruction::InsertValue:
+    Result = creator->getUnkownValue(T, I);
+    break;
+  default:
+    // Also callbr and the funclet instructions.
+    Result = creator->getUnkownValue(T, I);
+    llvm::errs() << "unkown instruction2:\n" << *I << "\n";
+    break;
+  }
+
+  if (!Result) {
+    llvm::outs() << "NULL: " << *I << "\n";
+    return Result;
+  }
+  if (Config->debugLevel > 2)
+    llvm::outs() << "finished instruction value \n" << *I << "\n";
+  return Result;
+}
+
+//===----------------------------------------------------------------------===//
+// Backward substitution
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const>
+LLVMXProgramCreator2::SimpleBackwardSubstitutor::translate(llvm::Value const *V) {
+  auto Found = cache.find(V);
+  if (Found != cache.end())
+    return Found->second;
+  if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V)) {
+    Handle<LLVMXControlLocationCreator> Location =
+        creator->getXControlLocationCreator(Phi->getParent());
+    if (!Location) {
+      if (!mayCreateLocations)
+        throw new UndefinedTermException();
+      Location = creator->registerAndConnectOnDemand(Phi->getParent());
+    }
+    Location->registerVariable(Phi);
+    return Location->registerAndGetVariable(Phi, false);
+  }
+  Handle<XTerm const> Result = _translate(V);
+  addToCache(V, Result);
+  return Result;
+}
+
+//===----------------------------------------------------------------------===//
+// Variables for values without a rule
+//===----------------------------------------------------------------------===//
+
+Handle<XVariable const>
+LLVMXProgramCreator2::getUnkownValue(XType const *T,
+                                     llvm::Instruction const *I) {
+  if (getMirzelConfig()->soundHandlingOfUnkownValues)
+    return getLocalVariable(I);
+  return XVariable::create(T, true, "unkown");
+}
+
+Handle<XVariable const>
+LLVMXProgramCreator2::getLocalVariable(llvm::Instruction const *I) {
+  Handle<LLVMXControlLocationCreator> Location =
+      getXControlLocationCreator(I->getParent());
+  if (!Location)
+    Location = registerAndConnectOnDemand(I->getParent());
+  return Location->registerAndGetVariable(I, true);
+}
+
+Handle<XTerm const> LLVMXProgramCreator2::getNewValue(llvm::Instruction const *I,
+                                                      llvm::Value const *V) {
+  auto &ForCall = newValues[I];
+  auto Found = ForCall.find(V);
+  if (Found != ForCall.end() && Found->second)
+    return Found->second;
+  Handle<LLVMXControlLocationCreator> Location =
+      getXControlLocationCreator(I->getParent());
+  if (!Location)
+    Location = registerAndConnectOnDemand(I->getParent());
+  auto const *Pointer = llvm::dyn_cast_or_null<XPointerType>(translateType(V));
+  Handle<XVariable const> Value = XVariable::create(
+      Pointer ? Pointer->getPointee() : nullptr, false, std::string());
+  Location->location->localVariables.insert(Value);
+  program->addVariable(Location->location, Value);
+  ForCall[V] = Value;
+  return Value;
+}
+
+} // namespace LLVMInterface
+} // namespace mirzel

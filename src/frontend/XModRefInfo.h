@@ -1,0 +1,81 @@
+//===- XModRefInfo.h - What a piece of code may read and write --*- C++ -*-===//
+//
+// A syntactic summary of the pointer arguments and globals from which the
+// loaded-from and stored-to addresses of a function body, or of the blocks
+// of the analysed loops, are computed. Calls forget the memory such a
+// summary says may change.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_FRONTEND_XMODREFINFO_H
+#define MIRZEL_FRONTEND_XMODREFINFO_H
+
+#include "frontend/LLVMXProgramCreator2.h"
+
+#include <set>
+#include <string>
+
+namespace llvm {
+class Argument;
+class GlobalValue;
+} // namespace llvm
+
+namespace mirzel {
+namespace LLVMInterface {
+
+/// Walks back from each address of a load or store through arithmetic,
+/// casts, comparisons, selections, loads, φ-nodes and the bases of
+/// getelementptrs, never into indices and never into callees.
+class LLVMXProgramCreator2::XModRefInfo {
+public:
+  /// Arguments by position; globals by name. Memory updates iterate these
+  /// sets and make variables in that order, so it must not be the address.
+  class cmpArgument {
+  public:
+    bool operator()(llvm::Argument const *Left,
+                    llvm::Argument const *Right) const;
+  };
+  class cmpGlobalValue {
+  public:
+    bool operator()(llvm::GlobalValue const *Left,
+                    llvm::GlobalValue const *Right) const;
+  };
+  typedef std::set<llvm::GlobalValue const *, cmpGlobalValue> GlobalSet;
+  typedef std::set<llvm::Argument const *, cmpArgument> ArgumentSet;
+
+  explicit XModRefInfo(std::string Name) : name(std::move(Name)) {}
+
+  /// Summarises the loads and stores of the blocks [First, Last).
+  template <typename BlockIt> void addBlocks(BlockIt First, BlockIt Last) {
+    for (; First != Last; ++First)
+      addBlock(&*First);
+  }
+  void addBlock(llvm::BasicBlock const *Block);
+
+  void collectArgumentsAndGlobalsWritten(llvm::Value const *V);
+  void collectArgumentsAndGlobalsRead(llvm::Value const *V);
+
+  /// Whether V shares an address computation with a loaded-from address.
+  bool mightBeRead(llvm::Value const *V) const;
+  bool mightBeRead(llvm::Value const *V,
+                   std::set<llvm::Value const *> &Seen) const;
+
+  GlobalSet globalsWritten;
+  ArgumentSet argumentsWritten;
+  GlobalSet globalsRead;
+  ArgumentSet argumentsRead;
+  /// Lookup only.
+  std::set<llvm::Value const *> visitedWritten;
+  std::set<llvm::Value const *> visitedRead;
+  /// The function's name, or "unkown" for the loops' summary.
+  std::string name;
+
+private:
+  void collect(llvm::Value const *V, std::set<llvm::Value const *> &Visited,
+               GlobalSet &Globals, ArgumentSet &Arguments);
+};
+
+} // namespace LLVMInterface
+} // namespace mirzel
+
+#endif // MIRZEL_FRONTEND_XMODREFINFO_H

@@ -1,0 +1,116 @@
+//===- FrontEndFixture.h - A front end over a small module ------*- C++ -*-===//
+//
+// Builds, from IR text, everything a front-end object needs (the analyses of
+// the function, type and memory managers, solver contexts) and the object
+// itself, with the command-line configuration in force.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H
+#define MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H
+
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXProgramCreator2.h"
+#include "library/solver/SMTContext.h"
+#include "library/terms/XTerms.h"
+#include "preprocessing/MyPostDominanceFrontier.h"
+
+#include "llvm/ADT/Triple.h"
+#include "llvm/Analysis/AliasSetTracker.h"
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/BasicAliasAnalysis.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/PostDominators.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Dominators.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include "gtest/gtest.h"
+
+#include <memory>
+#include <string>
+
+namespace mirzel {
+namespace fetest {
+
+/// The analyses of one function, in construction order, and the front-end
+/// object over them. Members are destroyed in reverse order, the front-end
+/// object first.
+class FrontEnd {
+public:
+  FrontEnd(llvm::Module &M, char const *FunctionName)
+      : function(*M.getFunction(FunctionName)), dominators(function),
+        loops(dominators), postDominators(function),
+        libraryImpl(llvm::Triple(M.getTargetTriple())),
+        library(libraryImpl, &function), assumptions(function),
+        basic(M.getDataLayout(), function, library, assumptions, &dominators),
+        alias(library), tracker((alias.addAAResult(basic), alias)),
+        memory(library::XMemoryManager::create()),
+        initial(library::XMemoryState::create(memory)) {
+    frontier.build(postDominators);
+    // The alias sets of the whole function, as the driver builds them.
+    for (llvm::BasicBlock &Block : function)
+      tracker.add(Block);
+    creator.reset(new LLVMInterface::LLVMXProgramCreator2(
+        dominators, frontier, postDominators, types, initial, memory, contexts,
+        tracker, nullptr, &function, nullptr));
+    for (llvm::Loop *L : loops)
+      creator->registerLoop(L);
+  }
+
+  llvm::BasicBlock const *block(llvm::StringRef Name) const {
+    for (llvm::BasicBlock const &B : function)
+      if (B.getName() == Name)
+        return &B;
+    return nullptr;
+  }
+
+  llvm::Function &function;
+  llvm::DominatorTree dominators;
+  llvm::LoopInfo loops;
+  llvm::PostDominatorTree postDominators;
+  MyPostDominanceFrontier frontier;
+  llvm::TargetLibraryInfoImpl libraryImpl;
+  llvm::TargetLibraryInfo library;
+  llvm::AssumptionCache assumptions;
+  llvm::BasicAAResult basic;
+  llvm::AAResults alias;
+  llvm::AliasSetTracker tracker;
+  library::XTypeManager types;
+  Handle<library::XMemoryManager> memory;
+  Handle<library::XMemoryState> initial;
+  library::SMTContextManager contexts;
+  std::unique_ptr<LLVMInterface::LLVMXProgramCreator2> creator;
+};
+
+/// Parses IR text; fails the test on a syntax error.
+inline std::unique_ptr<llvm::Module> parseModule(llvm::LLVMContext &Context,
+                                                 char const *Text) {
+  llvm::SMDiagnostic Error;
+  std::unique_ptr<llvm::Module> M =
+      llvm::parseAssemblyString(Text, Error, Context);
+  EXPECT_TRUE(M) << Error.getMessage().str();
+  return M;
+}
+
+/// Puts the command-line configuration in force for one test and restores
+/// the previous one afterwards.
+class ConfigScope {
+public:
+  ConfigScope() : saved(*getMirzelConfig()) {
+    CommandLineValues Options;
+    initialiseConfigurations(Options);
+  }
+  ~ConfigScope() { *getMirzelConfig() = saved; }
+
+private:
+  MirzelConfig saved;
+};
+
+} // namespace fetest
+} // namespace mirzel
+
+#endif // MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H

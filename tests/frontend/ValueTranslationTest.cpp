@@ -1,0 +1,174 @@
+//===- ValueTranslationTest.cpp - Values outside the golden table ---------===//
+
+#include "FrontEndFixture.h"
+
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/SimpleBackwardSubstitutor.h"
+
+#include "llvm/IR/Instructions.h"
+
+using namespace mirzel;
+using namespace mirzel::library;
+using mirzel::LLVMInterface::LLVMXProgramCreator2;
+
+namespace {
+
+char const *const Module = R"(
+@a.b.c = global i32 0
+
+declare i32 @next(i32)
+
+define i32 @f(i32, i32* %p) {
+entry:
+  br label %header
+
+header:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %merge ]
+  %q = phi i32* [ %p, %entry ], [ %q, %merge ]
+  %g = load i32, i32* @a.b.c
+  %l = load i32, i32* %q
+  %c = icmp slt i32 %i, %0
+  br i1 %c, label %left, label %merge
+
+left:
+  %call = call i32 @next(i32 %i)
+  br label %merge
+
+merge:
+  %m = phi i32 [ %i, %header ], [ %call, %left ]
+  %i.next = add i32 %m, 1
+  %go = icmp slt i32 %i.next, %g
+  br i1 %go, label %header, label %exit
+
+exit:
+  ret i32 %l
+}
+)";
+
+class ValueTranslation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    M = fetest::parseModule(Context, Module);
+    FE.reset(new fetest::FrontEnd(*M, "f"));
+  }
+  void TearDown() override {
+    FE.reset();
+    M.reset();
+  }
+
+  llvm::Instruction const *instruction(char const *Name) {
+    for (llvm::BasicBlock const &B : FE->function)
+      for (llvm::Instruction const &I : B)
+        if (I.getName() == Name)
+          return &I;
+    return nullptr;
+  }
+  Handle<XTerm const> translate(llvm::Value const *V) {
+    return FE->creator->backwardSubstitutor->translate(V);
+  }
+
+  fetest::ConfigScope Scope;
+  llvm::LLVMContext Context;
+  std::unique_ptr<llvm::Module> M;
+  std::unique_ptr<fetest::FrontEnd> FE;
+};
+
+TEST_F(ValueTranslation, GlobalsAndArguments) {
+  // An unnamed non-pointer argument; a pointer global named up to its first
+  // ".", pointing to element 0 of the array behind it.
+  Handle<XTerm const> Argument = translate(FE->function.getArg(0));
+  auto const *V = llvm::dyn_cast<XVariable>(Argument.get());
+  ASSERT_TRUE(V);
+  EXPECT_EQ("_fnctargumentOrGlbValue_", V->getVarName());
+  EXPECT_EQ(FE->creator->program->startLocation,
+            FE->creator->program->variableLocations.at(
+                Handle<XVariable const>(Argument)));
+
+  Handle<XTerm const> Global = translate(M->getNamedValue("a.b.c"));
+  ASSERT_TRUE(llvm::isa<XVariable>(Global.get()));
+  EXPECT_EQ("a", llvm::cast<XVariable>(Global.get())->getVarName());
+  EXPECT_TRUE(FE->initial->isInMemory(Global));
+  // Cached: the same term again.
+  EXPECT_EQ(Global, translate(M->getNamedValue("a.b.c")));
+}
+
+TEST_F(ValueTranslation, LoadsAreScreenedByDefinedness) {
+  // The global's address is known on entry: the load reads its element.
+  Handle<XTerm const> G = translate(instruction("g"));
+  ASSERT_TRUE(G);
+  EXPECT_EQ(XTerm::XArrayAccessLoadedId, G->getSubClassId());
+  // The address in %q is a location variable of the header, not defined on
+  // entry: the load is the header's local variable.
+  Handle<XTerm const> L = translate(instruction("l"));
+  ASSERT_TRUE(L && llvm::isa<XVariable>(L.get()));
+  EXPECT_EQ("l_0", llvm::cast<XVariable>(L.get())->getVarName());
+  EXPECT_TRUE(FE->creator->getXControlLocation(FE->block("header"))
+                  ->localVariables.count(Handle<XVariable const>(L)));
+}
+
+TEST_F(ValueTranslation, PhiNodesOutsideLocations) {
+  llvm::Instruction const *Merge = instruction("m");
+  LLVMXProgramCreator2::SimpleBackwardSubstitutor Strict(FE->creator.get(),
+                                                         false);
+  LLVMXProgramCreator2::SimpleBackwardSubstitutor::UndefinedTermException
+      *Thrown = nullptr;
+  try {
+    Strict.translate(Merge);
+  } catch (
+      LLVMXProgramCreator2::SimpleBackwardSubstitutor::UndefinedTermException
+          *E) {
+    Thrown = E;
+  }
+  EXPECT_TRUE(Thrown);
+  delete Thrown;
+  EXPECT_EQ(nullptr, FE->creator->getXControlLocation(FE->block("merge")));
+
+  // The front end's own substitutor makes the block a location whose
+  // variable the φ-node is.
+  Handle<XTerm const> M = translate(Merge);
+  XControlLocation const *Location =
+      FE->creator->getXControlLocation(FE->block("merge"));
+  ASSERT_TRUE(Location);
+  EXPECT_TRUE(Location->variables.count(Handle<XVariable const>(M)));
+}
+
+TEST_F(ValueTranslation, UnknownValuesWithoutSoundHandling) {
+  getMirzelConfig()->soundHandlingOfUnkownValues = false;
+  llvm::Instruction const *Call = instruction("call");
+  Handle<XVariable const> A =
+      FE->creator->getUnkownValue(FE->types.getIntegerType(), Call);
+  Handle<XVariable const> B =
+      FE->creator->getUnkownValue(FE->types.getIntegerType(), Call);
+  EXPECT_EQ("unkown", A->getVarName());
+  EXPECT_NE(A, B);
+  EXPECT_TRUE(A->isDefinedEverywhere());
+  EXPECT_EQ(nullptr, FE->creator->getXControlLocation(FE->block("left")));
+}
+
+TEST_F(ValueTranslation, NewValuesAndSymbolsAreMadeOnce) {
+  llvm::Instruction const *Call = instruction("call");
+  llvm::Value const *P = FE->function.getArg(1);
+  Handle<XTerm const> N = FE->creator->getNewValue(Call, P);
+  EXPECT_EQ(N, FE->creator->getNewValue(Call, P));
+  auto const *V = llvm::cast<XVariable>(N.get());
+  EXPECT_EQ("x" + std::to_string(V->getCreationNumber()), V->getVarName());
+  EXPECT_EQ(XType::IntegerTypeId, V->getType()->getSubClassId());
+  XControlLocation const *Left =
+      FE->creator->getXControlLocation(FE->block("left"));
+  ASSERT_TRUE(Left);
+  EXPECT_TRUE(Left->localVariables.count(Handle<XVariable const>(N)));
+
+  XType const *Int = FE->types.getIntegerType();
+  XType const *Real = FE->types.getRealType();
+  auto Symbol = FE->creator->getAdditionalArgumentFunction(Int, Real);
+  EXPECT_EQ("AdditionalArgument", Symbol->getVarName());
+  EXPECT_EQ(Symbol, FE->creator->getAdditionalArgumentFunction(Int, Real));
+  EXPECT_NE(Symbol, FE->creator->getAdditionalArgumentFunction(Real, Int));
+  EXPECT_EQ("(integer real -> integer)", Symbol->getType()->toString());
+  auto Update = FE->creator->getLVarUpdateFunction(Int);
+  EXPECT_EQ("LVarUpdate", Update->getVarName());
+  EXPECT_EQ(Update, FE->creator->getLVarUpdateFunction(Int));
+  EXPECT_EQ("(integer -> integer)", Update->getType()->toString());
+}
+
+} // namespace

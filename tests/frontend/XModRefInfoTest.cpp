@@ -1,0 +1,173 @@
+//===- XModRefInfoTest.cpp - Summaries of what code reads and writes ------===//
+
+#include "frontend/XModRefInfo.h"
+
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include "gtest/gtest.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace llvm;
+using mirzel::LLVMInterface::LLVMXProgramCreator2;
+typedef LLVMXProgramCreator2::XModRefInfo XModRefInfo;
+
+namespace {
+
+char const *const Functions = R"IR(
+@g = global i32 0
+@h = global i32 0
+@bytes = global i32 0
+@table = global [4 x i32] zeroinitializer
+
+define void @writes(i32* %p, i32** %pp, i32* %r, i32 %n) {
+  store i32 1, i32* %p
+  store i32 2, i32* @g
+  %q = load i32*, i32** %pp
+  store i32 3, i32* %q
+  %v = load i32, i32* %r
+  ret void
+}
+
+define void @callsOnly(i32* %p) {
+  call void @writes(i32* %p, i32** null, i32* %p, i32 0)
+  ret void
+}
+
+define void @local(i32 %x) {
+  %slot = alloca i32
+  store i32 %x, i32* %slot
+  ret void
+}
+
+define void @element(i32* %a, i64 %i, i32* %base) {
+  %idx = ptrtoint i32* %base to i64
+  %e = getelementptr i32, i32* %a, i64 %i
+  store i32 0, i32* %e
+  %f = getelementptr i32, i32* %a, i64 %idx
+  store i32 0, i32* %f
+  %t = getelementptr [4 x i32], [4 x i32]* @table, i64 0, i64 %i
+  %tv = load i32, i32* %t
+  ret void
+}
+
+define void @cycle(i32* %a, i32* %b, i1 %c) {
+entry:
+  br label %loop
+loop:
+  %p = phi i32* [ %a, %entry ], [ %next, %loop ]
+  %s = select i1 %c, i32* %p, i32* %b
+  %next = getelementptr i32, i32* %s, i64 1
+  store i32 0, i32* %p
+  br i1 %c, label %loop, label %exit
+exit:
+  ret void
+}
+
+define void @throughCast() {
+  store i8 0, i8* bitcast (i32* @bytes to i8*)
+  %v = load i8, i8* bitcast (i32* @h to i8*)
+  ret void
+}
+)IR";
+
+struct Expected {
+  char const *Function;
+  std::vector<std::string> ArgumentsWritten, GlobalsWritten, ArgumentsRead,
+      GlobalsRead;
+};
+
+template <typename Set> std::vector<std::string> names(Set const &Values) {
+  std::vector<std::string> Names;
+  for (auto const *V : Values)
+    Names.push_back(V->getName().str());
+  return Names;
+}
+
+class XModRefInfoTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SMDiagnostic Error;
+    M = parseAssemblyString(Functions, Error, Context);
+    ASSERT_TRUE(M) << Error.getMessage().str();
+  }
+
+  std::unique_ptr<XModRefInfo> summarise(char const *Name) {
+    Function *F = M->getFunction(Name);
+    auto Info = std::make_unique<XModRefInfo>(F->getName().str());
+    Info->addBlocks(F->begin(), F->end());
+    return Info;
+  }
+
+  Value *value(char const *FunctionName, char const *ValueName) {
+    Function *F = M->getFunction(FunctionName);
+    for (Argument &A : F->args())
+      if (A.getName() == ValueName)
+        return &A;
+    for (Instruction &I : instructions(F))
+      if (I.getName() == ValueName)
+        return &I;
+    return nullptr;
+  }
+
+  LLVMContext Context;
+  std::unique_ptr<Module> M;
+};
+
+TEST_F(XModRefInfoTest, ArgumentsAndGlobalsBehindAddresses) {
+  Expected const Cases[] = {
+      // A store through a pointer loaded from %pp enters %pp.
+      {"writes", {"p", "pp"}, {"g"}, {"pp", "r"}, {}},
+      // Callees are not looked into.
+      {"callsOnly", {}, {}, {}, {}},
+      {"local", {}, {}, {}, {}},
+      // Indices are never walked, even when computed from a pointer.
+      {"element", {"a"}, {}, {}, {"table"}},
+      // φ-nodes and selections meet themselves again through %next.
+      {"cycle", {"a", "b"}, {}, {}, {}},
+      // A global seen through a cast constant expression is still the one
+      // written.
+      {"throughCast", {}, {"bytes"}, {}, {"h"}},
+  };
+  for (Expected const &Case : Cases) {
+    SCOPED_TRACE(Case.Function);
+    std::unique_ptr<XModRefInfo> Info = summarise(Case.Function);
+    EXPECT_EQ(Info->name, Case.Function);
+    EXPECT_EQ(names(Info->argumentsWritten), Case.ArgumentsWritten);
+    EXPECT_EQ(names(Info->globalsWritten), Case.GlobalsWritten);
+    EXPECT_EQ(names(Info->argumentsRead), Case.ArgumentsRead);
+    EXPECT_EQ(names(Info->globalsRead), Case.GlobalsRead);
+  }
+}
+
+TEST_F(XModRefInfoTest, MightBeReadFollowsAddressComputations) {
+  std::unique_ptr<XModRefInfo> Info = summarise("element");
+  // The loaded-from address itself and the base it is computed from.
+  EXPECT_TRUE(Info->mightBeRead(value("element", "t")));
+  EXPECT_TRUE(Info->mightBeRead(M->getGlobalVariable("table")));
+  // %tv is a load from %t: its operand was read from.
+  EXPECT_TRUE(Info->mightBeRead(value("element", "tv")));
+  // Written, never read; an index; a constant.
+  EXPECT_FALSE(Info->mightBeRead(value("element", "a")));
+  EXPECT_FALSE(Info->mightBeRead(value("element", "i")));
+  EXPECT_FALSE(Info->mightBeRead(ConstantInt::get(Type::getInt64Ty(Context), 0)));
+
+  // A cycle of φ-nodes that never reaches a read address ends.
+  std::unique_ptr<XModRefInfo> Cycle = summarise("cycle");
+  EXPECT_FALSE(Cycle->mightBeRead(value("cycle", "p")));
+  std::unique_ptr<XModRefInfo> Writes = summarise("writes");
+  // %q is loaded through %pp, so it shares %pp's address computation.
+  EXPECT_TRUE(Writes->mightBeRead(value("writes", "q")));
+  EXPECT_FALSE(Writes->mightBeRead(value("writes", "p")));
+}
+
+} // namespace

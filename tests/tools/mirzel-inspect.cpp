@@ -1,0 +1,372 @@
+//===- mirzel-inspect.cpp - Shows the front end's program model ----------===//
+//
+// A test tool, not part of the product: reads a module, runs the
+// preparation passes of the command-line run, builds the front end of every
+// function with loops in whole-function mode and writes its control
+// locations, their variables with types, the translation of the values of
+// the loop blocks, and, on request, the program's own print.
+//
+//===----------------------------------------------------------------------===//
+
+#include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMToXTermTranslator.h"
+#include "frontend/LLVMXConnector.h"
+#include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/LLVMXProgramCreator2.h"
+#include "frontend/SimpleBackwardSubstitutor.h"
+#include "library/solver/SMTContext.h"
+#include "library/terms/XTerms.h"
+#include "preprocessing/CollectAllLoops.h"
+#include "preprocessing/CollectMetadata.h"
+#include "preprocessing/IrreducibilityCheck.h"
+#include "preprocessing/MyPostDominanceFrontier.h"
+
+#include "llvm/Analysis/AliasSetTracker.h"
+#include "llvm/Analysis/AssumptionCache.h"
+#include "llvm/Analysis/TargetLibraryInfo.h"
+#include "llvm/Analysis/BasicAliasAnalysis.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/PostDominators.h"
+#include "llvm/IR/IntrinsicInst.h"
+#include "llvm/IR/LegacyPassManager.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/IRReader/IRReader.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/Transforms/IPO.h"
+#include "llvm/Transforms/Scalar.h"
+#include "llvm/Transforms/Utils.h"
+
+#include <memory>
+
+using namespace llvm;
+using namespace mirzel;
+using namespace mirzel::library;
+using mirzel::LLVMInterface::LLVMXProgramCreator2;
+
+namespace {
+
+cl::opt<std::string> InputFile(cl::Positional, cl::desc("<module>"),
+                               cl::Required);
+cl::opt<std::string> OnlyFunction("function",
+                                  cl::desc("inspect only this function"));
+cl::opt<bool> ShowValues("values",
+                         cl::desc("translate the values of the loop blocks"),
+                         cl::init(true));
+cl::opt<int> DebugLevel("debug-level", cl::desc("debugLevel"), cl::init(0));
+cl::opt<bool> PrintAbstractProgram("print-abstract-program",
+                                   cl::desc("printAbstractProgram"));
+cl::opt<bool> PrintNumberOfPaths("print-number-of-paths",
+                                 cl::desc("printNumberOfPaths"));
+cl::opt<int> MaximalNumberOfPaths("max-paths",
+                                  cl::desc("maximalNumberOfPaths"),
+                                  cl::init(-1));
+cl::opt<bool> EnableFunctions("enable-functions",
+                              cl::desc("as the option zEnableFunctions"));
+cl::opt<bool> WithPaths(
+    "paths", cl::desc("register the connections of whole-function mode and "
+                      "enumerate the paths"));
+cl::opt<bool> NoUnsigned("no-unsigned",
+                         cl::desc("enableUnsignedIntegers cleared"));
+
+cl::opt<bool> Connect("connect",
+                      cl::desc("request the connections of a whole-function "
+                               "analysis, as the pipeline does"));
+cl::opt<int> PathMergingLimit("path-merging-limit",
+                              cl::desc("pathMergingLimit"), cl::init(-1));
+// Slicing and path prefixes.
+cl::opt<int> DecisionLevelLimit("decision-level-limit",
+                                cl::desc("decisionLevelLimit"), cl::init(-1));
+cl::opt<bool> EarlyCheck("early-check",
+                         cl::desc("earlyPathConcistencyCheck set"));
+cl::opt<bool> PrintSlices(
+    "print-slices",
+    cl::desc("per connector: decision levels and prefixes per target"));
+
+/// The connections the whole-function pipeline requests for the nest of the
+/// top-level loop L: paths from Top into L and around every loop of it, and
+/// plain connections from each header to the headers nested in its loop.
+void requestConnections(LLVMXProgramCreator2 &Creator, BasicBlock const *Top,
+                        Loop *L) {
+  Creator.addPaths(Top, L->getHeader());
+  SmallVector<Loop *, 4> Nest = L->getLoopsInPreorder();
+  for (Loop *Inner : Nest)
+    Creator.addPaths(Inner->getHeader(), Inner->getHeader());
+  for (Loop *Outer : Nest)
+    for (Loop *Inner : Nest)
+      if (Inner != Outer && Outer->contains(Inner))
+        Creator._connect(Outer->getHeader(), Inner->getHeader(), false);
+}
+
+size_t countPaths(XControlLocation::PathMap const &Paths,
+                  XControlLocation const *Source) {
+  auto Found = Paths.find(Source);
+  return Found == Paths.end() ? 0 : Found->second.size();
+}
+
+/// The pipeline's path counts of L and the loops nested in it.
+void printPathsOfLoop(LLVMXProgramCreator2 &Creator, Loop *L) {
+  XControlLocation const *Location = Creator.getXControlLocation(L->getHeader());
+  std::string const &Name = Location->getName();
+  outs() << "paths of loop " << Name << ": "
+         << countPaths(Location->incomingPaths, Location) << "\n";
+  outs() << "incons paths of loop " << Name << ": "
+         << countPaths(Location->inconsistentIncomingPaths, Location) << "\n";
+  outs() << "variables of loop " << Name << ": " << Location->variables.size()
+         << "\n";
+  std::set<Handle<XPathSubstitution const>,
+           XPathSubstitution::cmpXPathSubstitution>
+      Substitutions;
+  for (Handle<XPath const> const &Path : Location->getIncomingPaths(Location))
+    Substitutions.insert(Path->substitution);
+  outs() << "pathsubstitutions of loop " << Name << ": " << Substitutions.size()
+         << "\n";
+  for (Loop *Inner : L->getSubLoops())
+    printPathsOfLoop(Creator, Inner);
+}
+
+void printPathsToLoop(LLVMXProgramCreator2 &Creator, XControlLocation const *Top,
+                      Loop *L) {
+  XControlLocation const *Location = Creator.getXControlLocation(L->getHeader());
+  outs() << "\npaths to loop " << Location->getName() << ": "
+         << countPaths(Location->incomingPaths, Top) << "\n";
+  outs() << "incons paths to loop " << Location->getName() << ": "
+         << countPaths(Location->inconsistentIncomingPaths, Top) << "\n";
+  printPathsOfLoop(Creator, L);
+  outs() << "\n";
+}
+
+std::string typeText(XType const *T) { return T ? T->toString() : "<none>"; }
+
+void printVariables(char const *Title, XControlLocation::VariableSet const &Set) {
+  outs() << "    " << Title << ":";
+  for (Handle<XVariable const> const &V : Set)
+    outs() << " " << V->getName(false, false) << " : "
+           << typeText(V->getType()) << ";";
+  outs() << "\n";
+}
+
+bool isMarker(Instruction const &I) {
+  if (isa<DbgInfoIntrinsic>(I))
+    return true;
+  auto const *Intrinsic = dyn_cast<IntrinsicInst>(&I);
+  return Intrinsic && Intrinsic->isLifetimeStartOrEnd();
+}
+
+/// The translation of every value-producing instruction of the loop blocks,
+/// in block order. φ-nodes outside every location are left out: they are
+/// resolved by the paths, not by backward substitution.
+void printTranslations(LLVMXProgramCreator2 &Creator, Function &F) {
+  outs() << "translations:\n";
+  for (BasicBlock &Block : F) {
+    if (!Creator.loopBlocks.count(&Block))
+      continue;
+    for (Instruction &I : Block) {
+      if (I.getType()->isVoidTy() || isMarker(I))
+        continue;
+      if (isa<PHINode>(I) && !Creator.getXControlLocation(&Block))
+        continue;
+      Handle<XTerm const> Term = Creator.backwardSubstitutor->translate(&I);
+      outs() << "  " << I << "\n    => ";
+      if (Term)
+        outs() << Term << " : " << typeText(Term->getType()) << " ["
+               << Term->getSubClassStringID() << "]";
+      else
+        outs() << "<empty>";
+      outs() << "\n";
+    }
+  }
+}
+
+void printLocations(LLVMXProgramCreator2 &Creator) {
+  outs() << "locations:\n";
+  XProgram const &Program = *Creator.program;
+  for (XControlLocation const *L : Program.locations) {
+    outs() << "  " << L->getName()
+           << (L == Program.startLocation ? " (start)" : "") << "\n";
+    printVariables("Vars", L->variables);
+    printVariables("LVars", L->localVariables);
+    auto Dominated = Program.dominatedLocations.find(L);
+    outs() << "    dominates:";
+    if (Dominated != Program.dominatedLocations.end())
+      for (XControlLocation const *D : Dominated->second)
+        outs() << " [" << D->getName() << "]";
+    outs() << "\n";
+  }
+}
+
+/// The connections of whole-function mode for the nest of L entered from
+/// Top: into the nest, around every loop, and from each header to the
+/// headers nested in its loop.
+void connectLoop(LLVMXProgramCreator2 &Creator, BasicBlock const *Top,
+                 Loop const *L) {
+  BasicBlock const *Header = L->getHeader();
+  if (Top)
+    Creator.addPaths(Top, Header);
+  Creator.addPaths(Header, Header);
+  for (Loop const *Inner : L->getSubLoops())
+    connectLoop(Creator, nullptr, Inner);
+  for (BasicBlock const &Block : *Header->getParent())
+    if (&Block != Header && L->contains(&Block) &&
+        Creator.loopsByHeader.count(&Block))
+      Creator._connect(Header, &Block, false);
+}
+
+/// Per connector, in the order of the computation: the decision level of
+/// every leveled block ("merged" when the limit left its decision out), and
+/// the number of path prefixes that reach each target.
+void printSlices(LLVMXProgramCreator2 &Creator) {
+  for (auto const &Entry : Creator.connectors) {
+    LLVMXProgramCreator2::LLVMXConnector const &K = *Entry.second;
+    outs() << "connector " << K.start->location->getName() << "\n";
+    for (auto const &Level : K.relevant.decisionLevels)
+      outs() << "  level " << Level.second << " " << Level.first->getName()
+             << (K.relevant.decisionBlocks.count(Level.first) ? "" : " merged")
+             << "\n";
+    for (auto const &Target : K.managers) {
+      auto Found = K.translatorsByBlock.find(Target.first->block);
+      outs() << "  prefixes to " << Target.first->location->getName() << ": "
+             << (Found == K.translatorsByBlock.end() ? 0 : Found->second.size())
+             << "\n";
+    }
+  }
+}
+
+void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
+  outs() << "function " << F.getName() << "\n";
+  if (LLVMPreprocessing::isIrreducible(&F, nullptr)) {
+    outs() << "  irreducible\n";
+    return;
+  }
+  DominatorTree Dominators(F);
+  LoopInfo Loops(Dominators);
+  PostDominatorTree PostDominators(F);
+  MyPostDominanceFrontier Frontier;
+  Frontier.build(PostDominators);
+  // The basic alias analysis the driver builds for each function.
+  TargetLibraryInfoImpl LibraryImpl(Triple(F.getParent()->getTargetTriple()));
+  TargetLibraryInfo Library(LibraryImpl, &F);
+  AssumptionCache Assumptions(F);
+  BasicAAResult Basic(F.getParent()->getDataLayout(), F, Library, Assumptions,
+                      &Dominators);
+  AAResults Alias(Library);
+  Alias.addAAResult(Basic);
+  AliasSetTracker Tracker(Alias);
+  for (BasicBlock &Block : F)
+    Tracker.add(Block);
+
+  XTypeManager Types;
+  Handle<XMemoryManager> Memory = XMemoryManager::create();
+  Handle<XMemoryState> Initial = XMemoryState::create(Memory);
+  SMTContextManager Contexts;
+  LLVMXProgramCreator2 Creator(Dominators, Frontier, PostDominators, Types,
+                               Initial, Memory, Contexts, Tracker, nullptr, &F,
+                               Metadata);
+  // LoopInfo lists top-level loops in reverse order of discovery.
+  for (Loop *L : reverse(Loops)) {
+    Creator.registerLoop(L);
+    if (WithPaths)
+      connectLoop(Creator, &F.getEntryBlock(), L);
+  }
+  if (Connect)
+    for (Loop *L : reverse(Loops))
+      requestConnections(Creator, &F.getEntryBlock(), L);
+  // The retry ladder changes these; the pipeline puts them back after each
+  // analysis, and so does the tool.
+  MirzelConfig *Config = getMirzelConfig();
+  MirzelConfig const Saved = *Config;
+  Creator.computeXProgram();
+  if (Config->printNumberOfPaths)
+    outs() << "after the computation: decisionLevelLimit "
+           << Config->decisionLevelLimit << ", disableDS "
+           << int(Config->disableDS) << ", maximalNumberOfPaths "
+           << Config->maximalNumberOfPaths << ", earlyPathConcistencyCheck "
+           << int(Config->earlyPathConcistencyCheck) << "\n";
+  Config->decisionLevelLimit = Saved.decisionLevelLimit;
+  Config->disableDS = Saved.disableDS;
+  Config->disableFunctions = Saved.disableFunctions;
+  Config->maximalNumberOfPaths = Saved.maximalNumberOfPaths;
+  Config->disableSVA = Saved.disableSVA;
+  Config->earlyPathConcistencyCheck = Saved.earlyPathConcistencyCheck;
+  if (ShowValues)
+    printTranslations(Creator, F);
+  printLocations(Creator);
+  if (getMirzelConfig()->printNumberOfPaths) {
+    outs() << "number of paths: " << Creator.numberOfPaths << "\n";
+    if (Connect)
+      for (Loop *L : reverse(Loops))
+        printPathsToLoop(Creator, Creator.program->startLocation, L);
+  }
+  if (PrintSlices)
+    printSlices(Creator);
+  if (getMirzelConfig()->printAbstractProgram)
+    Creator.program->print();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  cl::ParseCommandLineOptions(argc, argv, "mirzel front-end inspection\n");
+  // One stream order for the test output, as in the command-line run.
+  outs().SetUnbuffered();
+  CommandLineValues Options;
+  Options.enableFunctions = EnableFunctions;
+  initialiseConfigurations(Options);
+  MirzelConfig *Config = getMirzelConfig();
+  Config->debugLevel = DebugLevel;
+  Config->printAbstractProgram = PrintAbstractProgram;
+  Config->printNumberOfPaths = PrintNumberOfPaths;
+  if (MaximalNumberOfPaths >= 0)
+    Config->maximalNumberOfPaths = MaximalNumberOfPaths;
+  if (NoUnsigned)
+    Config->enableUnsignedIntegers = false;
+  if (PathMergingLimit >= 0)
+    Config->pathMergingLimit = PathMergingLimit;
+  if (DecisionLevelLimit >= 0)
+    Config->decisionLevelLimit = DecisionLevelLimit;
+  if (EarlyCheck)
+    Config->earlyPathConcistencyCheck = true;
+
+  LLVMContext Context;
+  SMDiagnostic Error;
+  std::unique_ptr<Module> M = parseIRFile(InputFile, Error, Context);
+  if (!M) {
+    Error.print(argv[0], errs());
+    return 1;
+  }
+  if (verifyModule(*M, &errs()))
+    return 1;
+  for (Function &F : *M)
+    F.removeFnAttr(Attribute::OptimizeNone);
+
+  // The preparation passes of the command-line run, in its order.
+  legacy::PassManager Passes;
+  auto *Metadata = new LLVMPreprocessing::CollectMetadata();
+  auto *Catalogue = new LLVMPreprocessing::CollectAllLoops();
+  Passes.add(Metadata);
+  Passes.add(createBasicAAWrapperPass());
+  Passes.add(createArgumentPromotionPass(3));
+  Passes.add(createSROAPass());
+  Passes.add(createPromoteMemoryToRegisterPass());
+  Passes.add(createIPSCCPPass());
+  Passes.add(createLoopSimplifyPass());
+  Passes.add(createLICMPass());
+  Passes.add(Catalogue);
+  Passes.add(createVerifierPass(true));
+  Passes.run(*M);
+
+  for (Function &F : *M) {
+    if (F.isDeclaration())
+      continue;
+    if (!OnlyFunction.empty() && F.getName() != OnlyFunction)
+      continue;
+    auto Found = Catalogue->topLevelLoops.find(&F);
+    if (Found == Catalogue->topLevelLoops.end() || Found->second.empty())
+      continue;
+    inspectFunction(F, Metadata);
+  }
+  return 0;
+}
