@@ -4,7 +4,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
 
-.PHONY: all deps configure build asan test unit-test asan-test run clean
+.PHONY: all deps configure build asan test unit-test asan-test run bench clean
 
 all: build
 
@@ -37,6 +37,10 @@ test: unit-test asan-test
 
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)
+
+# Times the analyser over the benchmark corpus beside the repository.
+bench: build
+	@./bench/frontend-corpus.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
