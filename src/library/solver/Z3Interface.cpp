@@ -9,8 +9,8 @@
 
 #include "library/solver/Z3Interface.h"
 
-#include "driver/config/GlobalFunctions.h"
 #include "driver/config/MirzelConfig.h"
+#include "library/solver/Z3Support.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/Casting.h"
@@ -23,7 +23,6 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
-#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,26 +36,11 @@ namespace {
 
 class Z3ContextWrap;
 
-/// The back ends by their Z3 context, so that the error handler, which is
-/// given only the context, can report to the right one. Changed only by the
-/// calling thread; a worker running a check may read it meanwhile, while the
-/// calling thread waits for it.
-std::map<Z3_context, Z3ContextWrap *> &registry() {
-  static std::map<Z3_context, Z3ContextWrap *> backEnds;
-  return backEnds;
-}
-
 /// Numbers the back ends for the traces; the context's address would differ
 /// from run to run.
 unsigned nextBackEndNumber() {
   static unsigned counter = 0;
   return ++counter;
-}
-
-bool isConstantTerm(Handle<XTerm const> const &t) {
-  return llvm::isa<XIntConstant>(t.get()) ||
-         llvm::isa<XBoolConstant>(t.get()) ||
-         llvm::isa<XRealConstant>(t.get());
 }
 
 bool hasKind(XType const *type, XType::SubClassId kind) {
@@ -66,34 +50,6 @@ bool hasKind(XType const *type, XType::SubClassId kind) {
 bool isFunctionTyped(Handle<XTerm const> const &t) {
   return hasKind(t->getType(), XType::FunctionTypeId);
 }
-
-/// The low 32 bits of a value as a signed number, the solver's model of C's
-/// int.
-int32_t low32(long value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-/// A reference held on an intermediate expression for one scope. A context
-/// with reference counting keeps only the last result alive, so anything
-/// used after a further Z3 call must be held.
-class Z3Ref {
-public:
-  Z3Ref(Z3_context context, Z3_ast ast) : context(context), ast(ast) {
-    if (ast)
-      Z3_inc_ref(context, ast);
-  }
-  ~Z3Ref() {
-    if (ast)
-      Z3_dec_ref(context, ast);
-  }
-  Z3Ref(Z3Ref const &) = delete;
-  Z3Ref &operator=(Z3Ref const &) = delete;
-  Z3_ast get() const { return ast; }
-
-private:
-  Z3_context context;
-  Z3_ast ast;
-};
 
 /// What the worker and the watchdog of a check with a time limit share.
 struct checkArgument {
@@ -112,7 +68,7 @@ struct checkArgument {
 /// expression, declaration and sort it keeps holds a reference; Z3 errors
 /// make the translation or the check at hand undecided instead of ending
 /// the process.
-class Z3ContextWrap : public SMTSolverInterface {
+class Z3ContextWrap : public SMTSolverInterface, private Z3Session {
 public:
   Z3ContextWrap();
   ~Z3ContextWrap() override;
@@ -157,10 +113,6 @@ public:
   void *visitXArrayType(XArrayType const *type) override;
   void *visitXTupleType(XTupleType const *type) override;
 
-  /// Called by Z3 instead of its default handler, which would print and end
-  /// the process.
-  static void onError(Z3_context context, Z3_error_code code);
-
   /// The watchdog's dump of the solver state in SMT-LIB 2 form.
   void dumpContext();
 
@@ -203,8 +155,9 @@ private:
   Z3_symbol symbol(Handle<XTerm const> const &t);
   /// The constant standing for a term without an exact translation.
   Z3_ast freshConstant(Handle<XTerm const> const &t);
-  /// The declaration of a function-typed variable or access.
-  Z3_func_decl functionDeclaration(Handle<XTerm const> const &t);
+  /// The declaration of a function-typed variable or access, as the AST a
+  /// visit returns.
+  Z3_ast functionDeclaration(Handle<XTerm const> const &t);
   /// Holds a new sort for the cache.
   void *keepSort(Z3_sort s);
   /// Applies `declaration` to the given expressions.
@@ -215,60 +168,30 @@ private:
   template <typename Range>
   bool translateAll(Range const &operands, std::vector<Z3_ast> &out);
 
-  Z3_context z3Context;
-  Z3_solver z3Solver;
   Handle<XVariable const> pointerStep;
   std::map<XType const *, std::map<XType const *, Handle<XVariable const>>>
       castFunctions;
-  unsigned number;
   Z3_ast heldResult = nullptr;
-
-public:
-  /// Errors Z3 reported through onError; compared before and after a call.
-  unsigned errorCount = 0;
-
-private:
   /// The lowest open level on which an assertion had no valid translation;
   /// while it is open the solver lacks a condition it should hold, and every
   /// check is undecided. UINT_MAX when there is none.
   unsigned lowestFailedLevel = UINT_MAX;
 };
 
-void Z3ContextWrap::onError(Z3_context context, Z3_error_code code) {
-  // Always printed: a query that goes undecided should say why.
-  llvm::outs() << "z3 error: " << Z3_get_error_msg(context, code) << "\n";
-  auto found = registry().find(context);
-  if (found != registry().end())
-    ++found->second->errorCount;
-}
-
-Z3ContextWrap::Z3ContextWrap() : number(nextBackEndNumber()) {
-  Z3_config config = Z3_mk_config();
-  Z3_set_param_value(config, "MODEL", "false");
-  z3Context = Z3_mk_context_rc(config);
-  Z3_del_config(config);
-  registry()[z3Context] = this;
-  Z3_set_error_handler(z3Context, &Z3ContextWrap::onError);
-  Z3_set_ast_print_mode(z3Context, Z3_PRINT_SMTLIB2_COMPLIANT);
-  z3Solver = Z3_mk_solver(z3Context);
-  Z3_solver_inc_ref(z3Context, z3Solver);
-
+Z3ContextWrap::Z3ContextWrap()
+    : Z3Session({{"MODEL", "false"}}, nextBackEndNumber()) {
   XType const *integer = typeManager.getIntegerType();
   XType const *parameters[] = {integer, integer};
   pointerStep = XVariable::create(
       typeManager.getFunctionType(std::begin(parameters), std::end(parameters),
                                   integer, false),
       false, "");
-
-  if (getMirzelConfig()->debugLevel > 2)
-    llvm::outs() << "mk_context " << number << "\n";
 }
 
 Z3ContextWrap::~Z3ContextWrap() {
-  if (getMirzelConfig()->debugLevel > 2)
-    llvm::outs() << "del_context " << number << "\n";
-  // Drop our references while the context still exists; the interface's
-  // destructor then frees the caches without calling Z3.
+  // Drop our references while the context still exists (Z3Session deletes
+  // it afterwards); the interface's destructor then frees the caches
+  // without calling Z3.
   for (auto &entry : termCache) {
     releaseExpression(entry.second);
     entry.second = nullptr;
@@ -280,19 +203,11 @@ Z3ContextWrap::~Z3ContextWrap() {
   deferredAssertions.clear();
   if (heldResult)
     Z3_dec_ref(z3Context, heldResult);
-  Z3_solver_dec_ref(z3Context, z3Solver);
-  registry().erase(z3Context);
-  Z3_del_context(z3Context);
   castFunctions.clear();
   pointerStep = Handle<XVariable const>();
 }
 
-void Z3ContextWrap::releaseExpression(void *e) {
-  // Declarations and sorts are ASTs too; the C API's conversions between
-  // them are plain casts.
-  if (e)
-    Z3_dec_ref(z3Context, static_cast<Z3_ast>(e));
-}
+void Z3ContextWrap::releaseExpression(void *e) { release(e); }
 
 void Z3ContextWrap::releaseSort(void *s) {
   if (s)
@@ -300,8 +215,7 @@ void Z3ContextWrap::releaseSort(void *s) {
 }
 
 void Z3ContextWrap::addToCache(Handle<XTerm const> t, void *e) {
-  if (e)
-    Z3_inc_ref(z3Context, static_cast<Z3_ast>(e));
+  retain(e);
   SMTSolverInterface::addToCache(t, e);
 }
 
@@ -331,10 +245,7 @@ Z3_func_decl Z3ContextWrap::decl(Handle<XTerm const> const &t) {
 }
 
 Z3_symbol Z3ContextWrap::symbol(Handle<XTerm const> const &t) {
-  XTerm const *identity = t->getID();
-  std::string name = int2string(static_cast<long>(
-      (identity ? identity : t.get())->getCreationNumber()));
-  return Z3_mk_string_symbol(z3Context, name.c_str());
+  return keySymbol(z3Context, termKey(t));
 }
 
 Z3_ast Z3ContextWrap::freshConstant(Handle<XTerm const> const &t) {
@@ -346,20 +257,10 @@ Z3_ast Z3ContextWrap::freshConstant(Handle<XTerm const> const &t) {
   return Z3_mk_const(z3Context, symbol(t), s);
 }
 
-Z3_func_decl Z3ContextWrap::functionDeclaration(Handle<XTerm const> const &t) {
-  auto *type = llvm::cast<XFunctionType>(t->getType());
-  std::vector<Z3_sort> domain;
-  for (XType const *parameter : type->getArgumentTypes()) {
-    Z3_sort s = sort(parameter);
-    if (!s)
-      return nullptr;
-    domain.push_back(s);
-  }
-  Z3_sort range = type->getResultType() ? sort(type->getResultType()) : nullptr;
-  if (!range)
-    return nullptr;
-  return Z3_mk_func_decl(z3Context, symbol(t), domain.size(), domain.data(),
-                         range);
+Z3_ast Z3ContextWrap::functionDeclaration(Handle<XTerm const> const &t) {
+  Z3_func_decl d = makeFunctionDeclaration(
+      *this, z3Context, symbol(t), llvm::cast<XFunctionType>(t->getType()));
+  return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
 }
 
 Z3_ast Z3ContextWrap::apply(Z3_func_decl declaration,
@@ -370,16 +271,8 @@ Z3_ast Z3ContextWrap::apply(Z3_func_decl declaration,
 template <typename Range>
 bool Z3ContextWrap::translateAll(Range const &operands,
                                  std::vector<Z3_ast> &out) {
-  bool complete = true;
-  // Every operand is translated even after a failure, so that the cache and
-  // the asserted conditions do not depend on where the failure was.
-  for (Handle<XTerm const> const &operand : operands) {
-    Z3_ast e = expr(operand);
-    if (!e)
-      complete = false;
-    out.push_back(e);
-  }
-  return complete;
+  return translateEach(
+      operands, [this](Handle<XTerm const> const &t) { return expr(t); }, out);
 }
 
 void *Z3ContextWrap::keepSort(Z3_sort s) {
@@ -407,9 +300,7 @@ void *Z3ContextWrap::visitXBooleanType(XBooleanType const *) {
   return keepSort(Z3_mk_bool_sort(z3Context));
 }
 void *Z3ContextWrap::visitXOpaqueType(XOpaqueType const *type) {
-  std::string name = int2string(static_cast<long>(type->getCreationNumber()));
-  return keepSort(Z3_mk_uninterpreted_sort(
-      z3Context, Z3_mk_string_symbol(z3Context, name.c_str())));
+  return keepSort(makeOpaqueSort(z3Context, type));
 }
 void *Z3ContextWrap::visitXPointerType(XPointerType const *) {
   return keepSort(Z3_mk_int_sort(z3Context));
@@ -437,11 +328,8 @@ void *Z3ContextWrap::visitXTermDefault(Handle<XTerm const> t) {
 }
 
 void *Z3ContextWrap::visitXIntConstant(Handle<XIntConstant const> t) {
-  return guarded([&]() -> Z3_ast {
-    Z3_sort s = sort(t->getType());
-    if (!s)
-      return nullptr;
-    return Z3_mk_int64(z3Context, low32(t->getValue()), s);
+  return guarded([&] {
+    return makeInt32(z3Context, t->getValue(), sort(t->getType()));
   });
 }
 
@@ -453,11 +341,8 @@ void *Z3ContextWrap::visitXRealConstant(Handle<XRealConstant const> t) {
     // The low 32 bits of the integer part, without the undefined conversion
     // of an out-of-range double.
     double wrapped = std::fmod(value, 4294967296.0);
-    long integral = static_cast<long>(wrapped);
-    Z3_sort s = sort(t->getType());
-    if (!s)
-      return nullptr;
-    return Z3_mk_int(z3Context, low32(integral), s);
+    return makeInt32(z3Context, static_cast<long>(wrapped),
+                     sort(t->getType()));
   });
 }
 
@@ -469,10 +354,8 @@ void *Z3ContextWrap::visitXBoolConstant(Handle<XBoolConstant const> t) {
 
 void *Z3ContextWrap::visitXVariable(Handle<XVariable const> t) {
   return guarded([&]() -> Z3_ast {
-    if (isFunctionTyped(t)) {
-      Z3_func_decl d = functionDeclaration(t);
-      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
-    }
+    if (isFunctionTyped(t))
+      return functionDeclaration(t);
     Z3_sort s = t->getType() ? sort(t->getType()) : nullptr;
     if (!s)
       return nullptr;
@@ -488,10 +371,8 @@ void *Z3ContextWrap::visitXVariableLoaded(Handle<XVariableLoaded const> t) {
 
 void *Z3ContextWrap::visitXArrayAccess(Handle<XArrayAccess const> t) {
   return guarded([&]() -> Z3_ast {
-    if (isFunctionTyped(t)) {
-      Z3_func_decl d = functionDeclaration(t);
-      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
-    }
+    if (isFunctionTyped(t))
+      return functionDeclaration(t);
     Z3_ast index = expr(t->getIndex());
     Z3_ast base = expr(t->getBase());
     if (!index || !base)
@@ -557,40 +438,9 @@ void *Z3ContextWrap::visitXACIExpr(Handle<XACIExpr const> t) {
     std::vector<Z3_ast> operands;
     if (!translateAll(t->getOperands(), operands))
       return nullptr;
-    switch (t->getOpCode()) {
-    case XACIExpr::AND:
-    case XACIExpr::OR: {
-      for (Handle<XTerm const> const &operand : t->getOperands())
-        if (!hasKind(operand->getType(), XType::BooleanTypeId))
-          return freshConstant(t);
-      if (t->getOpCode() == XACIExpr::AND)
-        return Z3_mk_and(z3Context, operands.size(), operands.data());
-      return Z3_mk_or(z3Context, operands.size(), operands.data());
-    }
-    case XACIExpr::MAX:
-    case XACIExpr::MIN: {
-      // Exactly: the running extremum chosen by if-then-else. The maximum
-      // of an empty set has no value.
-      if (operands.empty())
-        return freshConstant(t);
-      bool isMax = t->getOpCode() == XACIExpr::MAX;
-      Z3_ast r = operands[0];
-      for (std::size_t i = 1; i < operands.size(); ++i) {
-        Z3_ast a = operands[i];
-        // r may be the previous step's unheld result.
-        Z3Ref holdPrevious(z3Context, r);
-        Z3_ast better = isMax ? Z3_mk_ge(z3Context, r, a)
-                              : Z3_mk_le(z3Context, r, a);
-        if (!better)
-          return nullptr;
-        r = Z3_mk_ite(z3Context, better, r, a);
-        if (!r)
-          return nullptr;
-      }
-      return r;
-    }
-    }
-    return nullptr;
+    if (!hasExactTranslation(*t))
+      return freshConstant(t);
+    return makeACI(z3Context, *t, operands);
   });
 }
 
@@ -598,70 +448,47 @@ void *Z3ContextWrap::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
   return guarded([&]() -> Z3_ast {
     Handle<XTerm const> left = t->getLeft();
     Handle<XTerm const> right = t->getRight();
+    auto rightThenLeft = [&](Z3_ast &l, Z3_ast &r) {
+      r = expr(right);
+      l = expr(left);
+      return l && r;
+    };
     auto *intRight = llvm::dyn_cast<XIntConstant>(right.get());
+    Z3_ast l = nullptr, r = nullptr;
     switch (t->getOpCode()) {
-    case XBinaryOpExpr::DIV: {
+    case XBinaryOpExpr::DIV:
       if (!isConstantTerm(right))
         return freshConstant(t);
-      Z3_ast r = expr(right);
-      Z3_ast l = expr(left);
-      if (!l || !r)
-        return nullptr;
-      return Z3_mk_div(z3Context, l, r);
-    }
-    case XBinaryOpExpr::XOR: {
+      return rightThenLeft(l, r) ? Z3_mk_div(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::XOR:
       if (!hasKind(left->getType(), XType::BooleanTypeId) ||
           !hasKind(right->getType(), XType::BooleanTypeId))
         return freshConstant(t);
-      Z3_ast r = expr(right);
-      Z3_ast l = expr(left);
-      if (!l || !r)
-        return nullptr;
-      return Z3_mk_xor(z3Context, l, r);
-    }
-    case XBinaryOpExpr::REM: {
+      return rightThenLeft(l, r) ? Z3_mk_xor(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::REM:
       // Large divisors make remainders expensive for the solver.
       if (!isConstantTerm(right) ||
           (intRight &&
            low32(intRight->getValue()) > getMirzelConfig()->RemLimit))
         return freshConstant(t);
-      Z3_ast r = expr(right);
-      Z3_ast l = expr(left);
+      return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::MOD:
+      return rightThenLeft(l, r) ? Z3_mk_mod(z3Context, l, r) : nullptr;
+    case XBinaryOpExpr::DIFF:
+      l = expr(left);
+      r = expr(right);
       if (!l || !r)
         return nullptr;
-      return Z3_mk_rem(z3Context, l, r);
-    }
-    case XBinaryOpExpr::MOD: {
-      Z3_ast r = expr(right);
-      Z3_ast l = expr(left);
-      if (!l || !r)
-        return nullptr;
-      return Z3_mk_mod(z3Context, l, r);
-    }
-    case XBinaryOpExpr::DIFF: {
-      Z3_ast l = expr(left);
-      Z3_ast r = expr(right);
-      if (!l || !r)
-        return nullptr;
-      Z3_ast args[] = {l, r};
-      return Z3_mk_sub(z3Context, 2, args);
-    }
+      return makeDifference(z3Context, l, r);
     case XBinaryOpExpr::SHL: {
       if (!intRight || low32(intRight->getValue()) < 0)
         return freshConstant(t);
-      int32_t k = low32(intRight->getValue());
-      // 2^k in 32-bit arithmetic: 2^31 wraps to INT32_MIN, larger ones to 0.
-      int32_t factor =
-          k >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(1) << k);
-      Z3_ast l = expr(left);
+      l = expr(left);
       Z3_sort integer = sort(typeManager.getIntegerType());
       if (!l || !integer)
         return nullptr;
-      Z3_ast m = Z3_mk_int64(z3Context, factor, integer);
-      if (!m)
-        return nullptr;
-      Z3_ast args[] = {l, m};
-      return Z3_mk_mul(z3Context, 2, args);
+      return makeTimesPowerOfTwo(z3Context, l, low32(intRight->getValue()),
+                                 integer);
     }
     case XBinaryOpExpr::SHR: {
       if (!intRight || low32(intRight->getValue()) < 0 ||
@@ -669,7 +496,7 @@ void *Z3ContextWrap::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
         return freshConstant(t);
       Z3_ast n =
           expr(XIntConstant::create(1L << low32(intRight->getValue())));
-      Z3_ast l = expr(left);
+      l = expr(left);
       if (!l || !n)
         return nullptr;
       return Z3_mk_div(z3Context, l, n);
@@ -685,23 +512,7 @@ void *Z3ContextWrap::visitXCmpExpr(Handle<XCmpExpr const> t) {
     Z3_ast l = expr(t->getLeft());
     if (!l || !r)
       return nullptr;
-    switch (t->getOpCode()) {
-    case XCmpExpr::GT:
-      return Z3_mk_gt(z3Context, l, r);
-    case XCmpExpr::GE:
-      return Z3_mk_ge(z3Context, l, r);
-    case XCmpExpr::LT:
-      return Z3_mk_lt(z3Context, l, r);
-    case XCmpExpr::LE:
-      return Z3_mk_le(z3Context, l, r);
-    case XCmpExpr::EQ:
-      return Z3_mk_eq(z3Context, l, r);
-    case XCmpExpr::NEQ: {
-      Z3_ast equal = Z3_mk_eq(z3Context, l, r);
-      return equal ? Z3_mk_not(z3Context, equal) : nullptr;
-    }
-    }
-    return nullptr;
+    return makeComparison(z3Context, t->getOpCode(), l, r);
   });
 }
 
@@ -804,10 +615,7 @@ void *Z3ContextWrap::visitXNegate(Handle<XNegate const> t) {
     if (!operand || !s)
       return nullptr;
     Z3_ast zero = Z3_mk_int(z3Context, 0, s);
-    if (!zero)
-      return nullptr;
-    Z3_ast args[] = {zero, operand};
-    return Z3_mk_sub(z3Context, 2, args);
+    return zero ? makeDifference(z3Context, zero, operand) : nullptr;
   });
 }
 

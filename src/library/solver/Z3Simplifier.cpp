@@ -13,6 +13,7 @@
 #include "driver/config/GlobalFunctions.h"
 #include "driver/config/MirzelConfig.h"
 #include "library/solver/SMTSolverInterface.h"
+#include "library/solver/Z3Support.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/Casting.h"
@@ -20,6 +21,7 @@
 
 #include <z3.h>
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -32,15 +34,6 @@ namespace library {
 
 namespace {
 
-class Z3Simplifier;
-
-/// The simplifiers by their Z3 context, so that the error handler, which is
-/// given only the context, can tell the right one.
-std::map<Z3_context, Z3Simplifier *> &registry() {
-  static std::map<Z3_context, Z3Simplifier *> simplifiers;
-  return simplifiers;
-}
-
 /// Numbers the simplifiers for the traces; addresses differ between runs.
 unsigned nextSimplifierNumber() {
   static unsigned counter = 0;
@@ -50,10 +43,6 @@ unsigned nextSimplifierNumber() {
 /// Stands for a part that could not be translated back; never reaches a
 /// caller (the term is then returned unchanged).
 constexpr long FailureValue = 999999999;
-
-int32_t low32(long value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
 
 XType::SubClassId kindOf(XType const *type) {
   return type ? type->getSubClassId() : XType::VoidTypeId;
@@ -73,10 +62,21 @@ bool isBooleanTyped(Handle<XTerm const> const &t) {
   return kindOf(t->getType()) == XType::BooleanTypeId;
 }
 
-bool isConstantTerm(Handle<XTerm const> const &t) {
-  return llvm::isa<XIntConstant>(t.get()) ||
-         llvm::isa<XBoolConstant>(t.get()) ||
-         llvm::isa<XRealConstant>(t.get());
+/// The comparison a Z3 comparison declaration stands for.
+XCmpExpr::OpCodes comparisonOf(Z3_decl_kind kind) {
+  switch (kind) {
+  case Z3_OP_LE:
+    return XCmpExpr::LE;
+  case Z3_OP_GE:
+    return XCmpExpr::GE;
+  case Z3_OP_LT:
+    return XCmpExpr::LT;
+  case Z3_OP_GT:
+    return XCmpExpr::GT;
+  default:
+    assert(kind == Z3_OP_EQ && "not a comparison");
+    return XCmpExpr::EQ;
+  }
 }
 
 bool isDigits(std::string const &text) {
@@ -88,7 +88,7 @@ bool isDigits(std::string const &text) {
   return true;
 }
 
-class Z3Simplifier : public SMTSolverInterface {
+class Z3Simplifier : public SMTSolverInterface, private Z3Session {
 public:
   Z3Simplifier();
   ~Z3Simplifier() override;
@@ -138,10 +138,8 @@ public:
 
   /// The uninterpreted constant standing for `t`.
   Z3_ast uninterpreted(Handle<XTerm const> t);
-  /// The uninterpreted declaration standing for the function-typed `t`.
-  Z3_func_decl uninterpreted(Handle<XTerm const> t, XFunctionType const *type,
-                             std::vector<Z3_sort> const &sorts);
-  /// `t` translated to Z3 and back; `t` itself when that fails.
+  /// `t` translated to Z3 and back; `t` itself when any part fails, so that
+  /// no placeholder reaches the caller.
   Handle<XTerm const> simplify(Handle<XTerm const> t);
   /// The translation back of `e` after Z3's simplification; sets `failed`
   /// where a part has no translation back.
@@ -149,14 +147,10 @@ public:
   /// The constant term of a numeral.
   Handle<XTerm const> astToNum(Z3_ast e);
 
-  /// The whole simplification of one term: the term itself when any part
-  /// fails, so that no placeholder reaches the caller.
-  Handle<XTerm const> simplifyWhole(Handle<XTerm const> term);
-
-  static void onError(Z3_context context, Z3_error_code code);
-
 protected:
   void releaseExpression(void *e) override;
+  /// A part Z3 rejected has no translation back either.
+  void noteZ3Error() override { failed = true; }
 
 private:
   /// Holds `a` until the simplifier is deleted: a reference-counted context
@@ -187,65 +181,43 @@ private:
 
   /// The translation of a value term; null when it has none.
   Z3_ast expr(Handle<XTerm const> const &t);
+  /// The translations of all operands; false when one has none.
+  template <typename Range>
+  bool translateAll(Range const &operands, std::vector<Z3_ast> &out) {
+    return translateEach(
+        operands, [this](Handle<XTerm const> const &t) { return expr(t); },
+        out);
+  }
   Z3_sort sort(XType const *type) {
     return type ? static_cast<Z3_sort>(getSMTSort(type)) : nullptr;
   }
-  /// The key of a term: the creation number of its identity.
-  static uint64_t key(Handle<XTerm const> const &t) {
-    XTerm const *identity = t->getID();
-    return (identity ? identity : t.get())->getCreationNumber();
-  }
-  Z3_symbol symbol(uint64_t k) {
-    std::string name = int2string(static_cast<long>(k));
-    return Z3_mk_string_symbol(z3Context, name.c_str());
-  }
-  /// Declaration of a function-typed variable or access.
-  Z3_func_decl declarationOf(Handle<XTerm const> const &t);
+  Z3_symbol symbol(uint64_t k) { return keySymbol(z3Context, k); }
+  /// The uninterpreted declaration standing for a function-typed variable
+  /// or access, as the AST a visit returns.
+  Z3_ast declarationOf(Handle<XTerm const> const &t);
   Handle<XTerm const> failure(std::string const &line);
+  /// The name of a declaration; empty unless it is a string.
+  std::string nameOf(Z3_func_decl declaration);
+  /// The term the constant or declaration called `name` stands for; null,
+  /// and `failed` set, when there is none.
+  Handle<XTerm const> namedTerm(std::string const &name);
   Handle<XTerm const> maxMinTest(Z3_app s, Handle<XTerm const> const &a0,
                                  Handle<XTerm const> const &a1,
                                  Handle<XTerm const> const &a2);
 
-  Z3_context z3Context;
-  Z3_solver z3Solver;
   /// The term each uninterpreted constant or declaration stands for.
   std::map<uint64_t, Handle<XTerm const>> namedTerms;
   std::vector<Z3_ast> kept;
-  unsigned number;
   /// Set where the translation back meets something it cannot translate.
   bool failed = false;
-
-public:
-  unsigned errorCount = 0;
 };
 
-void Z3Simplifier::onError(Z3_context context, Z3_error_code code) {
-  llvm::outs() << "z3 error: " << Z3_get_error_msg(context, code) << "\n";
-  auto found = registry().find(context);
-  if (found != registry().end()) {
-    ++found->second->errorCount;
-    found->second->failed = true;
-  }
-}
-
-Z3Simplifier::Z3Simplifier() : number(nextSimplifierNumber()) {
-  Z3_config config = Z3_mk_config();
-  Z3_set_param_value(config, "timeout", "100");
-  Z3_set_param_value(config, "model", "false");
-  z3Context = Z3_mk_context_rc(config);
-  Z3_del_config(config);
-  registry()[z3Context] = this;
-  Z3_set_error_handler(z3Context, &Z3Simplifier::onError);
-  Z3_set_ast_print_mode(z3Context, Z3_PRINT_SMTLIB2_COMPLIANT);
-  z3Solver = Z3_mk_solver(z3Context);
-  Z3_solver_inc_ref(z3Context, z3Solver);
-  if (getMirzelConfig()->debugLevel > 2)
-    llvm::outs() << "mk_context " << number << "\n";
-}
+Z3Simplifier::Z3Simplifier()
+    : Z3Session({{"timeout", "100"}, {"model", "false"}},
+                nextSimplifierNumber()) {}
 
 Z3Simplifier::~Z3Simplifier() {
-  if (getMirzelConfig()->debugLevel > 2)
-    llvm::outs() << "del_context " << number << "\n";
+  // Z3Session deletes the context afterwards.
   for (auto &entry : termCache) {
     releaseExpression(entry.second);
     entry.second = nullptr;
@@ -255,20 +227,13 @@ Z3Simplifier::~Z3Simplifier() {
   for (Z3_ast a : kept)
     Z3_dec_ref(z3Context, a);
   kept.clear();
-  Z3_solver_dec_ref(z3Context, z3Solver);
-  registry().erase(z3Context);
-  Z3_del_context(z3Context);
   namedTerms.clear();
 }
 
-void Z3Simplifier::releaseExpression(void *e) {
-  if (e)
-    Z3_dec_ref(z3Context, static_cast<Z3_ast>(e));
-}
+void Z3Simplifier::releaseExpression(void *e) { release(e); }
 
 void Z3Simplifier::addToCache(Handle<XTerm const> t, void *e) {
-  if (e)
-    Z3_inc_ref(z3Context, static_cast<Z3_ast>(e));
+  retain(e);
   SMTSolverInterface::addToCache(t, e);
 }
 
@@ -295,9 +260,7 @@ void *Z3Simplifier::visitXBooleanType(XBooleanType const *) {
   return keepSort(Z3_mk_bool_sort(z3Context));
 }
 void *Z3Simplifier::visitXOpaqueType(XOpaqueType const *type) {
-  std::string name = int2string(static_cast<long>(type->getCreationNumber()));
-  return keepSort(Z3_mk_uninterpreted_sort(
-      z3Context, Z3_mk_string_symbol(z3Context, name.c_str())));
+  return keepSort(makeOpaqueSort(z3Context, type));
 }
 void *Z3Simplifier::visitXPointerType(XPointerType const *) {
   return keepSort(Z3_mk_int_sort(z3Context));
@@ -327,7 +290,7 @@ Z3_ast Z3Simplifier::expr(Handle<XTerm const> const &t) {
 }
 
 Z3_ast Z3Simplifier::uninterpreted(Handle<XTerm const> t) {
-  uint64_t k = key(t);
+  uint64_t k = termKey(t);
   namedTerms[k] = t;
   Z3_sort s = sort(t->getType());
   if (!s)
@@ -335,31 +298,12 @@ Z3_ast Z3Simplifier::uninterpreted(Handle<XTerm const> t) {
   return keep(Z3_mk_const(z3Context, symbol(k), s));
 }
 
-Z3_func_decl Z3Simplifier::uninterpreted(Handle<XTerm const> t,
-                                         XFunctionType const *type,
-                                         std::vector<Z3_sort> const &sorts) {
-  uint64_t k = key(t);
+Z3_ast Z3Simplifier::declarationOf(Handle<XTerm const> const &t) {
+  uint64_t k = termKey(t);
   namedTerms[k] = t;
-  Z3_sort range = sort(type->getResultType());
-  if (!range)
-    return nullptr;
-  Z3_func_decl d = Z3_mk_func_decl(z3Context, symbol(k), sorts.size(),
-                                   sorts.data(), range);
-  if (d)
-    keep(Z3_func_decl_to_ast(z3Context, d));
-  return d;
-}
-
-Z3_func_decl Z3Simplifier::declarationOf(Handle<XTerm const> const &t) {
-  auto *type = llvm::cast<XFunctionType>(t->getType());
-  std::vector<Z3_sort> sorts;
-  for (XType const *parameter : type->getArgumentTypes()) {
-    Z3_sort s = sort(parameter);
-    if (!s)
-      return nullptr;
-    sorts.push_back(s);
-  }
-  return uninterpreted(t, type, sorts);
+  Z3_func_decl d = makeFunctionDeclaration(
+      *this, z3Context, symbol(k), llvm::cast<XFunctionType>(t->getType()));
+  return keep(d ? Z3_func_decl_to_ast(z3Context, d) : nullptr);
 }
 
 void *Z3Simplifier::visitXTermDefault(Handle<XTerm const> t) {
@@ -369,11 +313,8 @@ void *Z3Simplifier::visitXTermDefault(Handle<XTerm const> t) {
 }
 
 void *Z3Simplifier::visitXIntConstant(Handle<XIntConstant const> t) {
-  return guarded([&]() -> Z3_ast {
-    Z3_sort s = sort(t->getType());
-    if (!s)
-      return nullptr;
-    return Z3_mk_int64(z3Context, low32(t->getValue()), s);
+  return guarded([&] {
+    return makeInt32(z3Context, t->getValue(), sort(t->getType()));
   });
 }
 
@@ -400,10 +341,8 @@ void *Z3Simplifier::visitXBoolConstant(Handle<XBoolConstant const> t) {
 
 void *Z3Simplifier::visitXVariable(Handle<XVariable const> t) {
   return guarded([&]() -> Z3_ast {
-    if (llvm::isa_and_nonnull<XFunctionType>(t->getType())) {
-      Z3_func_decl d = declarationOf(t);
-      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
-    }
+    if (llvm::isa_and_nonnull<XFunctionType>(t->getType()))
+      return declarationOf(t);
     return uninterpreted(t);
   });
 }
@@ -428,10 +367,8 @@ void *Z3Simplifier::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) 
 
 void *Z3Simplifier::visitXArrayAccess(Handle<XArrayAccess const> t) {
   return guarded([&]() -> Z3_ast {
-    if (llvm::isa_and_nonnull<XFunctionType>(t->getType())) {
-      Z3_func_decl d = declarationOf(t);
-      return d ? Z3_func_decl_to_ast(z3Context, d) : nullptr;
-    }
+    if (llvm::isa_and_nonnull<XFunctionType>(t->getType()))
+      return declarationOf(t);
     Handle<XTerm const> index = simplify(t->getIndex());
     Handle<XTerm const> base = simplify(t->getBase());
     return uninterpreted(XArrayAccess::create(t->getType(), base, index));
@@ -453,11 +390,8 @@ void *Z3Simplifier::visitXDSAccessDS(Handle<XDSAccessDS const> t) {
 void *Z3Simplifier::visitXAssocExpr(Handle<XACExpr const> t) {
   return guarded([&]() -> Z3_ast {
     std::vector<Z3_ast> operands;
-    for (Handle<XTerm const> const &operand : t->getOperands())
-      operands.push_back(expr(operand));
-    for (Z3_ast e : operands)
-      if (!e)
-        return nullptr;
+    if (!translateAll(t->getOperands(), operands))
+      return nullptr;
     if (t->getOpCode() == XACExpr::SUM)
       return Z3_mk_add(z3Context, operands.size(), operands.data());
     return Z3_mk_mul(z3Context, operands.size(), operands.data());
@@ -467,41 +401,11 @@ void *Z3Simplifier::visitXAssocExpr(Handle<XACExpr const> t) {
 void *Z3Simplifier::visitXACIExpr(Handle<XACIExpr const> t) {
   return guarded([&]() -> Z3_ast {
     std::vector<Z3_ast> operands;
-    for (Handle<XTerm const> const &operand : t->getOperands())
-      operands.push_back(expr(operand));
-    for (Z3_ast e : operands)
-      if (!e)
-        return nullptr;
-    switch (t->getOpCode()) {
-    case XACIExpr::AND:
-    case XACIExpr::OR:
-      for (Handle<XTerm const> const &operand : t->getOperands())
-        if (!isBooleanTyped(operand))
-          return uninterpreted(t);
-      if (t->getOpCode() == XACIExpr::AND)
-        return Z3_mk_and(z3Context, operands.size(), operands.data());
-      return Z3_mk_or(z3Context, operands.size(), operands.data());
-    case XACIExpr::MAX:
-    case XACIExpr::MIN: {
-      // The extremum of no operands has no value to build on.
-      if (operands.empty())
-        return uninterpreted(t);
-      bool isMax = t->getOpCode() == XACIExpr::MAX;
-      Z3_ast r = operands[0];
-      for (std::size_t i = 1; i < operands.size(); ++i) {
-        Z3_ast a = operands[i];
-        Z3_ast better = keep(isMax ? Z3_mk_ge(z3Context, r, a)
-                                   : Z3_mk_le(z3Context, r, a));
-        if (!better)
-          return nullptr;
-        r = keep(Z3_mk_ite(z3Context, better, r, a));
-        if (!r)
-          return nullptr;
-      }
-      return r;
-    }
-    }
-    return nullptr;
+    if (!translateAll(t->getOperands(), operands))
+      return nullptr;
+    if (!hasExactTranslation(*t))
+      return uninterpreted(t);
+    return makeACI(z3Context, *t, operands);
   });
 }
 
@@ -541,31 +445,20 @@ void *Z3Simplifier::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
       return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
     case XBinaryOpExpr::MOD:
       return rightThenLeft(l, r) ? Z3_mk_mod(z3Context, l, r) : nullptr;
-    case XBinaryOpExpr::DIFF: {
+    case XBinaryOpExpr::DIFF:
       l = expr(left);
       r = expr(right);
       if (!l || !r)
         return nullptr;
-      Z3_ast args[] = {l, r};
-      return Z3_mk_sub(z3Context, 2, args);
-    }
-    case XBinaryOpExpr::SHL: {
+      return makeDifference(z3Context, l, r);
+    case XBinaryOpExpr::SHL:
       if (!intRight || low32(intRight->getValue()) < 0)
         return opaque();
-      int32_t k = low32(intRight->getValue());
-      // 2^k in 32-bit arithmetic: the sign bit at 31, nothing left above.
-      int32_t factor = k >= 32 ? 0
-                       : k == 31 ? INT32_MIN
-                                 : static_cast<int32_t>(1) << k;
       l = expr(left);
       if (!l)
         return nullptr;
-      Z3_ast m = keep(Z3_mk_int64(z3Context, factor, Z3_mk_int_sort(z3Context)));
-      if (!m)
-        return nullptr;
-      Z3_ast args[] = {l, m};
-      return Z3_mk_mul(z3Context, 2, args);
-    }
+      return makeTimesPowerOfTwo(z3Context, l, low32(intRight->getValue()),
+                                 Z3_mk_int_sort(z3Context));
     case XBinaryOpExpr::SHR: {
       if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5)
         return opaque();
@@ -598,20 +491,7 @@ void *Z3Simplifier::visitXCmpExpr(Handle<XCmpExpr const> t) {
     left = expr(t->getLeft());
     if (!left || !right)
       return nullptr;
-    switch (t->getOpCode()) {
-    case XCmpExpr::GT:
-      return Z3_mk_gt(z3Context, left, right);
-    case XCmpExpr::GE:
-      return Z3_mk_ge(z3Context, left, right);
-    case XCmpExpr::LT:
-      return Z3_mk_lt(z3Context, left, right);
-    case XCmpExpr::LE:
-      return Z3_mk_le(z3Context, left, right);
-    case XCmpExpr::EQ:
-      return Z3_mk_eq(z3Context, left, right);
-    default:
-      return nullptr;
-    }
+    return makeComparison(z3Context, t->getOpCode(), left, right);
   });
 }
 
@@ -707,10 +587,7 @@ void *Z3Simplifier::visitXNegate(Handle<XNegate const> t) {
                       ? Z3_mk_real(z3Context, 0, 1)
                       : Z3_mk_int(z3Context, 0, sort(t->getType()));
     keep(zero);
-    if (!zero)
-      return nullptr;
-    Z3_ast args[] = {zero, e};
-    return Z3_mk_sub(z3Context, 2, args);
+    return zero ? makeDifference(z3Context, zero, e) : nullptr;
   });
 }
 
@@ -731,15 +608,6 @@ Handle<XTerm const> Z3Simplifier::simplify(Handle<XTerm const> t) {
   if (failed || !result)
     result = t;
   failed = outer;
-  return result;
-}
-
-Handle<XTerm const> Z3Simplifier::simplifyWhole(Handle<XTerm const> term) {
-  failed = false;
-  Handle<XTerm const> result =
-      astToTerm(static_cast<Z3_ast>(visitXTerm(term)));
-  if (failed || !result)
-    return term;
   return result;
 }
 
@@ -798,6 +666,23 @@ Handle<XTerm const> Z3Simplifier::maxMinTest(Z3_app s,
   return result;
 }
 
+std::string Z3Simplifier::nameOf(Z3_func_decl declaration) {
+  Z3_symbol symbol = Z3_get_decl_name(z3Context, declaration);
+  if (Z3_get_symbol_kind(z3Context, symbol) != Z3_STRING_SYMBOL)
+    return std::string();
+  return Z3_get_symbol_string(z3Context, symbol);
+}
+
+Handle<XTerm const> Z3Simplifier::namedTerm(std::string const &name) {
+  auto found = isDigits(name) ? namedTerms.find(std::stoull(name))
+                              : namedTerms.end();
+  if (found == namedTerms.end() || !found->second) {
+    failed = true;
+    return Handle<XTerm const>();
+  }
+  return found->second;
+}
+
 Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   if (!e) {
     failed = true;
@@ -805,20 +690,9 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   }
   Z3_ast_kind kind = Z3_get_ast_kind(z3Context, e);
 
-  std::string name;
   if (kind == Z3_FUNC_DECL_AST) {
     // A function-typed term as a whole: its declaration names it.
-    Z3_symbol symbol =
-        Z3_get_decl_name(z3Context, Z3_to_func_decl(z3Context, e));
-    if (Z3_get_symbol_kind(z3Context, symbol) == Z3_STRING_SYMBOL)
-      name = Z3_get_symbol_string(z3Context, symbol);
-    auto found = isDigits(name) ? namedTerms.find(std::stoull(name))
-                                : namedTerms.end();
-    if (found == namedTerms.end() || !found->second) {
-      failed = true;
-      return Handle<XTerm const>();
-    }
-    return found->second;
+    return namedTerm(nameOf(Z3_to_func_decl(z3Context, e)));
   }
 
   Z3_params parameters = Z3_mk_params(z3Context);
@@ -848,19 +722,11 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
 
   Z3_app s = Z3_to_app(z3Context, simplified);
   Z3_func_decl declaration = Z3_get_app_decl(z3Context, s);
-  Z3_symbol symbol = Z3_get_decl_name(z3Context, declaration);
-  if (Z3_get_symbol_kind(z3Context, symbol) == Z3_STRING_SYMBOL)
-    name = Z3_get_symbol_string(z3Context, symbol);
+  std::string name = nameOf(declaration);
   Z3_decl_kind declKind = Z3_get_decl_kind(z3Context, declaration);
 
-  if (declKind == Z3_OP_UNINTERPRETED && isDigits(name)) {
-    auto found = namedTerms.find(std::stoull(name));
-    if (found == namedTerms.end() || !found->second) {
-      failed = true;
-      return Handle<XTerm const>();
-    }
-    return found->second;
-  }
+  if (declKind == Z3_OP_UNINTERPRETED && isDigits(name))
+    return namedTerm(name);
 
   std::vector<Handle<XTerm const>> a;
   unsigned count = Z3_get_app_num_args(z3Context, s);
@@ -871,23 +737,32 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
       return Handle<XTerm const>();
     a.push_back(argument);
   }
+  auto unsupported = [&] {
+    return failure(std::string("unsupported declaration kind ") +
+                   int2string(declKind) + " (" +
+                   Z3_ast_to_string(z3Context, simplified) + ")\n");
+  };
   auto need = [&](unsigned n) {
     if (a.size() >= n)
       return true;
-    failure(std::string("unsupported declaration kind ") +
-            int2string(declKind) + " (" +
-            Z3_ast_to_string(z3Context, simplified) + ")\n");
+    unsupported();
     return false;
   };
-  auto cmp = [&](XCmpExpr::OpCodes op) -> Handle<XTerm const> {
-    return XCmpExpr::create(op, a[0], a[1]);
+  auto binary = [&](XBinaryOpExpr::OpCodes op, Handle<XTerm const> const &l,
+                    Handle<XTerm const> const &r) -> Handle<XTerm const> {
+    return XBinaryOpExpr::create(a[0]->getType(), op, l, r,
+                                 XBinaryOpExpr::NONE);
   };
 
   switch (declKind) {
   case Z3_OP_EQ:
+  case Z3_OP_LE:
+  case Z3_OP_GE:
+  case Z3_OP_LT:
+  case Z3_OP_GT:
     if (!need(2))
       break;
-    return cmp(XCmpExpr::EQ);
+    return XCmpExpr::create(comparisonOf(declKind), a[0], a[1]);
   case Z3_OP_ITE:
     if (!need(3))
       break;
@@ -903,22 +778,6 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
     return XNot::create(getUnmanagedBooleanType(), a[0]);
   case Z3_OP_ANUM:
     return astToNum(simplified);
-  case Z3_OP_LE:
-    if (!need(2))
-      break;
-    return cmp(XCmpExpr::LE);
-  case Z3_OP_GE:
-    if (!need(2))
-      break;
-    return cmp(XCmpExpr::GE);
-  case Z3_OP_LT:
-    if (!need(2))
-      break;
-    return cmp(XCmpExpr::LT);
-  case Z3_OP_GT:
-    if (!need(2))
-      break;
-    return cmp(XCmpExpr::GT);
   case Z3_OP_ADD:
     if (!need(1))
       break;
@@ -930,12 +789,10 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
     if (a[0]->compare(XIntConstant::create(0)) == 0)
       result = XNegate::create(a[1]);
     else
-      result = XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIFF,
-                                     a[0], a[1], XBinaryOpExpr::NONE);
+      result = binary(XBinaryOpExpr::DIFF, a[0], a[1]);
     // Z3's subtraction takes any number of operands, left to right.
     for (std::size_t i = 2; i < a.size(); ++i)
-      result = XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIFF,
-                                     result, a[i], XBinaryOpExpr::NONE);
+      result = binary(XBinaryOpExpr::DIFF, result, a[i]);
     return result;
   }
   case Z3_OP_MUL:
@@ -947,8 +804,7 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   case Z3_OP_IDIV:
     if (!need(2))
       break;
-    return XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::DIV, a[0],
-                                 a[1], XBinaryOpExpr::NONE);
+    return binary(XBinaryOpExpr::DIV, a[0], a[1]);
   case Z3_OP_REM:
     if (!need(2))
       break;
@@ -956,8 +812,7 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   case Z3_OP_MOD:
     if (!need(2))
       break;
-    return XBinaryOpExpr::create(a[0]->getType(), XBinaryOpExpr::MOD, a[0],
-                                 a[1], XBinaryOpExpr::NONE);
+    return binary(XBinaryOpExpr::MOD, a[0], a[1]);
   case Z3_OP_TO_REAL:
     if (!need(1))
       break;
@@ -980,9 +835,7 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
       break;
     return a[0];
   default:
-    return failure(std::string("unsupported declaration kind ") +
-                   int2string(declKind) + " (" +
-                   Z3_ast_to_string(z3Context, simplified) + ")\n");
+    return unsupported();
   }
   return XIntConstant::create(FailureValue);
 }
@@ -993,7 +846,7 @@ Handle<XTerm const> simplifyZ3(Handle<XTerm const> term) {
   if (!term)
     return term;
   Z3Simplifier simplifier;
-  return simplifier.simplifyWhole(term);
+  return simplifier.simplify(term);
 }
 
 Handle<XTerm const> simplifyZ3(Handle<XTerm const> term,

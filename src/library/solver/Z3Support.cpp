@@ -1,0 +1,230 @@
+//===- Z3Support.cpp - What the Z3 back ends share ------------------------===//
+//
+// The context with its error handling and the pieces of translation that the
+// solver back end and the simplifier share.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/solver/Z3Support.h"
+
+#include "driver/config/GlobalFunctions.h"
+#include "driver/config/MirzelConfig.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cassert>
+#include <map>
+#include <string>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+/// The sessions by their Z3 context, so that the error handler, which is
+/// given only the context, can report to the right one. Changed only by the
+/// calling thread; a worker running a check may read it meanwhile, while the
+/// calling thread waits for it.
+std::map<Z3_context, Z3Session *> &registry() {
+  static std::map<Z3_context, Z3Session *> sessions;
+  return sessions;
+}
+
+/// A reference held on an intermediate expression for one scope. A context
+/// with reference counting keeps only the last result alive, so anything
+/// used after a further Z3 call must be held.
+class Z3Ref {
+public:
+  Z3Ref(Z3_context context, Z3_ast ast) : context(context), ast(ast) {
+    if (ast)
+      Z3_inc_ref(context, ast);
+  }
+  ~Z3Ref() {
+    if (ast)
+      Z3_dec_ref(context, ast);
+  }
+  Z3Ref(Z3Ref const &) = delete;
+  Z3Ref &operator=(Z3Ref const &) = delete;
+  Z3_ast get() const { return ast; }
+
+private:
+  Z3_context context;
+  Z3_ast ast;
+};
+
+} // namespace
+
+Z3Session::Z3Session(
+    std::initializer_list<std::pair<char const *, char const *>> parameters,
+    unsigned number)
+    : number(number) {
+  Z3_config config = Z3_mk_config();
+  for (auto const &parameter : parameters)
+    Z3_set_param_value(config, parameter.first, parameter.second);
+  z3Context = Z3_mk_context_rc(config);
+  Z3_del_config(config);
+  registry()[z3Context] = this;
+  Z3_set_error_handler(z3Context, &Z3Session::onError);
+  Z3_set_ast_print_mode(z3Context, Z3_PRINT_SMTLIB2_COMPLIANT);
+  z3Solver = Z3_mk_solver(z3Context);
+  Z3_solver_inc_ref(z3Context, z3Solver);
+  if (getMirzelConfig()->debugLevel > 2)
+    llvm::outs() << "mk_context " << number << "\n";
+}
+
+Z3Session::~Z3Session() {
+  if (getMirzelConfig()->debugLevel > 2)
+    llvm::outs() << "del_context " << number << "\n";
+  Z3_solver_dec_ref(z3Context, z3Solver);
+  registry().erase(z3Context);
+  Z3_del_context(z3Context);
+}
+
+void Z3Session::onError(Z3_context context, Z3_error_code code) {
+  // Always printed: a query that goes undecided should say why.
+  llvm::outs() << "z3 error: " << Z3_get_error_msg(context, code) << "\n";
+  auto found = registry().find(context);
+  if (found != registry().end()) {
+    ++found->second->errorCount;
+    found->second->noteZ3Error();
+  }
+}
+
+int32_t low32(long value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+int32_t powerOfTwo32(int32_t k) {
+  return k >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(1) << k);
+}
+
+bool isConstantTerm(Handle<XTerm const> const &t) {
+  return llvm::isa<XIntConstant>(t.get()) ||
+         llvm::isa<XBoolConstant>(t.get()) ||
+         llvm::isa<XRealConstant>(t.get());
+}
+
+uint64_t termKey(Handle<XTerm const> const &t) {
+  XTerm const *identity = t->getID();
+  return (identity ? identity : t.get())->getCreationNumber();
+}
+
+Z3_symbol keySymbol(Z3_context context, uint64_t key) {
+  std::string name = int2string(static_cast<long>(key));
+  return Z3_mk_string_symbol(context, name.c_str());
+}
+
+Z3_sort makeOpaqueSort(Z3_context context, XOpaqueType const *type) {
+  std::string name = int2string(static_cast<long>(type->getCreationNumber()));
+  return Z3_mk_uninterpreted_sort(
+      context, Z3_mk_string_symbol(context, name.c_str()));
+}
+
+Z3_func_decl makeFunctionDeclaration(SMTSolverInterface &solver,
+                                     Z3_context context, Z3_symbol name,
+                                     XFunctionType const *type) {
+  auto sortOf = [&](XType const *t) {
+    return t ? static_cast<Z3_sort>(solver.getSMTSort(t)) : nullptr;
+  };
+  std::vector<Z3_sort> domain;
+  for (XType const *parameter : type->getArgumentTypes()) {
+    Z3_sort s = sortOf(parameter);
+    if (!s)
+      return nullptr;
+    domain.push_back(s);
+  }
+  Z3_sort range = sortOf(type->getResultType());
+  if (!range)
+    return nullptr;
+  return Z3_mk_func_decl(context, name, domain.size(), domain.data(), range);
+}
+
+Z3_ast makeInt32(Z3_context context, long value, Z3_sort s) {
+  if (!s)
+    return nullptr;
+  return Z3_mk_int64(context, low32(value), s);
+}
+
+Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r) {
+  Z3_ast args[] = {l, r};
+  return Z3_mk_sub(context, 2, args);
+}
+
+Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, int32_t k,
+                           Z3_sort integer) {
+  Z3_ast m = Z3_mk_int64(context, powerOfTwo32(k), integer);
+  if (!m)
+    return nullptr;
+  Z3_ast args[] = {l, m};
+  return Z3_mk_mul(context, 2, args);
+}
+
+Z3_ast makeComparison(Z3_context context, XCmpExpr::OpCodes op, Z3_ast l,
+                      Z3_ast r) {
+  switch (op) {
+  case XCmpExpr::GT:
+    return Z3_mk_gt(context, l, r);
+  case XCmpExpr::GE:
+    return Z3_mk_ge(context, l, r);
+  case XCmpExpr::LT:
+    return Z3_mk_lt(context, l, r);
+  case XCmpExpr::LE:
+    return Z3_mk_le(context, l, r);
+  case XCmpExpr::EQ:
+    return Z3_mk_eq(context, l, r);
+  case XCmpExpr::NEQ: {
+    Z3_ast equal = Z3_mk_eq(context, l, r);
+    return equal ? Z3_mk_not(context, equal) : nullptr;
+  }
+  }
+  return nullptr;
+}
+
+bool hasExactTranslation(XACIExpr const &t) {
+  switch (t.getOpCode()) {
+  case XACIExpr::AND:
+  case XACIExpr::OR:
+    for (Handle<XTerm const> const &operand : t.getOperands())
+      if (!operand->getType() ||
+          operand->getType()->getSubClassId() != XType::BooleanTypeId)
+        return false;
+    return true;
+  case XACIExpr::MAX:
+  case XACIExpr::MIN:
+    return !t.getOperands().empty();
+  }
+  return false;
+}
+
+Z3_ast makeACI(Z3_context context, XACIExpr const &t,
+               std::vector<Z3_ast> const &operands) {
+  switch (t.getOpCode()) {
+  case XACIExpr::AND:
+    return Z3_mk_and(context, operands.size(), operands.data());
+  case XACIExpr::OR:
+    return Z3_mk_or(context, operands.size(), operands.data());
+  case XACIExpr::MAX:
+  case XACIExpr::MIN:
+    break;
+  }
+  // The running extremum chosen by if-then-else.
+  assert(!operands.empty() && "the extremum of no operands");
+  bool isMax = t.getOpCode() == XACIExpr::MAX;
+  Z3_ast r = operands[0];
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    Z3_ast a = operands[i];
+    // r may be the previous step's unheld result.
+    Z3Ref holdPrevious(context, r);
+    Z3_ast better = isMax ? Z3_mk_ge(context, r, a) : Z3_mk_le(context, r, a);
+    if (!better)
+      return nullptr;
+    r = Z3_mk_ite(context, better, r, a);
+    if (!r)
+      return nullptr;
+  }
+  return r;
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,144 @@
+//===- Z3Support.h - What the Z3 back ends share ----------------*- C++ -*-===//
+//
+// The solver back end and the simplifier translate terms to Z3 by partly
+// different rules; what they do alike lives here: the context with its
+// error handling, the naming of constants by term identity, and the
+// expressions both build the same way.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_SOLVER_Z3SUPPORT_H
+#define MIRZEL_LIBRARY_SOLVER_Z3SUPPORT_H
+
+#include "library/solver/SMTSolverInterface.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XTerms.h"
+
+#include <z3.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+/// One reference-counted Z3 context with one solver, inherited by a back
+/// end next to SMTSolverInterface. Z3 reports its errors here instead of
+/// ending the process. Being a base, it is destroyed after the back end has
+/// dropped its own references, and only then deletes the context.
+class Z3Session {
+public:
+  Z3Session(Z3Session const &) = delete;
+  Z3Session &operator=(Z3Session const &) = delete;
+
+  /// Errors Z3 reported for this context; compared before and after a call.
+  unsigned errorCount = 0;
+
+protected:
+  /// A context configured by the `parameters` (name, value); `number` names
+  /// it in the traces, where an address would differ from run to run.
+  Z3Session(std::initializer_list<std::pair<char const *, char const *>>
+                parameters,
+            unsigned number);
+  virtual ~Z3Session();
+
+  /// Called after an error has been counted.
+  virtual void noteZ3Error() {}
+
+  /// Takes a reference on an expression (or declaration) for a cache.
+  void retain(void *e) {
+    if (e)
+      Z3_inc_ref(z3Context, static_cast<Z3_ast>(e));
+  }
+  /// Drops the reference retain() took. Declarations and sorts are ASTs
+  /// too; the C API's conversions between them are plain casts.
+  void release(void *e) {
+    if (e)
+      Z3_dec_ref(z3Context, static_cast<Z3_ast>(e));
+  }
+
+  Z3_context z3Context;
+  Z3_solver z3Solver;
+  unsigned number;
+
+private:
+  /// Called by Z3 instead of its default handler, which would print and end
+  /// the process.
+  static void onError(Z3_context context, Z3_error_code code);
+};
+
+/// The low 32 bits of a value as a signed number, the solver's model of C's
+/// int.
+int32_t low32(long value);
+
+/// 2^k in 32-bit arithmetic: 2^31 wraps to INT32_MIN, larger ones to 0.
+int32_t powerOfTwo32(int32_t k);
+
+/// Whether `t` is an integer, boolean or real constant.
+bool isConstantTerm(Handle<XTerm const> const &t);
+
+/// The number a term's constant or declaration is named by: the creation
+/// number of its identity, stable across pops.
+uint64_t termKey(Handle<XTerm const> const &t);
+
+/// The symbol naming the constant or declaration of key `key`.
+Z3_symbol keySymbol(Z3_context context, uint64_t key);
+
+/// The uninterpreted sort of an opaque type, named by its creation number.
+Z3_sort makeOpaqueSort(Z3_context context, XOpaqueType const *type);
+
+/// The declaration named `name` of a function-typed term of `type`, with
+/// the sorts `solver` gives its parameters and result; null when one has
+/// none.
+Z3_func_decl makeFunctionDeclaration(SMTSolverInterface &solver,
+                                     Z3_context context, Z3_symbol name,
+                                     XFunctionType const *type);
+
+/// An integer constant of sort `s` with the low 32 bits of `value`; null
+/// without a sort.
+Z3_ast makeInt32(Z3_context context, long value, Z3_sort s);
+
+/// l - r.
+Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r);
+
+/// l * 2^k in 32-bit arithmetic, with the factor of sort `integer`.
+Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, int32_t k,
+                           Z3_sort integer);
+
+/// The comparison `op` of l and r.
+Z3_ast makeComparison(Z3_context context, XCmpExpr::OpCodes op, Z3_ast l,
+                      Z3_ast r);
+
+/// Whether a conjunction, disjunction, maximum or minimum translates
+/// exactly: the logical ones over booleans only, the extrema over at least
+/// one operand (the maximum of an empty set has no value).
+bool hasExactTranslation(XACIExpr const &t);
+
+/// The exact translation of `t` over its translated `operands`; maxima and
+/// minima become the running extremum chosen by if-then-else.
+Z3_ast makeACI(Z3_context context, XACIExpr const &t,
+               std::vector<Z3_ast> const &operands);
+
+/// Translates every operand by `translate` into `out`; false when one has
+/// no translation. Every operand is translated even after a failure, so
+/// that the cache and the asserted conditions do not depend on where the
+/// failure was.
+template <typename Range, typename Translate>
+bool translateEach(Range const &operands, Translate translate,
+                   std::vector<Z3_ast> &out) {
+  bool complete = true;
+  for (Handle<XTerm const> const &operand : operands) {
+    Z3_ast e = translate(operand);
+    if (!e)
+      complete = false;
+    out.push_back(e);
+  }
+  return complete;
+}
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_SOLVER_Z3SUPPORT_H
