@@ -11,11 +11,7 @@
 #ifndef MIRZEL_FRONTEND_COLLECTMEMORYCONSTRAINTS1_H
 #define MIRZEL_FRONTEND_COLLECTMEMORYCONSTRAINTS1_H
 
-#include "frontend/LLVMXConnector.h"
-#include "library/program/XConditionSet.h"
-#include "library/terms/XTermVisitorBases.h"
-
-#include <map>
+#include "frontend/MemoryConstraintCollector.h"
 
 namespace mirzel {
 namespace LLVMInterface {
@@ -24,59 +20,33 @@ namespace LLVMInterface {
 /// function application; keys the records by the integer view of the
 /// moving variable, found in array indices and under dereferences.
 class LLVMXProgramCreator2::LLVMXConnector::CollectMemoryConstraints1
-    : public library::XTermBooleanVisitor {
+    : public MemoryConstraintCollector {
 public:
   /// Finds the moving variable of one side of a comparison. A side is
   /// usable when every variable outside a memory position is settled
   /// (defined before the start location, or not local) and at most one
   /// unsettled variable stands in memory positions.
-  class GetPointer : public library::XTermBooleanVisitor {
+  class GetPointer : public MovingVariableFinder {
   public:
-    explicit GetPointer(LLVMXConnector *Connector) : connector(Connector) {}
+    explicit GetPointer(LLVMXConnector *Connector)
+        : MovingVariableFinder(Connector) {}
     ~GetPointer() override;
 
-    bool visitXConstant(Handle<library::XConstant const> T) override;
     bool visitXVariable(Handle<library::XVariable const> T) override;
     bool visitXArrayAccess(Handle<library::XArrayAccess const> T) override;
     bool visitXFunctionApp(Handle<library::XFunctionApp const> T) override;
 
-    /// Not owned.
-    LLVMXConnector *connector;
-    /// The moving variable; empty while none was found.
-    Handle<library::XVariable const> pointer;
     /// Set while an index or a dereferenced pointer is visited.
     bool inMemoryPosition = false;
   };
 
   CollectMemoryConstraints1(LLVMXProgramCreator2 *Creator,
                             LLVMXConnector *Connector)
-      : creator(Creator), connector(Connector) {}
+      : MemoryConstraintCollector(Creator, Connector) {}
   ~CollectMemoryConstraints1() override;
 
-  bool visitXConstant(Handle<library::XConstant const> T) override;
-  bool visitXVariable(Handle<library::XVariable const> T) override;
   bool visitXFunctionApp(Handle<library::XFunctionApp const> T) override;
   bool visitXCmpExpr(Handle<library::XCmpExpr const> T) override;
-  bool visitXTerm(Handle<library::XTerm const> T) override;
-
-  /// The "Heap" symbol of (First, Second) to the signed integers; one per
-  /// pair of types and visitor.
-  Handle<library::XVariable const> getFunction(library::XType const *First,
-                                               library::XType const *Second);
-  /// The placeholder "?" of a type; one per type and visitor.
-  Handle<library::XVariable const> getVariable(library::XType const *T);
-
-  /// Not owned.
-  LLVMXProgramCreator2 *creator;
-  /// Not owned.
-  LLVMXConnector *connector;
-  /// The result of the visits.
-  library::XConstrainedVariables constraints;
-  std::map<library::XType const *,
-           std::map<library::XType const *, Handle<library::XVariable const>>>
-      heapFunctions;
-  std::map<library::XType const *, Handle<library::XVariable const>>
-      placeholders;
 };
 
 } // namespace LLVMInterface

@@ -10,11 +10,7 @@
 #ifndef MIRZEL_FRONTEND_COLLECTMEMORYCONSTRAINTS2_H
 #define MIRZEL_FRONTEND_COLLECTMEMORYCONSTRAINTS2_H
 
-#include "frontend/LLVMXConnector.h"
-#include "library/program/XConditionSet.h"
-#include "library/terms/XTermVisitorBases.h"
-
-#include <map>
+#include "frontend/MemoryConstraintCollector.h"
 
 namespace mirzel {
 namespace LLVMInterface {
@@ -24,57 +20,30 @@ namespace LLVMInterface {
 /// not enter arithmetic, conjunctions or disjunctions, where a pointer's
 /// depth says nothing about the whole condition.
 class LLVMXProgramCreator2::LLVMXConnector::CollectMemoryConstraints2
-    : public library::XTermBooleanVisitor {
+    : public MemoryConstraintCollector {
 public:
   /// Finds the moving pointer of one side: every non-pointer variable must
   /// be settled, and at most one unsettled pointer variable may occur.
-  class GetPointer : public library::XTermBooleanVisitor {
+  class GetPointer : public MovingVariableFinder {
   public:
-    explicit GetPointer(LLVMXConnector *Connector) : connector(Connector) {}
+    explicit GetPointer(LLVMXConnector *Connector)
+        : MovingVariableFinder(Connector) {}
     ~GetPointer() override;
 
-    bool visitXConstant(Handle<library::XConstant const> T) override;
     bool visitXVariable(Handle<library::XVariable const> T) override;
-
-    /// Not owned.
-    LLVMXConnector *connector;
-    /// The moving pointer; empty while none was found.
-    Handle<library::XVariable const> pointer;
   };
 
   CollectMemoryConstraints2(LLVMXProgramCreator2 *Creator,
                             LLVMXConnector *Connector)
-      : creator(Creator), connector(Connector) {}
+      : MemoryConstraintCollector(Creator, Connector) {}
   ~CollectMemoryConstraints2() override;
 
-  bool visitXConstant(Handle<library::XConstant const> T) override;
-  bool visitXVariable(Handle<library::XVariable const> T) override;
   bool visitXAssocExpr(Handle<library::XACExpr const> T) override;
   bool visitXACIExpr(Handle<library::XACIExpr const> T) override;
   bool visitXBinaryOpExpr(Handle<library::XBinaryOpExpr const> T) override;
   bool visitXGetElementPtr(Handle<library::XGetElementPtr const> T) override;
   bool visitXFunctionApp(Handle<library::XFunctionApp const> T) override;
   bool visitXCmpExpr(Handle<library::XCmpExpr const> T) override;
-  bool visitXTerm(Handle<library::XTerm const> T) override;
-
-  /// The "Heap" symbol of (First, Second) to the signed integers; one per
-  /// pair of types and visitor.
-  Handle<library::XVariable const> getFunction(library::XType const *First,
-                                               library::XType const *Second);
-  /// The placeholder "?" of a type; one per type and visitor.
-  Handle<library::XVariable const> getVariable(library::XType const *T);
-
-  /// Not owned.
-  LLVMXProgramCreator2 *creator;
-  /// Not owned.
-  LLVMXConnector *connector;
-  /// The result of the visits.
-  library::XConstrainedVariables constraints;
-  std::map<library::XType const *,
-           std::map<library::XType const *, Handle<library::XVariable const>>>
-      heapFunctions;
-  std::map<library::XType const *, Handle<library::XVariable const>>
-      placeholders;
 };
 
 } // namespace LLVMInterface

@@ -126,6 +126,10 @@ LLVMXConnector::extend(llvm::BasicBlock const *Block,
 }
 
 void LLVMXConnector::computeConnections() {
+  computeConnectionsWith(&LLVMXConnector::_computeConnections);
+}
+
+void LLVMXConnector::computeConnectionsWith(Enumeration Enumerate) {
   // The start location's memory state may have grown since the last
   // attempt; its translator starts from it again.
   Handle<LLVMXPathTranslator> First = *startTranslators.begin();
@@ -138,7 +142,7 @@ void LLVMXConnector::computeConnections() {
     SlicedBlockSet &Nodes = slicedBlocks[Target];
     if (Nodes.empty())
       continue;
-    _computeConnections(*Nodes.begin(), Entry.second, true);
+    (this->*Enumerate)(*Nodes.begin(), Entry.second, true);
   }
 }
 
@@ -277,18 +281,7 @@ void LLVMXConnector::computePaths2() {
 }
 
 void LLVMXConnector::computeConnections2() {
-  Handle<LLVMXPathTranslator> First = *startTranslators.begin();
-  First->statesBeforeInstructions.clear();
-  First->_updateMemoryState();
-
-  for (auto const &Entry : managers) {
-    llvm::BasicBlock const *Target = Entry.first->block;
-    _computeSlicedBlocks(Target, true);
-    SlicedBlockSet &Nodes = slicedBlocks[Target];
-    if (Nodes.empty())
-      continue;
-    _computeConnections2(*Nodes.begin(), Entry.second, true);
-  }
+  computeConnectionsWith(&LLVMXConnector::_computeConnections2);
 }
 
 LLVMXConnector::TranslatorSet *

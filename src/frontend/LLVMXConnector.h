@@ -187,6 +187,12 @@ public:
   std::list<TranslatorSet> loopHeaderStartSets;
 
 private:
+  /// _computeConnections or _computeConnections2.
+  typedef TranslatorSet *(LLVMXConnector::*Enumeration)(
+      Handle<LLVMSlicedBlock>, Handle<LLVMXConnectionManager>, bool);
+  /// Runs Enumerate from every target's sliced node, after restarting the
+  /// start translator.
+  void computeConnectionsWith(Enumeration Enumerate);
   /// A new translator for Block extending Predecessor (memory states
   /// computed).
   Handle<LLVMXPathTranslator> extend(llvm::BasicBlock const *Block,

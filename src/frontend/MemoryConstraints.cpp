@@ -37,37 +37,12 @@ bool takeMovingVariable(Handle<XVariable const> &Pointer,
   return Pointer->compare(V) == 0;
 }
 
-Handle<XVariable const> getHeapFunction(
-    LLVMXProgramCreator2 &Creator,
-    std::map<XType const *, std::map<XType const *, Handle<XVariable const>>>
-        &Functions,
-    XType const *First, XType const *Second) {
-  Handle<XVariable const> &Symbol = Functions[First][Second];
-  if (!Symbol) {
-    std::vector<XType const *> Parameters{First, Second};
-    Symbol = XVariable::create(Creator.typeManager.getFunctionType(
-                                   Parameters.begin(), Parameters.end(),
-                                   Creator.typeManager.getIntegerType(), false),
-                               true, "Heap");
-  }
-  return Symbol;
-}
-
-Handle<XVariable const>
-getPlaceholder(std::map<XType const *, Handle<XVariable const>> &Placeholders,
-               XType const *T) {
-  Handle<XVariable const> &Placeholder = Placeholders[T];
-  if (!Placeholder)
-    Placeholder = XVariable::create(T, true, "?");
-  return Placeholder;
-}
-
 /// The recording step both collectors share: finds the moving variable of
 /// each side of the comparison and, when exactly one is moving (or both
 /// sides move the same one), records Heap(A, B) under its view K.
-template <typename Collector, typename PointerFinder>
-void collectFromComparison(Collector &C, Handle<XCmpExpr const> T,
-                           bool HeapDepthView) {
+template <typename PointerFinder>
+void collectFromComparison(MemoryConstraintCollector &C,
+                           Handle<XCmpExpr const> T, bool HeapDepthView) {
   Handle<XTerm const> Left = T->getLeft();
   Handle<XTerm const> Right = T->getRight();
   PointerFinder LeftFinder(C.connector);
@@ -122,15 +97,52 @@ void collectFromComparison(Collector &C, Handle<XCmpExpr const> T,
 } // namespace
 
 //===----------------------------------------------------------------------===//
+// Shared parts
+//===----------------------------------------------------------------------===//
+
+MemoryConstraintCollector::~MemoryConstraintCollector() = default;
+
+bool MemoryConstraintCollector::visitXConstant(Handle<XConstant const>) {
+  return true;
+}
+
+bool MemoryConstraintCollector::visitXVariable(Handle<XVariable const>) {
+  return true;
+}
+
+Handle<XVariable const>
+MemoryConstraintCollector::getFunction(XType const *First,
+                                       XType const *Second) {
+  Handle<XVariable const> &Symbol = heapFunctions[First][Second];
+  if (!Symbol) {
+    std::vector<XType const *> Parameters{First, Second};
+    Symbol =
+        XVariable::create(creator->typeManager.getFunctionType(
+                              Parameters.begin(), Parameters.end(),
+                              creator->typeManager.getIntegerType(), false),
+                          true, "Heap");
+  }
+  return Symbol;
+}
+
+Handle<XVariable const> MemoryConstraintCollector::getVariable(XType const *T) {
+  Handle<XVariable const> &Placeholder = placeholders[T];
+  if (!Placeholder)
+    Placeholder = XVariable::create(T, true, "?");
+  return Placeholder;
+}
+
+MovingVariableFinder::~MovingVariableFinder() = default;
+
+bool MovingVariableFinder::visitXConstant(Handle<XConstant const>) {
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
 // Index view
 //===----------------------------------------------------------------------===//
 
 LLVMXConnector::CollectMemoryConstraints1::GetPointer::~GetPointer() = default;
-
-bool LLVMXConnector::CollectMemoryConstraints1::GetPointer::visitXConstant(
-    Handle<XConstant const>) {
-  return true;
-}
 
 bool LLVMXConnector::CollectMemoryConstraints1::GetPointer::visitXVariable(
     Handle<XVariable const> T) {
@@ -166,16 +178,6 @@ bool LLVMXConnector::CollectMemoryConstraints1::GetPointer::visitXFunctionApp(
 LLVMXConnector::CollectMemoryConstraints1::~CollectMemoryConstraints1() =
     default;
 
-bool LLVMXConnector::CollectMemoryConstraints1::visitXConstant(
-    Handle<XConstant const>) {
-  return true;
-}
-
-bool LLVMXConnector::CollectMemoryConstraints1::visitXVariable(
-    Handle<XVariable const>) {
-  return true;
-}
-
 bool LLVMXConnector::CollectMemoryConstraints1::visitXFunctionApp(
     Handle<XFunctionApp const>) {
   return true;
@@ -183,24 +185,8 @@ bool LLVMXConnector::CollectMemoryConstraints1::visitXFunctionApp(
 
 bool LLVMXConnector::CollectMemoryConstraints1::visitXCmpExpr(
     Handle<XCmpExpr const> T) {
-  collectFromComparison<CollectMemoryConstraints1, GetPointer>(*this, T, false);
+  collectFromComparison<GetPointer>(*this, T, false);
   return true;
-}
-
-bool LLVMXConnector::CollectMemoryConstraints1::visitXTerm(
-    Handle<XTerm const> T) {
-  return _visitXTerm(T);
-}
-
-Handle<XVariable const>
-LLVMXConnector::CollectMemoryConstraints1::getFunction(XType const *First,
-                                                       XType const *Second) {
-  return getHeapFunction(*creator, heapFunctions, First, Second);
-}
-
-Handle<XVariable const>
-LLVMXConnector::CollectMemoryConstraints1::getVariable(XType const *T) {
-  return getPlaceholder(placeholders, T);
 }
 
 //===----------------------------------------------------------------------===//
@@ -208,11 +194,6 @@ LLVMXConnector::CollectMemoryConstraints1::getVariable(XType const *T) {
 //===----------------------------------------------------------------------===//
 
 LLVMXConnector::CollectMemoryConstraints2::GetPointer::~GetPointer() = default;
-
-bool LLVMXConnector::CollectMemoryConstraints2::GetPointer::visitXConstant(
-    Handle<XConstant const>) {
-  return true;
-}
 
 bool LLVMXConnector::CollectMemoryConstraints2::GetPointer::visitXVariable(
     Handle<XVariable const> T) {
@@ -224,16 +205,6 @@ bool LLVMXConnector::CollectMemoryConstraints2::GetPointer::visitXVariable(
 
 LLVMXConnector::CollectMemoryConstraints2::~CollectMemoryConstraints2() =
     default;
-
-bool LLVMXConnector::CollectMemoryConstraints2::visitXConstant(
-    Handle<XConstant const>) {
-  return true;
-}
-
-bool LLVMXConnector::CollectMemoryConstraints2::visitXVariable(
-    Handle<XVariable const>) {
-  return true;
-}
 
 bool LLVMXConnector::CollectMemoryConstraints2::visitXAssocExpr(
     Handle<XACExpr const>) {
@@ -265,24 +236,8 @@ bool LLVMXConnector::CollectMemoryConstraints2::visitXFunctionApp(
 
 bool LLVMXConnector::CollectMemoryConstraints2::visitXCmpExpr(
     Handle<XCmpExpr const> T) {
-  collectFromComparison<CollectMemoryConstraints2, GetPointer>(*this, T, true);
+  collectFromComparison<GetPointer>(*this, T, true);
   return true;
-}
-
-bool LLVMXConnector::CollectMemoryConstraints2::visitXTerm(
-    Handle<XTerm const> T) {
-  return _visitXTerm(T);
-}
-
-Handle<XVariable const>
-LLVMXConnector::CollectMemoryConstraints2::getFunction(XType const *First,
-                                                       XType const *Second) {
-  return getHeapFunction(*creator, heapFunctions, First, Second);
-}
-
-Handle<XVariable const>
-LLVMXConnector::CollectMemoryConstraints2::getVariable(XType const *T) {
-  return getPlaceholder(placeholders, T);
 }
 
 } // namespace LLVMInterface

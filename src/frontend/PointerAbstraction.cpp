@@ -81,17 +81,22 @@ Handle<XTerm const> getShadow(LLVMXProgramCreator2 &Creator,
 } // namespace
 
 //===----------------------------------------------------------------------===//
+// Shared part
+//===----------------------------------------------------------------------===//
+
+PointerShadowRewriter::~PointerShadowRewriter() = default;
+
+Handle<XTerm const>
+PointerShadowRewriter::visitXConstant(Handle<XConstant const> T) {
+  return T;
+}
+
+//===----------------------------------------------------------------------===//
 // Integer shadows
 //===----------------------------------------------------------------------===//
 
 LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers::~Pointers2Integers() =
     default;
-
-Handle<XTerm const>
-LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers::visitXConstant(
-    Handle<XConstant const> T) {
-  return T;
-}
 
 Handle<XTerm const>
 LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers::visitXVariable(
@@ -152,24 +157,12 @@ LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers::visitXFunctionApp(
   return T;
 }
 
-Handle<XTerm const>
-LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers::visitXTerm(
-    Handle<XTerm const> T) {
-  return _visitXTerm(T);
-}
-
 //===----------------------------------------------------------------------===//
 // Heap-depth shadows
 //===----------------------------------------------------------------------===//
 
 LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth::
     ~Pointers2HeapDepth() = default;
-
-Handle<XTerm const>
-LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth::visitXConstant(
-    Handle<XConstant const> T) {
-  return T;
-}
 
 Handle<XTerm const>
 LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth::visitXVariable(
@@ -253,12 +246,6 @@ LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth::visitXFunctionApp(
   Handle<XTerm const> Result = visitXTerm(Argument);
   --depthOffset;
   return Result;
-}
-
-Handle<XTerm const>
-LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth::visitXTerm(
-    Handle<XTerm const> T) {
-  return _visitXTerm(T);
 }
 
 //===----------------------------------------------------------------------===//

@@ -10,8 +10,7 @@
 #ifndef MIRZEL_FRONTEND_POINTERS2HEAPDEPTH_H
 #define MIRZEL_FRONTEND_POINTERS2HEAPDEPTH_H
 
-#include "frontend/LLVMXConnector.h"
-#include "library/terms/XTermVisitorBases.h"
+#include "frontend/PointerShadowRewriter.h"
 
 namespace mirzel {
 namespace LLVMInterface {
@@ -21,14 +20,12 @@ namespace LLVMInterface {
 /// and comparisons are left as they are: only the pointer terms themselves
 /// have a depth.
 class LLVMXProgramCreator2::LLVMXConnector::Pointers2HeapDepth
-    : public library::XTermXTermVisitor {
+    : public PointerShadowRewriter {
 public:
   Pointers2HeapDepth(LLVMXProgramCreator2 *Creator, LLVMXConnector *Connector)
-      : creator(Creator), connector(Connector) {}
+      : PointerShadowRewriter(Creator, Connector) {}
   ~Pointers2HeapDepth() override;
 
-  Handle<library::XTerm const>
-  visitXConstant(Handle<library::XConstant const> T) override;
   Handle<library::XTerm const>
   visitXVariable(Handle<library::XVariable const> T) override;
   Handle<library::XTerm const>
@@ -50,13 +47,6 @@ public:
   /// A dereference of a pointer a is one level deeper than a.
   Handle<library::XTerm const>
   visitXFunctionApp(Handle<library::XFunctionApp const> T) override;
-  Handle<library::XTerm const>
-  visitXTerm(Handle<library::XTerm const> T) override;
-
-  /// Not owned.
-  LLVMXProgramCreator2 *creator;
-  /// The owning connector; not owned.
-  LLVMXConnector *connector;
   /// The dereferences around the term being visited; 0 between calls.
   int depthOffset = 0;
 };

@@ -10,8 +10,7 @@
 #ifndef MIRZEL_FRONTEND_POINTERS2INTEGERS_H
 #define MIRZEL_FRONTEND_POINTERS2INTEGERS_H
 
-#include "frontend/LLVMXConnector.h"
-#include "library/terms/XTermVisitorBases.h"
+#include "frontend/PointerShadowRewriter.h"
 
 namespace mirzel {
 namespace LLVMInterface {
@@ -21,14 +20,12 @@ namespace LLVMInterface {
 /// connector sees the same shadow. Function applications are left alone: an
 /// argument of one keeps its pointer meaning.
 class LLVMXProgramCreator2::LLVMXConnector::Pointers2Integers
-    : public library::XTermXTermVisitor {
+    : public PointerShadowRewriter {
 public:
   Pointers2Integers(LLVMXProgramCreator2 *Creator, LLVMXConnector *Connector)
-      : creator(Creator), connector(Connector) {}
+      : PointerShadowRewriter(Creator, Connector) {}
   ~Pointers2Integers() override;
 
-  Handle<library::XTerm const>
-  visitXConstant(Handle<library::XConstant const> T) override;
   Handle<library::XTerm const>
   visitXVariable(Handle<library::XVariable const> T) override;
   /// Always a new comparison; an operand left as a pointer is cast to the
@@ -40,13 +37,6 @@ public:
   visitXGetElementPtr(Handle<library::XGetElementPtr const> T) override;
   Handle<library::XTerm const>
   visitXFunctionApp(Handle<library::XFunctionApp const> T) override;
-  Handle<library::XTerm const>
-  visitXTerm(Handle<library::XTerm const> T) override;
-
-  /// Not owned.
-  LLVMXProgramCreator2 *creator;
-  /// The owning connector; not owned.
-  LLVMXConnector *connector;
 };
 
 } // namespace LLVMInterface

@@ -262,22 +262,11 @@ exit:
 }
 )IR";
 
-/// The instruction named Name in F.
-Instruction const *instruction(Function const &F, StringRef Name) {
-  for (BasicBlock const &B : F)
-    for (Instruction const &I : B)
-      if (I.getName() == Name)
-        return &I;
-  return nullptr;
-}
-
 /// A front end over one function and the connector of its loop header, with
 /// path connections to the header itself and to the exit block.
 class LoopConnector {
 public:
   LoopConnector(llvm::Module &M, char const *Function) : fe(M, Function) {
-    for (BasicBlock &B : fe.function)
-      fe.tracker.add(B);
     creator = fe.creator.get();
     Handle<LLVMXProgramCreator2::LLVMXControlLocationCreator> Header =
         creator->registerAndGetXControlLocationCreator(fe.block("h"));
@@ -342,13 +331,9 @@ std::string blocksOf(Handle<Translator> T) {
   return Text;
 }
 
-class ConnectorTest : public ::testing::Test {
+class ConnectorTest : public fetest::ModuleTest {
 protected:
-  void SetUp() override { M = fetest::parseModule(Context, Module); }
-
-  fetest::ConfigScope config;
-  LLVMContext Context;
-  std::unique_ptr<llvm::Module> M;
+  ConnectorTest() : ModuleTest(Module) {}
 };
 
 //===----------------------------------------------------------------------===//
@@ -370,7 +355,7 @@ TEST_F(ConnectorTest, DecisionLevelsFollowControlDependence) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.limit);
     getMirzelConfig()->decisionLevelLimit = C.limit;
-    LoopConnector L(*M, "diamond");
+    LoopConnector L(*module, "diamond");
     L.slice();
     RelevantPathInstructions const &R = L.connector->relevant;
     std::vector<char const *> Decisions;
@@ -394,7 +379,7 @@ TEST_F(ConnectorTest, DecisionLevelsFollowControlDependence) {
 TEST_F(ConnectorTest, IrrelevantDecisionsMerge) {
   // Nothing the loop carries depends on body's branch: then and else are
   // no nodes, and one prefix runs from the header back to it.
-  LoopConnector L(*M, "merge");
+  LoopConnector L(*module, "merge");
   L.enumerate();
   RelevantPathInstructions const &R = L.connector->relevant;
   EXPECT_FALSE(R.decisionBlocks.count(L.fe.block("body")));
@@ -407,7 +392,7 @@ TEST_F(ConnectorTest, IrrelevantDecisionsMerge) {
 }
 
 TEST_F(ConnectorTest, ConstantBranchIsNoDecision) {
-  LoopConnector L(*M, "never");
+  LoopConnector L(*module, "never");
   L.enumerate();
   EXPECT_FALSE(L.connector->relevant.decisionBlocks.count(L.fe.block("body")));
   EXPECT_FALSE(L.connector->relevant.relevantBlocks.count(L.fe.block("body")));
@@ -426,7 +411,7 @@ TEST_F(ConnectorTest, ConstantBranchIsNoDecision) {
 }
 
 TEST_F(ConnectorTest, SlicedGraphOfSwitch) {
-  LoopConnector L(*M, "cases");
+  LoopConnector L(*module, "cases");
   L.slice();
   Connector::SlicedBlockSet Nodes =
       L.connector->_computeSlicedBlocks(L.fe.block("one"), false);
@@ -453,7 +438,7 @@ TEST_F(ConnectorTest, SlicedGraphOfSwitch) {
 //===----------------------------------------------------------------------===//
 
 TEST_F(ConnectorTest, PrefixesPerTarget) {
-  LoopConnector L(*M, "diamond");
+  LoopConnector L(*module, "diamond");
   L.enumerate();
   // h -> body -> {then -> {deep, join}, else} -> join -> h.
   EXPECT_EQ(L.prefixesAt("h"), 3u);
@@ -484,7 +469,7 @@ TEST_F(ConnectorTest, StartTargetDespiteAnEmptyEntry) {
   // The flat condition sets of the early check look the start block up in
   // translatorsByBlock, which leaves an empty entry there; the ways back to
   // the start are enumerated all the same.
-  LoopConnector L(*M, "diamond");
+  LoopConnector L(*module, "diamond");
   L.slice();
   L.connector->translatorsByBlock[L.fe.block("h")];
   L.connector->computeConnections();
@@ -492,7 +477,7 @@ TEST_F(ConnectorTest, StartTargetDespiteAnEmptyEntry) {
 }
 
 TEST_F(ConnectorTest, SwitchEdgeConditions) {
-  LoopConnector L(*M, "cases");
+  LoopConnector L(*module, "cases");
   L.enumerate();
   EXPECT_EQ(L.prefixesAt("one"), 2u);
   EXPECT_EQ(L.prefixesAt("h"), 4u);
@@ -521,7 +506,7 @@ TEST_F(ConnectorTest, PathLimit) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.limit);
     getMirzelConfig()->maximalNumberOfPaths = C.limit;
-    LoopConnector L(*M, "cases");
+    LoopConnector L(*module, "cases");
     int Thrown = 0;
     try {
       L.enumerate();
@@ -545,7 +530,7 @@ TEST_F(ConnectorTest, TimeLimit) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.stage);
     getMirzelConfig()->timeOut = 0;
-    LoopConnector L(*M, "diamond");
+    LoopConnector L(*module, "diamond");
     if (C.sliceInTime)
       L.slice();
     getMirzelConfig()->timeOut = 5;
@@ -567,7 +552,7 @@ TEST_F(ConnectorTest, TimeLimit) {
 
 TEST_F(ConnectorTest, ResetAllowsAHarsherAttempt) {
   getMirzelConfig()->maximalNumberOfPaths = 2;
-  LoopConnector L(*M, "diamond");
+  LoopConnector L(*module, "diamond");
   Connector::TooManyPathsException *E = nullptr;
   try {
     L.enumerate();
@@ -611,7 +596,7 @@ TEST_F(ConnectorTest, EarlyCheckDropsInfeasiblePrefixes) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.earlyCheck);
     getMirzelConfig()->earlyPathConcistencyCheck = C.earlyCheck;
-    LoopConnector L(*M, "constant");
+    LoopConnector L(*module, "constant");
     L.enumerate();
     EXPECT_TRUE(
         L.connector->relevant.decisionBlocks.count(L.fe.block("second")));
@@ -632,7 +617,7 @@ TEST_F(ConnectorTest, EarlyCheckDropsInfeasiblePrefixes) {
 }
 
 TEST_F(ConnectorTest, PathDataOfPrefixes) {
-  LoopConnector L(*M, "diamond");
+  LoopConnector L(*module, "diamond");
   L.enumerate();
   Handle<Translator> First = *L.connector->startTranslators.begin();
   Connector::PathData Start = L.connector->_getPathData(First);
@@ -655,7 +640,7 @@ TEST_F(ConnectorTest, PathDataOfPrefixes) {
 }
 
 TEST_F(ConnectorTest, RegionAndCheckers) {
-  LoopConnector L(*M, "diamond");
+  LoopConnector L(*module, "diamond");
   // The region of a header's connector is its loop.
   std::vector<std::string> Region;
   for (BasicBlock const *B : L.connector->regionBlocks)
@@ -696,13 +681,9 @@ TEST_F(ConnectorTest, RegionAndCheckers) {
 // Preprocessing and memory
 //===----------------------------------------------------------------------===//
 
-class SlicingMemoryTest : public ::testing::Test {
+class SlicingMemoryTest : public fetest::ModuleTest {
 protected:
-  void SetUp() override { M = fetest::parseModule(Context, MemoryModule); }
-
-  fetest::ConfigScope config;
-  LLVMContext Context;
-  std::unique_ptr<llvm::Module> M;
+  SlicingMemoryTest() : ModuleTest(MemoryModule) {}
 };
 
 TEST_F(SlicingMemoryTest, LoadsDependOnTheStoresThatMayWriteThem) {
@@ -727,10 +708,10 @@ TEST_F(SlicingMemoryTest, LoadsDependOnTheStoresThatMayWriteThem) {
     Config->preprocessingForSlicing = C.preprocessing;
     Config->disableAliasAnalysis = C.disableAliasAnalysis;
     Config->makeOptimisticAliasAssumptions = C.optimistic;
-    LoopConnector L(*M, "memory");
+    LoopConnector L(*module, "memory");
     L.enumerate();
     RelevantPathInstructions const &R = L.connector->relevant;
-    Instruction const *Load = instruction(L.fe.function, "v");
+    Instruction const *Load = L.fe.instruction("v");
     std::vector<std::string> Stored;
     for (Instruction const *S : R.memoryDependencies.at(Load)) {
       Value const *V = cast<StoreInst>(S)->getValueOperand();
@@ -746,7 +727,7 @@ TEST_F(SlicingMemoryTest, LoadsDependOnTheStoresThatMayWriteThem) {
               !C.stores.empty());
     EXPECT_EQ(L.prefixesAt("h"), C.prefixes);
     // A value from before the loop is an input, never part of the slice.
-    EXPECT_FALSE(R.relevantInstructions.count(instruction(L.fe.function, "k")));
+    EXPECT_FALSE(R.relevantInstructions.count(L.fe.instruction("k")));
   }
 }
 
@@ -769,9 +750,9 @@ TEST_F(SlicingMemoryTest, PreprocessingVerdicts) {
     SCOPED_TRACE(std::string(C.instruction) +
                  (C.disableFunctions ? " off" : ""));
     getMirzelConfig()->disableFunctions = C.disableFunctions;
-    LoopConnector L(*M, "kinds");
+    LoopConnector L(*module, "kinds");
     RelevantPathInstructions &R = L.connector->relevant;
-    Instruction const *I = instruction(L.fe.function, C.instruction);
+    Instruction const *I = L.fe.instruction(C.instruction);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(R.preprocessInstruction(I, true), C.verdict);
     std::string Err = ::testing::internal::GetCapturedStderr();
@@ -785,19 +766,19 @@ TEST_F(SlicingMemoryTest, PreprocessingVerdicts) {
 
 TEST_F(SlicingMemoryTest, UnsliceableDecisionsAndInstructions) {
   getMirzelConfig()->preprocessingForSlicing = true;
-  LoopConnector L(*M, "kinds");
+  LoopConnector L(*module, "kinds");
   L.enumerate();
   RelevantPathInstructions const &R = L.connector->relevant;
   // then is an incoming block of latch's PHI node, so body's decision is
   // wanted, but its condition reads an extractelement: no decision.
-  EXPECT_TRUE(R.unsliceableInstructions.count(instruction(L.fe.function, "d")));
+  EXPECT_TRUE(R.unsliceableInstructions.count(L.fe.instruction("d")));
   EXPECT_FALSE(R.decisionBlocks.count(L.fe.block("body")));
   EXPECT_TRUE(R.relevantBlocks.count(L.fe.block("then")));
   EXPECT_EQ(L.prefixesAt("h"), 2u);
 
   // Reaching an unsliceable instruction still makes its block a node.
   RelevantPathInstructions Fresh(L.creator, L.fe.block("h"));
-  Instruction const *E = instruction(L.fe.function, "e");
+  Instruction const *E = L.fe.instruction("e");
   EXPECT_FALSE(Fresh.preprocessInstruction(E, true));
   Fresh.addInstruction(E);
   EXPECT_FALSE(Fresh.relevantInstructions.count(E));
@@ -805,11 +786,10 @@ TEST_F(SlicingMemoryTest, UnsliceableDecisionsAndInstructions) {
 }
 
 TEST_F(SlicingMemoryTest, WithoutPreprocessingEverythingPasses) {
-  LoopConnector L(*M, "kinds");
+  LoopConnector L(*module, "kinds");
   RelevantPathInstructions &R = L.connector->relevant;
   for (char const *Name : {"d", "o", "e", "old"})
-    EXPECT_TRUE(R.preprocessInstruction(instruction(L.fe.function, Name), true))
-        << Name;
+    EXPECT_TRUE(R.preprocessInstruction(L.fe.instruction(Name), true)) << Name;
   EXPECT_TRUE(R.preprocessedInstructions.empty());
   L.enumerate();
   EXPECT_TRUE(R.decisionBlocks.count(L.fe.block("body")));
@@ -828,7 +808,7 @@ TEST_F(SlicingMemoryTest, AllConditionsOnTheWaysIn) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.useAllConditions);
     getMirzelConfig()->useAllConditions = C.useAllConditions;
-    LoopConnector L(*M, "memory");
+    LoopConnector L(*module, "memory");
     L.connector->performSlicing();
     RelevantPathInstructions &Exit =
         LoopConnector::pathManager(L.toExit).relevant;
@@ -847,7 +827,7 @@ TEST_F(SlicingMemoryTest, VariantCutsPrefixesAtLoopHeaders) {
                         {true, "inner olatch h"}};
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.variant);
-    LoopConnector L(*M, "nest");
+    LoopConnector L(*module, "nest");
     L.slice();
     if (C.variant)
       L.connector->computeConnections2();
@@ -876,7 +856,7 @@ TEST_F(SlicingMemoryTest, OptimizedSlicingFollowsTheDominatingWay) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.optimized);
     getMirzelConfig()->optimizedSlicing = C.optimized;
-    LoopConnector L(*M, "side");
+    LoopConnector L(*module, "side");
     L.enumerate();
     EXPECT_TRUE(L.connector->relevant.decisionBlocks.count(L.fe.block("then")));
     ASSERT_EQ(L.prefixesAt("latch"), C.atLatch);
@@ -894,7 +874,7 @@ TEST_F(SlicingMemoryTest, OptimizedSlicingFollowsTheDominatingWay) {
 }
 
 TEST_F(SlicingMemoryTest, PathDataAcrossLocations) {
-  LoopConnector L(*M, "nest");
+  LoopConnector L(*module, "nest");
   L.enumerate();
   L.connector->computeSubstitutions();
   // The inner header is a location, but no target of this connector.

@@ -10,6 +10,8 @@
 #define MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H
 
 #include "driver/config/MirzelConfig.h"
+#include "frontend/LLVMXConnector.h"
+#include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXProgramCreator2.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
@@ -68,6 +70,14 @@ public:
     return nullptr;
   }
 
+  llvm::Instruction const *instruction(llvm::StringRef Name) const {
+    for (llvm::BasicBlock const &B : function)
+      for (llvm::Instruction const &I : B)
+        if (I.getName() == Name)
+          return &I;
+    return nullptr;
+  }
+
   llvm::Function &function;
   llvm::DominatorTree dominators;
   llvm::LoopInfo loops;
@@ -108,6 +118,46 @@ public:
 
 private:
   MirzelConfig saved;
+};
+
+/// The command-line configuration in force, a context and one module parsed
+/// from IR text: where every front-end test starts. Changes to the
+/// configuration meant for a front end go between this and the FrontEnd.
+class ParsedModule {
+public:
+  explicit ParsedModule(char const *Text)
+      : module(parseModule(context, Text)) {}
+
+  ConfigScope config;
+  llvm::LLVMContext context;
+  std::unique_ptr<llvm::Module> module;
+};
+
+/// A test fixture over one parsed module; a text that does not parse stops
+/// the test before its body.
+class ModuleTest : public ::testing::Test, public ParsedModule {
+protected:
+  explicit ModuleTest(char const *Text) : ParsedModule(Text) {}
+  void SetUp() override { ASSERT_TRUE(module); }
+};
+
+/// A fixture over function @f of a module, with the connector of its block
+/// "header" built by hand (not registered with the front-end object).
+class HeaderConnectorTest : public ModuleTest {
+protected:
+  typedef LLVMInterface::LLVMXProgramCreator2 Creator;
+
+  explicit HeaderConnectorTest(char const *Text)
+      : ModuleTest(Text), frontEnd(*module, "f"), creator(*frontEnd.creator),
+        headerBlock(frontEnd.block("header")),
+        header(creator.registerAndGetXControlLocationCreator(headerBlock)),
+        connector(new Creator::LLVMXConnector(&creator, header)) {}
+
+  FrontEnd frontEnd;
+  Creator &creator;
+  llvm::BasicBlock const *headerBlock;
+  Handle<Creator::LLVMXControlLocationCreator> header;
+  std::unique_ptr<Creator::LLVMXConnector> connector;
 };
 
 } // namespace fetest

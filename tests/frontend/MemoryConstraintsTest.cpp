@@ -33,14 +33,9 @@ exit:
 }
 )";
 
-class MemoryConstraintsTest : public ::testing::Test {
+class MemoryConstraintsTest : public fetest::HeaderConnectorTest {
 protected:
-  MemoryConstraintsTest()
-      : module(fetest::parseModule(context, LoopModule)),
-        frontEnd(*module, "f"), creator(*frontEnd.creator),
-        connector(new Connector(&creator,
-                                creator.registerAndGetXControlLocationCreator(
-                                    frontEnd.block("header")))) {
+  MemoryConstraintsTest() : HeaderConnectorTest(LoopModule) {
     integer = creator.typeManager.getIntegerType();
     pointer =
         creator.typeManager.getPointerType(integer, creator.memoryManager);
@@ -94,12 +89,6 @@ protected:
     return Result;
   }
 
-  fetest::ConfigScope config;
-  llvm::LLVMContext context;
-  std::unique_ptr<llvm::Module> module;
-  fetest::FrontEnd frontEnd;
-  LLVMXProgramCreator2 &creator;
-  std::unique_ptr<Connector> connector;
   XType const *integer;
   XType const *pointer;
   Handle<XVariable const> a, b, x, n, i, j, p, null;

@@ -18,7 +18,6 @@
 using namespace mirzel;
 using namespace mirzel::library;
 using mirzel::LLVMInterface::LLVMXProgramCreator2;
-using mirzel::fetest::ConfigScope;
 using mirzel::fetest::FrontEnd;
 
 namespace {
@@ -161,11 +160,9 @@ class MergeLimitTest : public ::testing::TestWithParam<MergeLimitCase> {};
 // The loop of @merge has two paths with equal substitutions.
 TEST_P(MergeLimitTest, MergesFromTheLimitOn) {
   MergeLimitCase const &Case = GetParam();
-  ConfigScope Config;
+  fetest::ParsedModule Parsed(Module);
   getMirzelConfig()->pathMergingLimit = Case.Limit;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "merge");
+  Analysis A(*Parsed.module, "merge");
   A.fe.creator->computeXProgram();
 
   EXPECT_EQ(Case.Merged, A.result.pathMergingApplied);
@@ -199,21 +196,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PathCreationTest, UnsatisfiablePathIsFiledAsInconsistent) {
-  ConfigScope Config;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "contradict");
+  fetest::ParsedModule Parsed(Module);
+  Analysis A(*Parsed.module, "contradict");
   A.fe.creator->computeXProgram();
   EXPECT_EQ(1u, A.paths(A.header->incomingPaths, A.header));
   EXPECT_EQ(1u, A.paths(A.header->inconsistentIncomingPaths, A.header));
 }
 
 TEST(PathCreationTest, EarlyCheckLeavesNothingInconsistent) {
-  ConfigScope Config;
+  fetest::ParsedModule Parsed(Module);
   getMirzelConfig()->earlyPathConcistencyCheck = true;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "contradict");
+  Analysis A(*Parsed.module, "contradict");
   A.fe.creator->computeXProgram();
   // The enumeration has dropped the unsatisfiable prefix already.
   EXPECT_EQ(1u, A.paths(A.header->incomingPaths, A.header));
@@ -227,11 +220,9 @@ class ConditionSetShapeTest : public ::testing::TestWithParam<bool> {};
 // condition after that.
 TEST_P(ConditionSetShapeTest, FollowsThePrefixTree) {
   bool Flat = GetParam();
-  ConfigScope Config;
+  fetest::ParsedModule Parsed(Module);
   getMirzelConfig()->keepCondSetsFlat = Flat;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "merge");
+  Analysis A(*Parsed.module, "merge");
   A.fe.creator->computeXProgram();
   LLVMXProgramCreator2 &Creator = *A.fe.creator;
   auto HeaderCreator = Creator.getXControlLocationCreator(A.fe.block("header"));
@@ -291,10 +282,8 @@ class LoopsOnPathTest : public ::testing::TestWithParam<LoopsCase> {};
 // never on the inner one's.
 TEST_P(LoopsOnPathTest, LoopsOfTheSlice) {
   LoopsCase const &Case = GetParam();
-  ConfigScope Config;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  FrontEnd FE(*M, Case.Function);
+  fetest::ParsedModule Parsed(Module);
+  FrontEnd FE(*Parsed.module, Case.Function);
   LLVMXProgramCreator2 &Creator = *FE.creator;
   llvm::BasicBlock const *Outer = FE.block("outer");
   llvm::BasicBlock const *Inner = FE.block("inner");
@@ -333,11 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Nests, LoopsOnPathTest,
 // Without loop-path enumeration prefixes are cut at loop headers and every
 // path is filed under the location its own chain starts at.
 TEST(PathCreationTest, PathsCutAtLoopHeaders) {
-  ConfigScope Config;
+  fetest::ParsedModule Parsed(Module);
   getMirzelConfig()->enumerateLoopPaths = false;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "contradict");
+  Analysis A(*Parsed.module, "contradict");
   A.fe.creator->computeXProgram2();
   EXPECT_EQ(1u, A.paths(A.header->incomingPaths, A.top));
   EXPECT_EQ(1u, A.paths(A.header->incomingPaths, A.header));
@@ -350,10 +337,8 @@ TEST(PathCreationTest, PathsCutAtLoopHeaders) {
 /// The guard of a merged path over hand-made condition sets below the
 /// root K: each path contributes the conjunction of what lies below K.
 TEST(PathCreationTest, GuardOfMergedPath) {
-  ConfigScope Config;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, Module);
-  Analysis A(*M, "merge");
+  fetest::ParsedModule Parsed(Module);
+  Analysis A(*Parsed.module, "merge");
   LLVMXProgramCreator2 &Creator = *A.fe.creator;
   PathManager &Manager = static_cast<PathManager &>(
       *Creator._connect(A.fe.block("header"), A.fe.block("header"), true));

@@ -7,32 +7,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "driver/config/MirzelConfig.h"
+#include "FrontEndFixture.h"
+
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
 #include "frontend/XModRefInfo.h"
 #include "library/program/XConditionSet.h"
-#include "library/solver/SMTContext.h"
-#include "library/terms/XTerms.h"
-#include "preprocessing/MyPostDominanceFrontier.h"
 
-#include "llvm/ADT/Triple.h"
-#include "llvm/Analysis/AliasSetTracker.h"
-#include "llvm/Analysis/AssumptionCache.h"
-#include "llvm/Analysis/BasicAliasAnalysis.h"
-#include "llvm/Analysis/LoopInfo.h"
-#include "llvm/Analysis/PostDominators.h"
-#include "llvm/Analysis/TargetLibraryInfo.h"
-#include "llvm/AsmParser/Parser.h"
-#include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstIterator.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
-
-#include "gtest/gtest.h"
 
 #include <memory>
 #include <string>
@@ -41,73 +25,13 @@
 using namespace llvm;
 using namespace mirzel;
 using namespace mirzel::library;
+using mirzel::fetest::FrontEnd;
 using mirzel::LLVMInterface::LLVMXProgramCreator2;
 
 typedef LLVMXProgramCreator2::LLVMXPathTranslator Translator;
 typedef LLVMXProgramCreator2::LLVMXConnector Connector;
 
 namespace {
-
-/// The analyses of one function as the driver builds them (the alias sets
-/// filled with every block), and a front-end object over them.
-class FrontEnd {
-public:
-  FrontEnd(llvm::Module &M, char const *FunctionName)
-      : function(*M.getFunction(FunctionName)), dominators(function),
-        loops(dominators), postDominators(function),
-        libraryImpl(Triple(M.getTargetTriple())),
-        library(libraryImpl, &function), assumptions(function),
-        basic(M.getDataLayout(), function, library, assumptions, &dominators),
-        alias(library), tracker((alias.addAAResult(basic), alias)),
-        memory(XMemoryManager::create()),
-        initial(XMemoryState::create(memory)) {
-    frontier.build(postDominators);
-    for (BasicBlock &B : function)
-      tracker.add(B);
-    creator.reset(new LLVMXProgramCreator2(
-        dominators, frontier, postDominators, types, initial, memory, contexts,
-        tracker, nullptr, &function, nullptr));
-    for (Loop *L : loops)
-      creator->registerLoop(L);
-  }
-
-  BasicBlock const *block(StringRef Name) const {
-    for (BasicBlock const &B : function)
-      if (B.getName() == Name)
-        return &B;
-    return nullptr;
-  }
-
-  Function &function;
-  DominatorTree dominators;
-  LoopInfo loops;
-  PostDominatorTree postDominators;
-  MyPostDominanceFrontier frontier;
-  TargetLibraryInfoImpl libraryImpl;
-  TargetLibraryInfo library;
-  AssumptionCache assumptions;
-  BasicAAResult basic;
-  AAResults alias;
-  AliasSetTracker tracker;
-  XTypeManager types;
-  Handle<XMemoryManager> memory;
-  Handle<XMemoryState> initial;
-  SMTContextManager contexts;
-  std::unique_ptr<LLVMXProgramCreator2> creator;
-};
-
-/// The command-line configuration, restored after each test.
-class ConfigScope {
-public:
-  ConfigScope() : saved(*getMirzelConfig()) {
-    CommandLineValues Options;
-    initialiseConfigurations(Options);
-  }
-  ~ConfigScope() { *getMirzelConfig() = saved; }
-
-private:
-  MirzelConfig saved;
-};
 
 char const *const Module = R"IR(
 %struct.FILE = type opaque
@@ -247,18 +171,12 @@ public:
   }
 
   void makeRelevant(char const *Name) {
-    connector->relevant.relevantInstructions.insert(instruction(Name));
+    connector->relevant.relevantInstructions.insert(fe.instruction(Name));
   }
   void makeStoresRelevant() {
     for (Instruction &I : instructions(fe.function))
       if (isa<StoreInst>(I))
         connector->relevant.relevantInstructions.insert(&I);
-  }
-  Instruction const *instruction(char const *Name) {
-    for (Instruction &I : instructions(fe.function))
-      if (I.getName() == Name)
-        return &I;
-    return nullptr;
   }
   Value const *argument(char const *Name) {
     for (Argument &A : fe.function.args())
@@ -282,17 +200,9 @@ std::string text(Handle<XTerm const> T) {
   return T ? T->getStrExprFlattened(2, true) : "<empty>";
 }
 
-class PathTranslatorTest : public ::testing::Test {
+class PathTranslatorTest : public fetest::ModuleTest {
 protected:
-  void SetUp() override {
-    SMDiagnostic Error;
-    M = parseAssemblyString(Module, Error, Context);
-    ASSERT_TRUE(M) << Error.getMessage().str();
-  }
-
-  ConfigScope config;
-  LLVMContext Context;
-  std::unique_ptr<llvm::Module> M;
+  PathTranslatorTest() : ModuleTest(Module) {}
 };
 
 TEST_F(PathTranslatorTest, StoresUpdateEveryPossibleAlias) {
@@ -305,7 +215,7 @@ TEST_F(PathTranslatorTest, StoresUpdateEveryPossibleAlias) {
                                     << ", prettyPrinted " << C.PrettyPrinted);
     getMirzelConfig()->makeOptimisticAliasAssumptions = C.Optimistic;
     getMirzelConfig()->prettyPrinted = C.PrettyPrinted;
-    Prefixes P(*M, "stores");
+    Prefixes P(*module, "stores");
     P.makeStoresRelevant();
     Handle<Translator> Body = P.extend(P.first, "body");
 
@@ -336,7 +246,7 @@ TEST_F(PathTranslatorTest, StoresUpdateEveryPossibleAlias) {
 }
 
 TEST_F(PathTranslatorTest, IrrelevantStoresAndDefaultCallsChangeNothing) {
-  Prefixes P(*M, "calls");
+  Prefixes P(*module, "calls");
   P.makeRelevant("v");
   Handle<Translator> Loop = P.extend(P.first, "loop");
   // Functions are disabled by default: the calls clobber nothing, and
@@ -352,10 +262,10 @@ TEST_F(PathTranslatorTest, MarkersAreNoCalls) {
   for (auto Case : {std::make_pair("marker", false),
                     std::make_pair("unknown", true)}) {
     SCOPED_TRACE(Case.first);
-    Prefixes P(*M, Case.first, "loop");
+    Prefixes P(*module, Case.first, "loop");
     P.makeRelevant("v");
     P.refresh();
-    Instruction const *Call = P.instruction("v")->getNextNode();
+    Instruction const *Call = P.fe.instruction("v")->getNextNode();
     EXPECT_EQ(P.first->getMemoryState(Call) !=
                   P.first->getMemoryState(Call->getNextNode()),
               Case.second);
@@ -366,16 +276,16 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
   getMirzelConfig()->disableFunctions = false;
   // Within the loop: the paths of the loop header's connector. Pointers
   // defined at the entry, before the loop, are the ones a call may change.
-  Prefixes P(*M, "calls", "loop");
+  Prefixes P(*module, "calls", "loop");
   for (char const *Name : {"v", "gv", "c1", "c2", "r"})
     P.makeRelevant(Name);
   P.refresh();
   Handle<Translator> Loop = P.first;
-  Instruction const *Call = P.instruction("v")->getNextNode()->getNextNode();
+  Instruction const *Call = P.fe.instruction("v")->getNextNode()->getNextNode();
   ASSERT_TRUE(isa<CallInst>(Call));
 
   // The callee's summary: it writes through its parameter and into @g.
-  Function const *Writer = M->getFunction("writer");
+  Function const *Writer = module->getFunction("writer");
   Handle<LLVMXProgramCreator2::XModRefInfo const> Summary =
       P.creator->getModRefInfo(Writer);
   ASSERT_EQ(Summary->argumentsWritten.size(), 1u);
@@ -385,22 +295,23 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
   // After the call, *p and g hold the call's new values, keyed by the
   // callee's parameter and by the global.
   Handle<XTerm const> PointerP = Loop->translate(P.argument("p"));
-  Handle<XTerm const> PointerG = Loop->translate(M->getGlobalVariable("g"));
+  Handle<XTerm const> PointerG =
+      Loop->translate(module->getGlobalVariable("g"));
   auto valueIn = [](Handle<XMemoryState> State, Handle<XTerm const> Pointer) {
     return State->load(State->dereference(Pointer));
   };
-  Handle<XMemoryState> After = Loop->getMemoryState(P.instruction("c1"));
+  Handle<XMemoryState> After = Loop->getMemoryState(P.fe.instruction("c1"));
   EXPECT_EQ(valueIn(After, PointerP),
             P.creator->getNewValue(Call, Writer->getArg(0)));
   EXPECT_EQ(valueIn(After, PointerG),
-            P.creator->getNewValue(Call, M->getGlobalVariable("g")));
+            P.creator->getNewValue(Call, module->getGlobalVariable("g")));
   // Before it, *p holds its value at the loop header.
   Handle<XMemoryState> Before = Loop->getMemoryState(Call);
   EXPECT_NE(valueIn(Before, PointerP), valueIn(After, PointerP));
   // A declared callee such as fgetc may change every global the loop reads.
   EXPECT_EQ(valueIn(Loop->memoryState, PointerG),
-            P.creator->getNewValue(P.instruction("r"),
-                                   M->getGlobalVariable("g")));
+            P.creator->getNewValue(P.fe.instruction("r"),
+                                   module->getGlobalVariable("g")));
 
   // Each fgetc lowers the remaining input of f by one; the first read
   // starts from a fresh variable.
@@ -434,19 +345,19 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
   // the state before the call. A name that only begins with "fread" is no
   // input function.
   Translator::ShadowConditions Conditions =
-      Loop->getShadowConditions(Loop->translate(P.instruction("c1")));
+      Loop->getShadowConditions(Loop->translate(P.fe.instruction("c1")));
   ASSERT_EQ(Conditions.size(), 1u);
   auto const *AtLeastZero = dyn_cast<XCmpExpr>(Conditions.begin()->get());
   ASSERT_TRUE(AtLeastZero);
   EXPECT_EQ(AtLeastZero->getOpCode(), XCmpExpr::GE);
-  EXPECT_TRUE(Loop->getShadowConditions(Loop->translate(P.instruction("r")))
+  EXPECT_TRUE(Loop->getShadowConditions(Loop->translate(P.fe.instruction("r")))
                   .empty());
   // One symbol per stream type, shared by every read.
   EXPECT_EQ(P.creator->inputStreamFunctions.size(), 1u);
 }
 
 TEST_F(PathTranslatorTest, EdgeConditions) {
-  Prefixes P(*M, "edges");
+  Prefixes P(*module, "edges");
   Handle<Translator> True = P.extend(P.first, "t", "t");
   Handle<Translator> False = P.extend(P.first, "f", "f");
   struct Case {
@@ -480,12 +391,12 @@ TEST_F(PathTranslatorTest, EdgeConditions) {
 }
 
 TEST_F(PathTranslatorTest, ValuesOnThePrefix) {
-  Prefixes P(*M, "edges");
+  Prefixes P(*module, "edges");
   Handle<Translator> Join = P.extend(P.extend(P.first, "f", "f"), "join");
   Handle<Translator> Left = P.extend(P.extend(Join, "l", "l"), "l2");
   Handle<Translator> Right = P.extend(Join, "r", "r");
-  Instruction const *Phi = P.instruction("m");
-  Instruction const *Sum = P.instruction("m1");
+  Instruction const *Phi = P.fe.instruction("m");
+  Instruction const *Sum = P.fe.instruction("m1");
   // A φ-node stands for its incoming value on the prefix, also inside the
   // values computed from it.
   EXPECT_EQ(text(P.extend(Left, "end")->translate(Sum)), "(+ 0 2 )");
@@ -505,7 +416,7 @@ TEST_F(PathTranslatorTest, ValuesOnThePrefix) {
 }
 
 TEST_F(PathTranslatorTest, ShadowConditionsOfCasts) {
-  Prefixes P(*M, "casts");
+  Prefixes P(*module, "casts");
   struct Case {
     char const *Value;
     std::vector<std::string> Expected;
@@ -523,8 +434,8 @@ TEST_F(PathTranslatorTest, ShadowConditionsOfCasts) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Value);
     std::vector<std::string> Texts;
-    for (Handle<XTerm const> const &S :
-         P.first->getShadowConditions(P.first->translate(P.instruction(C.Value))))
+    for (Handle<XTerm const> const &S : P.first->getShadowConditions(
+             P.first->translate(P.fe.instruction(C.Value))))
       Texts.push_back(S->getStrExprFlattened(1, true));
     EXPECT_EQ(Texts, C.Expected);
   }

@@ -35,14 +35,9 @@ exit:
 }
 )";
 
-class PointerAbstractionTest : public ::testing::Test {
+class PointerAbstractionTest : public fetest::HeaderConnectorTest {
 protected:
-  PointerAbstractionTest()
-      : module(fetest::parseModule(context, LoopModule)),
-        frontEnd(*module, "f"), creator(*frontEnd.creator),
-        header(creator.registerAndGetXControlLocationCreator(
-            frontEnd.block("header"))),
-        connector(new Connector(&creator, header)) {
+  PointerAbstractionTest() : HeaderConnectorTest(LoopModule) {
     XTypeManager &Types = creator.typeManager;
     integer = Types.getIntegerType();
     pointer = Types.getPointerType(integer, creator.memoryManager);
@@ -60,13 +55,6 @@ protected:
 
   XShadowEnvironment &shadows() { return *creator.shadowEnvironment; }
 
-  fetest::ConfigScope config;
-  llvm::LLVMContext context;
-  std::unique_ptr<llvm::Module> module;
-  fetest::FrontEnd frontEnd;
-  LLVMXProgramCreator2 &creator;
-  Handle<LLVMXProgramCreator2::LLVMXControlLocationCreator> header;
-  std::unique_ptr<Connector> connector;
   XType const *integer;
   XType const *pointer;
   XType const *pointerToPointer;

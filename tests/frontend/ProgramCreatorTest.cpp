@@ -57,10 +57,8 @@ std::set<std::string> names(XControlLocationSet const &Set) {
 }
 
 TEST(ProgramCreator, RegistersWholeNestsWithNamesAndDominance) {
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::ParsedModule Parsed(Nest);
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   LLVMXProgramCreator2 &C = *FE.creator;
 
   // The fixture registered both top-level loops; registering the inner loop
@@ -102,10 +100,8 @@ TEST(ProgramCreator, RegistersWholeNestsWithNamesAndDominance) {
 }
 
 TEST(ProgramCreator, ConnectorOrderPutsDominatedLocationsFirst) {
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::ParsedModule Parsed(Nest);
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   LLVMXProgramCreator2 &C = *FE.creator;
   auto Creator = [&](char const *Block) {
     return Handle<LLVMXProgramCreator2::LLVMXControlLocationCreator const>(
@@ -134,10 +130,8 @@ TEST(ProgramCreator, ConnectorOrderPutsDominatedLocationsFirst) {
 }
 
 TEST(ControlLocationCreator, VariablesAndTheirNames) {
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::ParsedModule Parsed(Nest);
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   LLVMXProgramCreator2 &C = *FE.creator;
   auto InnerCreator = C.registerAndGetXControlLocationCreator(FE.block("inner"));
   XControlLocation *Inner = InnerCreator->location;
@@ -186,10 +180,8 @@ TEST(ControlLocationCreator, VariablesAndTheirNames) {
 }
 
 TEST(ControlLocationCreator, MemoryLocationVariablesComeFromTheRootState) {
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::ParsedModule Parsed(Nest);
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   auto Creator =
       FE.creator->registerAndGetXControlLocationCreator(FE.block("outer"));
   Creator->registerMemoryLocationVariables();
@@ -227,16 +219,14 @@ LadderCase const LadderCases[] = {
 class RetryLadderTest : public ::testing::TestWithParam<LadderCase> {};
 
 TEST_P(RetryLadderTest, ChangesTheConfigurationStepByStep) {
-  fetest::ConfigScope Scope;
+  fetest::ParsedModule Parsed(Nest);
   LadderCase const &Case = GetParam();
   MirzelConfig *Config = getMirzelConfig();
   Config->decisionLevelLimit = 9;
   Config->disableDS = false;
   Config->maximalNumberOfPaths = 40;
   Config->earlyPathConcistencyCheck = false;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   MirzelResult Result("file.c", "nest");
   FE.creator->result = &Result;
 
@@ -268,11 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Attempts, RetryLadderTest,
                          ::testing::ValuesIn(LadderCases));
 
 TEST(RetryLadder, AnExceptionFromTheLastStepPropagates) {
-  fetest::ConfigScope Scope;
+  fetest::ParsedModule Parsed(Nest);
   getMirzelConfig()->maximalNumberOfPaths = 40;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Nest);
-  fetest::FrontEnd FE(*M, "nest");
+  fetest::FrontEnd FE(*Parsed.module, "nest");
   int Attempts = 0;
   auto Throw = [&] {
     ++Attempts;

@@ -43,26 +43,23 @@ exit:
 }
 )";
 
-class SubstitutionCreationTest : public ::testing::Test {
+/// The substitution's bindings as texts by variable name.
+std::map<std::string, std::string> bindings(Handle<XSubstitution const> S) {
+  std::map<std::string, std::string> Result;
+  for (auto const &Binding : *S)
+    Result[Binding.first->getName(false, false)] =
+        Binding.second->getStrExprFlattened(1, true);
+  return Result;
+}
+
+class SubstitutionCreationTest : public fetest::HeaderConnectorTest {
 protected:
-  SubstitutionCreationTest()
-      : module(fetest::parseModule(context, SelfLoopModule)),
-        frontEnd(*module, "f"), creator(*frontEnd.creator),
-        headerBlock(frontEnd.block("header")),
-        header(creator.registerAndGetXControlLocationCreator(headerBlock)),
-        connector(new Connector(&creator, header)) {}
+  SubstitutionCreationTest() : HeaderConnectorTest(SelfLoopModule) {}
 
   llvm::PHINode const *phi(char const *Name) {
     for (llvm::PHINode const &Phi : headerBlock->phis())
       if (Phi.getName() == Name)
         return &Phi;
-    return nullptr;
-  }
-
-  llvm::Instruction const *instruction(char const *Name) {
-    for (llvm::Instruction const &I : *headerBlock)
-      if (I.getName() == Name)
-        return &I;
     return nullptr;
   }
 
@@ -82,24 +79,6 @@ protected:
     return Manager;
   }
 
-  /// The substitution's bindings as texts by variable name.
-  static std::map<std::string, std::string>
-  bindings(Handle<XSubstitution const> S) {
-    std::map<std::string, std::string> Result;
-    for (auto const &Binding : *S)
-      Result[Binding.first->getName(false, false)] =
-          Binding.second->getStrExprFlattened(1, true);
-    return Result;
-  }
-
-  fetest::ConfigScope config;
-  llvm::LLVMContext context;
-  std::unique_ptr<llvm::Module> module;
-  fetest::FrontEnd frontEnd;
-  LLVMXProgramCreator2 &creator;
-  llvm::BasicBlock const *headerBlock;
-  Handle<LLVMXProgramCreator2::LLVMXControlLocationCreator> header;
-  std::unique_ptr<Connector> connector;
   Handle<Translator> backEdge;
 };
 
@@ -150,7 +129,8 @@ TEST_F(SubstitutionCreationTest, SelfConnectionBindsPhisAndPointerShadows) {
 TEST_F(SubstitutionCreationTest, SwitchesLeaveOutShadowsAndRenewLocals) {
   getMirzelConfig()->disableSVA = true;
   getMirzelConfig()->updateLocalVariables = true;
-  Handle<XVariable const> Local = creator.getLocalVariable(instruction("inc"));
+  Handle<XVariable const> Local =
+      creator.getLocalVariable(frontEnd.instruction("inc"));
   ASSERT_TRUE(header->location->localVariables.count(Local));
 
   Handle<Connector::LLVMXConnectionManager> Manager = connectToItself();
@@ -171,7 +151,8 @@ TEST_F(SubstitutionCreationTest, SwitchesLeaveOutShadowsAndRenewLocals) {
 TEST_F(SubstitutionCreationTest, TargetWithoutVariablesGetsOneLocalCopy) {
   Handle<Connector::LLVMXConnectionManager> Manager =
       connector->connect(header, false);
-  Handle<XVariable const> Local = creator.getLocalVariable(instruction("inc"));
+  Handle<XVariable const> Local =
+      creator.getLocalVariable(frontEnd.instruction("inc"));
   ASSERT_TRUE(header->location->variables.empty());
 
   Handle<Translator> T = *connector->startTranslators.begin();
@@ -218,12 +199,10 @@ while.end:
 /// The program computation as the pipeline runs it for a whole function:
 /// paths from the entry to the loop header and around the loop.
 TEST(SubstitutionPipelineTest, SelfConnectionFollowsTwoLinks) {
-  fetest::ConfigScope Config;
+  fetest::ParsedModule Parsed(ListModule);
   getMirzelConfig()->prettyPrinted = 1;
   getMirzelConfig()->disableDS = false;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, ListModule);
-  fetest::FrontEnd FrontEnd(*M, "skipTwo");
+  fetest::FrontEnd FrontEnd(*Parsed.module, "skipTwo");
   LLVMXProgramCreator2 &Creator = *FrontEnd.creator;
   llvm::BasicBlock const *Entry = FrontEnd.block("entry");
   llvm::BasicBlock const *Header = FrontEnd.block("while.cond");
@@ -236,10 +215,8 @@ TEST(SubstitutionPipelineTest, SelfConnectionFollowsTwoLinks) {
   auto Incoming = Location->incomingSubstitutions.find(Location);
   ASSERT_NE(Location->incomingSubstitutions.end(), Incoming);
   ASSERT_EQ(1u, Incoming->second.size());
-  std::map<std::string, std::string> Found;
-  for (auto const &Binding : **Incoming->second.begin())
-    Found[Binding.first->getName(false, false)] =
-        Binding.second->getStrExprFlattened(1, true);
+  std::map<std::string, std::string> Found =
+      bindings(*Incoming->second.begin());
 
   // The pointer φ takes the node two links on; its heap depth grows by
   // the two dereferences; its integer shadow is the read pointer's address,
@@ -254,10 +231,7 @@ TEST(SubstitutionPipelineTest, SelfConnectionFollowsTwoLinks) {
   ASSERT_EQ(1u, Location->incomingSubstitutions.at(Start).size());
   Handle<XSubstitution const> First =
       *Location->incomingSubstitutions.at(Start).begin();
-  std::map<std::string, std::string> Initial;
-  for (auto const &Binding : *First)
-    Initial[Binding.first->getName(false, false)] =
-        Binding.second->getStrExprFlattened(1, true);
+  std::map<std::string, std::string> Initial = bindings(First);
   EXPECT_EQ("l", Initial["l.addr.0"]);
   EXPECT_EQ("l_int", Initial["l.addr.0_int"]);
   EXPECT_EQ("l_heap", Initial["l.addr.0_heap"]);
@@ -287,11 +261,9 @@ exit:
 /// path stores, read through to the variable itself: no loaded term is
 /// left in the binding.
 TEST(SubstitutionMemoryTest, MemoryLocationVariablesTakeTheStoredValue) {
-  fetest::ConfigScope Config;
+  fetest::ParsedModule Parsed(MemoryModule);
   getMirzelConfig()->disableDS = false;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M = fetest::parseModule(Context, MemoryModule);
-  fetest::FrontEnd FrontEnd(*M, "bump");
+  fetest::FrontEnd FrontEnd(*Parsed.module, "bump");
   LLVMXProgramCreator2 &Creator = *FrontEnd.creator;
   llvm::BasicBlock const *Block = FrontEnd.block("header");
   auto Header = Creator.registerAndGetXControlLocationCreator(Block);

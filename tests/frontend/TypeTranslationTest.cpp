@@ -66,12 +66,10 @@ llvm::Argument const *argument(llvm::Function &F, llvm::StringRef Name) {
 class TypeTranslationTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TypeTranslationTest, ArgumentTypes) {
-  fetest::ConfigScope Scope;
+  fetest::ParsedModule Parsed(Module);
   bool Functions = GetParam();
   getMirzelConfig()->disableFunctions = !Functions;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Module);
-  fetest::FrontEnd FE(*M, "f");
+  fetest::FrontEnd FE(*Parsed.module, "f");
   for (TypeCase const &Case : Cases) {
     llvm::Argument const *A = argument(FE.function, Case.Argument);
     ASSERT_TRUE(A) << Case.Argument;
@@ -87,10 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Functions, TypeTranslationTest,
                          ::testing::Values(false, true));
 
 TEST(TypeTranslation, SelfReferentialStructureEnds) {
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Module);
-  fetest::FrontEnd FE(*M, "f");
+  fetest::ParsedModule Parsed(Module);
+  fetest::FrontEnd FE(*Parsed.module, "f");
   XType const *T = FE.creator->translateType(argument(FE.function, "node"));
   auto const *Pointer = llvm::dyn_cast_or_null<XPointerType>(T);
   ASSERT_TRUE(Pointer);
@@ -105,11 +101,9 @@ TEST(TypeTranslation, SelfReferentialStructureEnds) {
 }
 
 TEST(TypeTranslation, UnsignedFlagReachesIntegersAndResultsOnly) {
-  fetest::ConfigScope Scope;
+  fetest::ParsedModule Parsed(Module);
   getMirzelConfig()->disableFunctions = false;
-  llvm::LLVMContext Context;
-  auto M = fetest::parseModule(Context, Module);
-  fetest::FrontEnd FE(*M, "f");
+  fetest::FrontEnd FE(*Parsed.module, "f");
   std::map<llvm::Type const *, XType const *> Visiting;
   auto determine = [&](llvm::Type const *T, bool Unsigned) {
     return text(FE.creator->determineType(T, Visiting, Unsigned, false));
@@ -126,7 +120,7 @@ TEST(TypeTranslation, UnsignedFlagReachesIntegersAndResultsOnly) {
   EXPECT_TRUE(Visiting.empty());
 
   // A structure whose field 0 the debug information calls unsigned.
-  auto *Node = llvm::StructType::getTypeByName(Context, "struct.node");
+  auto *Node = llvm::StructType::getTypeByName(Parsed.context, "struct.node");
   std::set<unsigned> Fields{0};
   XType const *Tuple = FE.creator->determineStructureType(Node, &Fields);
   EXPECT_EQ(XType::UnsignedIntegerTypeId,

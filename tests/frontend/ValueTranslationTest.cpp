@@ -45,31 +45,22 @@ exit:
 }
 )";
 
-class ValueTranslation : public ::testing::Test {
+class ValueTranslation : public fetest::ModuleTest {
 protected:
+  ValueTranslation() : ModuleTest(Module) {}
   void SetUp() override {
-    M = fetest::parseModule(Context, Module);
-    FE.reset(new fetest::FrontEnd(*M, "f"));
+    ASSERT_NO_FATAL_FAILURE(ModuleTest::SetUp());
+    FE.reset(new fetest::FrontEnd(*module, "f"));
   }
   void TearDown() override {
     FE.reset();
-    M.reset();
+    module.reset();
   }
 
-  llvm::Instruction const *instruction(char const *Name) {
-    for (llvm::BasicBlock const &B : FE->function)
-      for (llvm::Instruction const &I : B)
-        if (I.getName() == Name)
-          return &I;
-    return nullptr;
-  }
   Handle<XTerm const> translate(llvm::Value const *V) {
     return FE->creator->backwardSubstitutor->translate(V);
   }
 
-  fetest::ConfigScope Scope;
-  llvm::LLVMContext Context;
-  std::unique_ptr<llvm::Module> M;
   std::unique_ptr<fetest::FrontEnd> FE;
 };
 
@@ -84,22 +75,22 @@ TEST_F(ValueTranslation, GlobalsAndArguments) {
             FE->creator->program->variableLocations.at(
                 Handle<XVariable const>(Argument)));
 
-  Handle<XTerm const> Global = translate(M->getNamedValue("a.b.c"));
+  Handle<XTerm const> Global = translate(module->getNamedValue("a.b.c"));
   ASSERT_TRUE(llvm::isa<XVariable>(Global.get()));
   EXPECT_EQ("a", llvm::cast<XVariable>(Global.get())->getVarName());
   EXPECT_TRUE(FE->initial->isInMemory(Global));
   // Cached: the same term again.
-  EXPECT_EQ(Global, translate(M->getNamedValue("a.b.c")));
+  EXPECT_EQ(Global, translate(module->getNamedValue("a.b.c")));
 }
 
 TEST_F(ValueTranslation, LoadsAreScreenedByDefinedness) {
   // The global's address is known on entry: the load reads its element.
-  Handle<XTerm const> G = translate(instruction("g"));
+  Handle<XTerm const> G = translate(FE->instruction("g"));
   ASSERT_TRUE(G);
   EXPECT_EQ(XTerm::XArrayAccessLoadedId, G->getSubClassId());
   // The address in %q is a location variable of the header, not defined on
   // entry: the load is the header's local variable.
-  Handle<XTerm const> L = translate(instruction("l"));
+  Handle<XTerm const> L = translate(FE->instruction("l"));
   ASSERT_TRUE(L && llvm::isa<XVariable>(L.get()));
   EXPECT_EQ("l_0", llvm::cast<XVariable>(L.get())->getVarName());
   EXPECT_TRUE(FE->creator->getXControlLocation(FE->block("header"))
@@ -107,7 +98,7 @@ TEST_F(ValueTranslation, LoadsAreScreenedByDefinedness) {
 }
 
 TEST_F(ValueTranslation, PhiNodesOutsideLocations) {
-  llvm::Instruction const *Merge = instruction("m");
+  llvm::Instruction const *Merge = FE->instruction("m");
   LLVMXProgramCreator2::SimpleBackwardSubstitutor Strict(FE->creator.get(),
                                                          false);
   LLVMXProgramCreator2::SimpleBackwardSubstitutor::UndefinedTermException
@@ -134,7 +125,7 @@ TEST_F(ValueTranslation, PhiNodesOutsideLocations) {
 
 TEST_F(ValueTranslation, UnknownValuesWithoutSoundHandling) {
   getMirzelConfig()->soundHandlingOfUnkownValues = false;
-  llvm::Instruction const *Call = instruction("call");
+  llvm::Instruction const *Call = FE->instruction("call");
   Handle<XVariable const> A =
       FE->creator->getUnkownValue(FE->types.getIntegerType(), Call);
   Handle<XVariable const> B =
@@ -146,7 +137,7 @@ TEST_F(ValueTranslation, UnknownValuesWithoutSoundHandling) {
 }
 
 TEST_F(ValueTranslation, NewValuesAndSymbolsAreMadeOnce) {
-  llvm::Instruction const *Call = instruction("call");
+  llvm::Instruction const *Call = FE->instruction("call");
   llvm::Value const *P = FE->function.getArg(1);
   Handle<XTerm const> N = FE->creator->getNewValue(Call, P);
   EXPECT_EQ(N, FE->creator->getNewValue(Call, P));

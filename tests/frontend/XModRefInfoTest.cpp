@@ -1,15 +1,13 @@
 //===- XModRefInfoTest.cpp - Summaries of what code reads and writes ------===//
 
+#include "FrontEndFixture.h"
+
 #include "frontend/XModRefInfo.h"
 
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/Module.h"
-#include "llvm/Support/SourceMgr.h"
 
 #include "gtest/gtest.h"
 
@@ -93,23 +91,19 @@ template <typename Set> std::vector<std::string> names(Set const &Values) {
   return Names;
 }
 
-class XModRefInfoTest : public ::testing::Test {
+class XModRefInfoTest : public mirzel::fetest::ModuleTest {
 protected:
-  void SetUp() override {
-    SMDiagnostic Error;
-    M = parseAssemblyString(Functions, Error, Context);
-    ASSERT_TRUE(M) << Error.getMessage().str();
-  }
+  XModRefInfoTest() : ModuleTest(Functions) {}
 
   std::unique_ptr<XModRefInfo> summarise(char const *Name) {
-    Function *F = M->getFunction(Name);
+    Function *F = module->getFunction(Name);
     auto Info = std::make_unique<XModRefInfo>(F->getName().str());
     Info->addBlocks(F->begin(), F->end());
     return Info;
   }
 
   Value *value(char const *FunctionName, char const *ValueName) {
-    Function *F = M->getFunction(FunctionName);
+    Function *F = module->getFunction(FunctionName);
     for (Argument &A : F->args())
       if (A.getName() == ValueName)
         return &A;
@@ -118,9 +112,6 @@ protected:
         return &I;
     return nullptr;
   }
-
-  LLVMContext Context;
-  std::unique_ptr<Module> M;
 };
 
 TEST_F(XModRefInfoTest, ArgumentsAndGlobalsBehindAddresses) {
@@ -153,13 +144,14 @@ TEST_F(XModRefInfoTest, MightBeReadFollowsAddressComputations) {
   std::unique_ptr<XModRefInfo> Info = summarise("element");
   // The loaded-from address itself and the base it is computed from.
   EXPECT_TRUE(Info->mightBeRead(value("element", "t")));
-  EXPECT_TRUE(Info->mightBeRead(M->getGlobalVariable("table")));
+  EXPECT_TRUE(Info->mightBeRead(module->getGlobalVariable("table")));
   // %tv is a load from %t: its operand was read from.
   EXPECT_TRUE(Info->mightBeRead(value("element", "tv")));
   // Written, never read; an index; a constant.
   EXPECT_FALSE(Info->mightBeRead(value("element", "a")));
   EXPECT_FALSE(Info->mightBeRead(value("element", "i")));
-  EXPECT_FALSE(Info->mightBeRead(ConstantInt::get(Type::getInt64Ty(Context), 0)));
+  EXPECT_FALSE(
+      Info->mightBeRead(ConstantInt::get(Type::getInt64Ty(context), 0)));
 
   // A cycle of φ-nodes that never reaches a read address ends.
   std::unique_ptr<XModRefInfo> Cycle = summarise("cycle");
