@@ -288,6 +288,20 @@ void startAnalysis() { Z3_toggle_warning_messages(true); }
 
 } // namespace
 
+void printPathsToLoop(LLVMXProgramCreator2 &Creator,
+                      XControlLocation const *Top, Loop *L) {
+  raw_ostream &Out = outs();
+  XControlLocation const *Location =
+      Creator.getXControlLocation(L->getHeader());
+  Out << "\n";
+  Out << "paths to loop " << Location->getName() << ": "
+      << countPaths(Location->incomingPaths, Top) << "\n";
+  Out << "incons paths to loop " << Location->getName() << ": "
+      << countPaths(Location->inconsistentIncomingPaths, Top) << "\n";
+  printNumberOfPaths(Creator, L);
+  Out << "\n";
+}
+
 MirzelResult *computeAndPrintResultFH(
     Loop *SelectedLoop, std::string FileName, Function const *F,
     DominatorTreeType &Dominators, MyPostDominanceFrontier &Frontier,
@@ -343,22 +357,10 @@ MirzelResult *computeAndPrintResultFH(
   if (getMirzelConfig()->abstractProgramOnly)
     return A.result.release();
 
-  raw_ostream &Out = outs();
   if (getMirzelConfig()->debugLevel > 0 ||
-      getMirzelConfig()->printNumberOfPaths) {
-    for (Loop *L : Analysed) {
-      XControlLocation const *Location =
-          Creator.getXControlLocation(L->getHeader());
-      Out << "\n";
-      Out << "paths to loop " << Location->getName() << ": "
-          << countPaths(Location->incomingPaths, TopLocation) << "\n";
-      Out << "incons paths to loop " << Location->getName() << ": "
-          << countPaths(Location->inconsistentIncomingPaths, TopLocation)
-          << "\n";
-      printNumberOfPaths(Creator, L);
-      Out << "\n";
-    }
-  }
+      getMirzelConfig()->printNumberOfPaths)
+    for (Loop *L : Analysed)
+      printPathsToLoop(Creator, TopLocation, L);
 
   Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
   A.runBackEnd(new IsDefined(TopLocation, nullptr, false, Shadows),

@@ -40,6 +40,7 @@ class CollectMetadata;
 } // namespace LLVMPreprocessing
 
 namespace LLVMInterface {
+class LLVMXProgramCreator2;
 
 typedef llvm::DominatorTreeBase<llvm::BasicBlock, false> DominatorTreeType;
 typedef llvm::DominatorTreeBase<llvm::BasicBlock, true> PostDominatorTreeType;
@@ -67,6 +68,12 @@ MirzelResult *computeAndPrintResult(
     PostDominatorTreeType &PostDominators, llvm::AliasSetTracker &AliasSets,
     LoopInfoType &LoopInformation,
     LLVMPreprocessing::CollectMetadata *Metadata);
+
+/// The path counts of whole-function mode for the nest of Loop: the paths
+/// from Top into it, then per loop of the nest the paths around it, the
+/// inconsistent ones, its variables and its distinct path substitutions.
+void printPathsToLoop(LLVMXProgramCreator2 &Creator,
+                      library::XControlLocation const *Top, llvm::Loop *Loop);
 
 /// The configuration fields that the program computation lowers or raises
 /// while it retries. They are saved when the object is made and put back

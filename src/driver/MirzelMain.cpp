@@ -6,30 +6,21 @@
 #include "driver/AnalyzedLoops.h"
 #include "driver/FunctionAliasAnalysis.h"
 #include "driver/MirzelResult.h"
+#include "driver/Preparation.h"
 #include "driver/ResultFiles.h"
 #include "driver/config/GlobalFunctions.h"
 #include "driver/config/MirzelConfig.h"
 #include "driver/mirzel.h"
 #include "preprocessing/CollectAllLoops.h"
-#include "preprocessing/CollectMetadata.h"
 #include "preprocessing/IrreducibilityCheck.h"
 
-#include "llvm/Analysis/BasicAliasAnalysis.h"
-#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/LLVMContext.h"
-#include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/IRReader/IRReader.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/Signals.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
-#include "llvm/Transforms/IPO.h"
-#include "llvm/Transforms/Scalar.h"
-#include "llvm/Transforms/Utils.h"
 
 #include <memory>
 #include <string>
@@ -154,7 +145,6 @@ public:
 
 private:
   void readModule();
-  void prepare();
   /// The function FunctionName names; a declaration does not count.
   Function &findSelectedFunction();
   void analyzeSelectedFunction(Function &F);
@@ -176,12 +166,7 @@ private:
   std::unique_ptr<Module> M;
   /// The function that the entry or "zF" names; empty for all functions.
   std::string FunctionName;
-  /// Carries FunctionName to the own passes, which select by name.
-  /// Argument promotion replaces a promoted function by a new one of the
-  /// same name and deletes the old, so no function of the module may be
-  /// handed to a pass that runs after it.
-  std::unique_ptr<Function> NameCarrier;
-  std::unique_ptr<legacy::PassManager> Passes;
+  std::unique_ptr<ModulePreparation> Prepared;
   LLVMPreprocessing::CollectMetadata *Metadata = nullptr;
   LLVMPreprocessing::CollectAllLoops *Loops = nullptr;
   /// The loop text: the entry's line, or "zL".
@@ -194,7 +179,10 @@ void EntryRun::run() {
                                           : Command.function;
   if (!FunctionName.empty())
     findSelectedFunction();
-  prepare();
+  Prepared = std::make_unique<ModulePreparation>(*M, FunctionName,
+                                                 !disableIPSCCPPass);
+  Metadata = Prepared->metadata();
+  Loops = Prepared->loops();
   LoopText = Command.line.empty() ? std::string(LoopSelected) : Command.line;
   if (FunctionName.empty()) {
     analyzeAllFunctions();
@@ -214,52 +202,9 @@ Function &EntryRun::findSelectedFunction() {
 }
 
 void EntryRun::readModule() {
-  SMDiagnostic Error;
-  M = parseIRFile(Command.file, Error, Context);
-  if (!M) {
-    Error.print(ProgramName, errs(), /*ShowColors=*/true);
+  M = readVerifiedModule(Command.file, Context, ProgramName);
+  if (!M)
     throw EntryFailed();
-  }
-  // LLVM's passes assume valid IR and its own verifier aborts the process:
-  // reject a broken module here, with a message instead of a stack dump.
-  std::string Problems;
-  raw_string_ostream ProblemStream(Problems);
-  if (verifyModule(*M, &ProblemStream)) {
-    errs() << ProgramName << ": " << Command.file
-           << ": error: the module is not valid LLVM IR:\n"
-           << ProblemStream.str();
-    throw EntryFailed();
-  }
-}
-
-void EntryRun::prepare() {
-  // clang -O0 marks every function optnone, and the legacy passes then
-  // leave it alone.
-  for (Function &F : *M)
-    F.removeFnAttr(Attribute::OptimizeNone);
-
-  if (!FunctionName.empty()) {
-    NameCarrier.reset(
-        Function::Create(FunctionType::get(Type::getVoidTy(Context), false),
-                         GlobalValue::ExternalLinkage, FunctionName));
-  }
-  Function const *Only = NameCarrier.get();
-
-  Passes = std::make_unique<legacy::PassManager>();
-  Metadata = new LLVMPreprocessing::CollectMetadata(Only);
-  Loops = new LLVMPreprocessing::CollectAllLoops(Only);
-  Passes->add(Metadata);
-  Passes->add(createBasicAAWrapperPass());
-  Passes->add(createArgumentPromotionPass(3));
-  Passes->add(createSROAPass());
-  Passes->add(createPromoteMemoryToRegisterPass());
-  if (!disableIPSCCPPass)
-    Passes->add(createIPSCCPPass());
-  Passes->add(createLoopSimplifyPass());
-  Passes->add(createLICMPass());
-  Passes->add(Loops);
-  Passes->add(createVerifierPass(/*FatalErrors=*/true));
-  Passes->run(*M);
 }
 
 bool EntryRun::hasLoops(Function const &F) const {
@@ -282,13 +227,7 @@ void EntryRun::printHeader(Function const &F) {
 
 void EntryRun::reportIrreducible(Function &F) {
   printHeader(F);
-  MirzelConfig const *Config = getMirzelConfig();
-  if (Config->consoleMode)
-    Out << "\033[37;35mCFG is irreducible\033[0m\n";
-  else if (Config->competitionMode)
-    Out << "WORST_CASE(?,?)\n";
-  else
-    Out << "CFG is irreducible\n";
+  printIrreducibleVerdict();
   storeIrreducibleResult(&F, Command.file, nullptr);
 }
 

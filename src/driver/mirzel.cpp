@@ -28,6 +28,17 @@ using LLVMPreprocessing::CollectAllLoops;
 using LLVMPreprocessing::CollectMetadata;
 using LLVMPreprocessing::MyLoopInfo;
 
+void printIrreducibleVerdict() {
+  raw_ostream &Out = outs();
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->consoleMode)
+    Out << "\033[37;35mCFG is irreducible\033[0m\n";
+  else if (Config->competitionMode)
+    Out << "WORST_CASE(?,?)\n";
+  else
+    Out << "CFG is irreducible\n";
+}
+
 FunctionSettings::FunctionSettings(StringRef FunctionName) {
   MirzelConfig *Config = getMirzelConfig();
   disablePushAndPop = Config->disablePushAndPop;
@@ -86,13 +97,7 @@ void analyzeLoop(Function *F, BasicBlock *Header, AliasAnalysis *AA,
     addToIrreducibleSCCs(Stat.command);
     IncIrreducibleMSCCCount();
     storeIrreducibleResult(F, FileName, L);
-    MirzelConfig const *Config = getMirzelConfig();
-    if (Config->consoleMode)
-      Out << "\033[37;35mCFG is irreducible\033[0m\n";
-    else if (Config->competitionMode)
-      Out << "WORST_CASE(?,?)\n";
-    else
-      Out << "CFG is irreducible\n";
+    printIrreducibleVerdict();
     return;
   }
 

@@ -43,6 +43,10 @@ void analyzeFunction(llvm::Module *Module, llvm::Function *Function,
                      llvm::AliasAnalysis *AliasAnalysis, std::string FileName,
                      ResultList &Results);
 
+/// Prints the verdict on a function or nest whose control-flow graph is
+/// irreducible, in the output style of the configuration in force.
+void printIrreducibleVerdict();
+
 /// The configuration fields that one function's analysis may change, saved
 /// when the object is made and put back when it goes, however the analysis
 /// ends. A function named "qsortx" is analysed without push and pop on the

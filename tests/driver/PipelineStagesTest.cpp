@@ -8,6 +8,8 @@
 
 #include "driver/LLVMInterface.h"
 
+#include "ResultDirectoryTest.h"
+
 #include "driver/MirzelResult.h"
 #include "driver/ResultFiles.h"
 #include "driver/TimeOutException.h"
@@ -38,28 +40,19 @@ namespace {
 
 /// Fresh result files in a directory of their own and the configuration
 /// restored after each test.
-class PipelineStagesTest : public ::testing::Test {
+class PipelineStagesTest : public testing_support::ResultDirectoryTest {
 protected:
+  PipelineStagesTest() : ResultDirectoryTest("mirzel-pipeline") {}
+
   void SetUp() override {
-    Saved = *getMirzelConfig();
-    ASSERT_FALSE(sys::fs::createUniqueDirectory("mirzel-pipeline", Dir));
+    ResultDirectoryTest::SetUp();
+    if (HasFatalFailure())
+      return;
     MirzelConfig *Config = getMirzelConfig();
     Config->fileToSaveFunctionResults = path("functions.json");
     Config->fileToSaveLoopResults = path("loops.json");
     Config->fileToSaveResults = path("results.txt");
     Config->fileToSaveAmortizedResults = path("amortized.txt");
-  }
-  void TearDown() override {
-    *getMirzelConfig() = Saved;
-    sys::fs::remove_directories(Dir);
-  }
-
-  std::string path(char const *Name) const {
-    return std::string(Dir.str()) + "/" + Name;
-  }
-  static std::string read(std::string const &Path) {
-    auto Buffer = MemoryBuffer::getFile(Path);
-    return Buffer ? (*Buffer)->getBuffer().str() : "<missing>";
   }
 
   /// A record of function f in prog.o with two top-level loops under the
@@ -81,9 +74,6 @@ protected:
     outs().flush();
     return ::testing::internal::GetCapturedStdout();
   }
-
-  SmallString<128> Dir;
-  MirzelConfig Saved;
 };
 
 // The outcomes of a result computation, each with its printed lines and

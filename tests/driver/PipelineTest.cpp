@@ -70,30 +70,6 @@ int qsortx(int n) {
   return k;
 }
 int flat(int a) { return a + 1; }
-int many(int n, int *a) {
-  int i = 0;
-  while (i < n) {
-    if (a[0] > i) i += 1; else i += 1;
-    if (a[1] > i) i += 2; else i += 1;
-    if (a[2] > i) i += 3; else i += 1;
-    if (a[3] > i) i += 4; else i += 1;
-    if (a[4] > i) i += 5; else i += 1;
-    if (a[5] > i) i += 6; else i += 1;
-    if (a[6] > i) i += 7; else i += 1;
-    if (a[7] > i) i += 8; else i += 1;
-    if (a[8] > i) i += 9; else i += 1;
-    if (a[9] > i) i += 10; else i += 1;
-    if (a[10] > i) i += 11; else i += 1;
-    if (a[11] > i) i += 12; else i += 1;
-    if (a[12] > i) i += 13; else i += 1;
-    if (a[13] > i) i += 14; else i += 1;
-    if (a[14] > i) i += 15; else i += 1;
-    if (a[15] > i) i += 16; else i += 1;
-    if (a[16] > i) i += 17; else i += 1;
-    if (a[17] > i) i += 18; else i += 1;
-  }
-  return i;
-}
 )C";
 
 class PipelineTest : public ConfiguredTest {
@@ -339,15 +315,26 @@ TEST_F(PipelineTest, DebugTraceOfANest) {
   EXPECT_EQ(std::string::npos, Trace.find("no unique preheader"));
 }
 
-// The loop's paths depend on eighteen branches: the front end goes down its
-// whole retry ladder and runs out of time in the last step, which changes
-// the most fields.
+// The end-to-end time-out fixture: the paths of f's loop depend on eighteen
+// branches, so the front end goes down its whole retry ladder and runs out
+// of time in the last step, which changes the most fields.
 TEST_F(PipelineTest, TimeOutLeavesTheConfigurationAsConfigured) {
+  auto Source = MemoryBuffer::getFile(MIRZEL_E2E_DRIVER_DIR "/timeout.c");
+  ASSERT_TRUE(Source);
+  // The passes refer to the module they ran over: they go first.
+  Prepared.reset();
+  M = testing_support::compileC(Context, (*Source)->getBuffer().str());
+  ASSERT_TRUE(M);
+  Prepared = testing_support::prepare(*M);
+  ASSERT_TRUE(Prepared);
   MirzelConfig *Config = getMirzelConfig();
   Config->timeOut = 1;
+  // A small path limit makes the limited attempts give up at once, so the
+  // time runs out in the last, unlimited step however slow the machine is.
+  Config->maximalNumberOfPaths = 64;
   MirzelConfig const Before = *Config;
   ASSERT_FALSE(Before.earlyPathConcistencyCheck);
-  EXPECT_EQ("\033[37;36mTIMEOUT \033[0m\n", analyze("many"));
+  EXPECT_EQ("\033[37;36mTIMEOUT \033[0m\n", analyze("f"));
   ASSERT_EQ(1u, Results.size());
   EXPECT_TRUE(Results[0]->timeout);
   EXPECT_TRUE(Results[0]->aggressiveSlicingApplied);

@@ -2,6 +2,8 @@
 
 #include "driver/ResultFiles.h"
 
+#include "ResultDirectoryTest.h"
+
 #include "driver/config/MirzelConfig.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -48,29 +50,9 @@ exit:
 !13 = !DILocation(line: 8, column: 1, scope: !6)
 )IR";
 
-/// Runs each test in a fresh directory with the configuration restored
-/// afterwards.
-class ResultFilesTest : public ::testing::Test {
+class ResultFilesTest : public testing_support::ResultDirectoryTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    ASSERT_FALSE(sys::fs::createUniqueDirectory("mirzel-result-files", Dir));
-  }
-  void TearDown() override {
-    *getMirzelConfig() = Saved;
-    sys::fs::remove_directories(Dir);
-  }
-
-  std::string path(char const *Name) const {
-    return std::string(Dir.str()) + "/" + Name;
-  }
-  static std::string read(std::string const &Path) {
-    auto Buffer = MemoryBuffer::getFile(Path);
-    return Buffer ? (*Buffer)->getBuffer().str() : "<missing>";
-  }
-
-  SmallString<128> Dir;
-  MirzelConfig Saved;
+  ResultFilesTest() : ResultDirectoryTest("mirzel-result-files") {}
 };
 
 TEST_F(ResultFilesTest, NoLoopsRecordsAreAppended) {

@@ -100,6 +100,20 @@ std::string runWriteStatistics(std::vector<int> const &Indexes,
   return OS.str();
 }
 
+/// The lists that close every termination report, with the lines of the
+/// contextualised and of the irreducible loops; the others stay empty.
+std::string terminationLists(std::string const &Contextualized,
+                             std::string const &Irreducible) {
+  return std::string(ListSep) + "contextualization applied successfully:\n" +
+         Contextualized + ListSep + "loops that timed out:\n" + ListSep +
+         "loops for which we could not prove termination:\n" + ListSep +
+         "loop constructs with amortized rf (same local rf on different "
+         "transitions of different loops):\n" +
+         ListSep + "loops depending on inner loops OK:\n" + ListSep +
+         "loops depending on inner loops FAILED:\n" + ListSep +
+         "Irreducible Loop Constructs:\n" + Irreducible;
+}
+
 TEST_F(StatisticsTest, WriteStatisticsGates) {
   struct Case {
     int LoopsTotal;
@@ -158,15 +172,8 @@ TEST_F(StatisticsTest, WriteStatisticsTerminationReport) {
       "Loops depending on inner Loops Termination proven: 0\n" +
       "Termination not proven: 0\n" + "--------------------\n" + "\n" +
       "Non Trivial Loops: 0\n" + "Termination proven: 0\n" +
-      "Termination not proven: 0\n" + "--------------------\n" + ListSep +
-      "contextualization applied successfully:\n" + "a.bc -F f\n" +
-      "a.bc -F g\n" + ListSep + "loops that timed out:\n" + ListSep +
-      "loops for which we could not prove termination:\n" + ListSep +
-      "loop constructs with amortized rf (same local rf on different "
-      "transitions of different loops):\n" +
-      ListSep + "loops depending on inner loops OK:\n" + ListSep +
-      "loops depending on inner loops FAILED:\n" + ListSep +
-      "Irreducible Loop Constructs:\n" + "b.bc -F h\n";
+      "Termination not proven: 0\n" + "--------------------\n" +
+      terminationLists("a.bc -F f\na.bc -F g\n", "b.bc -F h\n");
   EXPECT_EQ(Expected, runWriteStatistics({2}, Stats));
   // Each listed index gets its own report, in list order.
   EXPECT_EQ(Expected + Expected, runWriteStatistics({2, 0, 2}, Stats));
@@ -197,15 +204,8 @@ TEST_F(StatisticsTest, WriteStatisticsBoundReportInTerminationMode) {
       "Total Number of Transitions: 0\n" + "Number of Loop Constructs: 0\n" +
       "--------------------\n" + "\n" + "Non Trivial Loop Constructs: 5\n" +
       "Termination proven: 4\n" + "Termination not proven: 1\n" +
-      "Success Rate (ok / (ok + failed)): 8.000000e-01\n" + ListSep +
-      "contextualization applied successfully:\n" + ListSep +
-      "loops that timed out:\n" + ListSep +
-      "loops for which we could not prove termination:\n" + ListSep +
-      "loop constructs with amortized rf (same local rf on different "
-      "transitions of different loops):\n" +
-      ListSep + "loops depending on inner loops OK:\n" + ListSep +
-      "loops depending on inner loops FAILED:\n" + ListSep +
-      "Irreducible Loop Constructs:\n" +
+      "Success Rate (ok / (ok + failed)): 8.000000e-01\n" +
+      terminationLists("", "") +
       "\n------------------- BEGIN BOUND STATS -------------------\n" +
       "\n\n------------------------ SUMMARY ------------------------\n\n" +
       "\nSuccess ratio over preprocessed loops: 2 of 3 (66%)\n" +

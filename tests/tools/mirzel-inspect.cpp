@@ -8,6 +8,9 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "driver/FunctionAliasAnalysis.h"
+#include "driver/LLVMInterface.h"
+#include "driver/Preparation.h"
 #include "driver/config/MirzelConfig.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnector.h"
@@ -17,28 +20,17 @@
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
 #include "preprocessing/CollectAllLoops.h"
-#include "preprocessing/CollectMetadata.h"
 #include "preprocessing/IrreducibilityCheck.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/AliasSetTracker.h"
-#include "llvm/Analysis/AssumptionCache.h"
-#include "llvm/Analysis/TargetLibraryInfo.h"
-#include "llvm/Analysis/BasicAliasAnalysis.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/PostDominators.h"
 #include "llvm/IR/IntrinsicInst.h"
-#include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/Verifier.h"
-#include "llvm/IRReader/IRReader.h"
 #include "llvm/Support/CommandLine.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
-#include "llvm/Transforms/IPO.h"
-#include "llvm/Transforms/Scalar.h"
-#include "llvm/Transforms/Utils.h"
 
 #include <memory>
 
@@ -99,44 +91,6 @@ void requestConnections(LLVMXProgramCreator2 &Creator, BasicBlock const *Top,
     for (Loop *Inner : Nest)
       if (Inner != Outer && Outer->contains(Inner))
         Creator._connect(Outer->getHeader(), Inner->getHeader(), false);
-}
-
-size_t countPaths(XControlLocation::PathMap const &Paths,
-                  XControlLocation const *Source) {
-  auto Found = Paths.find(Source);
-  return Found == Paths.end() ? 0 : Found->second.size();
-}
-
-/// The pipeline's path counts of L and the loops nested in it.
-void printPathsOfLoop(LLVMXProgramCreator2 &Creator, Loop *L) {
-  XControlLocation const *Location = Creator.getXControlLocation(L->getHeader());
-  std::string const &Name = Location->getName();
-  outs() << "paths of loop " << Name << ": "
-         << countPaths(Location->incomingPaths, Location) << "\n";
-  outs() << "incons paths of loop " << Name << ": "
-         << countPaths(Location->inconsistentIncomingPaths, Location) << "\n";
-  outs() << "variables of loop " << Name << ": " << Location->variables.size()
-         << "\n";
-  std::set<Handle<XPathSubstitution const>,
-           XPathSubstitution::cmpXPathSubstitution>
-      Substitutions;
-  for (Handle<XPath const> const &Path : Location->getIncomingPaths(Location))
-    Substitutions.insert(Path->substitution);
-  outs() << "pathsubstitutions of loop " << Name << ": " << Substitutions.size()
-         << "\n";
-  for (Loop *Inner : L->getSubLoops())
-    printPathsOfLoop(Creator, Inner);
-}
-
-void printPathsToLoop(LLVMXProgramCreator2 &Creator, XControlLocation const *Top,
-                      Loop *L) {
-  XControlLocation const *Location = Creator.getXControlLocation(L->getHeader());
-  outs() << "\npaths to loop " << Location->getName() << ": "
-         << countPaths(Location->incomingPaths, Top) << "\n";
-  outs() << "incons paths to loop " << Location->getName() << ": "
-         << countPaths(Location->inconsistentIncomingPaths, Top) << "\n";
-  printPathsOfLoop(Creator, L);
-  outs() << "\n";
 }
 
 std::string typeText(XType const *T) { return T ? T->toString() : "<none>"; }
@@ -247,14 +201,8 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   MyPostDominanceFrontier Frontier;
   Frontier.build(PostDominators);
   // The basic alias analysis the driver builds for each function.
-  TargetLibraryInfoImpl LibraryImpl(Triple(F.getParent()->getTargetTriple()));
-  TargetLibraryInfo Library(LibraryImpl, &F);
-  AssumptionCache Assumptions(F);
-  BasicAAResult Basic(F.getParent()->getDataLayout(), F, Library, Assumptions,
-                      &Dominators);
-  AAResults Alias(Library);
-  Alias.addAAResult(Basic);
-  AliasSetTracker Tracker(Alias);
+  FunctionAliasAnalysis Alias(F);
+  AliasSetTracker Tracker(Alias.get());
   for (BasicBlock &Block : F)
     Tracker.add(Block);
 
@@ -274,23 +222,19 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   if (Connect)
     for (Loop *L : reverse(Loops))
       requestConnections(Creator, &F.getEntryBlock(), L);
-  // The retry ladder changes these; the pipeline puts them back after each
-  // analysis, and so does the tool.
-  MirzelConfig *Config = getMirzelConfig();
-  MirzelConfig const Saved = *Config;
-  Creator.computeXProgram();
-  if (Config->printNumberOfPaths)
-    outs() << "after the computation: decisionLevelLimit "
-           << Config->decisionLevelLimit << ", disableDS "
-           << int(Config->disableDS) << ", maximalNumberOfPaths "
-           << Config->maximalNumberOfPaths << ", earlyPathConcistencyCheck "
-           << int(Config->earlyPathConcistencyCheck) << "\n";
-  Config->decisionLevelLimit = Saved.decisionLevelLimit;
-  Config->disableDS = Saved.disableDS;
-  Config->disableFunctions = Saved.disableFunctions;
-  Config->maximalNumberOfPaths = Saved.maximalNumberOfPaths;
-  Config->disableSVA = Saved.disableSVA;
-  Config->earlyPathConcistencyCheck = Saved.earlyPathConcistencyCheck;
+  {
+    // The retry ladder changes these; the pipeline puts them back after
+    // each analysis, and so does the tool.
+    LLVMInterface::SavedComputationSettings Settings;
+    Creator.computeXProgram();
+    MirzelConfig const *Config = getMirzelConfig();
+    if (Config->printNumberOfPaths)
+      outs() << "after the computation: decisionLevelLimit "
+             << Config->decisionLevelLimit << ", disableDS "
+             << int(Config->disableDS) << ", maximalNumberOfPaths "
+             << Config->maximalNumberOfPaths << ", earlyPathConcistencyCheck "
+             << int(Config->earlyPathConcistencyCheck) << "\n";
+  }
   if (ShowValues)
     printTranslations(Creator, F);
   printLocations(Creator);
@@ -298,7 +242,8 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
     outs() << "number of paths: " << Creator.numberOfPaths << "\n";
     if (Connect)
       for (Loop *L : reverse(Loops))
-        printPathsToLoop(Creator, Creator.program->startLocation, L);
+        LLVMInterface::printPathsToLoop(Creator,
+                                        Creator.program->startLocation, L);
   }
   if (PrintSlices)
     printSlices(Creator);
@@ -331,32 +276,12 @@ int main(int argc, char **argv) {
     Config->earlyPathConcistencyCheck = true;
 
   LLVMContext Context;
-  SMDiagnostic Error;
-  std::unique_ptr<Module> M = parseIRFile(InputFile, Error, Context);
-  if (!M) {
-    Error.print(argv[0], errs());
+  std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);
+  if (!M)
     return 1;
-  }
-  if (verifyModule(*M, &errs()))
-    return 1;
-  for (Function &F : *M)
-    F.removeFnAttr(Attribute::OptimizeNone);
-
-  // The preparation passes of the command-line run, in its order.
-  legacy::PassManager Passes;
-  auto *Metadata = new LLVMPreprocessing::CollectMetadata();
-  auto *Catalogue = new LLVMPreprocessing::CollectAllLoops();
-  Passes.add(Metadata);
-  Passes.add(createBasicAAWrapperPass());
-  Passes.add(createArgumentPromotionPass(3));
-  Passes.add(createSROAPass());
-  Passes.add(createPromoteMemoryToRegisterPass());
-  Passes.add(createIPSCCPPass());
-  Passes.add(createLoopSimplifyPass());
-  Passes.add(createLICMPass());
-  Passes.add(Catalogue);
-  Passes.add(createVerifierPass(true));
-  Passes.run(*M);
+  // The preparation of the command-line run, over every function.
+  ModulePreparation Prepared(*M, "", /*RunIPSCCP=*/true);
+  LLVMPreprocessing::CollectAllLoops const *Catalogue = Prepared.loops();
 
   for (Function &F : *M) {
     if (F.isDeclaration())
@@ -366,7 +291,7 @@ int main(int argc, char **argv) {
     auto Found = Catalogue->topLevelLoops.find(&F);
     if (Found == Catalogue->topLevelLoops.end() || Found->second.empty())
       continue;
-    inspectFunction(F, Metadata);
+    inspectFunction(F, Prepared.metadata());
   }
   return 0;
 }
