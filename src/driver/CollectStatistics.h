@@ -10,7 +10,7 @@
 #ifndef MIRZEL_DRIVER_COLLECTSTATISTICS_H
 #define MIRZEL_DRIVER_COLLECTSTATISTICS_H
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 
 #include "llvm/ADT/SetVector.h"
 #include "llvm/Support/FileSystem.h"

@@ -2,9 +2,10 @@
 
 #include "driver/ResultFiles.h"
 
-#include "driver/MirzelResult.h"
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/GlobalFunctions.h"
+#include "preprocessing/BlockInfo.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"

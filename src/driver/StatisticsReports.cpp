@@ -3,7 +3,7 @@
 #include "driver/StatisticsReports.h"
 
 #include "driver/CollectStatistics.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"

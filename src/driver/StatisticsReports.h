@@ -10,8 +10,8 @@
 #ifndef MIRZEL_DRIVER_STATISTICSREPORTS_H
 #define MIRZEL_DRIVER_STATISTICSREPORTS_H
 
-#include "driver/MirzelResult.h"
-#include "driver/config/MirzelStat.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelStat.h"
 
 #include "llvm/ADT/ArrayRef.h"
 

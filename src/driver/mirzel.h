@@ -9,7 +9,7 @@
 #ifndef MIRZEL_DRIVER_MIRZEL_H
 #define MIRZEL_DRIVER_MIRZEL_H
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Analysis/AliasAnalysis.h"

@@ -8,9 +8,10 @@
 
 #include "frontend/LLVMXConnector.h"
 
-#include "driver/TimeOutException.h"
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/TimeOutException.h"
+#include "common/GlobalFunctions.h"
+#include "preprocessing/BlockInfo.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathConnectionManager.h"

@@ -9,7 +9,7 @@
 
 #include "frontend/LLVMXConnector.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathConnectionManager.h"

@@ -2,8 +2,9 @@
 
 #include "frontend/LLVMXControlLocationCreator.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "preprocessing/BlockInfo.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/DebugLoc.h"

@@ -9,9 +9,9 @@
 
 #include "frontend/LLVMXPathConnectionManager.h"
 
-#include "driver/MirzelResult.h"
-#include "driver/TimeOutException.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/TimeOutException.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "library/program/XConditionSetTools.h"
 #include "library/program/XProgram.h"

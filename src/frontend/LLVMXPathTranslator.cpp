@@ -2,8 +2,8 @@
 
 #include "frontend/LLVMXPathTranslator.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"

@@ -2,8 +2,8 @@
 
 #include "frontend/LLVMXProgramCreator2.h"
 
-#include "driver/MirzelResult.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXConnector.h"

@@ -8,8 +8,8 @@
 
 #include "frontend/LLVMXPathConnectionManager.h"
 
-#include "driver/TimeOutException.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/TimeOutException.h"
+#include "common/MirzelConfig.h"
 #include "frontend/CollectMemoryConstraints1.h"
 #include "frontend/CollectMemoryConstraints2.h"
 #include "library/program/XTermRewriters.h"

@@ -6,7 +6,7 @@
 #include "frontend/Pointers2HeapDepth.h"
 #include "frontend/Pointers2Integers.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/program/XProgram.h"
 #include "library/program/XTermRewriters.h"
 #include "library/terms/XTerms.h"

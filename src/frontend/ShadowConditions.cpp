@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXPathTranslator.h"
 #include "library/program/XTermRewriters.h"
 #include "library/terms/XTerms.h"

@@ -9,7 +9,7 @@
 
 #include "frontend/LLVMXProgramCreator2.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/TypeCache.h"
 #include "preprocessing/CollectMetadata.h"
 

@@ -8,7 +8,7 @@
 
 #include "frontend/LLVMToXTermTranslator.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"

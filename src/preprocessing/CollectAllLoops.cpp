@@ -2,7 +2,8 @@
 
 #include "preprocessing/CollectAllLoops.h"
 
-#include "driver/config/GlobalFunctions.h"
+#include "common/GlobalFunctions.h"
+#include "preprocessing/BlockInfo.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"

@@ -2,7 +2,7 @@
 
 #include "preprocessing/CollectMetadata.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"

@@ -2,7 +2,7 @@
 
 #include "preprocessing/IrreducibilityCheck.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/ADT/SCCIterator.h"
 #include "llvm/IR/CFG.h"

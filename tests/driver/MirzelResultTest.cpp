@@ -1,8 +1,8 @@
 //===- MirzelResultTest.cpp - Result records of analyses -----------------===//
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include <gtest/gtest.h>
 

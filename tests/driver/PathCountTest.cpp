@@ -2,7 +2,7 @@
 
 #include "driver/mirzel.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "preprocessing/CollectAllLoops.h"
 
 #include "llvm/AsmParser/Parser.h"

@@ -10,10 +10,10 @@
 
 #include "ResultDirectoryTest.h"
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 #include "driver/ResultFiles.h"
-#include "driver/TimeOutException.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/TimeOutException.h"
+#include "common/MirzelConfig.h"
 #include "driver/mirzel.h"
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"

@@ -12,10 +12,10 @@
 #include "../preprocessing/PreprocessingTestSupport.h"
 
 #include "driver/FunctionAliasAnalysis.h"
-#include "driver/MirzelResult.h"
-#include "driver/config/MirzelStat.h"
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelStat.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 #include "preprocessing/CollectAllLoops.h"
 
 #include "llvm/IR/LLVMContext.h"

@@ -3,7 +3,7 @@
 #ifndef MIRZEL_TESTS_DRIVER_RESULTDIRECTORYTEST_H
 #define MIRZEL_TESTS_DRIVER_RESULTDIRECTORYTEST_H
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/Support/FileSystem.h"

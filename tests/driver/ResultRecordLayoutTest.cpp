@@ -2,7 +2,7 @@
 
 #include "driver/ResultFiles.h"
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 
 #include "llvm/Support/JSON.h"
 

@@ -3,9 +3,9 @@
 #include "driver/StatisticsReports.h"
 
 #include "driver/CollectStatistics.h"
-#include "driver/MirzelResult.h"
-#include "driver/config/MirzelConfig.h"
-#include "driver/config/MirzelStat.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelConfig.h"
+#include "common/MirzelStat.h"
 
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"

@@ -8,7 +8,7 @@
 
 #include "FrontEndFixture.h"
 
-#include "driver/TimeOutException.h"
+#include "common/TimeOutException.h"
 
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXConnector.h"

@@ -9,7 +9,7 @@
 #ifndef MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H
 #define MIRZEL_TESTS_FRONTEND_FRONTENDFIXTURE_H
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXProgramCreator2.h"

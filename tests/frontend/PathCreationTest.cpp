@@ -8,7 +8,7 @@
 
 #include "FrontEndFixture.h"
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathConnectionManager.h"

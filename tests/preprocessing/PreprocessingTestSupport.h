@@ -8,7 +8,7 @@
 #ifndef MIRZEL_TESTS_PREPROCESSING_PREPROCESSINGTESTSUPPORT_H
 #define MIRZEL_TESTS_PREPROCESSING_PREPROCESSINGTESTSUPPORT_H
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"

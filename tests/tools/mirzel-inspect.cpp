@@ -11,7 +11,7 @@
 #include "driver/FunctionAliasAnalysis.h"
 #include "driver/LLVMInterface.h"
 #include "driver/Preparation.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"

@@ -2,7 +2,7 @@
 
 #include "library/program/XConditionSet.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XACExpr.h"
 
 #include "llvm/Support/raw_ostream.h"

@@ -2,7 +2,7 @@
 
 #include "library/program/XSubstitution.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/program/XProgram.h"
 
 #include "llvm/Support/raw_ostream.h"

@@ -2,7 +2,7 @@
 
 #include "library/solver/SMTContext.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTypes.h"
 

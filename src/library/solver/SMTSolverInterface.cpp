@@ -2,7 +2,7 @@
 
 #include "library/solver/SMTSolverInterface.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/raw_ostream.h"
 

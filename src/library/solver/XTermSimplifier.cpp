@@ -8,7 +8,7 @@
 
 #include "library/solver/XTermSimplifier.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XACExpr.h"
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"

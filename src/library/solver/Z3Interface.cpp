@@ -9,7 +9,7 @@
 
 #include "library/solver/Z3Interface.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/solver/Z3Support.h"
 #include "library/terms/XTerms.h"
 

@@ -10,8 +10,8 @@
 
 #include "library/solver/Z3Simplifier.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 #include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Support.h"
 #include "library/terms/XTerms.h"

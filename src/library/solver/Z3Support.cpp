@@ -7,8 +7,8 @@
 
 #include "library/solver/Z3Support.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"

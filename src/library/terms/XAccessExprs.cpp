@@ -5,7 +5,7 @@
 #include "library/terms/XConstants.h"
 #include "library/terms/XMemory.h"
 
-#include "driver/config/GlobalFunctions.h"
+#include "common/GlobalFunctions.h"
 
 #include "llvm/Support/Casting.h"
 

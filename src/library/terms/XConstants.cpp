@@ -2,7 +2,7 @@
 
 #include "library/terms/XConstants.h"
 
-#include "driver/config/GlobalFunctions.h"
+#include "common/GlobalFunctions.h"
 
 #include <cmath>
 #include <cstdint>

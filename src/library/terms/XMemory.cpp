@@ -6,8 +6,8 @@
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/ErrorHandling.h"

@@ -2,7 +2,7 @@
 
 #include "library/terms/XTypes.h"
 
-#include "driver/config/GlobalFunctions.h"
+#include "common/GlobalFunctions.h"
 
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"

@@ -2,7 +2,7 @@
 
 #include "library/terms/XVariable.h"
 
-#include "driver/config/GlobalFunctions.h"
+#include "common/GlobalFunctions.h"
 
 using namespace mirzel;
 using namespace mirzel::library;

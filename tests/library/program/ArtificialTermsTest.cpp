@@ -2,7 +2,7 @@
 
 #include "library/program/ArtificialXTerms.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"
 #include "library/terms/XMemory.h"

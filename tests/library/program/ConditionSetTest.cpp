@@ -2,7 +2,7 @@
 
 #include "library/program/XConditionSet.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XACExpr.h"
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"

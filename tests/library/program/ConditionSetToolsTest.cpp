@@ -2,7 +2,7 @@
 
 #include "library/program/XConditionSetTools.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/program/XConditionSet.h"
 #include "library/program/XProgram.h"
 #include "library/program/XSubstitution.h"

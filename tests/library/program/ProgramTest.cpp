@@ -2,7 +2,7 @@
 
 #include "library/program/XProgram.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/program/XConditionSet.h"
 #include "library/program/XSubstitution.h"
 #include "library/terms/XACExpr.h"

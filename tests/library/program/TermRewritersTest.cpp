@@ -5,7 +5,7 @@
 #include "library/program/XSubstitution.h"
 #include "library/program/XTermRewriters.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XMemory.h"
 #include "library/terms/XTerms.h"
 

@@ -2,7 +2,7 @@
 
 #include "library/solver/ArtificialTermSimplifier.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/Casting.h"

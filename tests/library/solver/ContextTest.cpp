@@ -2,7 +2,7 @@
 
 #include "library/solver/SMTContext.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/program/XConditionSet.h"
 #include "library/termination/AbstractionAssumption.h"
 #include "library/terms/XTerms.h"

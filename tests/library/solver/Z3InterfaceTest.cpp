@@ -3,7 +3,7 @@
 #include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Interface.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/raw_ostream.h"

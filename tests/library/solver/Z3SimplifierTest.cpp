@@ -2,7 +2,7 @@
 
 #include "library/solver/Z3Simplifier.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/raw_ostream.h"

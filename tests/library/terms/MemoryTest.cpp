@@ -2,8 +2,8 @@
 
 #include "library/terms/XTerms.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/raw_ostream.h"
 

@@ -1,9 +1,9 @@
 //===- MirzelResult.cpp - Outcome and counters of one analysis -----------===//
 
-#include "driver/MirzelResult.h"
+#include "common/MirzelResult.h"
 
-#include "driver/config/GlobalFunctions.h"
-#include "driver/config/MirzelConfig.h"
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_MIRZELRESULT_H
-#define MIRZEL_DRIVER_MIRZELRESULT_H
+#ifndef MIRZEL_COMMON_MIRZELRESULT_H
+#define MIRZEL_COMMON_MIRZELRESULT_H
 
 #include <cstdint>
 #include <list>
@@ -201,4 +201,4 @@ void deleteStatistics(ResultList *Results);
 } // namespace LLVMInterface
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_MIRZELRESULT_H
+#endif // MIRZEL_COMMON_MIRZELRESULT_H

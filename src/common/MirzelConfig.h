@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_CONFIG_MIRZELCONFIG_H
-#define MIRZEL_DRIVER_CONFIG_MIRZELCONFIG_H
+#ifndef MIRZEL_COMMON_MIRZELCONFIG_H
+#define MIRZEL_COMMON_MIRZELCONFIG_H
 
 #include <string>
 
@@ -216,4 +216,4 @@ void initialiseConfigurations(CommandLineValues const &Options);
 
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_CONFIG_MIRZELCONFIG_H
+#endif // MIRZEL_COMMON_MIRZELCONFIG_H

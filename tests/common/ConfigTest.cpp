@@ -1,6 +1,6 @@
 //===- ConfigTest.cpp - Tests of the configuration records ----------------===//
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/raw_ostream.h"
 

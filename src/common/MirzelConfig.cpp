@@ -1,6 +1,6 @@
 //===- MirzelConfig.cpp - The analyser's settings -------------------------===//
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include "llvm/Support/raw_ostream.h"
 

@@ -8,8 +8,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_CONFIG_MIRZELSTAT_H
-#define MIRZEL_DRIVER_CONFIG_MIRZELSTAT_H
+#ifndef MIRZEL_COMMON_MIRZELSTAT_H
+#define MIRZEL_COMMON_MIRZELSTAT_H
 
 #include <array>
 #include <set>
@@ -94,4 +94,4 @@ MirzelStat *getMirzelStat();
 
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_CONFIG_MIRZELSTAT_H
+#endif // MIRZEL_COMMON_MIRZELSTAT_H

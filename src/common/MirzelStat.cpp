@@ -1,8 +1,8 @@
 //===- MirzelStat.cpp - Run-wide statistics records ----------------------===//
 
-#include "driver/config/MirzelStat.h"
+#include "common/MirzelStat.h"
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include <cassert>
 

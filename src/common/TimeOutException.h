@@ -8,10 +8,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_TIMEOUTEXCEPTION_H
-#define MIRZEL_DRIVER_TIMEOUTEXCEPTION_H
+#ifndef MIRZEL_COMMON_TIMEOUTEXCEPTION_H
+#define MIRZEL_COMMON_TIMEOUTEXCEPTION_H
 
-#include "driver/config/MirzelConfig.h"
+#include "common/MirzelConfig.h"
 
 #include <cstdint>
 #include <ctime>
@@ -53,4 +53,4 @@ inline void checkTimeLimit(long StartTime, char const *Stage) {
 
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_TIMEOUTEXCEPTION_H
+#endif // MIRZEL_COMMON_TIMEOUTEXCEPTION_H

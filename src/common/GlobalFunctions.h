@@ -1,25 +1,17 @@
 //===- GlobalFunctions.h - Utilities shared by every stage ----------------===//
 //
 // The fresh-number counter for generated names, number-to-text conversion,
-// source lines and location names of basic blocks, the source-file text of
-// the result records, a DOT writer for control-flow graphs, and the
-// process-wide counters of irreducible control flow and path counts.
+// the source-file text of the result records, and the process-wide counters
+// of irreducible control flow and path counts. Free of LLVM's IR: the helpers
+// that read blocks live in preprocessing/BlockInfo.h.
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_CONFIG_GLOBALFUNCTIONS_H
-#define MIRZEL_DRIVER_CONFIG_GLOBALFUNCTIONS_H
+#ifndef MIRZEL_COMMON_GLOBALFUNCTIONS_H
+#define MIRZEL_COMMON_GLOBALFUNCTIONS_H
 
 #include <string>
 #include <vector>
-
-namespace llvm {
-class BasicBlock;
-class Constant;
-class Function;
-class LLVMContext;
-class Type;
-} // namespace llvm
 
 namespace mirzel {
 
@@ -46,32 +38,10 @@ std::string int2string(long N);
 /// six significant digits): 0.5, 1e+06, 0.333333.
 std::string double2string(double D);
 
-/// Source line of a block: the first non-zero line in B or, while nothing is
-/// found and the block has a single successor, in that successor (three
-/// blocks at most). Debug intrinsics and line-0 locations are skipped, since
-/// the preparation passes give PHIs and dbg calls line 0. 0 when none.
-unsigned getLineNumber(llvm::BasicBlock const *B);
-
-/// Like getLineNumber, but reads each block from its last instruction and
-/// walks to the first predecessor; gives the line of a latch's back edge.
-unsigned getLineNumberPred(llvm::BasicBlock const *B);
-
-/// Location name of a block: "line " and its source line.
-std::string getNameOfBB(llvm::BasicBlock const *B);
-
 /// The "sourcefile" text of the result records for a module file name: a
 /// trailing '.' or 'o' becomes 'c' (prog.o -> prog.c), a leading "./" goes,
 /// and slashes become underscores.
 std::string getSourceFileStr(std::string const &FileName);
-
-/// A zero constant of type T (floating, integer or null pointer), or null for
-/// any other kind of type.
-llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx);
-
-/// Writes the control-flow graph of F as DOT to "cfg<name>.dot" in the
-/// working directory; an empty Title becomes "CFG for '<name>' function".
-/// Progress and a failure to open the file are reported on standard error.
-void showGraph(llvm::Function const *F, std::string Title);
 
 void addToIrreducibleSCCs(std::string Text);
 void IncIrreducibleLoopCount();
@@ -84,4 +54,4 @@ void registerSCCPathCount(unsigned N);
 
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_CONFIG_GLOBALFUNCTIONS_H
+#endif // MIRZEL_COMMON_GLOBALFUNCTIONS_H

@@ -1,6 +1,8 @@
-//===- GlobalFunctions.cpp - Utilities shared by every stage --------------===//
+//===- BlockInfo.cpp - Source lines, names and drawings of IR blocks ------===//
 
-#include "driver/config/GlobalFunctions.h"
+#include "preprocessing/BlockInfo.h"
+
+#include "common/GlobalFunctions.h"
 
 #include "llvm/ADT/SmallString.h"
 // CFGPrinter.h pulls in formatting code on which GCC gives a false
@@ -23,31 +25,9 @@
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <algorithm>
 #include <cassert>
-#include <locale>
-#include <sstream>
 
 namespace mirzel {
-
-int symbolNumber = 0;
-std::vector<std::string> irreducibleSCCs;
-int irreducibleLoops = 0;
-int irreducibleMSCCs = 0;
-unsigned SCCPathCount[NumSCCPathCountBuckets] = {};
-
-int getSymbolNumber() { return symbolNumber++; }
-
-std::string int2string(long N) { return std::to_string(N); }
-
-std::string double2string(double D) {
-  // The classic locale keeps the text free of grouping and of a decimal comma
-  // whatever the process' global locale is.
-  std::ostringstream OS;
-  OS.imbue(std::locale::classic());
-  OS << D;
-  return OS.str();
-}
 
 namespace {
 
@@ -99,19 +79,6 @@ std::string getNameOfBB(llvm::BasicBlock const *B) {
   return "line " + int2string(getLineNumber(B));
 }
 
-std::string getSourceFileStr(std::string const &FileName) {
-  std::string Result = FileName;
-  std::size_t Last = Result.find_last_of(".o");
-  if (Last != std::string::npos && Last + 1 == Result.size()) {
-    Result.pop_back();
-    Result += 'c';
-  }
-  if (Result.compare(0, 2, "./") == 0)
-    Result.erase(0, 2);
-  std::replace(Result.begin(), Result.end(), '/', '_');
-  return Result;
-}
-
 llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx) {
   // Each zero has the type asked for; a double zero for a half or an 80-bit
   // type would not fit where the value is used.
@@ -161,37 +128,6 @@ void showGraph(llvm::Function const *F, std::string Title) {
     return;
   }
   llvm::errs() << " done. \n";
-}
-
-void addToIrreducibleSCCs(std::string Text) {
-  irreducibleSCCs.push_back(std::move(Text));
-}
-
-void IncIrreducibleLoopCount() { ++irreducibleLoops; }
-
-void IncIrreducibleMSCCCount() { ++irreducibleMSCCs; }
-
-void registerSCCPathCount(unsigned N) {
-  if (N == 0)
-    return;
-  unsigned Bucket;
-  if (N == 1)
-    Bucket = 1;
-  else if (N == 2)
-    Bucket = 2;
-  else if (N < 10)
-    Bucket = 3;
-  else if (N < 100)
-    Bucket = 4;
-  else if (N < 300)
-    Bucket = 5;
-  else if (N < 2000)
-    Bucket = 6;
-  else if (N < 5000)
-    Bucket = 7;
-  else
-    Bucket = 8;
-  ++SCCPathCount[Bucket];
 }
 
 } // namespace mirzel

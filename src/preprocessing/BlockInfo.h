@@ -1,0 +1,48 @@
+//===- BlockInfo.h - Source lines, names and drawings of IR blocks -*- C++ -*-===//
+//
+// Helpers that read LLVM's IR for every stage from the own passes upwards:
+// the source line and location name of a basic block, the zero value of a
+// type, and a DOT drawing of a function's control-flow graph.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_PREPROCESSING_BLOCKINFO_H
+#define MIRZEL_PREPROCESSING_BLOCKINFO_H
+
+#include <string>
+
+namespace llvm {
+class BasicBlock;
+class Constant;
+class Function;
+class LLVMContext;
+class Type;
+} // namespace llvm
+
+namespace mirzel {
+
+/// Source line of a block: the first non-zero line in B or, while nothing is
+/// found and the block has a single successor, in that successor (three
+/// blocks at most). Debug intrinsics and line-0 locations are skipped, since
+/// the preparation passes give PHIs and dbg calls line 0. 0 when none.
+unsigned getLineNumber(llvm::BasicBlock const *B);
+
+/// Like getLineNumber, but reads each block from its last instruction and
+/// walks to the first predecessor; gives the line of a latch's back edge.
+unsigned getLineNumberPred(llvm::BasicBlock const *B);
+
+/// Location name of a block: "line " and its source line.
+std::string getNameOfBB(llvm::BasicBlock const *B);
+
+/// A zero constant of type T (floating, integer or null pointer), or null for
+/// any other kind of type.
+llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx);
+
+/// Writes the control-flow graph of F as DOT to "cfg<name>.dot" in the
+/// working directory; an empty Title becomes "CFG for '<name>' function".
+/// Progress and a failure to open the file are reported on standard error.
+void showGraph(llvm::Function const *F, std::string Title);
+
+} // namespace mirzel
+
+#endif // MIRZEL_PREPROCESSING_BLOCKINFO_H
