@@ -2,7 +2,7 @@
 
 #include "driver/LLVMInterface.h"
 
-#include "driver/LoopTree.h"
+#include "library/analysis/LoopTree.h"
 #include "common/MirzelResult.h"
 #include "driver/ResultFiles.h"
 #include "common/TimeOutException.h"

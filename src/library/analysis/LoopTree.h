@@ -7,8 +7,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_DRIVER_LOOPTREE_H
-#define MIRZEL_DRIVER_LOOPTREE_H
+#ifndef MIRZEL_LIBRARY_ANALYSIS_LOOPTREE_H
+#define MIRZEL_LIBRARY_ANALYSIS_LOOPTREE_H
 
 #include "library/program/XProgram.h"
 
@@ -71,4 +71,4 @@ public:
 } // namespace library
 } // namespace mirzel
 
-#endif // MIRZEL_DRIVER_LOOPTREE_H
+#endif // MIRZEL_LIBRARY_ANALYSIS_LOOPTREE_H
