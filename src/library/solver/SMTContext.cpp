@@ -141,7 +141,7 @@ bool SMTContext::satisfies(Handle<XTerm const> t) {
 
 bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
                              AbstractionAssumption const *assumption,
-                             SizeChangeSystem::sizeChange kind) {
+                             SizeChangeKinds::sizeChange kind) {
   solver->push();
   if (assumptionApplies) {
     auto found = assumption->kindTerms.find(kind);
@@ -160,7 +160,7 @@ bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
   return answer == Unsat;
 }
 
-SizeChangeSystem::sizeChange
+SizeChangeKinds::sizeChange
 SMTContext::getSizeChange(Handle<XTerm const> t1, Handle<XTerm const> t2,
                           Handle<XMemoryState> state,
                           AbstractionAssumption const *assumption) {
@@ -183,26 +183,26 @@ SMTContext::getSizeChange(Handle<XTerm const> t1, Handle<XTerm const> t2,
   };
 
   if (isUnsatWith(compare(XCmpExpr::NEQ), applies, assumption,
-                  SizeChangeSystem::eq))
-    return SizeChangeSystem::eq;
+                  SizeChangeKinds::eq))
+    return SizeChangeKinds::eq;
 
   if (isUnsatWith(compare(XCmpExpr::LT), applies, assumption,
-                  SizeChangeSystem::ge)) {
+                  SizeChangeKinds::ge)) {
     if (isUnsatWith(compare(XCmpExpr::LE), applies, assumption,
-                    SizeChangeSystem::gt))
-      return SizeChangeSystem::gt;
-    return SizeChangeSystem::ge;
+                    SizeChangeKinds::gt))
+      return SizeChangeKinds::gt;
+    return SizeChangeKinds::ge;
   }
 
   if (isUnsatWith(compare(XCmpExpr::GT), applies, assumption,
-                  SizeChangeSystem::le)) {
+                  SizeChangeKinds::le)) {
     if (isUnsatWith(compare(XCmpExpr::GE), applies, assumption,
-                    SizeChangeSystem::lt))
-      return SizeChangeSystem::lt;
-    return SizeChangeSystem::le;
+                    SizeChangeKinds::lt))
+      return SizeChangeKinds::lt;
+    return SizeChangeKinds::le;
   }
 
-  return static_cast<SizeChangeSystem::sizeChange>(5);
+  return static_cast<SizeChangeKinds::sizeChange>(5);
 }
 
 //===----------------------------------------------------------------------===//

@@ -15,8 +15,7 @@
 #include "library/program/XConditionSet.h"
 #include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Interface.h"
-#include "library/termination/AbstractionAssumption.h"
-#include "library/termination/SizeChangeSystem.h"
+#include "library/solver/AbstractionAssumption.h"
 #include "library/terms/Handle.h"
 #include "library/terms/XTerm.h"
 
@@ -60,9 +59,9 @@ public:
   bool satisfies(Handle<XTerm const> t);
 
   /// How `t2` (the value after a step) relates to `t1` (before it) under the
-  /// conditions, as a SizeChangeSystem::sizeChange; 5 when nothing is
+  /// conditions, as a SizeChangeKinds::sizeChange; 5 when nothing is
   /// proven. `state` is not read; `assumption` may be null.
-  SizeChangeSystem::sizeChange
+  SizeChangeKinds::sizeChange
   getSizeChange(Handle<XTerm const> t1, Handle<XTerm const> t2,
                 Handle<XMemoryState> state,
                 AbstractionAssumption const *assumption);
@@ -88,7 +87,7 @@ private:
   /// the context satisfiable, `query`; true when the level is unsat.
   bool isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
                    AbstractionAssumption const *assumption,
-                   SizeChangeSystem::sizeChange kind);
+                   SizeChangeKinds::sizeChange kind);
 };
 
 /// The only kind of context.

@@ -4,7 +4,7 @@
 
 #include "common/MirzelConfig.h"
 #include "library/program/XConditionSet.h"
-#include "library/termination/AbstractionAssumption.h"
+#include "library/solver/AbstractionAssumption.h"
 #include "library/terms/XTerms.h"
 
 #include <gtest/gtest.h>
@@ -243,16 +243,16 @@ TEST_F(Z3ContextTest, SizeChangeKinds) {
     Term before, after;
     int expected;
   } cases[] = {
-      {"unchanged", {}, t, t, SizeChangeSystem::eq},
-      {"incremented", {}, t, plus(t, 1), SizeChangeSystem::gt},
-      {"decremented", {}, t, plus(t, -1), SizeChangeSystem::lt},
+      {"unchanged", {}, t, t, SizeChangeKinds::eq},
+      {"incremented", {}, t, plus(t, 1), SizeChangeKinds::gt},
+      {"decremented", {}, t, plus(t, -1), SizeChangeKinds::lt},
       {"unknown", {}, t, u, 5},
-      {"not below", {XCmpExpr::createGE(u, t)}, t, u, SizeChangeSystem::ge},
-      {"not above", {XCmpExpr::createLE(u, t)}, t, u, SizeChangeSystem::le},
+      {"not below", {XCmpExpr::createGE(u, t)}, t, u, SizeChangeKinds::ge},
+      {"not above", {XCmpExpr::createLE(u, t)}, t, u, SizeChangeKinds::le},
       {"equal by condition", {XCmpExpr::createEQ(u, t)}, t, u,
-       SizeChangeSystem::eq},
+       SizeChangeKinds::eq},
       {"grows by condition", {XCmpExpr::createGT(u, plus(t, 2))}, t, u,
-       SizeChangeSystem::gt},
+       SizeChangeKinds::gt},
   };
   for (Case const &c : cases) {
     Handle<SMTContext> context = contextOf(c.conditions);
@@ -268,26 +268,26 @@ TEST_F(Z3ContextTest, SizeChangeKinds) {
 TEST_F(Z3ContextTest, AssumptionsApplyOnlyWhereImpliedAndConsistent) {
   Term x = var("x"), y = var("y"), z = var("z");
   AbstractionAssumption equalBothWays;
-  equalBothWays.kindTerms[SizeChangeSystem::eq] = XCmpExpr::createEQ(x, y);
+  equalBothWays.kindTerms[SizeChangeKinds::eq] = XCmpExpr::createEQ(x, y);
 
   // No conditions: the assumption makes the pair equal.
   Handle<SMTContext> free = contextOf({});
   EXPECT_EQ(static_cast<int>(free->getSizeChange(x, y, {}, nullptr)), 5);
   EXPECT_EQ(free->getSizeChange(x, y, {}, &equalBothWays),
-            SizeChangeSystem::eq);
+            SizeChangeKinds::eq);
 
   // A base the context does not imply switches the assumption off.
   AbstractionAssumption guarded = equalBothWays;
   guarded.base = XCmpExpr::createGT(z, num(0));
   EXPECT_EQ(static_cast<int>(free->getSizeChange(x, y, {}, &guarded)), 5);
   Handle<SMTContext> positive = contextOf({XCmpExpr::createGT(z, num(3))});
-  EXPECT_EQ(positive->getSizeChange(x, y, {}, &guarded), SizeChangeSystem::eq);
+  EXPECT_EQ(positive->getSizeChange(x, y, {}, &guarded), SizeChangeKinds::eq);
 
   // An assumption contradicting the context is dropped, not used to prove
   // everything.
   Handle<SMTContext> grows = contextOf({XCmpExpr::createGT(y, x)});
   EXPECT_EQ(grows->getSizeChange(x, y, {}, &equalBothWays),
-            SizeChangeSystem::gt);
+            SizeChangeKinds::gt);
   EXPECT_EQ(grows->solver->level, 1u);
 }
 

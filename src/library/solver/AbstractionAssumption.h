@@ -6,10 +6,10 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef MIRZEL_LIBRARY_TERMINATION_ABSTRACTIONASSUMPTION_H
-#define MIRZEL_LIBRARY_TERMINATION_ABSTRACTIONASSUMPTION_H
+#ifndef MIRZEL_LIBRARY_SOLVER_ABSTRACTIONASSUMPTION_H
+#define MIRZEL_LIBRARY_SOLVER_ABSTRACTIONASSUMPTION_H
 
-#include "library/termination/SizeChangeSystem.h"
+#include "library/solver/SizeChangeKinds.h"
 #include "library/terms/Handle.h"
 #include "library/terms/XTerm.h"
 
@@ -23,10 +23,10 @@ namespace library {
 class AbstractionAssumption {
 public:
   Handle<XTerm const> base;
-  std::map<SizeChangeSystem::sizeChange, Handle<XTerm const>> kindTerms;
+  std::map<SizeChangeKinds::sizeChange, Handle<XTerm const>> kindTerms;
 };
 
 } // namespace library
 } // namespace mirzel
 
-#endif // MIRZEL_LIBRARY_TERMINATION_ABSTRACTIONASSUMPTION_H
+#endif // MIRZEL_LIBRARY_SOLVER_ABSTRACTIONASSUMPTION_H
