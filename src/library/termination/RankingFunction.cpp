@@ -534,6 +534,8 @@ RnkFnctForCommonSys::combineLevels(XTypeManager &tm,
   std::vector<Handle<XTerm const>> contributions;
   for (auto const &level : levels) {
     std::vector<Handle<XTerm const>> terms;
+    // A member without a term (one whose own levels are all empty) adds
+    // nothing, like an empty level.
     for (auto const &r : level)
       if (Handle<XTerm const> t = memberTerm(*r))
         terms.push_back(t);

@@ -472,6 +472,11 @@ TEST_F(RankingFunctionTest, FailedPartStopsTheWalkOnlyWithoutPartialRF) {
       EXPECT_FALSE(rf->getComponent(Types));
       EXPECT_FALSE(rf->toExpression(Types));
       EXPECT_EQ("level 0\n", captured([&] { rf->printDebug(); }));
+      // A level above such a ranking function has no term either.
+      SCC above{Term()};
+      above.norms.insert(x);
+      above.subRankingFunction = rf;
+      EXPECT_FALSE(above.toExpression(Types));
     }
   }
 }
