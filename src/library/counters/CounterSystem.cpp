@@ -63,8 +63,7 @@ bool atOrInside(XProgram const *Program, XControlLocation const *D,
   if (!Program || !E)
     return false;
   auto Nested = Program->dominatedLocations.find(E);
-  return Nested != Program->dominatedLocations.end() &&
-         Nested->second.count(D);
+  return Nested != Program->dominatedLocations.end() && Nested->second.count(D);
 }
 
 } // namespace

@@ -20,5 +20,5 @@ CounterSystemCreator::CounterSystemCreator(
       startTime(StartTime), name(std::move(Name)),
       counterTransitionsOfLocation(CounterTransitionsOfLocation),
       creator(Creator), result(Result),
-      shadowEnvironment(std::move(ShadowEnvironment)),
-      environment(Environment), entryLocation(EntryLocation) {}
+      shadowEnvironment(std::move(ShadowEnvironment)), environment(Environment),
+      entryLocation(EntryLocation) {}

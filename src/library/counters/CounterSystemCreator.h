@@ -1,4 +1,4 @@
-//===- CounterSystemCreator.h - Builder of a nest's counter system -*- C++ -*-===//
+//===- CounterSystemCreator.h - Builder of a counter system -*- C++ -*-===//
 //
 // The builder turns the program model of one loop nest into its transition
 // system and counter system. It lives on the stack of one build. Its steps
@@ -38,7 +38,8 @@ class SMTContextManager;
 class XTypeManager;
 
 /// Per loop location, the counter transitions filed under it.
-typedef XControlLocationMap<std::set<Handle<CounterSystem::CounterTransition const>>>
+typedef XControlLocationMap<
+    std::set<Handle<CounterSystem::CounterTransition const>>>
     CounterTransitionsOfLocation;
 
 class CounterSystemCreator {
@@ -75,17 +76,15 @@ public:
     CounterSystemCreator *creator;
   };
 
-  CounterSystemCreator(XControlLocation const *Location,
-                       XTypeManager &TypeManager,
-                       Handle<XMemoryState> MemoryState,
-                       SMTContextManager &ContextManager, long StartTime,
-                       std::string Name,
-                       CounterTransitionsOfLocation &CounterTransitionsOfLocation,
-                       LLVMInterface::LLVMXProgramCreator2 &Creator,
-                       MirzelResult *Result,
-                       Handle<XShadowEnvironment> ShadowEnvironment,
-                       ComputationEnvironment &Environment,
-                       XControlLocation const *EntryLocation);
+  CounterSystemCreator(
+      XControlLocation const *Location, XTypeManager &TypeManager,
+      Handle<XMemoryState> MemoryState, SMTContextManager &ContextManager,
+      long StartTime, std::string Name,
+      CounterTransitionsOfLocation &CounterTransitionsOfLocation,
+      LLVMInterface::LLVMXProgramCreator2 &Creator, MirzelResult *Result,
+      Handle<XShadowEnvironment> ShadowEnvironment,
+      ComputationEnvironment &Environment,
+      XControlLocation const *EntryLocation);
   CounterSystemCreator(CounterSystemCreator const &) = delete;
   CounterSystemCreator &operator=(CounterSystemCreator const &) = delete;
 

@@ -19,8 +19,8 @@ constexpr std::size_t BindingChain::NoCycle;
 bool BindingChain::enter(XVariable const *V) {
   auto Found = std::find(chain.begin(), chain.end(), V);
   if (Found != chain.end()) {
-    cycleStart = std::min(cycleStart,
-                          static_cast<std::size_t>(Found - chain.begin()));
+    cycleStart =
+        std::min(cycleStart, static_cast<std::size_t>(Found - chain.begin()));
     return false;
   }
   chain.push_back(V);
@@ -141,8 +141,8 @@ XPathSubstitutor2::visitXVariable(Handle<XVariable const> V) {
   if (keepOuterVariables && encloses(*program, D, location))
     return V;
   bool AtLoop = isLoopLocation(D);
-  if (AtLoop && (!substituteThroughLoops ||
-                 (loopLimit != 0 && loopDepth >= loopLimit)))
+  if (AtLoop &&
+      (!substituteThroughLoops || (loopLimit != 0 && loopDepth >= loopLimit)))
     return V;
   Handle<XTerm const> Bound = boundAt(*pathSubstitution, D, V);
   if (!Bound || !following.enter(V.get()))

@@ -1,4 +1,4 @@
-//===- PathSubstitutors.h - Carrying terms and substitutions along paths -*- C++ -*-===//
+//===- PathSubstitutors.h - Terms carried along paths -------*- C++ -*-===//
 //
 // The path substitutors rewrite a term over the variables of a path's inner
 // locations into a term over the variables of the path's start location: a

@@ -21,8 +21,8 @@ Handle<TransitionSystem::Transition>
 TransitionSystem::Transition::create(Handle<XConditionSet const> Guard,
                                      Handle<XSubstitution const> Update,
                                      Handle<XMemoryState> MemoryState) {
-  return Handle<Transition>(new Transition(
-      std::move(Guard), std::move(Update), std::move(MemoryState)));
+  return Handle<Transition>(new Transition(std::move(Guard), std::move(Update),
+                                           std::move(MemoryState)));
 }
 
 void TransitionSystem::Transition::addSubstitution(

@@ -1,4 +1,4 @@
-//===- TransitionSystem.h - The loop paths of a nest as transitions -*- C++ -*-===//
+//===- TransitionSystem.h - Loop paths as transitions -------*- C++ -*-===//
 //
 // One transition per loop path of a loop nest: the guard under which the
 // path is taken, the new values of the variables, and the memory state at
@@ -45,8 +45,8 @@ public:
     void addSubstitution(XControlLocation const *L,
                          Handle<XSubstitution const> S);
     void setLocalVariables(Handle<VariableSet> Variables);
-    void
-    setMemoryConstrainedVariables(Handle<XConstrainedVariables const> Variables);
+    void setMemoryConstrainedVariables(
+        Handle<XConstrainedVariables const> Variables);
 
     /// Debug print: the id, the guard terms, the guard, the update and the
     /// memory state.

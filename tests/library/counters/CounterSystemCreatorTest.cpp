@@ -1,4 +1,4 @@
-//===- CounterSystemCreatorTest.cpp - Guard manager and data flow between loops -===//
+//===- CounterSystemCreatorTest.cpp - Guard manager, data flow of loops ---===//
 
 #include "CountersTestSupport.h"
 
@@ -36,13 +36,12 @@ protected:
 
   /// A new builder whose environment holds Tree.
   CounterSystemCreator &creator(LoopTree const *Tree) {
-    Environment.reset(new ComputationEnvironment(
-        0, Types, Root, Contexts, "prog.bc -F f", Result.get(), Shadows, Tree,
-        Program, 0));
-    Creator.reset(new CounterSystemCreator(R, Types, Root, Contexts, 0,
-                                           "prog.bc -F f", Output,
-                                           *Front.creator, Result.get(),
-                                           Shadows, *Environment, R));
+    Environment.reset(new ComputationEnvironment(0, Types, Root, Contexts,
+                                                 "prog.bc -F f", Result.get(),
+                                                 Shadows, Tree, Program, 0));
+    Creator.reset(new CounterSystemCreator(
+        R, Types, Root, Contexts, 0, "prog.bc -F f", Output, *Front.creator,
+        Result.get(), Shadows, *Environment, R));
     return *Creator;
   }
 
@@ -170,7 +169,8 @@ protected:
   std::unique_ptr<LoopTree> tree() {
     Result.reset(new MirzelResult("prog.bc", "f"));
     Result->setTopLevelLoop(R, 1);
-    MirzelResult::LoopResult *EL = Result->addSubLoop(Result->topLevelLoop, L, 2, 9);
+    MirzelResult::LoopResult *EL =
+        Result->addSubLoop(Result->topLevelLoop, L, 2, 9);
     MirzelResult::LoopResult *EM = Result->addSubLoop(EL, M, 3, 8);
     Result->addSubLoop(EM, M2, 4, 7);
     std::unique_ptr<LoopTree> Tree(new LoopTree(R));
@@ -195,9 +195,9 @@ protected:
     std::string Text;
     for (MirzelResult::LoopResult const *Inner :
          Result->getLoopResult(Loop)->dataFlowFrom)
-      Text += " " + std::string(static_cast<XControlLocation const *>(
-                                    Inner->location)
-                                    ->getName());
+      Text += " " +
+              std::string(static_cast<XControlLocation const *>(Inner->location)
+                              ->getName());
     return Text;
   }
 };
@@ -206,7 +206,8 @@ TEST_F(DataFlowTest, InnerLoopsWhoseValuesReachTheNewValuesOfTheOuterLoop) {
   makeLoop(M);
   struct Case {
     char const *Name;
-    std::vector<std::pair<XControlLocation const *, Handle<XSubstitution>>> Path;
+    std::vector<std::pair<XControlLocation const *, Handle<XSubstitution>>>
+        Path;
     std::string Expected;
   } Cases[] = {
       {"i takes j's value",

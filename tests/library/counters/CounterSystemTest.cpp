@@ -1,4 +1,4 @@
-//===- CounterSystemTest.cpp - Transitions, counter transitions, their order and prints -===//
+//===- CounterSystemTest.cpp - Transitions and counter transitions -------===//
 
 #include "CountersTestSupport.h"
 
@@ -34,7 +34,8 @@ protected:
 TEST_F(CounterSystemTest, FactoriesSetWhatTheyAreGiven) {
   Var x = var("x"), y = var("y");
   std::vector<Var> Vars = {y, x};
-  Handle<TransitionSystem> TS = TransitionSystem::create(Vars.begin(), Vars.end());
+  Handle<TransitionSystem> TS =
+      TransitionSystem::create(Vars.begin(), Vars.end());
   EXPECT_EQ(2u, TS->variables.size());
   EXPECT_TRUE(TS->transitions.empty());
   EXPECT_TRUE(TS->inconsistentTransitions.empty());
@@ -118,8 +119,8 @@ TEST_F(InverseTest, DeepestDefinitionWinsThenTheLastOfOneLocation) {
     SCOPED_TRACE(C.Name);
     Handle<XSubstitution> Elimination = subst(C.Elimination);
     Handle<CounterTransition> CT = CounterTransition::create(
-        subst({}), Elimination,
-        transition(XConditionSet::create(), subst({})), Program);
+        subst({}), Elimination, transition(XConditionSet::create(), subst({})),
+        Program);
     EXPECT_EQ(Elimination.get(), CT->variableElimination.get());
     ASSERT_TRUE(CT->inverseVariableElimination);
     EXPECT_EQ(text(subst(C.Inverse)), text(CT->inverseVariableElimination));
@@ -138,7 +139,8 @@ TEST_F(InverseTest, DeepestDefinitionWinsThenTheLastOfOneLocation) {
 TEST_F(CounterSystemTest, OrderFollowsGuardsThenUpdatesThenOwnObjects) {
   Var x = var("x"), y = var("y");
   Term t1 = num(1), t2 = num(2), s = num(3);
-  Handle<XConditionSet> G1 = XConditionSet::create(), G2 = XConditionSet::create();
+  Handle<XConditionSet> G1 = XConditionSet::create(),
+                        G2 = XConditionSet::create();
   Handle<XSubstitution> U = subst({{x, t1}});
 
   // Objects made in reverse of the expected order where the order must not
@@ -223,8 +225,8 @@ TEST_F(CounterSystemTest, OrderFollowsGuardsThenUpdatesThenOwnObjects) {
 
     // Inserted second first: of two equivalent ones only the first stays.
     std::vector<Handle<XVariable const>> None;
-    Handle<CounterSystem> CS =
-        CounterSystem::create(None.begin(), None.end(), Handle<TransitionSystem const>());
+    Handle<CounterSystem> CS = CounterSystem::create(
+        None.begin(), None.end(), Handle<TransitionSystem const>());
     EXPECT_TRUE(CS->counterTransitions.insert(Pair.second).second);
     EXPECT_EQ(C.Expected < 0, CS->counterTransitions.insert(Pair.first).second);
     if (C.Expected < 0) {
@@ -243,8 +245,8 @@ TEST_F(CounterSystemTest, OrderFollowsGuardsThenUpdatesThenOwnObjects) {
 TEST_F(CounterSystemTest, PrintsTransitionsAndCounterTransitions) {
   getMirzelConfig()->debugLevel = 1;
   Var x = var("x"), p = var("p");
-  Handle<XConditionSet> Parent =
-      XConditionSet::create(Handle<XConditionSet const>(), XCmpExpr::createGT(x, num(0)));
+  Handle<XConditionSet> Parent = XConditionSet::create(
+      Handle<XConditionSet const>(), XCmpExpr::createGT(x, num(0)));
   Handle<XConditionSet> Guard =
       XConditionSet::create(Parent, XCmpExpr::createLT(x, num(10)));
   Handle<XMemoryState> State =
@@ -264,13 +266,13 @@ TEST_F(CounterSystemTest, PrintsTransitionsAndCounterTransitions) {
   EXPECT_EQ(TransitionText, captured([&] { T->print(); }));
 
   // No memory state at the end of the path: nothing printed for it.
-  Handle<Transition> Bare =
-      Transition::create(XConditionSet::create(), subst({}), Handle<XMemoryState>());
+  Handle<Transition> Bare = Transition::create(
+      XConditionSet::create(), subst({}), Handle<XMemoryState>());
   EXPECT_EQ("ID: 0\n\nguards: --- \n---\n", captured([&] { Bare->print(); }));
 
   std::vector<Var> None;
-  Handle<CounterSystem> CS =
-      CounterSystem::create(None.begin(), None.end(), Handle<TransitionSystem const>());
+  Handle<CounterSystem> CS = CounterSystem::create(
+      None.begin(), None.end(), Handle<TransitionSystem const>());
   EXPECT_EQ("", captured([&] { CS->print(); }));
 
   Var q = var("q");
@@ -283,18 +285,24 @@ TEST_F(CounterSystemTest, PrintsTransitionsAndCounterTransitions) {
   ASSERT_EQ(First.get(), CS->counterTransitions.begin()->get());
   std::string Expected =
       "###########\n"
-      "CounterTransition 0(" + std::to_string(First.creationNumber()) + "):\n"
+      "CounterTransition 0(" +
+      std::to_string(First.creationNumber()) +
+      "):\n"
       "x -> (+ x 1 )\n"
       "associated variable elimination: ~~~\n"
       "q -> x\n"
-      "associated transition (" + std::to_string(First->associatedTransition.creationNumber()) +
+      "associated transition (" +
+      std::to_string(First->associatedTransition.creationNumber()) +
       "): ~~~\n" + TransitionText +
       "###########\n"
       "###########\n"
-      "CounterTransition 1(" + std::to_string(Second.creationNumber()) + "):\n"
+      "CounterTransition 1(" +
+      std::to_string(Second.creationNumber()) +
+      "):\n"
       "x -> 0\n"
       "associated variable elimination: ~~~\n"
-      "associated transition (" + std::to_string(Bare.creationNumber()) +
+      "associated transition (" +
+      std::to_string(Bare.creationNumber()) +
       "): ~~~\n"
       "ID: 0\n\nguards: --- \n---\n"
       "###########\n";

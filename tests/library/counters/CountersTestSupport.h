@@ -1,4 +1,4 @@
-//===- CountersTestSupport.h - Hand-built loop nests for the counter tests -===//
+//===- CountersTestSupport.h - Hand-built nests ------------*- C++ -*-===//
 //
 // A fixture base with a type manager, a memory, the configuration at a
 // fixed print level, and helpers that build variables, substitutions,
@@ -93,10 +93,9 @@ protected:
   Handle<XPath> path(XControlLocation *From, XControlLocation *To,
                      Handle<XPathSubstitution const> PS,
                      Handle<XConditionSet const> CS = XConditionSet::create()) {
-    Handle<XPath> P = XPath::create(CS, PS, Handle<XPath::VariableSet>(
-                                                new XPath::VariableSet()),
-                                    Handle<XPath::LocationVector>(
-                                        new XPath::LocationVector()));
+    Handle<XPath> P = XPath::create(
+        CS, PS, Handle<XPath::VariableSet>(new XPath::VariableSet()),
+        Handle<XPath::LocationVector>(new XPath::LocationVector()));
     To->incomingPaths[From].insert(P);
     return P;
   }

@@ -1,4 +1,4 @@
-//===- PathSubstitutorsTest.cpp - Path substitutors, join and instantiation of substitutions -===//
+//===- PathSubstitutorsTest.cpp - Path substitutors, join, instantiation -===//
 
 #include "CountersTestSupport.h"
 
@@ -30,9 +30,9 @@ protected:
     return XPathSubstitutor(PS, Start, Program, Root, KeepOuterVariables);
   }
 
-  XControlLocation *Outer = loc("outer"), *Start = loc("start"),
-                   *A = loc("A"), *B = loc("B"), *M1 = loc("M1"),
-                   *M2 = loc("M2"), *K = loc("K");
+  XControlLocation *Outer = loc("outer"), *Start = loc("start"), *A = loc("A"),
+                   *B = loc("B"), *M1 = loc("M1"), *M2 = loc("M2"),
+                   *K = loc("K");
   Var w = define("w", Outer), z = define("z", Start), x = define("x", A),
       y = define("y", B), m1 = define("m1", M1), m2 = define("m2", M2),
       k = define("k", K), u = var("u");
@@ -123,8 +123,8 @@ TEST_F(PathSubstitutorsTest, CyclicBindingsLeaveTheirVariablesUnreplaced) {
   XPathSubstitutor S = substitutor(Cyclic);
   S.apply(x);
   EXPECT_EQ(flat(sum(x, num(2))), flat(S.apply(sum(x, num(2)))));
-  auto Chain = pathSubst({{A, subst({{x, sum(y, num(1))}})},
-                          {B, subst({{y, z}})}});
+  auto Chain =
+      pathSubst({{A, subst({{x, sum(y, num(1))}})}, {B, subst({{y, z}})}});
   XPathSubstitutor Fresh = substitutor(Chain);
   EXPECT_EQ(flat(sum(z, num(1))), flat(Fresh.apply(x)));
 }
@@ -152,7 +152,8 @@ TEST_F(PathSubstitutorsTest, JoinReadsTheSecondInTheStateOfTheFirst) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Name);
     Handle<XSubstitution> First = subst(C.First);
-    SubstitutionJoin Join(First, XTermInstantiator2::create(First, Root, false));
+    SubstitutionJoin Join(First,
+                          XTermInstantiator2::create(First, Root, false));
     Handle<XSubstitution> Second = subst(C.Second);
     Handle<XSubstitution const> R = Join.apply(Second);
     EXPECT_NE(First.get(), R.get());
@@ -164,7 +165,8 @@ TEST_F(PathSubstitutorsTest, JoinReadsTheSecondInTheStateOfTheFirst) {
 TEST_F(PathSubstitutorsTest, InstantiationOfEveryBinding) {
   Var p = var("p"), q = var("q");
   Handle<XSubstitution> Identification = subst({{p, x}, {q, x}});
-  Handle<XSubstitution> Step = subst({{p, sum(p, num(1))}, {q, prod(q, num(2))}});
+  Handle<XSubstitution> Step =
+      subst({{p, sum(p, num(1))}, {q, prod(q, num(2))}});
 
   SubstitutionInstantiator2 Values(
       false, XTermInstantiator2::create(Identification, Root, false));
