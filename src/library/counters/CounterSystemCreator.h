@@ -12,6 +12,7 @@
 #define MIRZEL_LIBRARY_COUNTERS_COUNTERSYSTEMCREATOR_H
 
 #include "library/counters/CounterSystem.h"
+#include "library/counters/TransitionMaps.h"
 #include "library/program/XConditionSet.h"
 #include "library/program/XControlLocationOrder.h"
 #include "library/program/XProgram.h"
@@ -36,11 +37,6 @@ namespace library {
 class ComputationEnvironment;
 class SMTContextManager;
 class XTypeManager;
-
-/// Per loop location, the counter transitions filed under it.
-typedef XControlLocationMap<
-    std::set<Handle<CounterSystem::CounterTransition const>>>
-    CounterTransitionsOfLocation;
 
 class CounterSystemCreator {
 public:
