@@ -37,7 +37,8 @@ struct SettableField {
 
 // Every field of the record by name. Should the record get a list of its
 // fields, this table is to be generated from it.
-#define MIRZEL_SETTABLE(Name) SettableField{#Name, &MirzelConfig::Name}
+#define MIRZEL_SETTABLE(Name)                                                  \
+  SettableField { #Name, &MirzelConfig::Name }
 SettableField const Fields[] = {
     MIRZEL_SETTABLE(timeOut),
     MIRZEL_SETTABLE(debugLevel),

@@ -61,7 +61,8 @@ public:
   Handle<XTerm const> visitXConstant(Handle<XConstant const> T) override;
   Handle<XTerm const> visitXVariable(Handle<XVariable const> T) override;
   Handle<XTerm const> visitXAssocExpr(Handle<XACExpr const> T) override;
-  Handle<XTerm const> visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
+  Handle<XTerm const>
+  visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
   Handle<XTerm const> visitXCmpExpr(Handle<XCmpExpr const> T) override;
   Handle<XTerm const> visitXNot(Handle<XNot const> T) override;
   Handle<XTerm const>
@@ -189,8 +190,7 @@ EquationNormalizer::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
                                             T);
 }
 
-Handle<XTerm const>
-EquationNormalizer::visitXNegate(Handle<XNegate const> T) {
+Handle<XTerm const> EquationNormalizer::visitXNegate(Handle<XNegate const> T) {
   if (moveIfAccepted(T))
     return Handle<XTerm const>();
   Handle<XTerm const> Operand = T->getOperand();
@@ -286,9 +286,9 @@ void NormCandidatesClass::addToNormCandidates(
   }
 
   if (N.commonFactor && N.constantPart)
-    N.constantPart = XBinaryOpExpr::create(
-        N.constantPart->getType(), XBinaryOpExpr::DIV, N.constantPart,
-        N.commonFactor, XBinaryOpExpr::NONE);
+    N.constantPart = XBinaryOpExpr::create(N.constantPart->getType(),
+                                           XBinaryOpExpr::DIV, N.constantPart,
+                                           N.commonFactor, XBinaryOpExpr::NONE);
 
   // -v op -k bounds v by k as well.
   if (auto *Negated = llvm::dyn_cast_or_null<XNegate>(N.variablePart.get())) {

@@ -1,4 +1,4 @@
-//===- OldNormCandidates.h - Norm candidates of the older analysis -*- C++ -*-===//
+//===- OldNormCandidates.h - Candidates of the older analysis --*- C++ -*-===//
 //
 // The older termination analysis asks the solver how terms change over a
 // counter transition; the terms it asks about come from the guards and the
@@ -48,10 +48,10 @@ public:
   /// yields. Conjunctions and disjunctions give the candidates of their
   /// operands (none when the front end merged paths of the analysis);
   /// maxima and minima give none.
-  void addToNormCandidates(
-      Handle<XTerm const> term,
-      Handle<CounterSystem::CounterTransition const> transition,
-      MirzelResult *result);
+  void
+  addToNormCandidates(Handle<XTerm const> term,
+                      Handle<CounterSystem::CounterTransition const> transition,
+                      MirzelResult *result);
 
   /// Decides which terms count as symbolic constants.
   TermChecker *checker;

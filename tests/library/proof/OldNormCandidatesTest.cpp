@@ -61,7 +61,9 @@ protected:
   }
   ~OldNormCandidatesTest() override { *getMirzelConfig() = Saved; }
 
-  Var var(std::string const &Name) { return XVariable::create(Int, false, Name); }
+  Var var(std::string const &Name) {
+    return XVariable::create(Int, false, Name);
+  }
   static Term num(long V) { return XIntConstant::create(V); }
   Term notOf(Term T) { return XNot::create(Types.getBooleanType(), T); }
   Term both(Term A, Term B) {
@@ -79,10 +81,11 @@ protected:
     Handle<XSubstitution> E = XSubstitution::create();
     for (auto const &B : Elimination)
       E->insert(B.first, B.second);
-    Handle<TransitionSystem::Transition> T = TransitionSystem::Transition::create(
-        XConditionSet::create(), XSubstitution::create(), State);
-    return CT(new CounterSystem::CounterTransition(
-        XSubstitution::create(), E, XSubstitution::create(), T));
+    Handle<TransitionSystem::Transition> T =
+        TransitionSystem::Transition::create(XConditionSet::create(),
+                                             XSubstitution::create(), State);
+    return CT(new CounterSystem::CounterTransition(XSubstitution::create(), E,
+                                                   XSubstitution::create(), T));
   }
 
   /// The candidates' texts in the store's order.
@@ -140,13 +143,14 @@ TEST_F(OldNormCandidatesTest, GuardsAsCandidates) {
        both(XCmpExpr::createLT(x, n),
             either(XCmpExpr::createGT(y, num(0)), XCmpExpr::createNEQ(z, m))),
        {"(> y 0)", "(< x n)", "(/= z m)"}},
-      {"max gives nothing",
-       XACIExpr::createMax(Int, x, y), {}},
+      {"max gives nothing", XACIExpr::createMax(Int, x, y), {}},
       {"a negation is dropped once",
-       notOf(XCmpExpr::createLT(x, n)), {"(< x n)"}},
+       notOf(XCmpExpr::createLT(x, n)),
+       {"(< x n)"}},
       {"a variable stays", x, {"x"}},
       {"inner variables become outer ones",
-       XCmpExpr::createLT(xi, n), {"(< x n)"}},
+       XCmpExpr::createLT(xi, n),
+       {"(< x n)"}},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.name);
@@ -169,7 +173,8 @@ TEST_F(OldNormCandidatesTest, MergedPathsGiveNoCandidatesOfAndOr) {
 TEST_F(OldNormCandidatesTest, ConstantsRemovedOnRequestBesideTheGuard) {
   getMirzelConfig()->removeConstantsFromRFExpr = true;
   add(XCmpExpr::createLT(sum(x, num(1)), n), transition());
-  EXPECT_EQ(candidates(), (std::vector<std::string>{"(< x n)", "(< (+ x 1 ) n)"}));
+  EXPECT_EQ(candidates(),
+            (std::vector<std::string>{"(< x n)", "(< (+ x 1 ) n)"}));
 }
 
 TEST_F(OldNormCandidatesTest, EqualCandidatesKeepTheFirstObject) {
