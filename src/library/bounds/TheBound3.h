@@ -214,25 +214,39 @@ public:
   /// consults it too.
   TermChecker *termChecker2;
   Handle<XProgram const> program;
+  /// Per norm, the counter transitions on which it may increase.
   std::map<Term, TransitionSet, XTerm::cmpXTerm> mayIncreaseTransitions;
+  /// The bound term of each bounded counter transition; an empty term for
+  /// a transition no level bounds.
   std::map<Transition, Term> transitionBounds;
   XControlLocationMap<TermSet> locationBoundTerms;
+  /// Locations with a counter transition that has no bound term.
   XControlLocationSet unboundedLocations;
+  /// The bound terms of the SCC levels (not those of edge-free parts).
   TermSet boundTerms;
+  /// The constant summands split off the component a bound term came from.
   std::map<Term, Term, XTerm::cmpXTerm> constantParts;
+  /// The level's assumptions over the variables of the bound term's
+  /// transition.
   std::map<Term, AssumptionSet, XTerm::cmpXTerm> boundTermAssumptions;
+  // Memos of the bound evaluation.
   std::map<Term, Term, XTerm::cmpXTerm> potentialBounds;
   std::map<Term, Term, XTerm::cmpXTerm> expressionUpperBounds;
   Term overAllBoundCache;
+  /// Memo of getTransitionsUpdating.
   XControlLocationMap<TransitionSet> updatingTransitions;
-  /// By the identity of the bound term.
+  /// Per bound term (by identity), the transitions outside its level that
+  /// run before or around it: only these can add to it.
   std::map<Term, TransitionSet> incomingTransitions;
   std::map<Handle<XVariable const>, VariableSet> reachingVariables;
+  // The assumptions of the printed bounds.
   bool allAssumptionsComputed;
   AssumptionSet assumptions;
   XControlLocationMap<AssumptionSet> assumptionsAtLocation;
+  /// Memos of the classification, per norm.
   std::map<Term, Handle<XResets>, XTerm::cmpXTerm> resets;
   std::map<Term, Handle<XIncrements>, XTerm::cmpXTerm> increments;
+  /// One Range symbol per result type, so that equal ranges compare equal.
   std::map<XType const *, Handle<XVariable const>> rangeVariables;
   std::map<Handle<XVariable const>, Handle<XUpdates>> updates;
   /// Per norm (its resets object), the values its resetting paths have
