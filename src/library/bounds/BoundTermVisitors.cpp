@@ -36,7 +36,8 @@ Term XSubstitutionInstantiator::visitXVariable(Handle<XVariable const> T) {
   return T;
 }
 
-Term XSubstitutionInstantiator::visitXArrayAccess(Handle<XArrayAccess const> T) {
+Term XSubstitutionInstantiator::visitXArrayAccess(
+    Handle<XArrayAccess const> T) {
   if (zeroMode)
     return zero();
   Term Base = visitXTerm(T->getBase());
@@ -50,7 +51,8 @@ Term XSubstitutionInstantiator::visitXArrayAccess(Handle<XArrayAccess const> T) 
   return XArrayAccess::create(T->getType(), Base, Index);
 }
 
-Term XSubstitutionInstantiator::visitXTupleAccess(Handle<XTupleAccess const> T) {
+Term XSubstitutionInstantiator::visitXTupleAccess(
+    Handle<XTupleAccess const> T) {
   if (zeroMode)
     return zero();
   Term Base = visitXTerm(T->getBase());
@@ -299,9 +301,9 @@ void GetNearestDefinedVariables::visitXInitialValue(
     Handle<XInitialValue const>) {}
 
 void GetNearestDefinedVariables::visitXVariable(Handle<XVariable const> T) {
-  if (typeFilter && (T->getType()->getSubClassId() !=
-                         typeFilter->getSubClassId() ||
-                     T->getType()->compare(typeFilter) != 0))
+  if (typeFilter &&
+      (T->getType()->getSubClassId() != typeFilter->getSubClassId() ||
+       T->getType()->compare(typeFilter) != 0))
     return;
   auto Found = program->variableLocations.find(T);
   if (Found == program->variableLocations.end() || !Found->second)

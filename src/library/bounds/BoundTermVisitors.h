@@ -1,4 +1,5 @@
-//===- BoundTermVisitors.h - Term walks of the default bound method -*- C++ -*-===//
+//===- BoundTermVisitors.h - Term walks of the default bound method -*- C++
+//-*-===//
 //
 // The term visitors that the parts of TheBound3 share: instantiation of a
 // term over one transition, the nearest defined variables of a term, and a
@@ -124,7 +125,8 @@ public:
 std::pair<XControlLocation const *, VariableSet>
 getVarsIn(Term const &T, Handle<XProgram const> const &Program);
 /// The variables of getVarsIn alone.
-VariableSet getVariablesIn(Term const &T, Handle<XProgram const> const &Program);
+VariableSet getVariablesIn(Term const &T,
+                           Handle<XProgram const> const &Program);
 
 } // namespace bound3
 } // namespace library

@@ -56,8 +56,8 @@ void TheBound3::Preprocessor::visit(
   if (Sys->failed)
     return;
 
-  Term Component = owner->simplifier.apply(
-      Sys->getComponent(*owner->typeManager), 0);
+  Term Component =
+      owner->simplifier.apply(Sys->getComponent(*owner->typeManager), 0);
   Term ConstantPart;
   if (Component)
     std::tie(Component, ConstantPart) = owner->pullOutConstants(Component);
@@ -134,9 +134,9 @@ void TheBound3::Preprocessor::visit(
     if (Found != owner->relationTransitions->end())
       for (Transition const &T : Found->second) {
         bounded[Sys].insert(T);
-        owner->transitionBounds[T] =
-            enclosingBoundTerm ? enclosingBoundTerm
-                               : Term(XIntConstant::create(1));
+        owner->transitionBounds[T] = enclosingBoundTerm
+                                         ? enclosingBoundTerm
+                                         : Term(XIntConstant::create(1));
       }
   }
   if (Sys->failed)
@@ -284,8 +284,8 @@ private:
     return XNegate::create(P->getType(), P);
   }
   bool insertPart(Term const &P) {
-    bool Constant = llvm::isa<XConstant>(P.get()) ||
-                    (checker && checker->check(P));
+    bool Constant =
+        llvm::isa<XConstant>(P.get()) || (checker && checker->check(P));
     (Constant ? constantSummands : otherSummands).insert(withSign(P));
     return true;
   }

@@ -175,8 +175,8 @@ public:
   /// The update of Norm along T, composed from the updates of the variables
   /// of [First, Last) (the norm's variables at its nearest location).
   template <typename It>
-  XUpdates::AnUpdate getUpdate(Transition const &T, Term const &Norm,
-                               It First, It Last);
+  XUpdates::AnUpdate getUpdate(Transition const &T, Term const &Norm, It First,
+                               It Last);
   /// Range(upper bound of -V, upper bound of V), typed Type.
   Term getRange(XType const *Type, Handle<XVariable const> const &V);
 
@@ -186,8 +186,7 @@ public:
 
   /// Fills Norm's entry of mayIncreaseTransitions among the transitions
   /// updating Location; nothing when Norm has an entry.
-  void determineMayIncrease(Term const &Norm,
-                            XControlLocation const *Location);
+  void determineMayIncrease(Term const &Norm, XControlLocation const *Location);
   /// Follows the values of Source that are themselves reset on every
   /// transition of [First, Last) to the values they can be reset to, and
   /// files those under Source's keys in Target; the increments met on the

@@ -112,8 +112,8 @@ void TheBound3::determineMayIncrease(Term const &Norm,
       if (New->compare(Norm) == 0)
         continue;
       Term Difference = simplifier.apply(
-          XBinaryOpExpr::create(Norm->getType(), XBinaryOpExpr::DIFF, Norm,
-                                New, XBinaryOpExpr::NONE),
+          XBinaryOpExpr::create(Norm->getType(), XBinaryOpExpr::DIFF, Norm, New,
+                                XBinaryOpExpr::NONE),
           0);
       if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get())) {
         MayIncrease = lowInt(Constant) < 0;
@@ -133,9 +133,9 @@ void TheBound3::determineMayIncrease(Term const &Norm,
         SizeChangeKinds::sizeChange Change =
             Context->getSizeChange(Norm, New, initialMemoryState, nullptr);
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
-          Change = Manager
-                       .getSMTContextDontCache(T->associatedTransition->guard)
-                       ->getSizeChange(Norm, New, initialMemoryState, nullptr);
+          Change =
+              Manager.getSMTContextDontCache(T->associatedTransition->guard)
+                  ->getSizeChange(Norm, New, initialMemoryState, nullptr);
         MayIncrease = Change != SizeChangeKinds::lt &&
                       Change != SizeChangeKinds::le &&
                       Change != SizeChangeKinds::eq;
@@ -219,10 +219,10 @@ void TheBound3::determineChangeOf(Term const &Norm) {
       if (Current)
         ResetSources[Current].insert(T);
       Current = U.resetPart;
-      Accumulated = Accumulated ? Term(XACExpr::createSum(
-                                      Accumulated->getType(), Accumulated,
-                                      U.incrementPart))
-                                : U.incrementPart;
+      Accumulated = Accumulated
+                        ? Term(XACExpr::createSum(Accumulated->getType(),
+                                                  Accumulated, U.incrementPart))
+                        : U.incrementPart;
       if (AllConstant) {
         if (auto *C = llvm::dyn_cast<XIntConstant>(U.incrementPart.get()))
           ConstantSum = addInt(ConstantSum, lowInt(C));
@@ -319,8 +319,8 @@ void TheBound3::fileResetValue(Handle<XResets> const &Target, Term const &Key,
 }
 
 template <typename It>
-void TheBound3::computeResettingPaths(Handle<XResets> Source, It First,
-                                      It Last, Handle<XResets> Target,
+void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
+                                      Handle<XResets> Target,
                                       Handle<XIncrements> Increments) {
   // Snapshots: when Source is Target, filing adds to what is walked.
   std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Source->begin(),

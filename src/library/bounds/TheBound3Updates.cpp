@@ -310,8 +310,8 @@ Handle<AnUpdate> TheBound3::XUpdates::computeUpdate(Transition const &T) {
   Term Base = Shadows ? shadowOf(Shadows->integerShadows) : Term();
   if (!Base)
     Base = variable;
-  Term NewValue = required(
-      Simplifier.apply(instantiate(Base, Update), 0), Failure::AbstractionFailed4);
+  Term NewValue = required(Simplifier.apply(instantiate(Base, Update), 0),
+                           Failure::AbstractionFailed4);
 
   Handle<AnUpdate> U(new AnUpdate());
   if (!VarInExpr(NewValue, variable)) {
@@ -378,9 +378,8 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
     if (llvm::isa<XIntConstant>(Choice->getElse().get()) &&
         llvm::isa<XIntConstant>(Choice->getThen().get())) {
       Result.kind = AnUpdate::reset;
-      Result.resetPart =
-          XACIExpr::createMax(Choice->getElse()->getType(), Choice->getElse(),
-                              Choice->getThen());
+      Result.resetPart = XACIExpr::createMax(
+          Choice->getElse()->getType(), Choice->getElse(), Choice->getThen());
       Result.incrementPart = XIntConstant::create(0);
       return Result;
     }
@@ -411,8 +410,7 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
     } else {
       // Inside an index the added amount cannot be split off.
       ResetSubst->insert(V, XACExpr::createSum(U->resetPart->getType(),
-                                               U->resetPart,
-                                               U->incrementPart));
+                                               U->resetPart, U->incrementPart));
     }
     HasReset = true;
   }
@@ -433,8 +431,9 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
     return Increment;
   };
   auto increment = [&] {
-    return required(simplifier.apply(instantiate(Norm, IncrementSubst, true), 0),
-                    Failure::AbstractionFailed4);
+    return required(
+        simplifier.apply(instantiate(Norm, IncrementSubst, true), 0),
+        Failure::AbstractionFailed4);
   };
 
   if (HasReset) {
@@ -482,8 +481,7 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
   return Result;
 }
 
-template AnUpdate
-TheBound3::getUpdate<TheBound3::VariableSet::const_iterator>(
+template AnUpdate TheBound3::getUpdate<TheBound3::VariableSet::const_iterator>(
     Transition const &, Term const &, TheBound3::VariableSet::const_iterator,
     TheBound3::VariableSet::const_iterator);
 

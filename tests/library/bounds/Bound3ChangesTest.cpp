@@ -154,7 +154,9 @@ TEST_F(Bound3ChangesTest, WhatTheEnclosingLevelDoesToTheInnerNorm) {
       {"y := y + 1", {{y, plus(y, num(1))}}, "", "x: 1;"},
       {"y := y + n", {{y, plus(y, n)}}, "", "x: n;"},
       {"y := 0", {{y, num(0)}}, "x: values 0, added 0;", ""},
-      {"y := n + 3", {{y, plus(n, num(3))}}, "x: values 0, added (+ n 3 );",
+      {"y := n + 3",
+       {{y, plus(n, num(3))}},
+       "x: values 0, added (+ n 3 );",
        ""},
   };
   for (Case const &C : Cases) {
@@ -163,8 +165,8 @@ TEST_F(Bound3ChangesTest, WhatTheEnclosingLevelDoesToTheInnerNorm) {
     Locations.clear();
     Term Zero = num(0);
     Handle<StandardSizeChangeSystem> S = system({x, y});
-    std::vector<Rel> Rs = selfLoops(
-        S, {R().down(x, Zero), R().down(y, Zero).change(x, SCS::eq)});
+    std::vector<Rel> Rs =
+        selfLoops(S, {R().down(x, Zero), R().down(y, Zero).change(x, SCS::eq)});
     Bindings Update = C.ToY;
     Update.push_back({x, minus(x, num(1))});
     CT T1 = transition(Update, {L});
@@ -233,8 +235,8 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
   // the enclosing level, so an increment there does not come in to it.
   Term Zero = num(0);
   Handle<StandardSizeChangeSystem> S = system({x, y});
-  std::vector<Rel> Rs = selfLoops(
-      S, {R().down(x, Zero), R().down(y, Zero).change(x, SCS::eq)});
+  std::vector<Rel> Rs =
+      selfLoops(S, {R().down(x, Zero), R().down(y, Zero).change(x, SCS::eq)});
   file(L, Rs[0], transition({{x, minus(x, num(1))}}, {L}));
   file(L, Rs[1], transition({{y, minus(y, num(1))}}, {L}));
   auto B = bound(SCS::RankingFunction::create(S, Manager));
@@ -242,8 +244,8 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
 
   // A reset there to a local variable of a location would still have to be
   // filed, and has no key to go under.
-  Locations[L].insert(transition(
-      {{x, XVariable::create(Int, false, "k.loc")}}, {L}));
+  Locations[L].insert(
+      transition({{x, XVariable::create(Int, false, "k.loc")}}, {L}));
   auto B2 = bound(SCS::RankingFunction::create(S, Manager));
   EXPECT_EQ(8, failureOf([&] { B2->getResets(x); }));
 }
@@ -256,17 +258,27 @@ TEST_F(Bound3ChangesTest, ResetChainsAlongOneTransition) {
     std::string Resets, Increments;
   } Cases[] = {
       // x takes y + 1, y takes n + 2: the chain ends at n, known on entry.
-      {"a chain that ends, resetting paths", true,
+      {"a chain that ends, resetting paths",
+       true,
        {{x, plus(y, num(1))}, {y, plus(n, num(2))}},
-       "z: values 0, added (+ n 2 ) (+ n 3 );", ""},
-      {"a chain that ends, values merged", false,
+       "z: values 0, added (+ n 2 ) (+ n 3 );",
+       ""},
+      {"a chain that ends, values merged",
+       false,
        {{x, plus(y, num(1))}, {y, plus(n, num(2))}},
-       "z: values y 0, added 0 (+ n 3 );", ""},
+       "z: values y 0, added 0 (+ n 3 );",
+       ""},
       // x takes y, y takes x + 2: the chain is back at x, which grows by 2.
       // The accumulated amount is a sum, simplified only when bounded.
-      {"a chain back to the norm", true, {{x, y}, {y, plus(x, num(2))}}, "",
+      {"a chain back to the norm",
+       true,
+       {{x, y}, {y, plus(x, num(2))}},
+       "",
        "z: (+ 0 2 );"},
-      {"a chain back to the norm adding nothing", true, {{x, y}, {y, x}}, "",
+      {"a chain back to the norm adding nothing",
+       true,
+       {{x, y}, {y, x}},
+       "",
        ""},
   };
   for (Case const &C : Cases) {

@@ -31,7 +31,8 @@ TEST_F(Bound3TermsTest, EachBoundedTransitionGetsItsLevelsComponent) {
   // Cross facts are keyed by the partner object.
   R1.r->addSizeChangeAssumption(
       x, Zero, SCS::ge,
-      XAssumption::create(XCmpExpr::createGE(x, num(0)), XAssumption::StepSign));
+      XAssumption::create(XCmpExpr::createGE(x, num(0)),
+                          XAssumption::StepSign));
   Handle<StandardSizeChangeSystem> S = system({x, y});
   std::vector<Rel> Rs =
       selfLoops(S, {R1, R().down(y, num(0)).change(x, SCS::eq)});
@@ -76,8 +77,9 @@ TEST_F(Bound3TermsTest, TransitionsOfAFailedLevelStayUnbounded) {
   XControlLocation *Other = loop("other");
   Handle<StandardSizeChangeSystem> S = system({x, y});
   // x bounds r1; nothing bounds r2, on which x stays and y grows.
-  std::vector<Rel> Rs = selfLoops(S, {R().down(x, num(0)).change(y, SCS::eq),
-                                      R().change(x, SCS::eq).change(y, SCS::gt)});
+  std::vector<Rel> Rs =
+      selfLoops(S, {R().down(x, num(0)).change(y, SCS::eq),
+                    R().change(x, SCS::eq).change(y, SCS::gt)});
   CT T1 = transition({}), T2 = transition({});
   file(L, Rs[0], T1);
   file(Other, Rs[1], T2);

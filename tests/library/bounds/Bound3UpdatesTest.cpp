@@ -40,7 +40,8 @@ protected:
   Handle<XVariable const> x, y;
 };
 
-TEST_F(Bound3UpdatesTest, InstantiationKeepsUnchangedTermsAndZeroesNonSummands) {
+TEST_F(Bound3UpdatesTest,
+       InstantiationKeepsUnchangedTermsAndZeroesNonSummands) {
   Handle<XVariable const> A =
       local("a", L, Types.getArrayType(Types.getIntegerType()));
   Term Access = XArrayAccess::create(Int, A, y);
@@ -49,8 +50,7 @@ TEST_F(Bound3UpdatesTest, InstantiationKeepsUnchangedTermsAndZeroesNonSummands) 
   Handle<XSubstitution const> Empty = XSubstitution::create();
   for (Term const &T :
        {Term(x), plus(x, times(num(3), y)), Access, Quotient, neg(x),
-        Term(XInitialValue::create(x)),
-        Term(XCmpExpr::createGT(x, n))}) {
+        Term(XInitialValue::create(x)), Term(XCmpExpr::createGT(x, n))}) {
     SCOPED_TRACE(text(T));
     EXPECT_EQ(T.get(), bound3::instantiate(T, Empty).get());
   }
@@ -158,7 +158,10 @@ TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
     Expected Want;
     int Code;
   } Cases[] = {
-      {"x + y, x := x + 3", plus(x, y), {{x, plus(x, num(3))}}, {1, "", "3"},
+      {"x + y, x := x + 3",
+       plus(x, y),
+       {{x, plus(x, num(3))}},
+       {1, "", "3"},
        -1},
       {"x + y, nothing changes", plus(x, y), {}, {0, "", ""}, -1},
       // The reset value keeps the old y; y's increment comes on top.
@@ -167,7 +170,10 @@ TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
        {{x, num(0)}, {y, plus(y, num(1))}},
        {2, "y", "1"},
        -1},
-      {"x, reset to an if-then-else", x, {{x, Choice}}, {2, text(Choice), "0"},
+      {"x, reset to an if-then-else",
+       x,
+       {{x, Choice}},
+       {2, text(Choice), "0"},
        -1},
       {"a choice between constants",
        XITEExpr::create(Int, c, num(3), num(7)),
