@@ -1,7 +1,7 @@
 //===- Z3Support.cpp - What the Z3 back ends share ------------------------===//
 //
 // The context with its error handling and the pieces of translation that the
-// solver back end and the simplifier share.
+// shared translator builds from.
 //
 //===----------------------------------------------------------------------===//
 

@@ -1,9 +1,9 @@
 //===- Z3Support.h - What the Z3 back ends share ----------------*- C++ -*-===//
 //
-// The solver back end and the simplifier translate terms to Z3 by partly
-// different rules; what they do alike lives here: the context with its
-// error handling, the naming of constants by term identity, and the
-// expressions both build the same way.
+// The session under both Z3 back ends (the context with its error handling)
+// and the pieces the shared translator (Z3Translator.h) builds expressions
+// from: the naming of constants by term identity and the expressions made
+// the same way wherever they occur.
 //
 //===----------------------------------------------------------------------===//
 

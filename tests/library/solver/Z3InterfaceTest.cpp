@@ -204,6 +204,17 @@ std::vector<QueryCase> const queryCases = {
                    t.num(1)))};
      },
      0},
+    {"ShiftRightReadsTheWholeAmount",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // The low 32 bits of 2^32 + 3 are 3, but the amount is no small
+       // shift: the result is unknown, not x / 8.
+       Term x = t.var("x");
+       return {t.eq(x, t.num(16)),
+               t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x,
+                                     t.num((1L << 32) + 3)),
+                            t.num(2)))};
+     },
+     0},
     {"NonLinearProductIsUnknown",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");

@@ -162,10 +162,28 @@ TEST_F(Z3SimplifierTest, ShiftsAndProductsBecomeArithmetic) {
   EXPECT_TRUE(half->getLeft() == x);
   EXPECT_EQ(half->getRight()->compare(num(2)), 0);
 
+  // Only a whole amount of 0 to 5 is a division; an amount whose low 32
+  // bits alone are small comes back as the shift it was.
+  Term wide = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x,
+                                    num((1L << 32) + 1), XBinaryOpExpr::NONE);
+  Term r4 = simplifyZ3(wide);
+  EXPECT_EQ(r4->compare(wide), 0) << text(r4);
+
   // Non-linear products stay products.
   Term xy = XACExpr::createProd(intType(), x, y);
   Term r3 = simplifyZ3(sum(xy, diff(xy, xy)));
   EXPECT_EQ(r3->compare(xy), 0) << text(r3);
+}
+
+TEST_F(Z3SimplifierTest, NegationsKeepTheSortOfTheirOperand) {
+  XType const *realType = types.getRealType();
+  Term r = XVariable::create(realType, true, "r");
+  // -r + r is zero only when the negation's zero is a real too.
+  Term cancelled = simplifyZ3(
+      XACExpr::createSum(realType, XNegate::create(r), r));
+  auto *zero = llvm::dyn_cast<XRealConstant>(cancelled.get());
+  ASSERT_NE(zero, nullptr) << text(cancelled);
+  EXPECT_EQ(zero->getValue(), 0.0);
 }
 
 TEST_F(Z3SimplifierTest, MaximaAndMinimaRoundTrip) {
