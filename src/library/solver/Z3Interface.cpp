@@ -44,14 +44,6 @@ unsigned nextBackEndNumber() {
   return ++counter;
 }
 
-bool hasKind(XType const *type, XType::SubClassId kind) {
-  return type && type->getSubClassId() == kind;
-}
-
-bool isFunctionTyped(Handle<XTerm const> const &t) {
-  return hasKind(t->getType(), XType::FunctionTypeId);
-}
-
 /// What the worker and the watchdog of a check with a time limit share.
 struct checkArgument {
   Z3_context context;

@@ -17,14 +17,6 @@ namespace library {
 
 namespace {
 
-bool hasKind(XType const *type, XType::SubClassId kind) {
-  return type && type->getSubClassId() == kind;
-}
-
-bool isFunctionTyped(Handle<XTerm const> const &t) {
-  return hasKind(t->getType(), XType::FunctionTypeId);
-}
-
 /// Zero of `s`: a real numeral for the real sort, else an integer one.
 Z3_ast zeroOf(Z3_context context, Z3_sort s) {
   if (Z3_get_sort_kind(context, s) == Z3_REAL_SORT)
