@@ -189,6 +189,35 @@ TEST_F(TB2TermToolsTest, UnmappingShadowVariables) {
   EXPECT_FALSE(Plain.foundIntegerShadow);
 }
 
+TEST_F(TB2TermToolsTest, ShapeOfABoundForTheStatistics) {
+  Handle<XVariable const> PInt = local("p_int", L);
+  Shadows->shadowedVariables[PInt] = p;
+  ArtificialXTerms &A = Env->artificialXTerms;
+  struct Case {
+    Term T;
+    bool Array, Set, Range, Shadow;
+  };
+  Term Arr = array(a, i, j);
+  std::vector<Case> Cases = {
+      {plus(Arr, n), true, false, false, false},
+      {A.createSet({i, j}, Int), false, true, false, false},
+      {A.createRange(i, PInt), false, false, true, true},
+      {PInt, false, false, false, true},
+      // An "Array" below a set or a field access is not the bound's shape.
+      {A.createSet({Arr, i}, Int), false, true, false, false},
+      {XTupleAccess::create(Int, Arr, 0), false, false, false, false},
+  };
+  for (Case const &C : Cases) {
+    TheBound2::ShadowTermInfo Info(Shadows, &A);
+    Info.visitXTerm(C.T);
+    EXPECT_EQ(C.Array, Info.hasArray) << text(C.T);
+    EXPECT_EQ(C.Set, Info.hasSet) << text(C.T);
+    EXPECT_EQ(C.Range, Info.hasRange) << text(C.T);
+    EXPECT_EQ(C.Shadow, Info.hasShadowVariable) << text(C.T);
+    EXPECT_TRUE(Info.topLevel);
+  }
+}
+
 TEST_F(TB2TermToolsTest, AggressiveSimplificationAndDifferences) {
   AggressiveXTermSimplifier Aggressive(Root, Types);
   EXPECT_TRUE(same(i, Aggressive.visitXTerm(max(num(0), i))));

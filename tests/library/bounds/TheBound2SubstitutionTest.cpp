@@ -29,6 +29,16 @@ protected:
     return Env->artificialXTerms.createRange(Low, High);
   }
   Term ite(Term C, Term A, Term B) { return XITEExpr::create(Int, C, A, B); }
+  Term gep(Term Base, Term Offset) {
+    return XGetElementPtr::create(IntPtr, Base, Offset, {});
+  }
+  Term deref(Term T) {
+    ArtificialXTerms &A = Env->artificialXTerms;
+    return XFunctionApp::create(
+        A.getFunctionVariable(A.getDerefFunctions(),
+                              Types.getFunctionType(Int, Int, false), "Deref"),
+        T);
+  }
   Term bool2(XACIExpr::OpCodes Op, Term A, Term B) {
     return XACIExpr::create(Types.getBooleanType(), Op, A, B);
   }
@@ -87,6 +97,11 @@ TEST_F(TheBound2SubstitutionTest, EachVariableTakesTheBoundOfItsPosition) {
       {"a[i]", modusUpper, XArrayAccess::create(Int, a, i),
        maxApp(array(Ua, Li, Ui))},
       {"Array(a, i, j)", modusUpper, array(a, i, j), array(Ua, Li, Uj)},
+      {"address", modusUpper, gep(n, i), gep(n, range(Li, Ui))},
+      {"address over fixed", modusUpper, gep(n, m), gep(n, m)},
+      {"deref", modusUpper, deref(a), deref(Ua)},
+      {"deref inside an access", modusUpper,
+       XArrayAccess::create(Int, deref(a), num(0)), maxApp(Ua)},
       {"unknown k stays", modusUpper, plus(k, num(1)), plus(k, num(1))},
       {"and", modusUpper, bool2(XACIExpr::AND, i, n),
        bool2(XACIExpr::AND, range(Li, Ui), n)},
@@ -157,6 +172,8 @@ TEST_F(TheBound2SubstitutionTest, AnEmptyPartGivesAnEmptyBound) {
       {"ite varying", modusUpper, ite(lt(k, m), j, i)},
       {"Array(a, j, i)", modusUpper, array(a, j, i)},
       {"a[i]", modusUpper, XArrayAccess::create(Int, a, i)},
+      {"address", modusUpper, gep(n, i)},
+      {"deref", modusUpper, deref(i)},
       {"or", modusUpper, bool2(XACIExpr::OR, i, n)},
   };
   for (Case const &C : Cases) {
