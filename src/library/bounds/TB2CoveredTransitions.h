@@ -1,5 +1,5 @@
 //===- TB2CoveredTransitions.h - Transitions each ranking function covers -*-
-//C++ -*-===//
+// C++ -*-===//
 //
 // The data-flow bound method bounds each ranking function by how often the
 // transitions it covers can run, and follows values back along the

@@ -700,6 +700,8 @@ performTransition(Handle<XTerm const> T,
                   Handle<TransitionSystem::Transition const> Transition,
                   ComputationEnvironment &Environment,
                   XControlLocation const *Location) {
+  if (!T)
+    return T;
   auto const &Recorded = Transition->substitutions;
   Handle<XSubstitution const> S;
   if (!Location || Recorded.find(Location) == Recorded.end()) {
@@ -731,10 +733,11 @@ performTransition(Handle<XTerm const> T,
 
 int getSizeChange(BoundModus Modus, Handle<XTerm const> Term,
                   Handle<XTerm const> NewValue, Handle<SMTContext> Context) {
-  if (Term == NewValue || Term->compare(NewValue) == 0)
+  if (Term == NewValue || (Term && NewValue && Term->compare(NewValue) == 0))
     return 3;
-  // Nothing to ask without conditions: the direction stays undecided.
-  if (!Context)
+  // Without conditions or without a new value the direction stays
+  // undecided.
+  if (!Context || !Term || !NewValue)
     return 2;
   bool Up = false;
   if (Modus == modusUpper || Modus == modusUpperLower) {

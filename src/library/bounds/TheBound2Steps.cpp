@@ -42,6 +42,9 @@ StepExtraction extracted(Handle<XTerm const> Step, int Status,
 
 StepExtraction TheBound2::extractStep(Handle<XTerm const> Term,
                                       Handle<XTerm const> NewValue) {
+  // A new value that could not be formed tells nothing.
+  if (!Term || !NewValue)
+    return failedExtraction();
   if (Term->compare(NewValue) == 0)
     return extracted(XIntConstant::create(0), 0, false);
   if (tb2::isPointerType(Term->getType()))

@@ -38,6 +38,8 @@ TEST_F(TheBound2StepsTest, ExtractStepTellsIncrementsResetsAndFailures) {
       {i, plus(j, i), j, 0, false, ""},
       {i, j, Term(), 0, false, ""},
       {i, plus(n, num(1)), Term(), 0, false, ""},
+      // No new value (its instantiation failed): nothing to extract.
+      {i, Term(), Term(), 2, false, ""},
       // j turns from lower to upper, and i is gone: a reset.
       {minus(i, j), plus(j, num(1)), Term(), 0, true, ""},
       {i, times(num(2), i), Term(), 2, false,
