@@ -1,5 +1,4 @@
-//===- ControlFlowInfo.cpp - Shape of one loop nest for the data-flow method
-//-===//
+//===- ControlFlowInfo.cpp - Shape of a loop nest -------------------------===//
 
 #include "library/bounds/ControlFlowInfo.h"
 

@@ -1,5 +1,4 @@
-//===- ControlFlowInfo.h - Shape of one loop nest for the data-flow method -*-
-// C++ -*-===//
+//===- ControlFlowInfo.h - Shape of a loop nest -----------------*- C++ -*-===//
 //
 // While the data-flow bound method follows values backwards it asks which
 // loop encloses a loop header, at which location a term becomes defined, and

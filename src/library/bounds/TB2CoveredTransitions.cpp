@@ -1,5 +1,4 @@
-//===- TB2CoveredTransitions.cpp - Transitions each ranking function covers
-//-===//
+//===- TB2CoveredTransitions.cpp - Transitions of RFs ---------------------===//
 
 #include "library/bounds/TB2CoveredTransitions.h"
 

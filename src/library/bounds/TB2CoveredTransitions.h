@@ -1,5 +1,4 @@
-//===- TB2CoveredTransitions.h - Transitions each ranking function covers -*-
-// C++ -*-===//
+//===- TB2CoveredTransitions.h - Transitions of RFs -------------*- C++ -*-===//
 //
 // The data-flow bound method bounds each ranking function by how often the
 // transitions it covers can run, and follows values back along the

@@ -1,5 +1,4 @@
-//===- TB2TermTools.cpp - Term tests and rewriting of the data-flow method
-//-===//
+//===- TB2TermTools.cpp - Term tests and rewriting ------------------------===//
 
 #include "library/bounds/TB2TermTools.h"
 

@@ -1,5 +1,4 @@
-//===- TB2TermTools.h - Term tests and rewriting of the data-flow method -*- C++
-//-*-===//
+//===- TB2TermTools.h - Term tests and rewriting ----------------*- C++ -*-===//
 //
 // The data-flow bound method inspects terms constantly (which variables a
 // term depends on and in which direction, whether a variable stays fixed

@@ -1,5 +1,4 @@
-//===- TheBound2Substitution.cpp - Bounds of terms from bounds of variables
-//-===//
+//===- TheBound2Substitution.cpp - Bounds of terms ------------------------===//
 //
 // A term is bounded by replacing each of its variables with the bound that
 // fits its position: an upper bound where the term grows with the variable,

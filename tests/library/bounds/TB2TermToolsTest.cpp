@@ -1,5 +1,4 @@
-//===- TB2TermToolsTest.cpp - Term tests and rewriting of the data-flow method
-//-===//
+//===- TB2TermToolsTest.cpp - Term tests and rewriting --------------------===//
 
 #include "TheBound2Fixture.h"
 

@@ -1,5 +1,4 @@
-//===- TheBound2Fixture.h - Hand-built loop nests for the data-flow method -*-
-// C++ -*-===//
+//===- TheBound2Fixture.h - Loop nests for tests ----------------*- C++ -*-===//
 //
 // A loop nest made by hand (see ResultBaseFixture.h) with the variables the
 // data-flow method's tests share: i, j and k change in the loop l, n and m

@@ -1,5 +1,4 @@
-//===- TheBound2SubstitutionTest.cpp - Bounds of terms from bounds of variables
-//-===//
+//===- TheBound2SubstitutionTest.cpp - Bounds of terms --------------------===//
 
 #include "TheBound2Fixture.h"
 
