@@ -175,8 +175,8 @@ public:
 
   //===--------------------------------------------------------------------===//
   // Records of the transition bounds, the variable bounds and the data
-  // flows. Their computations come with those computations; only the folds
-  // that the bound substitution reads are here.
+  // flows. The computations that fill them come next; only the folds that
+  // the bound substitution reads are here.
   //===--------------------------------------------------------------------===//
 
   /// What one updating RF (-1: the initial value) contributes to a bound.
