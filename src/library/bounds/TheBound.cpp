@@ -41,7 +41,7 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
                           Handle<XShadowEnvironment const>(
                               Environment.shadowEnvironment)),
       dependencies(Environment.typeManager), loopTree(Tree),
-      recordedRFLoop(nullptr), recordedUpdateLoop(nullptr) {
+      recordedRFLoop(nullptr), recordedUpdateLoop(nullptr), proof(RF) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 

@@ -268,6 +268,9 @@ public:
   Handle<XTerm const> wholeBound;
   AssumptionSet assumptions;
   XControlLocationMap<AssumptionSet> locationAssumptions;
+  /// The proof whose levels rankingFunctions points to, kept alive with
+  /// the bounds that are read from it.
+  Handle<SizeChangeSystem::RankingFunction const> proof;
   /// Per row, the code with which its chain term fails as a whole: rows from
   /// a failed ranking function on never got their updates. 0 for a row
   /// that did.
