@@ -172,7 +172,7 @@ protected:
     return V && V->getVarName() == "?" && V->isDefinedEverywhere();
   }
 
-  Var a = local("a", Entry);
+  Var a = local("a", Entry, Types.getArrayType(Int));
   Var i = local("i", Header);
 };
 
