@@ -55,24 +55,24 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       for (CounterTransitionHandle const &T : Entry.second)
         transitionLocations.insert(std::make_pair(T, Entry.first));
 
+  // A failed ranking function has no chain term; its component is no
+  // count of anything.
+  for (size_t I = 0; I < N; ++I)
+    if (rankingFunctions[I]->failed)
+      rowErrorCodes[I] = Failure::RFComputationFailed;
+
   // Rows are filled up to the first failed ranking function; ranking
   // function 0 has no earlier one to be updated by.
-  size_t FirstFailed = N;
-  for (size_t I = 0; I < N; ++I)
-    if (rankingFunctions[I]->failed) {
-      FirstFailed = I;
-      break;
-    }
-  for (size_t I = 1; I < FirstFailed; ++I) {
+  size_t I = 1;
+  for (; I < N && !rankingFunctions[I]->failed; ++I) {
     checkTime(" computing Updates");
     setUpdateTerm(I, rankingFunctions[I]);
   }
 
-  // The rows from the failed ranking function on never got their updates:
-  // their chain terms would be the initial values alone. And entries still
-  // waiting for such rows would keep their placeholders. Neither may show
-  // as a bound.
-  for (size_t I = FirstFailed; I < N; ++I)
+  // The rows from there on never got their updates: their chain terms
+  // would be the initial values alone. And entries still waiting for such
+  // rows would keep their placeholders. Neither may show as a bound.
+  for (; I < N; ++I)
     rowErrorCodes[I] = Failure::RFComputationFailed;
   std::vector<int> Pending;
   for (auto const &Waiting : dependencies.waiting)

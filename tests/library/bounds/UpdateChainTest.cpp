@@ -378,6 +378,23 @@ TEST_F(WaitingUpdateTest, RowsFromAFailedRankingFunctionOnFail) {
     EXPECT_TRUE(Waiting.second.empty()) << Waiting.first;
 }
 
+// The first loop has no ranking function; it resets the counter of the
+// second. The third loop is on its own.
+TEST_F(UpdateChainMethodTest, FailedFirstRankingFunctionCountsForNothing) {
+  auto Bound = bound(
+      sequence({{LC, R(), {step({{j, m}})}},
+                {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}},
+                {LD, R().down(z, num(0)), {step({{z, dec(z)}}, {gt(z, num(0))})}}},
+               {j, z}),
+      {{j, num(0)}, {z, m}});
+  ASSERT_EQ(3u, Bound->rankingFunctions.size());
+  ASSERT_TRUE(Bound->rankingFunctions[0]->failed);
+  EXPECT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_EQ(1, failure([&] { Bound->toString(LC, 0); }));
+  EXPECT_EQ(1, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ("m", Bound->toString(LD, 0));
+}
+
 TEST_F(UpdateChainMethodTest, UnclassifiableUpdateFailsItsEntry) {
   for (bool OverLoopVariables : {true, false}) {
     Relations.clear();
