@@ -32,14 +32,13 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
       infixWriter(&Environment.artificialXTerms),
       symbolicVariableExtractor(*DefinednessChecker),
-      initialSubstitution(InitialSubstitution
-                              ? InitialSubstitution
-                              : Handle<XSubstitution const>(
-                                    XSubstitution::create())),
+      initialSubstitution(InitialSubstitution ? InitialSubstitution
+                                              : Handle<XSubstitution const>(
+                                                    XSubstitution::create())),
       initialValueChecker(InitialValueChecker), maxConstantIncrementRF(0),
-      topLevelDefinedness(Tree ? Tree->location : nullptr, nullptr, false,
-                          Handle<XShadowEnvironment const>(
-                              Environment.shadowEnvironment)),
+      topLevelDefinedness(
+          Tree ? Tree->location : nullptr, nullptr, false,
+          Handle<XShadowEnvironment const>(Environment.shadowEnvironment)),
       dependencies(Environment.typeManager), loopTree(Tree),
       recordedRFLoop(nullptr), recordedUpdateLoop(nullptr), proof(RF) {
   if (RF->failed || RF->_computationFailedOverAll())
@@ -103,8 +102,7 @@ TheBound::loopResultOf(XControlLocation const *Location) {
   return environment->result->getLoopResult(Location);
 }
 
-void TheBound::markAssumptionKind(XControlLocation const *Location,
-                                  int Kind) {
+void TheBound::markAssumptionKind(XControlLocation const *Location, int Kind) {
   MirzelResult *Record = environment->result;
   if (!Record)
     return;
@@ -160,7 +158,8 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
       if (Covered.empty())
         continue;
       if (Covered.size() == 1) {
-        Handle<XTerm const> U = getUpdateTerm(I, RF, J, Covered.front(), nullptr);
+        Handle<XTerm const> U =
+            getUpdateTerm(I, RF, J, Covered.front(), nullptr);
         if (!U) {
           if (Config->debugLevel > 1)
             Out << "noupdate\n";
@@ -190,10 +189,10 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
       if (Results.size() == 1)
         updates[I][J] = Update{*Results.begin(), 0, true};
       else if (Results.size() > 1)
-        updates[I][J] = Update{
-            XACIExpr::create((*Results.begin())->getType(), XACIExpr::MAX,
-                             Results.begin(), Results.end()),
-            0, true};
+        updates[I][J] = Update{XACIExpr::create((*Results.begin())->getType(),
+                                                XACIExpr::MAX, Results.begin(),
+                                                Results.end()),
+                               0, true};
     } catch (Failure *E) {
       int Code = E->code;
       delete E;
@@ -248,15 +247,15 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
     if (!Entry.set)
       continue;
     if (Config->debugLevel > 1)
-      Out << " " << I << " is updated on " << J << " by " << Entry.term
-          << "\n";
+      Out << " " << I << " is updated on " << J << " by " << Entry.term << "\n";
     if (Entry.errorCode != 0)
       throw new Failure(Entry.errorCode);
     // Valid entries lie below the diagonal; the recursion only descends.
     if (static_cast<int>(J) >= I)
       continue;
     Handle<XTerm const> Earlier = getChainTerm2(J);
-    Summands.push_back(XACExpr::create(Int, XACExpr::PROD, Earlier, Entry.term));
+    Summands.push_back(
+        XACExpr::create(Int, XACExpr::PROD, Earlier, Entry.term));
   }
   if (Summands.empty())
     return initialValue();
@@ -297,7 +296,8 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   for (int K = N - 1; K >= 0; --K) {
     if (Location && !coveredLocations[K].count(Location))
       continue;
-    for (Handle<XAssumption const> const &A : rankingFunctions[K]->assumptions) {
+    for (Handle<XAssumption const> const &A :
+         rankingFunctions[K]->assumptions) {
       bool Shown = Config->printHeapAssumptions || !A->isHeapAssumption();
       if (Location) {
         if (Shown)
@@ -405,11 +405,13 @@ void TheBound::storeError(Handle<XTerm const> R, CounterTransitionHandle T,
   computationFailed = true;
   if (overLoopVariablesChecker->check(RAfter)) {
     if (Config->debugLevel > 0)
-      Out << "r' IS over induction variables" << "\n\n";
+      Out << "r' IS over induction variables"
+          << "\n\n";
     throw new Failure(Failure::UpdateNotClassifiable);
   }
   if (Config->debugLevel > 0)
-    Out << "r' is NOT over induction variables" << "\n\n";
+    Out << "r' is NOT over induction variables"
+        << "\n\n";
   throw new Failure(Failure::UpdateNotOverLoopVariables);
 }
 

@@ -35,8 +35,8 @@ Handle<XTerm const> instantiate(Handle<XTerm const> const &T,
 
 /// Differs as a term: another object, and of another kind or structure.
 bool differs(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
-  return A != B &&
-         (A->getSubClassId() != B->getSubClassId() || A->_compare(B.get()) != 0);
+  return A != B && (A->getSubClassId() != B->getSubClassId() ||
+                    A->_compare(B.get()) != 0);
 }
 
 bool isIntegerType(XType const *Type) {
@@ -195,10 +195,9 @@ TheBound::handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
 
   // An element at a position that moves with the loop read as one at a
   // fixed position.
-  Handle<XTerm const> Fixed =
-      ReplaceNonFixedArrayAccessIndecesByUndefined(definednessChecker,
-                                                   initialMemoryState)
-          .visitXTerm(TAfter);
+  Handle<XTerm const> Fixed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                  definednessChecker, initialMemoryState)
+                                  .visitXTerm(TAfter);
   if (Fixed && differs(Fixed, TAfter)) {
     if (isConstantReset(Fixed))
       return Answer(Fixed, true);
@@ -224,8 +223,8 @@ TheBound::handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
     TAfter = SAfter;
   } else {
     T = dropConstantSum(S, simplifier);
-    TAfter = dropConstantSum(shadowed(performCounterTransition(T, CT)),
-                             simplifier);
+    TAfter =
+        dropConstantSum(shadowed(performCounterTransition(T, CT)), simplifier);
     if (!TAfter)
       return Answer(Handle<XTerm const>(), true);
   }

@@ -47,8 +47,7 @@ bool TheBound::RecursiveUpdateDependencies::setRecursiveUpdateDependency(
   return true;
 }
 
-void TheBound::RecursiveUpdateDependencies::copyUpdateDependencies(int K,
-                                                                   int I,
+void TheBound::RecursiveUpdateDependencies::copyUpdateDependencies(int K, int I,
                                                                    int C) {
   for (auto const &Column : waitsFor[K])
     for (int P : Column.second) {
@@ -79,11 +78,11 @@ void TheBound::RecursiveUpdateDependencies::updateRecursiveUpdateDependency(
     int A, int C, int K, std::set<int> const &Deps, TheBound *Bound) {
   for (int P : Deps) {
     if (someEntryWaitsFor(P, A)) {
-      llvm::outs()
-          << "REACHED INCOMPLETE IMPLEMENTATION OF CYCLIC DEPENDENCY DETECTION\n";
+      llvm::outs() << "REACHED INCOMPLETE IMPLEMENTATION OF CYCLIC DEPENDENCY "
+                      "DETECTION\n";
       // Above the diagonal: the next chain term of row A fails on it.
-      Bound->updates[A][K] =
-          Update{XIntConstant::create(-1), Failure::UpdateNotClassifiable, true};
+      Bound->updates[A][K] = Update{XIntConstant::create(-1),
+                                    Failure::UpdateNotClassifiable, true};
     }
     waitsFor[A][C].insert(P);
     waitsFor[A][C].erase(K);

@@ -36,12 +36,14 @@ bool isIntegerTyped(Handle<XTerm const> const &T) {
 ReplaceNonFixedArrayAccessIndecesByUndefined::
     ~ReplaceNonFixedArrayAccessIndecesByUndefined() = default;
 
-Handle<XTerm const> ReplaceNonFixedArrayAccessIndecesByUndefined::visitXConstant(
+Handle<XTerm const>
+ReplaceNonFixedArrayAccessIndecesByUndefined::visitXConstant(
     Handle<XConstant const> T) {
   return T;
 }
 
-Handle<XTerm const> ReplaceNonFixedArrayAccessIndecesByUndefined::visitXVariable(
+Handle<XTerm const>
+ReplaceNonFixedArrayAccessIndecesByUndefined::visitXVariable(
     Handle<XVariable const> T) {
   if (insideIndex && isIntegerTyped(T) && !checker->check(T))
     return XVariable::create(T->getType(), true, "?");
@@ -76,7 +78,8 @@ ReplaceNonFixedArrayAccessIndecesByUndefined::visitXArrayAccessLoaded(
   }
   if (!Address)
     return Address;
-  Handle<XMemoryObject const> Object = memoryState->dereference(T->getAddress());
+  Handle<XMemoryObject const> Object =
+      memoryState->dereference(T->getAddress());
   if (Address == T->getAddress() && Object == T->getMemoryObject())
     return T;
   // Read the moved address again, as the kind of object the old one denotes.
@@ -129,8 +132,9 @@ ReplaceNonFixedArrayAccessIndecesByUndefined::visitXGetElementPtr(
 
 ReplacePointersByTheirShadow::~ReplacePointersByTheirShadow() = default;
 
-Handle<XTerm const> ReplacePointersByTheirShadow::replacedOr(
-    Handle<XTerm const> R, Handle<XTerm const> T) {
+Handle<XTerm const>
+ReplacePointersByTheirShadow::replacedOr(Handle<XTerm const> R,
+                                         Handle<XTerm const> T) {
   return replaced ? R : T;
 }
 

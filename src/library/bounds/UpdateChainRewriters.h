@@ -1,4 +1,5 @@
-//===- UpdateChainRewriters.h - Shadow and array-index rewriting -*- C++ -*-===//
+//===- UpdateChainRewriters.h - Shadow and array-index rewriting -*- C++
+//-*-===//
 //
 // Two rewriters prepare the terms whose updates the update-chain method
 // classifies. The first turns array elements read at positions that move

@@ -70,10 +70,9 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
   std::vector<Handle<XTerm const>> Summands;
   size_t Runs = RF->components.size();
   for (size_t Run = 0; Run < Runs; ++Run) {
-    Handle<XTerm const> C =
-        ReplaceNonFixedArrayAccessIndecesByUndefined(definednessChecker,
-                                                     initialMemoryState)
-            .visitXTerm(Component);
+    Handle<XTerm const> C = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                definednessChecker, initialMemoryState)
+                                .visitXTerm(Component);
     if (!C)
       throw new Failure(Failure::RFComputationFailed);
     Handle<XTerm const> After = performCounterTransition(C, T);
@@ -98,8 +97,7 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
       } else if (isConstantIncrement(C, After)) {
         if (Trace)
           Out << "isconstantincrement!\n";
-        U = simplifier.apply(
-            XBinaryOpExpr::createDiff(C->getType(), After, C));
+        U = simplifier.apply(XBinaryOpExpr::createDiff(C->getType(), After, C));
         getMirzelStat()->amortizedComplexityLoops.insert(name);
         if (maxConstantIncrementRF < static_cast<int>(I))
           maxConstantIncrementRF = static_cast<int>(I);
@@ -204,16 +202,16 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
                                 ? R
                                 : Handle<XTerm const>(XIntConstant::create(0));
   Handle<XTerm const> Sum;
-  Handle<XTerm const> RIndexed =
-      ReplaceNonFixedArrayAccessIndecesByUndefined(definednessChecker,
-                                                   initialMemoryState)
-          .visitXTerm(R);
+  Handle<XTerm const> RIndexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                     definednessChecker, initialMemoryState)
+                                     .visitXTerm(R);
   if (!RIndexed)
     RIndexed = R;
   std::map<unsigned, TermSet> Handled;
-  std::string Stage = " Substitute initial values over " +
-                      int2string(static_cast<long>(relationTransitions->size())) +
-                      " transitions";
+  std::string Stage =
+      " Substitute initial values over " +
+      int2string(static_cast<long>(relationTransitions->size())) +
+      " transitions";
 
   bool Failed = false;
   for (auto const &Relation : *relationTransitions) {
@@ -236,11 +234,12 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
       if (!Config->noStats && Config->enableBackwardSubstitution)
         addToLocationsWithNonConstUpdate(I, T, true);
 
-      Handle<XTerm const> S = substituteSymbolicVariables(localize(After, T), T);
+      Handle<XTerm const> S =
+          substituteSymbolicVariables(localize(After, T), T);
       if (S) {
         if (Trace)
-          Out << Indent << "substituteInitialValues: Symbolic UpperBound : " << S
-              << "\n";
+          Out << Indent
+              << "substituteInitialValues: Symbolic UpperBound : " << S << "\n";
         Max = XACIExpr::createMax(Max->getType(), S, Max);
         continue;
       }
@@ -314,8 +313,9 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
         break;
       }
       if (Trace)
-        Out << Indent << "substituteInitialValues: found upperBound findOuter: "
-            << F << "\n";
+        Out << Indent
+            << "substituteInitialValues: found upperBound findOuter: " << F
+            << "\n";
       if (Record)
         Record->recursiveBoundComputation = true;
       if (Class == ConstantReset || Class == Reset)
@@ -347,9 +347,10 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
   return simplifier.apply(variableSubstitutor.apply(Bound, Initial));
 }
 
-Handle<XTerm const> TheBound::findOuterConstrainingLoop(
-    int I, int J, Handle<XTerm const> X, CounterTransitionHandle T,
-    UpdateClass Class) {
+Handle<XTerm const>
+TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
+                                    CounterTransitionHandle T,
+                                    UpdateClass Class) {
   if (Class == ConstantReset || Class == Reset)
     return X;
 
@@ -393,9 +394,8 @@ unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {
   for (size_t K = 0; K < rankingFunctions.size(); ++K)
     for (CounterTransitionHandle const &Covered :
          getCoveredTransitions(rankingFunctions[K]))
-      if (Covered == T ||
-          sameTransition(*Covered->associatedTransition,
-                         *T->associatedTransition))
+      if (Covered == T || sameTransition(*Covered->associatedTransition,
+                                         *T->associatedTransition))
         return static_cast<unsigned>(K);
   return ~0u;
 }

@@ -13,8 +13,8 @@ typedef VariableBoundSubstitutor::Term Term;
 /// The same variable: the same object, or one of its kind that compares
 /// equal (a loaded variable reading the same value).
 bool isVariable(Term const &E, Handle<XVariable const> const &V) {
-  return E.get() == V.get() ||
-         (E->getSubClassId() == V->getSubClassId() && E->_compare(V.get()) == 0);
+  return E.get() == V.get() || (E->getSubClassId() == V->getSubClassId() &&
+                                E->_compare(V.get()) == 0);
 }
 
 XCmpExpr::OpCodes negated(XCmpExpr::OpCodes Op) {
@@ -215,8 +215,7 @@ bool HasVariableChecker::visitXVariable(Handle<XVariable const> T) {
   return !isVariable(T, variable);
 }
 
-bool HasVariableChecker::visitXVariableLoaded(
-    Handle<XVariableLoaded const> T) {
+bool HasVariableChecker::visitXVariableLoaded(Handle<XVariableLoaded const> T) {
   return visitXVariable(T);
 }
 

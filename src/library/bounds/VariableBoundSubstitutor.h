@@ -1,4 +1,5 @@
-//===- VariableBoundSubstitutor.h - Bounds of variables from comparisons -*- C++ -*-===//
+//===- VariableBoundSubstitutor.h - Bounds of variables from comparisons -*- C++
+//-*-===//
 //
 // The update-chain method bounds a term under the guard of a transition by
 // replacing each of its variables with a bound that one of the guard's
@@ -33,8 +34,8 @@ public:
   /// The conditions are the terms of [First, Last); BoundChecker must
   /// outlive the substitutor.
   template <typename It>
-  VariableBoundSubstitutor(mirzel::library::TermChecker *BoundChecker,
-                           It First, It Last, bool UpperMode)
+  VariableBoundSubstitutor(mirzel::library::TermChecker *BoundChecker, It First,
+                           It Last, bool UpperMode)
       : boundChecker(BoundChecker), conditions(First, Last),
         upperMode(UpperMode) {}
   ~VariableBoundSubstitutor() override;
@@ -45,8 +46,8 @@ public:
   Term
   visitXBinaryOpExpr(Handle<mirzel::library::XBinaryOpExpr const> T) override;
   Term visitXCmpExpr(Handle<mirzel::library::XCmpExpr const> T) override;
-  Term visitXGetElementPtr(
-      Handle<mirzel::library::XGetElementPtr const> T) override;
+  Term
+  visitXGetElementPtr(Handle<mirzel::library::XGetElementPtr const> T) override;
   Term visitXITEExpr(Handle<mirzel::library::XITEExpr const> T) override;
   Term visitXNot(Handle<mirzel::library::XNot const> T) override;
   Term

@@ -238,9 +238,8 @@ TEST_F(ArrayIndexRewritingTest, LoadedElementIsReadAgainAtTheFixedPosition) {
   EXPECT_EQ(p.get(), NewAddress->getBase().get());
   EXPECT_TRUE(isUndefined(NewAddress->getOffset()));
 
-  Term Settled =
-      XArrayAccessLoaded::create(Int, XGetElementPtr::create(PtrType, p, n, {}),
-                                 Root);
+  Term Settled = XArrayAccessLoaded::create(
+      Int, XGetElementPtr::create(PtrType, p, n, {}), Root);
   EXPECT_EQ(Settled.get(), rewrite(Settled).get());
 }
 

@@ -1,4 +1,5 @@
-//===- UpdateChainFixture.h - Hand-built nests for the update-chain method -===//
+//===- UpdateChainFixture.h - Hand-built nests for the update-chain method
+//-===//
 //
 // Loop nests made by hand as the update-chain method sees them: counter
 // transitions whose counter substitution is the loop path's update, filed
@@ -83,8 +84,8 @@ protected:
         TransitionSystem::Transition::create(G, U, Root);
     T->guardTerms.insert(Guard.begin(), Guard.end());
     T->id = ++NextId;
-    return CT(new CounterSystem::CounterTransition(
-        U, XSubstitution::create(), substitution(Inverse), T));
+    return CT(new CounterSystem::CounterTransition(U, XSubstitution::create(),
+                                                   substitution(Inverse), T));
   }
 
   /// One loop of a sequence: its location, the relation abstracting its
@@ -98,8 +99,8 @@ protected:
   /// Loops one after the other (each location leads into the next), every
   /// loop with its own self-loop relation; the proof numbers them in this
   /// order.
-  Handle<SCS::RankingFunction const> sequence(std::vector<Loop> const &Loops,
-                                              std::initializer_list<Term> Norms) {
+  Handle<SCS::RankingFunction const>
+  sequence(std::vector<Loop> const &Loops, std::initializer_list<Term> Norms) {
     Handle<StandardSizeChangeSystem> S = system(Norms);
     std::vector<SCS::ProgramLocation *> Nodes;
     for (size_t K = 0; K < Loops.size(); ++K)
@@ -121,10 +122,10 @@ protected:
                                   Bindings const &Initial,
                                   TermChecker *Fifth = nullptr,
                                   TermChecker *Seventh = nullptr) {
-    return std::unique_ptr<TheBound>(new TheBound(
-        Proof, Relations, *Env, &OverTSVars, Fifth ? Fifth : &Strict,
-        substitution(Initial), Seventh ? Seventh : &Plain, Tree.get(),
-        &Locations));
+    return std::unique_ptr<TheBound>(
+        new TheBound(Proof, Relations, *Env, &OverTSVars,
+                     Fifth ? Fifth : &Strict, substitution(Initial),
+                     Seventh ? Seventh : &Plain, Tree.get(), &Locations));
   }
 
   Term sumOf(std::vector<Term> const &Ts) {

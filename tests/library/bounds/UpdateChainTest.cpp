@@ -85,8 +85,9 @@ protected:
     for (int K = 0; K < 4; ++K) {
       X.push_back(local("x" + std::to_string(K), Header));
       Start.push_back(local("N" + std::to_string(K), Entry));
-      Loops.push_back(
-          {Ls[K], R().down(X[K], num(0)), {step({{X[K], dec(X[K])}}, {gt(X[K], num(0))})}});
+      Loops.push_back({Ls[K],
+                       R().down(X[K], num(0)),
+                       {step({{X[K], dec(X[K])}}, {gt(X[K], num(0))})}});
     }
     Proof = sequence(Loops, {X[0], X[1], X[2], X[3]});
   }
@@ -102,7 +103,8 @@ protected:
   Handle<SCS::RankingFunction const> Proof;
 };
 
-TEST_F(ChainTermTableTest, ChainTermIsInitialValuePlusEarlierChainsTimesUpdates) {
+TEST_F(ChainTermTableTest,
+       ChainTermIsInitialValuePlusEarlierChainsTimesUpdates) {
   auto Bound = bound(Proof, initial());
   ASSERT_EQ(4u, Bound->rankingFunctions.size());
   for (auto const &Row : Bound->updates)
@@ -205,8 +207,7 @@ TEST_F(UpdateChainMethodTest, ProofWithoutLevelsFailsOnlyWhenAPartFailed) {
 // of 1 may come out of it.
 TEST_F(UpdateChainMethodTest, LevelWithoutComponentFailsInsteadOfBoundOne) {
   Handle<StandardSizeChangeSystem> S = system({j});
-  std::vector<Rel> Rs =
-      selfLoops(S, {R().change(j, SCS::eq).up(j, n)});
+  std::vector<Rel> Rs = selfLoops(S, {R().change(j, SCS::eq).up(j, n)});
   file(LA, Rs[0], step({{j, j}}));
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {});
   ASSERT_EQ(1u, Bound->rankingFunctions.size());
@@ -222,8 +223,8 @@ TEST_F(UpdateChainMethodTest, AssumptionsFollowTheBoundAndMarkTheRecord) {
   file(LA, Rs[0], step({{j, dec(j)}}, {gt(j, num(0))}));
   Handle<SCS::RankingFunction> Proof = SCS::RankingFunction::create(S, Manager);
   auto &Level = static_cast<SCS::RnkFnctForSCCSys &>(*Proof);
-  Level.assumptions.insert(XAssumption::create(gt(m, num(0)),
-                                               XAssumption::PositiveScaledVariable));
+  Level.assumptions.insert(
+      XAssumption::create(gt(m, num(0)), XAssumption::PositiveScaledVariable));
   Level.assumptions.insert(
       XAssumption::create(gt(n, num(0)), XAssumption::MemoryBound));
 
@@ -248,8 +249,9 @@ TEST_F(UpdateChainMethodTest, BoundNotDefinedAtTheHeaderIsRecorded) {
   file(LA, Rs[0], step({{j, dec(j)}}, {gt(j, num(0))}));
   getMirzelConfig()->enableBackwardSubstitution = true;
   // j has no value on entry and is defined in a loop, not at the entry.
-  EXPECT_EQ("j", bound(SCS::RankingFunction::create(S, Manager), {})
-                     ->toString(LA, 0));
+  EXPECT_EQ(
+      "j",
+      bound(SCS::RankingFunction::create(S, Manager), {})->toString(LA, 0));
   EXPECT_TRUE(Loop->boundNotDefinedAtHeader);
 }
 
@@ -272,8 +274,10 @@ TEST_F(UpdateChainMethodTest, FixedResetsAndIncrementsGiveTheirAmounts) {
        {{{i, inc(i)}, {j, m}}, {{i, inc(i, 2)}, {j, m}}},
        "m",
        0},
-      {"two resets", {{{i, inc(i)}, {j, m}}, {{i, inc(i, 2)}, {j, n}}},
-       "max(n, m)", 0},
+      {"two resets",
+       {{{i, inc(i)}, {j, m}}, {{i, inc(i, 2)}, {j, n}}},
+       "max(n, m)",
+       0},
       {"no change", {{{i, inc(i)}}}, "", 0},
   };
   for (Case const &C : Cases) {
@@ -284,9 +288,10 @@ TEST_F(UpdateChainMethodTest, FixedResetsAndIncrementsGiveTheirAmounts) {
     for (Bindings const &U : C.updatesOfA)
       StepsOfA.push_back(step(U, {lt(i, n)}));
     auto Bound = bound(
-        sequence({{LA, R().down(outerNorm, num(0)), StepsOfA},
-                  {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
-                 {outerNorm, j}),
+        sequence(
+            {{LA, R().down(outerNorm, num(0)), StepsOfA},
+             {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
+            {outerNorm, j}),
         {{i, num(0)}, {j, num(0)}});
     Update const &U = Bound->updates[1][0];
     if (*C.entry) {
@@ -307,14 +312,16 @@ TEST_F(UpdateChainMethodTest, FixedResetsAndIncrementsGiveTheirAmounts) {
 // resets. Loop B's chain term waits for loop C's.
 class WaitingUpdateTest : public UpdateChainMethodTest {
 protected:
-  Handle<SCS::RankingFunction const>
-  nest(Term ResetOfQ, std::vector<Loop> Extra = {}) {
+  Handle<SCS::RankingFunction const> nest(Term ResetOfQ,
+                                          std::vector<Loop> Extra = {}) {
     std::vector<Loop> Loops = {
-        {LA, R().down(outerNorm, num(0)),
+        {LA,
+         R().down(outerNorm, num(0)),
          {step({{i, inc(i)}, {j, k}, {q, ResetOfQ}}, {lt(i, n)})}},
         {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}};
     Loops.insert(Loops.end(), Extra.begin(), Extra.end());
-    Loops.push_back({LD, R().down(q, num(0)),
+    Loops.push_back({LD,
+                     R().down(q, num(0)),
                      {step({{k, inc(k)}, {q, dec(q)}}, {gt(q, num(0))})}});
     return sequence(Loops, {outerNorm, j, q});
   }
@@ -382,10 +389,11 @@ TEST_F(WaitingUpdateTest, RowsFromAFailedRankingFunctionOnFail) {
 // second. The third loop is on its own.
 TEST_F(UpdateChainMethodTest, FailedFirstRankingFunctionCountsForNothing) {
   auto Bound = bound(
-      sequence({{LC, R(), {step({{j, m}})}},
-                {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}},
-                {LD, R().down(z, num(0)), {step({{z, dec(z)}}, {gt(z, num(0))})}}},
-               {j, z}),
+      sequence(
+          {{LC, R(), {step({{j, m}})}},
+           {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}},
+           {LD, R().down(z, num(0)), {step({{z, dec(z)}}, {gt(z, num(0))})}}},
+          {j, z}),
       {{j, num(0)}, {z, m}});
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
   ASSERT_TRUE(Bound->rankingFunctions[0]->failed);
@@ -400,10 +408,11 @@ TEST_F(UpdateChainMethodTest, UnclassifiableUpdateFailsItsEntry) {
     Relations.clear();
     Locations.clear();
     VariableSetChecker Checker;
-    TermChecker *Over = OverLoopVariables ? static_cast<TermChecker *>(&OverTSVars)
-                                          : &Checker;
+    TermChecker *Over =
+        OverLoopVariables ? static_cast<TermChecker *>(&OverTSVars) : &Checker;
     auto Proof = sequence(
-        {{LA, R().down(outerNorm, num(0)),
+        {{LA,
+          R().down(outerNorm, num(0)),
           {step({{i, inc(i)}, {j, times(num(2), j)}}, {lt(i, n)})}},
          {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
         {outerNorm, j});
@@ -411,8 +420,8 @@ TEST_F(UpdateChainMethodTest, UnclassifiableUpdateFailsItsEntry) {
     std::unique_ptr<TheBound> Bound;
     std::string Trace = captured([&] {
       Bound.reset(new TheBound(Proof, Relations, *Env, Over, &Strict,
-                               substitution({{i, num(0)}, {j, num(0)}}),
-                               &Plain, Tree.get(), &Locations));
+                               substitution({{i, num(0)}, {j, num(0)}}), &Plain,
+                               Tree.get(), &Locations));
     });
     getMirzelConfig()->debugLevel = 0;
     int Code = OverLoopVariables ? 3 : 4;
@@ -438,14 +447,16 @@ TEST_F(UpdateChainMethodTest, PostTermThatStaysPutReplacesTheComponent) {
     Locations.clear();
     getMirzelConfig()->disableHalbidentifizierung = Disabled;
     auto Proof = sequence(
-        {{LA, R().down(outerNorm, num(0)),
+        {{LA,
+          R().down(outerNorm, num(0)),
           {step({{i, inc(i)}, {j, k}, {k, n}}, {lt(i, n)})}},
          {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
         {outerNorm, j});
     getMirzelConfig()->debugLevel = 2;
     std::unique_ptr<TheBound> Bound;
-    std::string Trace = captured(
-        [&] { Bound = bound(Proof, {{i, num(0)}, {j, num(0)}, {k, m}}); });
+    std::string Trace = captured([&] {
+      Bound = bound(Proof, {{i, num(0)}, {j, num(0)}, {k, m}});
+    });
     getMirzelConfig()->debugLevel = 0;
     size_t Rows = 0;
     for (size_t At = Trace.find("setting updateterm on 1");
@@ -470,11 +481,14 @@ class InitialValueTest : public UpdateChainMethodTest {
 protected:
   InitialValueTest() {
     Proof = sequence(
-        {{LA, R().down(outerNorm, num(0)),
+        {{LA,
+          R().down(outerNorm, num(0)),
           {step({{i, inc(i)}, {v, inc(v)}, {q, n}, {j, m}}, {lt(i, n)})}},
-         {LB, R().down(j, num(0)),
+         {LB,
+          R().down(j, num(0)),
           {step({{j, dec(j)}, {z, inc(z)}}, {gt(j, num(0))})}},
-         {LC, R().down(q, num(0)),
+         {LC,
+          R().down(q, num(0)),
           {step({{q, dec(q)}, {w, inc(w)}, {i, num(0)}}, {gt(q, num(0))})}}},
         {outerNorm, j, q});
   }
@@ -522,8 +536,8 @@ TEST_F(InitialValueTest, BoundThatDependsOnItselfFails) {
   EXPECT_FALSE(Z);
   EXPECT_EQ("Bound depends on itself!\n", Trace);
   EXPECT_TRUE(Record.boundDependsOnItself);
-  EXPECT_EQ(1u, getMirzelStat()->initialValueSubstitutionLoops.count(
-                    "prog.bc -F f"));
+  EXPECT_EQ(
+      1u, getMirzelStat()->initialValueSubstitutionLoops.count("prog.bc -F f"));
 }
 
 TEST_F(InitialValueTest, AtMostFiveNestedValuesAreFollowed) {
@@ -536,9 +550,8 @@ TEST_F(InitialValueTest, AtMostFiveNestedValuesAreFollowed) {
     Resets.push_back({As[K], As[K + 1]});
   Relations.clear();
   Locations.clear();
-  auto Proof = sequence({{LA, R().down(j, num(0)),
-                          {step(Resets, {gt(j, num(0))})}}},
-                        {j});
+  auto Proof = sequence(
+      {{LA, R().down(j, num(0)), {step(Resets, {gt(j, num(0))})}}}, {j});
   auto Bound = bound(Proof, {});
   getMirzelConfig()->debugLevel = 1;
   Term Result;
@@ -629,8 +642,9 @@ TEST_F(DependencyTest, FailuresOfARowReachItsWaitingEntriesAsCode3) {
   Bound->updates[2][1] = Update{num(-1), 4, true};
   Bound->propagateFailureToUpdatesDependingOnGivenRF(2);
   EXPECT_EQ(3, Bound->updates[1][0].errorCode);
-  EXPECT_EQ(-1, llvm::cast<XIntConstant>(Bound->updates[1][0].term.get())
-                    ->getValue());
+  EXPECT_EQ(
+      -1,
+      llvm::cast<XIntConstant>(Bound->updates[1][0].term.get())->getValue());
   EXPECT_TRUE(D.waiting[2].empty());
   EXPECT_EQ(3, failure([&] { Bound->getChainTerm2(1); }));
 }
@@ -649,8 +663,9 @@ TEST_F(DependencyTest, WaitThatWouldCloseACycleIsRefusedOrFailsTheRow) {
   std::string Trace = captured([&] {
     Bound->resolveUpdatesDependingOnGivenRF(2, D.setAndGetPlaceHolder(3));
   });
-  EXPECT_EQ("REACHED INCOMPLETE IMPLEMENTATION OF CYCLIC DEPENDENCY DETECTION\n",
-            Trace);
+  EXPECT_EQ(
+      "REACHED INCOMPLETE IMPLEMENTATION OF CYCLIC DEPENDENCY DETECTION\n",
+      Trace);
   // The marker lies above the diagonal; row 1's chain term fails on it.
   EXPECT_EQ(3, Bound->updates[1][2].errorCode);
   EXPECT_EQ(3, failure([&] { Bound->getChainTerm2(1); }));

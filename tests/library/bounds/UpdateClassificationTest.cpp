@@ -63,10 +63,10 @@ TEST_F(UpdateClassificationTest, ResetOfTheSymbolicVariables) {
 }
 
 TEST_F(UpdateClassificationTest, UpdateMustBeAbleToMakeThePositiveValueLarger) {
-  EXPECT_TRUE(Bound->rfIsUpdated(i, step({{i, plus(i, num(1))}}),
-                                 plus(i, num(1))));
-  EXPECT_FALSE(Bound->rfIsUpdated(i, step({{i, minus(i, num(1))}}),
-                                  minus(i, num(1))));
+  EXPECT_TRUE(
+      Bound->rfIsUpdated(i, step({{i, plus(i, num(1))}}), plus(i, num(1))));
+  EXPECT_FALSE(
+      Bound->rfIsUpdated(i, step({{i, minus(i, num(1))}}), minus(i, num(1))));
   // Under i < 0 the new value i + 1 is never positive; the guard alone
   // decides then.
   CT Negative = step({{i, plus(i, num(1))}}, {lt(i, num(0))});
@@ -95,9 +95,8 @@ TEST_F(UpdateClassificationTest, GuardBoundsOverValuesFixedOnEntry) {
       {"bound not fixed on entry", i, lt(i, j), Term()},
   };
   for (Case const &C : Cases)
-    EXPECT_TRUE(same(C.expected,
-                     Bound->substituteSymbolicVariables(C.term,
-                                                        step({}, {C.guard}))))
+    EXPECT_TRUE(same(C.expected, Bound->substituteSymbolicVariables(
+                                     C.term, step({}, {C.guard}))))
         << C.what;
 }
 
@@ -107,8 +106,8 @@ TEST_F(UpdateClassificationTest, ArrayElementsAndPointersAreClassified) {
   only(step({{i, plus(i, num(1))}, {j, plus(j, AtI)}}));
 
   // Nothing to rewrite: nothing found.
-  auto Plain = Bound->handleUpdatesAlaArray(0, Relations.begin()->second.front(),
-                                            j, plus(j, num(1)), true);
+  auto Plain = Bound->handleUpdatesAlaArray(
+      0, Relations.begin()->second.front(), j, plus(j, num(1)), true);
   EXPECT_FALSE(Plain.first);
   EXPECT_TRUE(Plain.second);
 
@@ -121,7 +120,8 @@ TEST_F(UpdateClassificationTest, ArrayElementsAndPointersAreClassified) {
   EXPECT_NE(std::string::npos, show(Element.first).find('?'))
       << show(Element.first);
   EXPECT_EQ(3, Bound->maxConstantIncrementRF);
-  EXPECT_EQ(1u, getMirzelStat()->amortizedComplexityLoops.count("prog.bc -F f"));
+  EXPECT_EQ(1u,
+            getMirzelStat()->amortizedComplexityLoops.count("prog.bc -F f"));
   // Reset to a fixed element.
   auto Reset = Bound->handleUpdatesAlaArray(
       0, Relations.begin()->second.front(), j, AtI, true);
@@ -152,8 +152,10 @@ TEST_F(UpdateClassificationTest, LoopsWithNonConstantUpdatesAreMarked) {
   Tree->addSubLoop(new LoopTree(LA));
   Tree->addSubLoop(new LoopTree(LB));
   Record.setTopLevelLoop(Entry, 1);
-  MirzelResult::LoopResult *A = Record.addSubLoop(Record.topLevelLoop, LA, 2, 3);
-  MirzelResult::LoopResult *B = Record.addSubLoop(Record.topLevelLoop, LB, 4, 5);
+  MirzelResult::LoopResult *A =
+      Record.addSubLoop(Record.topLevelLoop, LA, 2, 3);
+  MirzelResult::LoopResult *B =
+      Record.addSubLoop(Record.topLevelLoop, LB, 4, 5);
   CT TA = step({{i, plus(i, num(1))}, {j, n}}, {lt(i, n)});
   CT TB = step({{j, minus(j, num(1))}}, {XCmpExpr::createGT(j, num(0))});
   CT TB2 = step({{j, minus(j, num(2))}}, {XCmpExpr::createGT(j, num(0))});
