@@ -387,21 +387,5 @@ TheBound2::outermostLoopHolding(XControlLocation const *Location) const {
   return nullptr;
 }
 
-//===----------------------------------------------------------------------===//
-// Transition bounds of ranking functions
-//===----------------------------------------------------------------------===//
-
-Handle<XTerm const> TheBound2::computeRFBound(int RF) {
-  return computeRFBound(RF, TransitionSet());
-}
-
-// The transition bound needs the data flows into the counter and the
-// variable bounds of their values, which come with the next step of this
-// method. Until then no RF gets a bound: getBound reports code 3 for every
-// covered location instead of printing a bound that was never derived.
-Handle<XTerm const> TheBound2::computeRFBound(int, TransitionSet const &) {
-  return Handle<XTerm const>();
-}
-
 } // namespace library
 } // namespace mirzel

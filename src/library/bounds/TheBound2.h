@@ -175,9 +175,28 @@ public:
 
   //===--------------------------------------------------------------------===//
   // Records of the transition bounds, the variable bounds and the data
-  // flows. The computations that fill them come next; only the folds that
-  // the bound substitution reads are here.
+  // flows.
   //===--------------------------------------------------------------------===//
+
+  /// The transition bound of one RF under way.
+  class RFBoundComputation {
+  public:
+    static Handle<RFBoundComputation> create(Handle<LocalRankingFunction> LRF,
+                                             BoundModus Modus,
+                                             ComputationStatus Status);
+
+    Handle<LocalRankingFunction> lrf;
+    unsigned rf;
+    /// Lower for an increasing counter, upper for a decreasing one.
+    BoundModus modus;
+    ComputationStatus status;
+
+  private:
+    RFBoundComputation(Handle<LocalRankingFunction> LRF, BoundModus Modus,
+                       ComputationStatus Status)
+        : lrf(std::move(LRF)), rf(lrf ? lrf->rf : 0), modus(Modus),
+          status(Status) {}
+  };
 
   /// What one updating RF (-1: the initial value) contributes to a bound.
   class UpdatesOverRF {
@@ -202,6 +221,17 @@ public:
   public:
     bool isBlank() const override;
 
+    /// The distance the updates open between the counter and Bound, times
+    /// the bound of the updating RF; a value made only on transitions of
+    /// Modulo counts once, without that factor. Empty when nothing counts.
+    /// Adds the constant 0 to a non-empty additionalIncrements.
+    Handle<XTerm const> foldUpdates(bool Increasing, Handle<XTerm const> Bound,
+                                    TransitionSet const &Modulo);
+    /// Splits the values of Updates into those made only on transitions of
+    /// Modulo (Inside) and the others (Outside).
+    void getUpdatesModulo(UpdateMap const &Updates, TermSet &Outside,
+                          TermSet &Inside, TransitionSet const &Modulo) const;
+
     TermSet additionalIncrements;
     /// Resets found by the r-rule.
     TermSet rRuleResets;
@@ -222,6 +252,10 @@ public:
   /// The unfolded transition bound of one RF.
   class MetaRFBound {
   public:
+    /// max(0, ceil(sum of the folded updates / step)), simplified; 0
+    /// without updates.
+    Handle<XTerm const> get(TransitionSet const &Modulo) const;
+
     Handle<LocalRankingFunction const> lrf;
     /// Not owned.
     ComputationEnvironment *environment = nullptr;
@@ -235,10 +269,23 @@ public:
     MetaVariableBound(BoundModus Modus, ComputationEnvironment *Environment)
         : modus(Modus), environment(Environment) {}
 
+    /// Max (upper) or min (lower) of the resets, plus per incrementing RF
+    /// its bound modulo the resetting transitions times its folded
+    /// increments, plus the additional increments; empty without resets.
+    Handle<XTerm const> get();
+    /// The folded resets with the additional increments; empty without
+    /// resets.
+    Handle<XTerm const> getResetTerm();
     /// The sum over the updating RFs of their plain bound times their
     /// folded increments (an increment made exactly on Transition left
     /// out); empty when no RF increments.
     Handle<XTerm const> getIncrementTerm(TransitionHandle Transition) const;
+    /// T plus the max (upper) or min (lower) of 0 and the additional
+    /// increments; T itself without them.
+    Handle<XTerm const> addAdditionalIncrements(Handle<XTerm const> T);
+    /// Sets the bound modulo the resetting transitions of every RF that
+    /// increments.
+    void computeModuloRFBoundsForIncrementingRFs(TheBound2 const &Method);
     /// simplify() over the environment's initial memory state and types.
     Handle<XTerm const> simplifyy(Handle<XTerm const> T) const;
 
@@ -246,9 +293,37 @@ public:
     /// In ascending order of the updating RF.
     std::vector<Handle<VBUpdatesOverRF>> updates;
     TermSet additionalIncrements;
+    /// Every transition that resets the variable (the initial value as the
+    /// empty handle); filled once.
     TransitionSet resettingTransitions;
     /// Not owned.
     ComputationEnvironment *environment;
+  };
+
+  /// The bound of one variable under way.
+  class VariableBoundComputation {
+  public:
+    static Handle<VariableBoundComputation>
+    create(Handle<XVariable const> Variable, BoundModus Modus,
+           ComputationStatus Status);
+
+    Handle<XVariable const> variable;
+    /// Upper/lower computes upper, then lower.
+    BoundModus modus;
+    ComputationStatus status;
+
+  private:
+    VariableBoundComputation(Handle<XVariable const> Variable,
+                             BoundModus Modus, ComputationStatus Status)
+        : variable(std::move(Variable)), modus(Modus), status(Status) {}
+  };
+
+  /// The bounded value of one reset or increment.
+  struct Update {
+    /// Empty: no update.
+    Handle<XTerm const> value;
+    bool isIncrement = false;
+    ComputationStatus status = NORMAL;
   };
 
   class DataflowComputation;
@@ -267,8 +342,11 @@ public:
     TransitionHandle transition;
     int rf;
     bool isIncrement;
+    /// The cyclic edges along which the flow was carried to its term.
     std::vector<Handle<Dataflow>> chainedFlows;
+    /// Used only while flows are carried around a cycle.
     std::set<Handle<DataflowComputation>> visitedComputations;
+    /// A cyclic edge on a closed cycle, or a flow carried along one last.
     bool onCycle = false;
 
   private:
@@ -285,12 +363,19 @@ public:
                                               BoundModus Modus,
                                               ComputationStatus Status);
 
+    /// Appends Flows to the increasing (Increasing) or decreasing flows.
+    void addDataflows(bool Increasing,
+                      std::vector<Handle<Dataflow>> const &Flows);
+
     Handle<XTerm const> term;
     BoundModus modus;
     ComputationStatus status;
     std::vector<Handle<Dataflow>> increasingFlows;
     std::vector<Handle<Dataflow>> decreasingFlows;
+    /// While a flowing value is split: the computation of its one variable
+    /// that came back cyclic.
     Handle<DataflowComputation> cyclicPartner;
+    /// The cyclic edges into this term, per partner.
     std::map<Handle<DataflowComputation>, std::vector<Handle<Dataflow>>>
         cyclicFlows;
     bool startedForRF = false;
@@ -302,6 +387,25 @@ public:
                         ComputationStatus Status)
         : term(std::move(Term)), modus(Modus), status(Status) {}
   };
+
+  /// The result of one defining transition of a term.
+  struct IncDecDataflow {
+    /// Empty: no flow.
+    Handle<Dataflow> dataflow;
+    /// 0, or 2 when the edge failed.
+    int status = 0;
+    bool increasing = false;
+    bool decreasing = false;
+  };
+
+  /// A cyclic edge with the computation of the partner it comes from.
+  struct DataflowWithSource {
+    Handle<Dataflow> dataflow;
+    Handle<DataflowComputation> source;
+  };
+  /// Per member of a strongly connected part, its cyclic edge on one
+  /// transition.
+  typedef std::map<Handle<DataflowComputation>, DataflowWithSource> EdgeMap;
 
   //===--------------------------------------------------------------------===//
   // The object
@@ -361,10 +465,173 @@ public:
   int getSizeChangeBasedOnlyOnStep(Handle<XTerm const> Step,
                                    Handle<SMTContext> Context) const;
 
-  // Transition bounds of ranking functions (built with the data flows and
-  // variable bounds, the next step of this method).
+  // Transition bounds of ranking functions.
+
+  /// The transition bound of RF; 1 for -1 (the initial value), empty when
+  /// it cannot be computed.
   Handle<XTerm const> computeRFBound(int RF);
+  /// The same, with the values made only on transitions of Modulo counted
+  /// once.
   Handle<XTerm const> computeRFBound(int RF, TransitionSet const &Modulo);
+  /// Bounds the counter of LRF; stores the bound of its RF on success.
+  ComputationStatus computeRFBound(Handle<LocalRankingFunction> LRF);
+  /// A new computation (true) or one whose status tells what is known.
+  std::pair<bool, Handle<RFBoundComputation>>
+  startRFBoundComputation(Handle<LocalRankingFunction> LRF, BoundModus Modus);
+  void doRFBoundComputation(Handle<RFBoundComputation> Computation);
+  /// The bound of a counter that stands for the depth of a data structure.
+  void doShadowRFBoundComputation(Handle<RFBoundComputation> Computation);
+  /// The cached bound of RF (modulo Modulo when not empty), or empty.
+  Handle<XTerm const> getRFBound(unsigned RF, TransitionSet const &Modulo) const;
+  /// Takes RF off rfStack and marks it failed.
+  void setFailedRF(unsigned RF);
+
+  // Data flows.
+
+  /// Computes the flows of every term of Terms in its direction: 0 all
+  /// finished, 1 exactly one came back cyclic, 2 a failure (or two cyclic
+  /// terms). Parent may be empty; RFIndex is -1 unless Terms is the
+  /// counter of that RF.
+  int computeDataflow(TermModusMap &Terms,
+                      Handle<DataflowComputation> Parent, int RFIndex);
+  /// A new computation pushed on the stack (true), or one whose status
+  /// tells what is known already.
+  std::pair<bool, Handle<DataflowComputation>>
+  startDataflowComputation(Handle<XTerm const> Term, BoundModus Modus);
+  void doDataflowComputation(Handle<DataflowComputation> Computation,
+                             int RFIndex, bool ParentStartedForRF);
+  /// The flow of Term over one of its defining transitions.
+  IncDecDataflow computeDataflowEdge(BoundModus Modus, Handle<XTerm const> Term,
+                                     XControlLocation const *DefinedAt,
+                                     TransitionHandle Transition, unsigned RF,
+                                     int RFIndex, bool ParentStartedForRF);
+  IncDecDataflow computeNumericDataflow(BoundModus Modus,
+                                        Handle<XTerm const> Term,
+                                        Handle<XTerm const> Post,
+                                        TransitionHandle Transition,
+                                        unsigned RF, int RFIndex,
+                                        bool ParentStartedForRF,
+                                        bool Increasing, bool Decreasing);
+  IncDecDataflow computePointerDataflow(Handle<XTerm const> Term,
+                                        Handle<XTerm const> Post,
+                                        TransitionHandle Transition,
+                                        unsigned RF, bool Increasing,
+                                        bool Decreasing);
+  IncDecDataflow computeBooleanDataflow(Handle<XTerm const> Term,
+                                        Handle<XTerm const> Post,
+                                        TransitionHandle Transition,
+                                        unsigned RF, bool Increasing,
+                                        bool Decreasing);
+  /// Computes the flows of the flowing value, then keeps the flow as a
+  /// plain one, as a cyclic edge, or fails the computation.
+  void propagateAndStoreDataflow(BoundModus Modus,
+                                 Handle<DataflowComputation> Computation,
+                                 IncDecDataflow &Edge);
+  /// Computes the flows the value Value needs: as a whole or variable by
+  /// variable. Answers as computeDataflow.
+  int splitTermAndComputeDataflow(BoundModus Modus, Handle<XTerm const> Value,
+                                  Handle<DataflowComputation> Computation);
+  /// Stores a normal computation, records a failed one, or resolves the
+  /// strongly connected part of which a cyclic one is the root.
+  void finishDataflowComputation(Handle<DataflowComputation> Computation);
+  /// Files the increasing (decreasing) flows of a finished computation.
+  void addDataflows(bool Increasing, Handle<DataflowComputation> Computation);
+  /// Appends to Into every flow of From it holds no equal of yet.
+  void mergeDataflows(std::vector<Handle<Dataflow>> const &From,
+                      std::vector<Handle<Dataflow>> &Into) const;
+  /// Drops the repeated flows of one list of Computation.
+  void mergeDataflows(bool Increasing,
+                      Handle<DataflowComputation> Computation) const;
+  /// Four blanks per search-stack entry beyond A.
+  std::string strintendDF(int A) const;
+
+  // Cyclic data flows.
+
+  /// A computation of Term on the search stack that a request in Modus
+  /// meets (now cyclic), a failed one for an unsupported cycle, or empty.
+  Handle<DataflowComputation> getCyclicDFComputation(Handle<XTerm const> Term,
+                                                     BoundModus Modus);
+  /// Keeps Flow, whose value came back cyclic, as a cyclic edge of
+  /// Computation.
+  void addCyclicDataflowToComputation(Handle<DataflowComputation> Computation,
+                                      Handle<Dataflow> Flow);
+  /// Resolves the strongly connected part rooted at Root and finishes its
+  /// members.
+  void resolveDataflowCycles(Handle<DataflowComputation> Root);
+  void collectCyclicComputations(Handle<DataflowComputation> Computation,
+                                 std::set<Handle<DataflowComputation>> &Members,
+                                 XControlLocationSet &Locations);
+  /// Collects the effect of going once around each cycle; false when the
+  /// part cannot be stratified.
+  bool computeCyclicDataflowsOfScc(
+      Handle<DataflowComputation> Root,
+      std::set<Handle<DataflowComputation>> const &Members,
+      std::vector<Handle<Dataflow>> &Increasing,
+      std::vector<Handle<Dataflow>> &Decreasing);
+  /// The cycles of one transition's edges (consumed).
+  bool computeCycles(EdgeMap &Edges, std::vector<Handle<Dataflow>> &Increasing,
+                     std::vector<Handle<Dataflow>> &Decreasing);
+  /// Carries the flows of every member along the cyclic edges to the others.
+  void propagateDataflowIntoSccToEveryNode(
+      bool Increasing, Handle<DataflowComputation> Root,
+      std::set<Handle<DataflowComputation>> const &Members);
+  void mergeCyclicDataflows(Handle<DataflowComputation> Computation);
+  /// For a counter reset from a variable that the same transition resets:
+  /// the reset expressed through the variable's resets, and the increment
+  /// it inherits. Both empty when the rule does not apply.
+  std::pair<Update, Update>
+  applyRrule(BoundModus Modus, Handle<Dataflow const> Flow,
+             std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Cache);
+
+  // Variable bounds.
+
+  /// Term with its variables replaced by their bounds in the direction of
+  /// their positions; empty when it cannot be bounded.
+  Handle<XTerm const> computeVariableBound(BoundModus Modus,
+                                           Handle<XTerm const> Term);
+  Handle<VariableBoundComputation>
+  performVariableBoundComputation(BoundModus Modus, Handle<XVariable const> V);
+  std::pair<bool, Handle<VariableBoundComputation>>
+  startVariableBoundComputation(BoundModus Modus, Handle<XVariable const> V);
+  /// RF: the RF whose bound is under way (its increments left out), -2 for
+  /// none.
+  void doVariableBoundComputation(Handle<VariableBoundComputation> Computation,
+                                  int RF);
+  Update computeUpdate(BoundModus Modus, Handle<Dataflow const> Flow,
+                       bool Negate);
+  /// The bounded sum of the chained flows of Flow; empty on failure.
+  Handle<XTerm const> addAdditionalIncrements(Update const &U, BoundModus Modus,
+                                              Handle<Dataflow const> Flow,
+                                              bool Negate);
+  /// A pointer reset as often as the RF of its transition runs; an empty
+  /// value leaves the update as it is.
+  Update computeMultiPointerUpdate(Update const &U, Handle<Dataflow const> Flow,
+                                   int RF, int CurrentRF);
+  /// (reset, increment) of V on Transition among its stored flows.
+  std::pair<bool, bool> isResetOrIncrementOnTransition(Handle<XVariable const> V,
+                                                      BoundModus Modus,
+                                                      TransitionHandle Transition);
+  void log(BoundModus Modus, Update const &U, int RF) const;
+  /// Four blanks per bound computation under way beyond A.
+  std::string strintendBound(int A) const;
+  /// Files U (simplified) among Increments or Resets; true when new.
+  bool registerUpdate(BoundModus Modus, Update &U, TermSet &Increments,
+                      TermSet &Resets, int RF);
+  /// Max (upper) or min (lower) of Terms and 0.
+  Handle<XTerm const> getAdditionalIncrement(BoundModus Modus,
+                                             TermSet const &Terms);
+
+  // Statistics.
+
+  void collectStatistics() override;
+  /// Records what an updating RF (-1: the initial value) brought to RF.
+  void collectUpdateStatistics(unsigned RF, int UpdatingRF,
+                               bool UndefinedUpdate, bool OwnIncrement,
+                               bool Increments);
+  /// The longest chain of RFs feeding the bound of Location (of the whole
+  /// nest for null).
+  int getLengthOfMaximalUpdateChain(XControlLocation const *Location);
+  unsigned getLengthOfUpdateChain(unsigned RF, std::set<unsigned> &Visited);
 
   /// Not owned.
   TermChecker *termChecker;
@@ -428,6 +695,54 @@ public:
 private:
   /// The first child of the loop tree's root that holds Location, or null.
   LoopTree const *outermostLoopHolding(XControlLocation const *Location) const;
+  /// The solver context of the selected guard terms of Transition. One
+  /// condition set per transition, so that the context manager keeps one
+  /// context for all direction tests over it.
+  Handle<SMTContext> guardTermContext(TransitionHandle Transition);
+  /// " " + Stage + " " + the number of relations + " transitions", the
+  /// time-limit texts of the data flows.
+  std::string timeLimitStage(char const *Stage) const;
+
+  std::map<TransitionHandle, Handle<XConditionSet const>> guardTermConditions;
+};
+
+/// How deeply the bound computations of the data-flow method nest and how
+/// many non-constant updates they draw in, per RF and per variable.
+class TB2InvariantStatistics {
+public:
+  typedef std::map<unsigned, std::set<unsigned>> RFDependencies;
+  typedef std::map<unsigned, TheBound2::TermSet> RFUpdates;
+  typedef std::map<Handle<XTerm const>, std::set<unsigned>, XTerm::cmpXTerm>
+      TermRFs;
+  typedef std::map<Handle<XTerm const>, TheBound2::TermSet, XTerm::cmpXTerm>
+      TermDependencies;
+
+  /// None of the maps is owned.
+  TB2InvariantStatistics(RFDependencies const *RFDeps,
+                         RFUpdates const *NonConstant, TermRFs const *VarRFs,
+                         TermDependencies const *VarDeps)
+      : rfDependencies(RFDeps), nonConstantUpdates(NonConstant),
+        variableBoundRFs(VarRFs), variableBoundDependencies(VarDeps) {}
+
+  /// Fills the memos of RF; false when RF is under way (a cycle).
+  bool computeStatistics(unsigned RF);
+  bool computeStatistics(Handle<XTerm const> Term);
+  /// -1 on a cycle.
+  int getRecursionDepth(unsigned RF);
+  int getRecursionDepth(Handle<XTerm const> Term);
+  TheBound2::TermSet &getAllRecursiveUpdates(unsigned RF);
+  TheBound2::TermSet &getAllRecursiveUpdates(Handle<XTerm const> Term);
+
+  RFDependencies const *rfDependencies;
+  RFUpdates const *nonConstantUpdates;
+  TermRFs const *variableBoundRFs;
+  TermDependencies const *variableBoundDependencies;
+  std::map<unsigned, int> rfDepths;
+  std::map<unsigned, TheBound2::TermSet> rfRecursiveUpdates;
+  std::map<Handle<XTerm const>, int, XTerm::cmpXTerm> termDepths;
+  TermDependencies termRecursiveUpdates;
+  std::set<unsigned> rfsInProgress;
+  TheBound2::TermSet termsInProgress;
 };
 
 } // namespace library
