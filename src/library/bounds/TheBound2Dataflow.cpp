@@ -548,6 +548,9 @@ void TheBound2::addDataflows(bool Increasing, Handle<DataflowComputation> C) {
   DataflowStore &Store = Increasing ? increasingDataflows : decreasingDataflows;
   std::vector<Handle<Dataflow>> const &Flows =
       Increasing ? C->increasingFlows : C->decreasingFlows;
+  // A term without flows gets no entry: "no flows" is told by its absence.
+  if (Flows.empty())
+    return;
   auto &ByRF = Store[C->term];
   for (Handle<Dataflow> const &F : Flows) {
     int Key = !F->chainedFlows.empty() && !F->onCycle

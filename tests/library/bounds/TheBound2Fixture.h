@@ -49,6 +49,14 @@ protected:
         RF, Relations, *Env, &Checker, Handle<XSubstitution const>(), &Checker,
         Tree.get(), &Locations));
   }
+  /// The method over RF whose values on entry are Initial: every variable
+  /// defined at l has a value on entry, itself where Initial gives none.
+  std::unique_ptr<TheBound2> makeWithEntry(Handle<SCS::RankingFunction const> RF,
+                                           Bindings const &Initial) {
+    return std::unique_ptr<TheBound2>(
+        new TheBound2(RF, Relations, *Env, &Checker, substitution(Initial),
+                      &AtLoop, Tree.get(), &Locations));
+  }
   /// The method over a proof without levels, for the operations on terms.
   TheBound2 &method() {
     if (!Method)
@@ -79,6 +87,54 @@ protected:
               : A.getFunctionVariable(A.getMinFunctions(), F, "Min");
     return XFunctionApp::create(Symbol, T);
   }
+  /// A transition of the loop l with Update, filed at l, whose path
+  /// records Update at l (so that it defines what it updates). RF covers it
+  /// until compute() writes the number of its own level.
+  CT looped(Bindings const &Update, unsigned RF = 0,
+            std::vector<Term> Guard = {}) {
+    Handle<XConditionSet const> G =
+        XConditionSet::create(Guard.begin(), Guard.end());
+    Handle<XSubstitution> U = substitution(Update);
+    Handle<TransitionSystem::Transition> T =
+        TransitionSystem::Transition::create(G, U, Root);
+    T->guardTerms.insert(Guard.begin(), Guard.end());
+    T->addSubstitution(L, U);
+    T->id = ++NextId;
+    T->coveringRankingFunction = RF;
+    CT C(new CounterSystem::CounterTransition(
+        XSubstitution::create(), XSubstitution::create(),
+        XSubstitution::create(), T));
+    Locations[L].insert(C);
+    return C;
+  }
+  /// One level of a hand-made proof: Norm decreases towards Bound (with
+  /// Negated, increases towards it) on Transitions.
+  struct Level {
+    Term norm;
+    Term bound;
+    std::vector<CT> transitions;
+    bool negated = false;
+  };
+  /// The proof with Levels, the first on top; each level bounds one
+  /// relation that abstracts its transitions. Lives as long as the test.
+  Handle<SCS::RankingFunction const> proof(std::vector<Level> const &Levels) {
+    Handle<SCS::RankingFunction const> Below;
+    for (auto It = Levels.rbegin(); It != Levels.rend(); ++It) {
+      Rel Bounded = It->negated ? Rel(R().up(It->norm, It->bound))
+                                : Rel(R().down(It->norm, It->bound));
+      for (CT const &T : It->transitions)
+        Relations[Bounded].push_back(T);
+      Handle<SCS::RnkFnctForSCCSys> Made(new SCS::RnkFnctForSCCSys(It->norm));
+      (It->negated ? Made->negatedNorms : Made->norms).insert(It->norm);
+      Made->boundedRelations.insert(Bounded);
+      Made->subRankingFunction = Below;
+      Below = Made;
+    }
+    // The method keeps only the levels' addresses.
+    Proofs.push_back(Below);
+    return Below;
+  }
+
   /// The method's simplifier over T, so that tests compare normal forms.
   Term simp(Term T) {
     XTermSimplifier S(Root, Types);
@@ -92,7 +148,10 @@ protected:
   XType const *IntPtr = Types.getPointerType(Int, Memory);
   Handle<XVariable const> p = local("p", L, IntPtr), q = local("q", L, IntPtr);
   IsDefined Checker;
+  /// Accepts what is defined at l: the values on entry of makeWithEntry.
+  IsDefined AtLoop{L, nullptr, false, Shadows};
   std::unique_ptr<TheBound2> Method;
+  std::vector<Handle<SCS::RankingFunction const>> Proofs;
 };
 
 } // namespace library

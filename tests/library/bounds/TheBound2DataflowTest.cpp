@@ -1,0 +1,250 @@
+//===- TheBound2DataflowTest.cpp - Data flows and their cycles ------------===//
+
+#include "TheBound2Fixture.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+typedef Handle<TheBound2::Dataflow const> Flow;
+typedef TheBound2::TermModusMap Wanted;
+
+class TheBound2DataflowTest : public TheBound2Test {
+protected:
+  /// The stored flows of T in one direction, under ranking function RF.
+  std::vector<Flow> const &stored(bool Increasing, Term T, int RF) {
+    static std::vector<Flow> const None;
+    TheBound2::DataflowStore &Store = Increasing ? M->increasingDataflows
+                                                 : M->decreasingDataflows;
+    auto ByTerm = Store.find(T);
+    if (ByTerm == Store.end())
+      return None;
+    auto ByRF = ByTerm->second.find(RF);
+    return ByRF == ByTerm->second.end() ? None : ByRF->second;
+  }
+  /// "reset v" or "increment v" for each flow, in order.
+  static std::vector<std::string> describe(std::vector<Flow> const &Flows) {
+    std::vector<std::string> Texts;
+    for (Flow const &F : Flows)
+      Texts.push_back(std::string(F->isIncrement ? "increment " : "reset ") +
+                      text(F->value));
+    return Texts;
+  }
+  int run(Term T, BoundModus Modus, int RFIndex = -1) {
+    Wanted W{{T, Modus}};
+    return M->computeDataflow(W, Handle<TheBound2::DataflowComputation>(),
+                              RFIndex);
+  }
+
+  std::unique_ptr<TheBound2> M;
+};
+
+TEST_F(TheBound2DataflowTest, FlowsByDirectionAndRankingFunction) {
+  CT Up = looped({{i, plus(i, num(1))}}, 1), ToN = looped({{i, n}}, 0),
+     Down = looped({{i, minus(i, num(2))}}, 1), Other = looped({{j, k}}, 0);
+  M = makeWithEntry(SCS::RnkFnctForEdgeFreeSys::create(system({})),
+                    {{i, m}});
+  EXPECT_EQ(0, run(i, modusUpperLower));
+  EXPECT_TRUE(M->dataflowStack.empty());
+  EXPECT_EQ(modusUpperLower, M->computedDataflowTerms.at(i));
+
+  // The value on entry flows in both directions, without a transition.
+  for (bool Increasing : {true, false}) {
+    std::vector<Flow> const &Entry = stored(Increasing, i, -1);
+    ASSERT_EQ(1u, Entry.size());
+    EXPECT_EQ(std::vector<std::string>{"reset m"}, describe(Entry));
+    EXPECT_FALSE(Entry.front()->transition);
+  }
+  // A reset to n can move i either way; each increment only one way; the
+  // transition that leaves i alone gives nothing.
+  EXPECT_EQ(std::vector<std::string>{"reset n"}, describe(stored(true, i, 0)));
+  EXPECT_EQ(std::vector<std::string>{"reset n"}, describe(stored(false, i, 0)));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"},
+            describe(stored(true, i, 1)));
+  EXPECT_EQ(std::vector<std::string>{"increment -2"},
+            describe(stored(false, i, 1)));
+  EXPECT_EQ(Down->associatedTransition, stored(false, i, 1)[0]->transition);
+  (void)Up, (void)ToN, (void)Other;
+}
+
+TEST_F(TheBound2DataflowTest, OwnCounterIncrementsAreSkippedForItsRFOnly) {
+  looped({{i, plus(i, num(1))}}, 0);
+  looped({{j, plus(j, num(1))}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  // Bounding ranking function 0's counter: its own step is no flow.
+  EXPECT_EQ(0, run(i, modusUpper, 0));
+  EXPECT_TRUE(stored(true, i, 0).empty());
+  // Any other term (or the same one for a variable bound) keeps it.
+  EXPECT_EQ(0, run(j, modusUpper));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"},
+            describe(stored(true, j, 0)));
+}
+
+TEST_F(TheBound2DataflowTest, RequestsMeetStoredAndFailedComputations) {
+  looped({{i, plus(i, num(1))}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  EXPECT_EQ(0, run(i, modusUpper));
+  ASSERT_EQ(1u, stored(true, i, 0).size());
+
+  // Stored upward: an upper request runs nothing.
+  auto Again = M->startDataflowComputation(i, modusUpper);
+  EXPECT_FALSE(Again.first);
+  EXPECT_EQ(TheBound2::NORMAL, Again.second->status);
+  // Stored downward only: upper/lower computes both again.
+  M->computedDataflowTerms[j] = modusLower;
+  auto Both = M->startDataflowComputation(j, modusUpperLower);
+  EXPECT_TRUE(Both.first);
+  EXPECT_EQ(modusUpperLower, Both.second->modus);
+  M->dataflowStack.clear();
+
+  // Failed upward: upper fails at once, lower is computed.
+  M->failedDataflowComputations[k] = modusUpper;
+  EXPECT_EQ(2, run(k, modusUpper));
+  EXPECT_EQ(0, run(k, modusLower));
+  M->failedDataflowComputations[k] = modusUpperLower;
+  EXPECT_EQ(2, run(k, modusLower));
+}
+
+TEST_F(TheBound2DataflowTest, FlowingValuesNeedTheirOwnFlows) {
+  looped({{i, plus(j, num(1))}, {k, div(j, a)}}, 0);
+  looped({{j, n}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  // j + 1 is followed as the one term j; j / a variable by variable, a in
+  // the other direction.
+  EXPECT_EQ(0, run(i, modusUpper));
+  EXPECT_EQ(modusUpper, M->computedDataflowTerms.at(j));
+  EXPECT_FALSE(M->computedDataflowTerms.count(a));
+  EXPECT_EQ(0, run(k, modusUpper));
+  EXPECT_EQ(modusLower, M->computedDataflowTerms.at(a));
+  EXPECT_TRUE(M->dataflowStack.empty());
+}
+
+TEST_F(TheBound2DataflowTest, PointerStepsKeepTheirSign) {
+  Term Back = XGetElementPtr::create(IntPtr, p, num(-1), {});
+  looped({{p, Back}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  EXPECT_EQ(0, run(p, modusUpperLower));
+  EXPECT_TRUE(stored(true, p, 0).empty());
+  EXPECT_EQ(std::vector<std::string>{"increment -1"},
+            describe(stored(false, p, 0)));
+}
+
+//===----------------------------------------------------------------------===//
+// Cycles
+//===----------------------------------------------------------------------===//
+
+TEST_F(TheBound2DataflowTest, SwappedVariablesFormOneCycle) {
+  getMirzelConfig()->warningLevel = 1;
+  CT Swap = looped({{i, j}, {j, plus(i, num(1))}}, 0);
+  M = makeWithEntry(SCS::RnkFnctForEdgeFreeSys::create(system({})),
+                    {{i, m}, {j, n}});
+  std::string Out = captured([&] { EXPECT_EQ(0, run(i, modusUpper)); });
+  EXPECT_TRUE(M->dataflowStack.empty());
+  // Both are defined at l: the part cannot be stratified, yet resolved.
+  EXPECT_NE(std::string::npos, Out.find("TB2: NOT STRATIFIABLE\n")) << Out;
+
+  // Going round once adds 1: an increment of each member on the swap.
+  for (Term T : {Term(i), Term(j)}) {
+    std::vector<Flow> const &OnSwap = stored(true, T, 0);
+    ASSERT_EQ(1u, OnSwap.size()) << text(T);
+    EXPECT_TRUE(OnSwap[0]->isIncrement);
+    EXPECT_TRUE(same(num(1), OnSwap[0]->value));
+    EXPECT_EQ(Swap->associatedTransition, OnSwap[0]->transition);
+  }
+  // Each member also gets the value the other had on entry, carried along
+  // the edge of the cycle (filed under the flow's own ranking function).
+  std::vector<Flow> const &IntoI = stored(true, i, -1);
+  ASSERT_EQ(2u, IntoI.size());
+  EXPECT_TRUE(same(m, IntoI[0]->value));
+  EXPECT_TRUE(IntoI[0]->chainedFlows.empty());
+  EXPECT_TRUE(same(n, IntoI[1]->value));
+  ASSERT_EQ(1u, IntoI[1]->chainedFlows.size());
+  EXPECT_TRUE(IntoI[1]->chainedFlows[0]->onCycle);
+  EXPECT_TRUE(same(num(0), IntoI[1]->chainedFlows[0]->value));
+  std::vector<Flow> const &IntoJ = stored(true, j, -1);
+  ASSERT_EQ(2u, IntoJ.size());
+  EXPECT_TRUE(same(num(1), IntoJ[1]->chainedFlows.at(0)->value));
+}
+
+TEST_F(TheBound2DataflowTest, AnIncrementOfACyclicVariableFails) {
+  getMirzelConfig()->warningLevel = 1;
+  looped({{i, plus(i, j)}, {j, i}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  std::string Out = captured([&] { EXPECT_EQ(2, run(i, modusUpper)); });
+  EXPECT_NE(std::string::npos,
+            Out.find("TB2:  EXPONENTIAL! INCREMENT OF CYCLIC VAR\n"))
+      << Out;
+  // The member left waiting for the cycle goes with it.
+  EXPECT_TRUE(M->dataflowStack.empty());
+  EXPECT_EQ(modusUpper, M->failedDataflowComputations.at(i));
+  EXPECT_EQ(modusUpper, M->failedDataflowComputations.at(j));
+}
+
+TEST_F(TheBound2DataflowTest, AFailedResolutionLeavesNoMemberBehind) {
+  CT T = looped({}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  typedef TheBound2::DataflowComputation DC;
+  Handle<DC> Root = DC::create(i, modusUpper, TheBound2::CYCLIC),
+             Member = DC::create(j, modusUpper, TheBound2::CYCLIC);
+  Root->index = Root->lowlink = Member->lowlink = 0;
+  Member->index = 1;
+  M->dataflowStack = {Root, Member};
+  auto edge = [&](long Step) {
+    return TheBound2::Dataflow::create(num(Step), T->associatedTransition, 0,
+                                       false);
+  };
+  // Two different steps of one member on one transition: no single cycle.
+  Root->cyclicFlows[Member] = {edge(1), edge(2)};
+  Member->cyclicFlows[Root] = {edge(0)};
+  M->resolveDataflowCycles(Root);
+  EXPECT_EQ(TheBound2::FAILED, Root->status);
+  EXPECT_TRUE(M->dataflowStack.empty());
+  EXPECT_TRUE(M->failedDataflowComputations.count(i));
+  EXPECT_TRUE(M->failedDataflowComputations.count(j));
+  // A later request fails at once instead of meeting a stale member.
+  EXPECT_EQ(2, run(j, modusUpper));
+  EXPECT_TRUE(M->dataflowStack.empty());
+}
+
+TEST_F(TheBound2DataflowTest, MixedDirectionsOnTheStackAreNotSupported) {
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  typedef TheBound2::DataflowComputation DC;
+  Handle<DC> Up = DC::create(i, modusUpper, TheBound2::NORMAL);
+  M->dataflowStack = {Up};
+  // The other single direction passes it by; upper/lower cannot use it.
+  EXPECT_FALSE(M->getCyclicDFComputation(i, modusLower));
+  EXPECT_EQ(TheBound2::FAILED,
+            M->getCyclicDFComputation(i, modusUpperLower)->status);
+  EXPECT_EQ(TheBound2::NORMAL, Up->status);
+  EXPECT_EQ(Up, M->getCyclicDFComputation(i, modusUpper));
+  EXPECT_EQ(TheBound2::CYCLIC, Up->status);
+}
+
+TEST_F(TheBound2DataflowTest, OpenPathsAreFineOnlyWhenTheTransitionResets) {
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  typedef TheBound2::DataflowComputation DC;
+  Handle<DC> I = DC::create(i, modusUpper, TheBound2::CYCLIC),
+             J = DC::create(j, modusUpper, TheBound2::CYCLIC);
+  auto run = [&](CT T, long Step) {
+    TheBound2::EdgeMap Edges;
+    Edges[I] = TheBound2::DataflowWithSource{
+        TheBound2::Dataflow::create(num(Step), T->associatedTransition, 0,
+                                    false),
+        J};
+    std::vector<Handle<TheBound2::Dataflow>> Up, Down;
+    bool Fine = M->computeCycles(Edges, Up, Down);
+    EXPECT_TRUE(Edges.empty());
+    return std::make_pair(Fine, Up.size() * 10 + Down.size());
+  };
+  // i gets j + 1 on a path; whether j is reset there decides.
+  EXPECT_EQ(std::make_pair(false, size_t(10)), run(looped({{i, j}}), 1));
+  EXPECT_EQ(std::make_pair(true, size_t(10)), run(looped({{j, n}}), 1));
+  // A step of 0 moves nothing: no summary.
+  EXPECT_EQ(std::make_pair(true, size_t(0)), run(looped({{j, n}}), 0));
+}
+
+} // namespace
