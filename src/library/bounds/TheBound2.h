@@ -222,7 +222,7 @@ public:
     bool isBlank() const override;
 
     /// The distance the updates open between the counter and Bound, times
-    /// the bound of the updating RF; a value made only on transitions of
+    /// the bound of the updating RF; a reset made only on transitions of
     /// Modulo counts once, without that factor. Empty when nothing counts.
     /// Adds the constant 0 to a non-empty additionalIncrements.
     Handle<XTerm const> foldUpdates(bool Increasing, Handle<XTerm const> Bound,

@@ -104,9 +104,13 @@ TheBound2::TBUpdatesOverRF::foldUpdates(bool Increasing,
   auto fold = [&](TermSet const &Terms) {
     return foldTermSetToMaxMin(modus, Terms);
   };
-  TermSet R, RModulo, I, IModulo;
+  TermSet R, RModulo, I;
   getUpdatesModulo(resets, R, RModulo, Modulo);
-  getUpdatesModulo(increments, I, IModulo, Modulo);
+  // An increment made only on transitions of Modulo adds to whatever the
+  // counter held before them, which counting it once would lose: it counts
+  // as often as its ranking function runs, like every other increment.
+  for (auto const &Entry : increments)
+    I.insert(Entry.first);
 
   Handle<XTerm const> F;
   if (!R.empty())
@@ -129,11 +133,9 @@ TheBound2::TBUpdatesOverRF::foldUpdates(bool Increasing,
     Handle<XTerm const> Inherited = fold(rRuleResets);
     F = F ? sum(F, Inherited) : Inherited;
   }
-  // A value made only on transitions of Modulo counts once.
-  for (TermSet const *Once : {&RModulo, &IModulo}) {
-    if (Once->empty())
-      continue;
-    Handle<XTerm const> D = getDiff(Increasing, Bound, fold(*Once));
+  // A reset made only on transitions of Modulo counts once.
+  if (!RModulo.empty()) {
+    Handle<XTerm const> D = getDiff(Increasing, Bound, fold(RModulo));
     if (A)
       D = sum(D, A);
     F = F ? sum(F, D) : D;

@@ -74,6 +74,23 @@ TEST_F(TheBound2BoundsTest, AnInnerLoopResetByItsOuterLoop) {
   EXPECT_TRUE(same(plus(bound(1), bound(0)), M->getBound(L)));
 }
 
+TEST_F(TheBound2BoundsTest, ModuloIncrementsStillCountAsOftenAsTheyRun) {
+  // The outer loop adds 1 to the inner counter instead of resetting it: the
+  // inner loop may save the additions of every outer run for after the
+  // last one.
+  CT Outer = looped({{i, minus(i, num(1))}, {j, plus(j, num(1))}});
+  CT Inner = looped({{j, minus(j, num(1))}});
+  M = makeWithEntry(proof({{i, num(0), {Outer}}, {j, num(0), {Inner}}}),
+                    {{i, m}, {j, n}});
+  M->compute();
+  Term OnEntry = times(num(1), pos(minus(n, num(0))));
+  Term Expected =
+      simp(pos(plus(OnEntry, times(bound(0), pos(num(1))))));
+  EXPECT_TRUE(same(Expected, bound(1))) << text(bound(1));
+  Term Modulo = M->getRFBound(1, {Outer->associatedTransition});
+  EXPECT_TRUE(same(Expected, Modulo)) << text(Modulo);
+}
+
 TEST_F(TheBound2BoundsTest, UpdatesOfLaterLevelsAreSkipped) {
   // i is set on the transitions of the level below it only: nothing counts.
   CT Down = looped({{i, minus(i, num(1))}});
@@ -177,7 +194,7 @@ TEST_F(TheBound2BoundsTest, AnIncreasingCounterPushedBackByTwoAmountsFails) {
                     {{a, m}, {i, num(0)}});
   M->compute();
   Term Expected = simp(pos(plus(times(num(1), pos(minus(n, num(0)))),
-                                times(bound(0), pos(max(num(1), num(1)))))));
+                                times(bound(0), pos(num(1))))));
   EXPECT_TRUE(same(Expected, bound(1))) << text(bound(1));
 }
 
