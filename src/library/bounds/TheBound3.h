@@ -301,10 +301,15 @@ public:
   /// of the may-increase test hang below the root of the environment's
   /// manager and share its solver.
   std::map<Term, Handle<SMTContext>, XTerm::cmpXTerm> assumptionContexts;
+  /// Per transition guard, the context in which the may-increase test asks
+  /// again when the assumptions decide nothing.
+  std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
 
 private:
   /// The context in which the may-increase test decides Norm's changes.
   Handle<SMTContext> const &assumptionContext(Term const &Norm);
+  Handle<SMTContext> const &
+  guardContext(Handle<XConditionSet const> const &Guard);
   /// For a term without resets: returns when nothing outside its level may
   /// grow it (it contributes 0), fails otherwise. Report writes what was
   /// found to standard output first.

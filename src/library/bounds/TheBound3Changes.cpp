@@ -123,7 +123,7 @@ void TheBound3::determineMayIncrease(Term const &Norm,
             assumptionContext(Norm)->getSizeChange(Norm, New,
                                                    initialMemoryState, nullptr);
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
-          Change = contextManager->getSMTContext(T->associatedTransition->guard)
+          Change = guardContext(T->associatedTransition->guard)
                        ->getSizeChange(Norm, New, initialMemoryState, nullptr);
         MayIncrease = Change != SizeChangeKinds::lt &&
                       Change != SizeChangeKinds::le &&
@@ -152,6 +152,25 @@ Handle<SMTContext> const &TheBound3::assumptionContext(Term const &Norm) {
                                    Conditions.begin(), Conditions.end(), false);
   }
   return assumptionContexts.insert(std::make_pair(Norm, Context)).first->second;
+}
+
+Handle<SMTContext> const &
+TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
+  auto Known = guardContexts.find(Guard);
+  if (Known != guardContexts.end())
+    return Known->second;
+  // The termination proof has usually made the guard's context already;
+  // otherwise its conditions go below the shared root.
+  auto Made = contextManager->getContexts().find(Guard);
+  Handle<SMTContext> Context;
+  if (Made != contextManager->getContexts().end()) {
+    Context = Made->second;
+  } else {
+    XConditionSet::TermSet const &All = Guard->getAllConditions();
+    Context = BasicContext::create(contextManager->getRoot(), All.begin(),
+                                   All.end(), false);
+  }
+  return guardContexts.insert(std::make_pair(Guard, Context)).first->second;
 }
 
 //===----------------------------------------------------------------------===//
