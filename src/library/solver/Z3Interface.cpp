@@ -101,6 +101,7 @@ public:
   void _push() override;
   void _pop(unsigned n) override;
   int check() override;
+  void setCheckTimeLimit(unsigned milliseconds) override;
 
   void *visitXTypeDefault(XType const *type) override;
   void *visitXVoidType(XVoidType const *type) override;
@@ -743,6 +744,17 @@ int Z3ContextWrap::check() {
   if (config->debugLevel > 2)
     llvm::outs() << "check end z3\n";
   return code;
+}
+
+void Z3ContextWrap::setCheckTimeLimit(unsigned milliseconds) {
+  // Z3's own solver timeout: an interrupted check answers unknown.
+  Z3_params parameters = Z3_mk_params(z3Context);
+  Z3_params_inc_ref(z3Context, parameters);
+  Z3_params_set_uint(z3Context, parameters,
+                     Z3_mk_string_symbol(z3Context, "timeout"),
+                     milliseconds ? milliseconds : UINT_MAX);
+  Z3_solver_set_params(z3Context, z3Solver, parameters);
+  Z3_params_dec_ref(z3Context, parameters);
 }
 
 void Z3ContextWrap::dumpContext() {
