@@ -254,7 +254,7 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
   if (!u || !uPrimed)
     return NoSizeChange;
   {
-    Handle<SMTContext> guard = contextManager->getSMTContextDontCache(T.guard);
+    Handle<SMTContext> const &guard = getGuardContext();
     BoundedChecks bounded(guard);
     k = guard->getSizeChange(u, uPrimed, memoryState, nullptr);
   }
@@ -264,17 +264,40 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
   // Third query: the transition is taken again right after the step.
   if (!config->tryConditionsOfNextVisit || !config->disableFunctions)
     return k;
+  Handle<SMTContext> const &twice = getNextVisitContext();
+  if (!twice)
+    return NoSizeChange;
+  BoundedChecks bounded(twice);
+  return twice->getSizeChange(u, uPrimed, memoryState, nullptr);
+}
+
+Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {
+  if (!guardContext)
+    guardContext = contextManager->getSMTContextDontCache(
+        transition->associatedTransition->guard);
+  return guardContext;
+}
+
+Handle<SMTContext> const &NormCandidatesClass::getNextVisitContext() {
+  if (nextVisitChecked)
+    return nextVisitContext;
+  nextVisitChecked = true;
+  TransitionSystem::Transition const &T = *transition->associatedTransition;
   ConditionSetInstantiator2 instantiator(
       XTermInstantiator2::create(T.update, memoryState, false));
   Handle<XConditionSet const> next = instantiator.instantiate(T.guard);
   ConditionSetConcatenator concatenator;
   Handle<XConditionSet const> twice = concatenator.concatenate(T.guard, next);
   Handle<SMTContext> context = contextManager->getSMTContextDontCache(twice);
-  BoundedChecks bounded(context);
-  context->_prepareContext();
-  if (context->solver->check() == Unsat)
-    return NoSizeChange;
-  return context->getSizeChange(u, uPrimed, memoryState, nullptr);
+  int answer;
+  {
+    BoundedChecks bounded(context);
+    context->_prepareContext();
+    answer = context->solver->check();
+  }
+  if (answer != Unsat)
+    nextVisitContext = context;
+  return nextVisitContext;
 }
 
 //===----------------------------------------------------------------------===//

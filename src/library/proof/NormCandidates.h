@@ -177,11 +177,21 @@ public:
   Handle<XTermInstantiator> stepInstantiator;
 
 private:
+  /// The context of the transition's guard for the second size-change
+  /// query, built once per object and kept out of the manager's cache.
+  Handle<SMTContext> const &getGuardContext();
+  /// The guard followed by the guard after one step, for the third query;
+  /// empty when the transition cannot be taken twice in a row.
+  Handle<SMTContext> const &getNextVisitContext();
   /// Whether the solver without conditions proves `t`.
   bool plainlyImplies(Handle<XTerm const> const &t);
   /// The memory-constrained variable's limit as bound of its eliminated
   /// form, with the heap or memory assumption it rests on.
   void addMemoryLimit(Handle<XVariable const> const &v);
+
+  Handle<SMTContext> guardContext;
+  Handle<SMTContext> nextVisitContext;
+  bool nextVisitChecked = false;
 };
 
 /// Collects the variables of a term that the checker does not accept: the
