@@ -332,9 +332,19 @@ int runConfigurations(char const *ProgramName, LLVMContext &Context,
   return 0;
 }
 
+/// Hands every configuration record to Adjust; the first error stops it.
+std::string adjustConfigurations(ConfigurationAdjustment const &Adjust) {
+  if (!Adjust)
+    return std::string();
+  for (MirzelConfig &Record : config)
+    if (std::string Error = Adjust(Record); !Error.empty())
+      return Error;
+  return std::string();
+}
+
 } // namespace
 
-int mirzelMain(int argc, char **argv) {
+int mirzelMain(int argc, char **argv, ConfigurationAdjustment const &Adjust) {
   irreducibleLoops = 0;
   irreducibleMSCCs = 0;
   outs().flush();
@@ -352,6 +362,9 @@ int mirzelMain(int argc, char **argv) {
 
   int Status;
   try {
+    // Reported like any other error that ends the run before an entry.
+    if (std::string Error = adjustConfigurations(Adjust); !Error.empty())
+      throw Error;
     LLVMContext Context;
     Status = runConfigurations(argv[0], Context, Results);
   } catch (WrongInputFormat &Error) {
