@@ -7,9 +7,7 @@ namespace library {
 
 HasSubTermChecker::~HasSubTermChecker() = default;
 
-bool HasSubTermChecker::visitXConstant(Handle<XConstant const>) {
-  return true;
-}
+bool HasSubTermChecker::visitXConstant(Handle<XConstant const>) { return true; }
 
 bool HasSubTermChecker::visitXVariable(Handle<XVariable const>) {
   // Reached only for variables other than subTerm: visitXTerm tests first.

@@ -79,8 +79,7 @@ private:
   }
 
   /// Integer constants times at most one other factor are linear.
-  bool addProduct(Handle<XTerm const> const &t, XACExpr const &e,
-                  long factor) {
+  bool addProduct(Handle<XTerm const> const &t, XACExpr const &e, long factor) {
     Handle<XTerm const> other;
     long scaled = factor;
     for (Handle<XTerm const> const &operand : e.getOperands()) {
@@ -164,8 +163,8 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
   // -2^31 would read as an increase.
   if (std::optional<long> exact = exactConstantDifference(t, tPrimed))
     return kindOfConstantDifference(*exact);
-  Handle<XTerm const> s = simplifier.apply(
-      XBinaryOpExpr::createDiff(t->getType(), t, tPrimed), 0);
+  Handle<XTerm const> s =
+      simplifier.apply(XBinaryOpExpr::createDiff(t->getType(), t, tPrimed), 0);
   if (auto const *c = llvm::dyn_cast_or_null<XIntConstant>(s.get()))
     return kindOfConstantDifference(c->getValue());
 
@@ -181,7 +180,8 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
         XCmpExpr::OpCodes op = hasLower ? XCmpExpr::GT : XCmpExpr::LT;
         sizeChange toward =
             hasLower ? SizeChangeSystem::lt : SizeChangeSystem::gt;
-        Handle<XTerm const> a = XCmpExpr::create(op, s, XIntConstant::create(0));
+        Handle<XTerm const> a =
+            XCmpExpr::create(op, s, XIntConstant::create(0));
         int r = checkAssumption(a);
         if (r == 0)
           return toward;
@@ -214,8 +214,8 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
                     !multiplies._visitXTerm(vPrimed);
       if (!scaled)
         continue;
-      Handle<XTerm const> a = XCmpExpr::create(XCmpExpr::GT, v,
-                                               XIntConstant::create(0));
+      Handle<XTerm const> a =
+          XCmpExpr::create(XCmpExpr::GT, v, XIntConstant::create(0));
       int r = checkAssumption(a);
       if (r == 0) {
         A->insert(a);
@@ -233,11 +233,10 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
     // One solver without conditions serves every first query: A's
     // conditions go on a level above its root and leave with the context.
     Handle<SMTContext> const &plain = assumptions.plainContexts.getRoot();
-    Handle<SMTContext> context =
-        A->getOwnConditions().empty()
-            ? plain
-            : Handle<SMTContext>(
-                  BasicContext::create(plain, A->begin(), A->end(), false));
+    Handle<SMTContext> context = A->getOwnConditions().empty()
+                                     ? plain
+                                     : Handle<SMTContext>(BasicContext::create(
+                                           plain, A->begin(), A->end(), false));
     BoundedChecks bounded(context);
     k = context->getSizeChange(t, tPrimed, memoryState, nullptr);
   }

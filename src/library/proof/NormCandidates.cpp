@@ -104,8 +104,7 @@ NormCandidatesClass::NormCandidatesClass(
       simplifier(Simplifier), memoryState(Environment.initialMemoryState),
       contextManager(Environment.contextManager), transition(Transition),
       typeManager(Environment.typeManager),
-      pathsMerged(Environment.result &&
-                  Environment.result->pathMergingApplied),
+      pathsMerged(Environment.result && Environment.result->pathMergingApplied),
       instantiators(memoryState),
       stepInstantiator(
           instantiators.getStepInstantiator(transition->substitution)) {
@@ -168,9 +167,8 @@ void NormCandidatesClass::addToNormCandidates(Handle<XTerm const> t,
     return;
 
   t = simplifier.apply(t, 0);
-  TermChecker &checker = getMirzelConfig()->useBoundMethod3
-                             ? definedChecker
-                             : initialValueChecker;
+  TermChecker &checker =
+      getMirzelConfig()->useBoundMethod3 ? definedChecker : initialValueChecker;
   EquationNormalizer normalizer(&checker);
   normalizer.op = XCmpExpr::EQ;
   normalizer.apply(t, true);
@@ -178,10 +176,9 @@ void NormCandidatesClass::addToNormCandidates(Handle<XTerm const> t,
     return;
 
   Handle<XTerm const> V = simplifier.apply(normalizer.variablePart, 0);
-  Handle<XTerm const> C =
-      normalizer.constantPart
-          ? simplifier.apply(normalizer.constantPart, 0)
-          : Handle<XTerm const>(XIntConstant::create(0));
+  Handle<XTerm const> C = normalizer.constantPart
+                              ? simplifier.apply(normalizer.constantPart, 0)
+                              : Handle<XTerm const>(XIntConstant::create(0));
   XCmpExpr::OpCodes op = normalizer.op;
   if (negated)
     op = complement(op);
@@ -193,9 +190,8 @@ void NormCandidatesClass::addToNormCandidates(Handle<XTerm const> t,
   TransitionSystem::Transition const &T = *transition->associatedTransition;
   XType const *integer = typeManager->getIntegerType();
   auto indicator = [&](Handle<XTerm const> condition) {
-    Handle<XTerm const> N = XITEExpr::create(integer, condition,
-                                             XIntConstant::create(1),
-                                             XIntConstant::create(0));
+    Handle<XTerm const> N = XITEExpr::create(
+        integer, condition, XIntConstant::create(1), XIntConstant::create(0));
     candidates.insert(N);
     lowerBounds[N] = XIntConstant::create(0);
     // The guard holds before the step and fails after it.
@@ -234,8 +230,8 @@ void NormCandidatesClass::addToNormCandidates(Handle<XTerm const> t,
     if (arithmetic &&
         (k == SizeChangeSystem::gt || k == SizeChangeSystem::lt)) {
       bool increases = k == SizeChangeSystem::gt;
-      Handle<XTerm const> a = increases ? XCmpExpr::createLE(E, C)
-                                        : XCmpExpr::createGE(E, C);
+      Handle<XTerm const> a =
+          increases ? XCmpExpr::createLE(E, C) : XCmpExpr::createGE(E, C);
       int r = checkAssumption(a);
       bool holds = r == 0;
       if (r == 1 && assumptions.addAssumption(a)) {
@@ -342,9 +338,9 @@ bool NormCandidatesClass::addBoundAssumption(Handle<XTerm const> t,
   return true;
 }
 
-bool NormCandidatesClass::addSizeChangeAssumption(
-    Handle<XTerm const> t, Handle<XTerm const> condition,
-    XAssumption::assType kind) {
+bool NormCandidatesClass::addSizeChangeAssumption(Handle<XTerm const> t,
+                                                  Handle<XTerm const> condition,
+                                                  XAssumption::assType kind) {
   if (sizeChangeAssumptions.count(t))
     return false;
   sizeChangeAssumptions[t] = XAssumption::create(condition, kind);

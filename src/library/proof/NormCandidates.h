@@ -1,4 +1,5 @@
-//===- NormCandidates.h - Norm candidates of counter transitions -*- C++ -*-===//
+//===- NormCandidates.h - Norm candidates of counter transitions -*- C++
+//-*-===//
 //
 // The size-change abstraction needs, per counter transition, terms that may
 // serve as norms, a bound for each of them while the transition is taken,
@@ -216,8 +217,7 @@ public:
 /// operator `opCode` (only the innermost such expression counts).
 class TermAppliesBinaryOperationOnVar : public XTermBooleanVisitor {
 public:
-  TermAppliesBinaryOperationOnVar(Handle<XVariable const> Variable,
-                                  int OpCode)
+  TermAppliesBinaryOperationOnVar(Handle<XVariable const> Variable, int OpCode)
       : variable(std::move(Variable)), opCode(OpCode) {}
   ~TermAppliesBinaryOperationOnVar() override;
 

@@ -54,8 +54,7 @@ contextualize(ComputationEnvironment &environment,
   ConditionSetConcatenator concatenator;
   for (auto const &a : counterSystem.counterTransitions) {
     TransitionSystem::Transition const &A = *a->associatedTransition;
-    Handle<SCS::SizeChangeRelation const> relation =
-        transitionRelation.at(a);
+    Handle<SCS::SizeChangeRelation const> relation = transitionRelation.at(a);
     // The guards of the other transitions as they read after a's update.
     ConditionSetInstantiator2 afterA(XTermInstantiator2::create(
         A.update, environment.initialMemoryState, false));
@@ -151,8 +150,8 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
 
   Handle<StandardSizeChangeSystem> contextualized = contextualize(
       Environment, *CounterSystem, abstractor.norms, transitionRelation);
-  rankingFunction = SCS::RankingFunction::create(contextualized,
-                                                 *Environment.contextManager);
+  rankingFunction =
+      SCS::RankingFunction::create(contextualized, *Environment.contextManager);
   if (isProof(rankingFunction))
     getMirzelStat()->contextualizedLoops.push_back(Environment.name);
 }

@@ -1,4 +1,5 @@
-//===- RankingFunctionOfSCC.h - Termination proof of a loop nest -*- C++ -*-===//
+//===- RankingFunctionOfSCC.h - Termination proof of a loop nest -*- C++
+//-*-===//
 //
 // The proof of one loop nest: every counter transition is abstracted into a
 // size-change relation, the relations become self-loops of one location,

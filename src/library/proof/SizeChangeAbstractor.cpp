@@ -47,9 +47,9 @@ SizeChangeAbstractor::SizeChangeAbstractor(
   // consults the objects of all transitions.
   for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
     relations[ct] = SCS::SizeChangeRelation::create();
-    normCandidates[ct] = Handle<NormCandidatesClass>(new NormCandidatesClass(
-        assumptions, InitialValueChecker, DefinedChecker, Simplifier, ct,
-        Environment));
+    normCandidates[ct] = Handle<NormCandidatesClass>(
+        new NormCandidatesClass(assumptions, InitialValueChecker,
+                                DefinedChecker, Simplifier, ct, Environment));
   }
 
   for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
@@ -144,8 +144,7 @@ void SizeChangeAbstractor::tryUnrolledStep(
   r->addSizeChange(t, bound, boundKind(k));
   auto boundAssumption = n->boundAssumptions.find(t);
   if (boundAssumption != n->boundAssumptions.end())
-    r->addSizeChangeAssumption(t, bound, boundKind(k),
-                               boundAssumption->second);
+    r->addSizeChangeAssumption(t, bound, boundKind(k), boundAssumption->second);
   r->addSizeChange(t, k);
   auto changeAssumption = n->sizeChangeAssumptions.find(t);
   if (changeAssumption != n->sizeChangeAssumptions.end())

@@ -1,4 +1,5 @@
-//===- SizeChangeAbstractor.h - Counter transitions as relations -*- C++ -*-===//
+//===- SizeChangeAbstractor.h - Counter transitions as relations -*- C++
+//-*-===//
 //
 // Turns the counter system of one loop nest into one size-change relation
 // per counter transition over a common set of norms. A candidate of one

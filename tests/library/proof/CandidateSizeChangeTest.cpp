@@ -61,12 +61,16 @@ TEST_F(CandidateSizeChangeTest, KindOfOneStep) {
       {"decided under the guard", i, {lt(j, i)}, {{i, j}}, SCS::lt},
       {"undecided", i, {}, {{i, j}}, NoSizeChange},
       {"decided by the next visit", i, {eq(i, num(5))}, {{i, y}}, SCS::eq},
-      {"scaling without the positivity assumption", x, {gt(x, num(0))},
-       {{x, div(x, 2)}}, SCS::lt},
+      {"scaling without the positivity assumption",
+       x,
+       {gt(x, num(0))},
+       {{x, div(x, 2)}},
+       SCS::lt},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.name);
-    Handle<NormCandidatesClass> nc = candidatesOf(transition({}, c.update, c.guard));
+    Handle<NormCandidatesClass> nc =
+        candidatesOf(transition({}, c.update, c.guard));
     EXPECT_EQ(c.expected, nc->getSizeChange(c.term, true));
   }
 }
@@ -147,8 +151,8 @@ TEST_F(CandidateSizeChangeTest, OperationsOnAVariable) {
       {"x / 2", div(x, 2), false, true, true},
       {"y / 2", div(y, 2), true, true, true},
       {"x >> (y - 1)", shr(x, diff(y, num(1))), true, false, true},
-      {"(y - 1) >> x: leaving y - 1 clears the flag",
-       shr(diff(y, num(1)), x), true, true, true},
+      {"(y - 1) >> x: leaving y - 1 clears the flag", shr(diff(y, num(1)), x),
+       true, true, true},
       {"x * y", prod(x, y), true, true, false},
       {"y * 2", prod(y, num(2)), true, true, true},
       {"x + y", sum(x, y), true, true, true},

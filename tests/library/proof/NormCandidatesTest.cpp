@@ -41,7 +41,12 @@ TEST_F(NormCandidatesTest, GuardsGiveCandidatesAndBounds) {
     BoundTexts upper, lower;
   } cases[] = {
       {"i < n", {lt(i, n)}, {{i, inc(i, 1)}}, {"i"}, {{"i", "n"}}, {}},
-      {"(<= i n)", {le(i, n)}, {{i, inc(i, 1)}}, {"i"}, {{"i", "(+ n 1 )"}}, {}},
+      {"(<= i n)",
+       {le(i, n)},
+       {{i, inc(i, 1)}},
+       {"i"},
+       {{"i", "(+ n 1 )"}},
+       {}},
       {"two upper bounds meet in a minimum",
        {lt(i, n), lt(i, m)},
        {{i, inc(i, 1)}},
@@ -49,7 +54,12 @@ TEST_F(NormCandidatesTest, GuardsGiveCandidatesAndBounds) {
        {{"i", "(min n m )"}},
        {}},
       {"i > 0", {gt(i, num(0))}, {{i, inc(i, -1)}}, {"i"}, {}, {{"i", "0"}}},
-      {"i >= n", {ge(i, n)}, {{i, inc(i, -1)}}, {"i"}, {}, {{"i", "(+ n -1 )"}}},
+      {"i >= n",
+       {ge(i, n)},
+       {{i, inc(i, -1)}},
+       {"i"},
+       {},
+       {{"i", "(+ n -1 )"}}},
       {"not (i >= n) reads i < n",
        {notOf(ge(i, n))},
        {{i, inc(i, 1)}},
@@ -80,8 +90,12 @@ TEST_F(NormCandidatesTest, GuardsGiveCandidatesAndBounds) {
        {"(if (/= i n) 1 0)"},
        {},
        {{"(if (/= i n) 1 0)", "0"}}},
-      {"i /= n on a step away gives nothing", {ne(i, n)}, {{i, inc(i, 1)}},
-       {}, {}, {}},
+      {"i /= n on a step away gives nothing",
+       {ne(i, n)},
+       {{i, inc(i, 1)}},
+       {},
+       {},
+       {}},
       {"i = n on a step away gives an indicator",
        {eq(i, n)},
        {{i, inc(i, 1)}},
@@ -92,7 +106,8 @@ TEST_F(NormCandidatesTest, GuardsGiveCandidatesAndBounds) {
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.name);
-    Handle<NormCandidatesClass> nc = candidatesOf(transition(c.guards, c.update));
+    Handle<NormCandidatesClass> nc =
+        candidatesOf(transition(c.guards, c.update));
     EXPECT_EQ(c.candidates, texts(nc->candidates));
     EXPECT_EQ(c.upper, bounds(nc->upperBounds));
     EXPECT_EQ(c.lower, bounds(nc->lowerBounds));
@@ -150,17 +165,15 @@ TEST_F(NormCandidatesTest, MemoryConstrainedVariablesTakeTheirLimits) {
   limited->addLimit(heapK, size);
   limited->addLimit(d, len);
   limited->getLimitMap()[bare]; // an entry without any limit
-  Handle<Transition> t = transition(
-      {}, {{k, inc(k, 1)}, {heapK, inc(heapK, 1)}, {d, inc(d, -1)}});
+  Handle<Transition> t =
+      transition({}, {{k, inc(k, 1)}, {heapK, inc(heapK, 1)}, {d, inc(d, -1)}});
   t->setMemoryConstrainedVariables(limited);
   Handle<NormCandidatesClass> nc = candidatesOf(t);
-  EXPECT_EQ((std::set<std::string>{"d", "k", "k_heap"}),
-            texts(nc->candidates));
+  EXPECT_EQ((std::set<std::string>{"d", "k", "k_heap"}), texts(nc->candidates));
   EXPECT_EQ((BoundTexts{{"k", "len"}, {"k_heap", "size"}}),
             bounds(nc->upperBounds));
   EXPECT_EQ((BoundTexts{{"d", "len"}}), bounds(nc->lowerBounds));
-  EXPECT_EQ(XAssumption::MemoryBound,
-            nc->getBoundAssumption(k)->getAssType());
+  EXPECT_EQ(XAssumption::MemoryBound, nc->getBoundAssumption(k)->getAssType());
   EXPECT_EQ("(<= k len)", text(nc->getBoundAssumption(k)->getTerm()));
   EXPECT_EQ(XAssumption::HeapBound,
             nc->getBoundAssumption(heapK)->getAssType());
@@ -175,8 +188,8 @@ TEST_F(NormCandidatesTest, FirstAssumptionOfATermStays) {
   EXPECT_EQ(XAssumption::HeapBound, nc->getBoundAssumption(i)->getAssType());
   EXPECT_TRUE(nc->addSizeChangeAssumption(i, gt(i, num(0)),
                                           XAssumption::PositiveScaledVariable));
-  EXPECT_FALSE(nc->addSizeChangeAssumption(i, gt(n, num(0)),
-                                           XAssumption::StepSign));
+  EXPECT_FALSE(
+      nc->addSizeChangeAssumption(i, gt(n, num(0)), XAssumption::StepSign));
 }
 
 TEST_F(NormCandidatesTest, AssumptionsAgainstTheGuard) {

@@ -1,4 +1,5 @@
-//===- ProofFixture.h - Hand-built counter systems for the proof -*- C++ -*-===//
+//===- ProofFixture.h - Hand-built counter systems for the proof -*- C++
+//-*-===//
 //
 // A fixture with the driver's configuration, an analysis environment over a
 // one-loop program, and helpers that build transitions, counter transitions
@@ -102,8 +103,8 @@ protected:
   static std::string text(Term const &t) {
     return t ? t->getStrExprFlattened(2, true) : "<empty>";
   }
-  template <typename Container> static std::set<std::string> texts(
-      Container const &terms) {
+  template <typename Container>
+  static std::set<std::string> texts(Container const &terms) {
     std::set<std::string> result;
     for (Term const &t : terms)
       result.insert(text(t));
@@ -112,9 +113,9 @@ protected:
 
   /// A transition whose guard holds `guardTerms` (offered as candidates)
   /// and `hiddenConditions` (known to the solver only).
-  Handle<Transition> transition(std::vector<Term> const &guardTerms,
-                                Bindings const &update,
-                                std::vector<Term> const &hiddenConditions = {}) {
+  Handle<Transition>
+  transition(std::vector<Term> const &guardTerms, Bindings const &update,
+             std::vector<Term> const &hiddenConditions = {}) {
     Handle<XConditionSet> guard = XConditionSet::create();
     for (Term const &g : guardTerms)
       guard->insert(g);
@@ -162,9 +163,15 @@ protected:
   XControlLocation const *Loop = Program->createLocation("loop");
   LoopTree Tree{Loop};
   MirzelResult Result{"prog.bc", "f"};
-  ComputationEnvironment Env{std::time(nullptr), Types,   Memory,
-                             Contexts,           "prog.bc -F f", &Result,
-                             Handle<XShadowEnvironment>(), &Tree, Program,
+  ComputationEnvironment Env{std::time(nullptr),
+                             Types,
+                             Memory,
+                             Contexts,
+                             "prog.bc -F f",
+                             &Result,
+                             Handle<XShadowEnvironment>(),
+                             &Tree,
+                             Program,
                              0};
   XTermSimplifier Simplifier{Memory, Types};
   SymbolicConstants constants;

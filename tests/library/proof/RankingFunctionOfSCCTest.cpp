@@ -94,8 +94,7 @@ TEST_F(RankingFunctionOfSCCTest, ContextualisationUpToItsLimit) {
   getMirzelConfig()->contextualizationLimit = 2;
   std::string out = captured([&] { prove({diverging(1), diverging(2)}); });
   EXPECT_NE(std::string::npos, out.find("contextualize!!"));
-  out = captured(
-      [&] { prove({diverging(1), diverging(2), diverging(3)}); });
+  out = captured([&] { prove({diverging(1), diverging(2), diverging(3)}); });
   EXPECT_EQ(std::string::npos, out.find("contextualize!!"));
 }
 
@@ -114,8 +113,7 @@ TEST_F(RankingFunctionOfSCCTest, TransitionThatCannotRepeatItself) {
   unsigned toggleId = toggle->associatedTransition->id;
   auto edge = [](unsigned from, unsigned to) {
     return "CONTEXTUALIZATION: adding edge from transition " +
-           std::to_string(from) + " to transition " + std::to_string(to) +
-           "\n";
+           std::to_string(from) + " to transition " + std::to_string(to) + "\n";
   };
   EXPECT_NE(std::string::npos, out.find(edge(countingId, toggleId)));
   EXPECT_NE(std::string::npos, out.find(edge(toggleId, countingId)));

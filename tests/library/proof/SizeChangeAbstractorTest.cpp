@@ -21,8 +21,8 @@ class SizeChangeAbstractorTest : public ProofTest {
 protected:
   std::unique_ptr<SizeChangeAbstractor>
   abstract(std::vector<CT> const &counters) {
-    return std::make_unique<SizeChangeAbstractor>(
-        system(counters), constants, constants, Simplifier, Env);
+    return std::make_unique<SizeChangeAbstractor>(system(counters), constants,
+                                                  constants, Simplifier, Env);
   }
   /// The kinds of `t` in a relation, as "lt", "ge:0" (with its partner).
   static std::set<std::string> facts(Relation const &r, Term const &t) {
@@ -79,7 +79,8 @@ TEST_F(SizeChangeAbstractorTest, NormsEnterEveryRelation) {
   EXPECT_EQ((std::set<std::string>{"gt", "le:n"}), facts(*a->relations[B], j));
   EXPECT_EQ(std::set<std::string>{"eq"}, facts(*a->relations[A], j));
   // A norm is not offered twice.
-  EXPECT_FALSE(a->addNormCandidateToSizeChangeRelations(i, a->normCandidates[C]));
+  EXPECT_FALSE(
+      a->addNormCandidateToSizeChangeRelations(i, a->normCandidates[C]));
 }
 
 TEST_F(SizeChangeAbstractorTest, FallingWithoutLowerBoundIsNoNorm) {
@@ -132,9 +133,9 @@ TEST_F(SizeChangeAbstractorTest, AssumptionsTravelWithTheNorm) {
   Relation const &rb = *a->relations[B];
   EXPECT_EQ((std::set<std::string>{"gt", "le:n"}), facts(rb, i));
   ASSERT_EQ(1u, rb.lecrossAssumptions.size());
-  EXPECT_EQ("(<= i n)",
-            text(rb.lecrossAssumptions.begin()->second.begin()->second
-                     ->getTerm()));
+  EXPECT_EQ(
+      "(<= i n)",
+      text(rb.lecrossAssumptions.begin()->second.begin()->second->getTerm()));
 }
 
 TEST_F(SizeChangeAbstractorTest, TimeLimitBetweenTransitions) {
