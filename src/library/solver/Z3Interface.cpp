@@ -173,6 +173,8 @@ private:
   std::map<XType const *, std::map<XType const *, Handle<XVariable const>>>
       castFunctions;
   Z3_ast heldResult = nullptr;
+  /// The bound of setCheckTimeLimit in force; 0 for none.
+  unsigned checkTimeLimit = 0;
   /// The lowest open level on which an assertion had no valid translation;
   /// while it is open the solver lacks a condition it should hold, and every
   /// check is undecided. UINT_MAX when there is none.
@@ -747,14 +749,14 @@ int Z3ContextWrap::check() {
 }
 
 void Z3ContextWrap::setCheckTimeLimit(unsigned milliseconds) {
-  // Z3's own solver timeout: an interrupted check answers unknown.
-  Z3_params parameters = Z3_mk_params(z3Context);
-  Z3_params_inc_ref(z3Context, parameters);
-  Z3_params_set_uint(z3Context, parameters,
-                     Z3_mk_string_symbol(z3Context, "timeout"),
-                     milliseconds ? milliseconds : UINT_MAX);
-  Z3_solver_set_params(z3Context, z3Solver, parameters);
-  Z3_params_dec_ref(z3Context, parameters);
+  if (milliseconds == checkTimeLimit)
+    return;
+  checkTimeLimit = milliseconds;
+  // The context's own timeout, which every check reads: setting a solver
+  // parameter instead validates all parameter descriptions on each call,
+  // which costs more than the checks it bounds.
+  std::string value = std::to_string(milliseconds ? milliseconds : UINT_MAX);
+  Z3_update_param_value(z3Context, "timeout", value.c_str());
 }
 
 void Z3ContextWrap::dumpContext() {
