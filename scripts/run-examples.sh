@@ -4,12 +4,12 @@ set -euo pipefail
 build_dir=${1:-build}
 mirzel="$build_dir/src/driver/mirzel"
 out_dir="$build_dir/examples"
-mkdir -p "$out_dir"
 
-if ! "$mirzel" --help >/dev/null 2>&1; then
-  echo "The analyser is not available yet: the mirzel command line has not been built."
-  exit 0
+if [ ! -x "$mirzel" ] || ! "$mirzel" --version >/dev/null 2>&1; then
+  echo "error: $mirzel is missing or does not run; the build is broken." >&2
+  exit 1
 fi
+mkdir -p "$out_dir"
 
 for src in examples/*.c; do
   bc="$out_dir/$(basename "${src%.c}").bc"

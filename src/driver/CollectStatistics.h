@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace mirzel {
+
+struct MirzelConfig;
+
 namespace LLVMInterface {
 
 /// Collects the figures of writeStatistics2 and prints them to one stream.
@@ -73,6 +76,42 @@ public:
 private:
   static void warnNotWritten(std::string const &FileName,
                              std::error_code EC);
+
+  // The blocks of the report, in the order report() prints them.
+  /// Entry lists of bound failures (when bounds are printed).
+  void writeBoundFailureLists(MirzelConfig const *Config);
+  /// The analyses that timed out, then the totals without them.
+  void writeTimeOutsAndTotals();
+  /// Termination of loop entries; saves two entry lists beside a named
+  /// result file.
+  void writeTermination(MirzelConfig const *Config);
+  /// Bounds of loop entries, with the figures of the bound method in force.
+  void writeLoopBounds(MirzelConfig const *Config);
+  /// Bounds of whole analyses.
+  void writeAnalysisBounds();
+  /// Analyses and entries on which slicing or path merging was applied.
+  void writeSlicingAndMerging();
+  /// Functions that terminate and are bounded, by degree.
+  void writeFunctions();
+  /// The flags of the update-chain method, when it is in force.
+  void writeUpdateChainFlags(MirzelConfig const *Config);
+  /// Invariants computed, in total, at most and on average.
+  void writeInvariants(MirzelConfig const *Config);
+  /// Entry lists of the bound methods.
+  void writeBoundMethodLists(MirzelConfig const *Config);
+  /// Entries whose termination or bound was not proven.
+  void writeFailures();
+
+  /// Separator, heading, lines, separator.
+  void entryBlock(char const *Heading, EntryList const &List);
+  /// The block of print() over the bounded members of a list or set.
+  void boundedBlock(char const *Label, EntryList const &List);
+  void boundedSetBlock(char const *Label, llvm::SetVector<Entry> const &Set);
+  /// The block of print() over the terminating members of a list.
+  void recordBlock(char const *Label, RecordList const &List);
+  void entryTerminatingBlock(char const *Label, EntryList const &List);
+  /// Loop entries outside the analyses that timed out.
+  unsigned analysed() const { return entries - timedOutEntries; }
 
   /// Per entry of a list: its toString line.
   void printLines(EntryList const &List);

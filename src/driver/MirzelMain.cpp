@@ -34,75 +34,94 @@ std::vector<int> useConfigurations;
 namespace {
 
 // The options, registered before main runs, in the order --help lists them.
+// --help shows them and LLVM's generic ones; LLVM's other options stay
+// accepted and are listed by --help-hidden.
+cl::OptionCategory MirzelOptions("Mirzel options");
+
 cl::list<std::string> InputFilenames(cl::Positional, cl::desc("<input files>"),
-                                     cl::ZeroOrMore);
+                                     cl::ZeroOrMore, cl::cat(MirzelOptions));
 cl::opt<std::string> FunctionSelected("zF", cl::desc("function to analyze"),
-                                      cl::init(""));
+                                      cl::init(""), cl::cat(MirzelOptions));
 cl::opt<std::string>
     LoopSelected("zL", cl::desc("loop to analyze (line number of header)"),
-                 cl::init(""));
+                 cl::init(""), cl::cat(MirzelOptions));
 cl::opt<int> TimeOut("zT",
                      cl::desc("timeout in seconds (default: disabled), set to "
                               "zero for disabling timeout"),
-                     cl::init(0));
+                     cl::init(0), cl::cat(MirzelOptions));
 cl::opt<bool> printRankingFunction("zPrintRankingFunction",
                                    cl::desc("perform termination analysis"),
-                                   cl::init(false));
+                                   cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> enableOptimisticAssumptionsOnPointerAliasAndShapes(
     "zEnableOptimisticAssumptionsOnPointerAliasAndShapes",
     cl::desc("enable optimistic assumptions on pointer alias and shapes on "
              "heap"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> enableOptimisticAssumptionsOnTermination(
     "zEnableOptimisticAssumptionsOnTermination",
     cl::desc("enable optimistic assumptions on termination behaviour"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> disableBackwardSubstitution(
     "zExpressBoundsAtSCCHeader",
     cl::desc("express bounds in terms of the variables that are defined at "
              "the header of the respective SCC  (default: false)"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> printFunctionBound("zPrintFunctionBound",
                                  cl::desc("print bound of function"),
-                                 cl::init(false));
+                                 cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> printHeapAssumptions("zPrintAssumptionsOnHeap",
                                    cl::desc("print assumptions about heap"),
-                                   cl::init(false));
+                                   cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> printComplexity(
     "zPrintComplexity",
     cl::desc("print runtime-complexity in big-O-notation in addition to bound"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool>
     aggressiveTermSimplification("zAggressivePrettyPrint",
                                  cl::desc("this is unsound but helps to read "
                                           "the bound"),
-                                 cl::init(false));
+                                 cl::init(false), cl::cat(MirzelOptions));
 cl::opt<std::string> saveFunctionResultsInJSONTo(
     "zSaveFunctionResultsInJSONTo",
     cl::desc("save result of each function formatted in JSON to file"),
-    cl::init(""));
+    cl::init(""), cl::cat(MirzelOptions));
 cl::opt<bool> competitionMode("zCompetitionOutput",
                               cl::desc("print output in Competition Format"),
-                              cl::init(false));
+                              cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> disableIPSCCPPass(
     "zDisableIPSCCPPass",
     cl::desc("disable the IPSCCP pass (it is incompatible with the unnatural "
              "goto programs that some C-to-C translators produce)"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> disableContextualize("zDisableContextualization",
                                    cl::desc("do not apply Contextualization"),
-                                   cl::init(false));
+                                   cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool>
     printFunctionBoundOnly("zPrintFunctionBoundOnly",
                            cl::desc("print bound only of whole function"),
-                           cl::init(false));
+                           cl::init(false), cl::cat(MirzelOptions));
 cl::opt<bool> enableFunctions(
     "zEnableFunctions",
     cl::desc("model function calls, this option has to be turned off if "
              "non-determinism is modeled by function calls like nondet()"),
-    cl::init(false));
+    cl::init(false), cl::cat(MirzelOptions));
 
 char const Overview[] = "Mirzel - a tool for computing loop bounds\n";
+
+/// Hides every option outside Mirzel's category and LLVM's generic one
+/// (help, version) from --help. cl::HideUnrelatedOptions would hide them
+/// from --help-hidden as well.
+void hideForeignOptions() {
+  for (auto &Entry : cl::getRegisteredOptions()) {
+    cl::Option *O = Entry.second;
+    bool Own = false;
+    for (cl::OptionCategory const *Category : O->Categories)
+      Own = Own || Category == &MirzelOptions ||
+            Category->getName() == "Generic Options";
+    if (!Own && O->getOptionHiddenFlag() == cl::NotHidden)
+      O->setHiddenFlag(cl::Hidden);
+  }
+}
 
 CommandLineValues commandLineValues() {
   CommandLineValues V;
@@ -352,6 +371,7 @@ int mirzelMain(int argc, char **argv, ConfigurationAdjustment const &Adjust) {
   ResultList Results[NumConfigurations];
   for (unsigned &Bucket : SCCPathCount)
     Bucket = 0;
+  hideForeignOptions();
   cl::ParseCommandLineOptions(argc, argv, Overview);
   sys::PrintStackTraceOnErrorSignal(argv[0]);
   if (InputFilenames.empty())

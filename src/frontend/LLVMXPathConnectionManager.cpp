@@ -168,22 +168,6 @@ bool PathManager::isInconsistent(Handle<XConditionSet const> CS) const {
   return Context->solver->check() == 1;
 }
 
-void PathManager::reportNumberOfPathsAfterSlicing() const {
-  MirzelResult *Result = creator->result;
-  if (!Result)
-    return;
-  // What MirzelResult::setNumberOfPathsAfterSlicing does; its definition
-  // lives in the driver library, which is built on top of the front end.
-  auto Entry = Result->loopResults.find(connector->start->location);
-  if (Entry == Result->loopResults.end() || !Entry->second)
-    return;
-  unsigned N = static_cast<unsigned>(translators.size());
-  Entry->second->numberOfPathsAfterSlicing = N;
-  Result->totalNumberOfPathsAfterSlicing += N;
-  if (N > Result->numberOfPathsAfterSlicing)
-    Result->numberOfPathsAfterSlicing = N;
-}
-
 void PathManager::createPaths() {
   MirzelConfig const *Config = getMirzelConfig();
   loopsOnPath = computeLoopsOnPath();
@@ -193,8 +177,9 @@ void PathManager::createPaths() {
   ConditionSetPool ConditionSets;
   int Limit = Config->pathMergingLimit;
   if (Limit != 0 && static_cast<int>(translators.size()) >= Limit) {
-    if (SelfConnection)
-      reportNumberOfPathsAfterSlicing();
+    if (SelfConnection && creator->result)
+      creator->result->setNumberOfPathsAfterSlicing(connector->start->location,
+                                                    translators.size());
     if (creator->result)
       creator->result->pathMergingApplied = true;
     createMergedPaths(Groups, ConditionSets);
@@ -208,8 +193,9 @@ void PathManager::createPaths() {
       }
       checkTimeLimit(creator->startTime, " creating paths");
     }
-    if (SelfConnection)
-      reportNumberOfPathsAfterSlicing();
+    if (SelfConnection && creator->result)
+      creator->result->setNumberOfPathsAfterSlicing(connector->start->location,
+                                                    translators.size());
   }
 
   XControlLocation const *Source = connector->start->location;
@@ -250,8 +236,9 @@ void PathManager::createPaths2() {
     }
     checkTimeLimit(creator->startTime, " creating paths");
   }
-  if (connector->start == target)
-    reportNumberOfPathsAfterSlicing();
+  if (connector->start == target && creator->result)
+    creator->result->setNumberOfPathsAfterSlicing(connector->start->location,
+                                                  translators.size());
 
   XControlLocation *Target = target->location;
   for (auto const &Group : Groups) {

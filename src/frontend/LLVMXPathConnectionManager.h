@@ -139,8 +139,6 @@ private:
                library::XConditionSet::cmpXConditionSet> &ConditionSets);
   /// Whether the solver proves the conditions of CS unsatisfiable.
   bool isInconsistent(Handle<library::XConditionSet const> CS) const;
-  /// Reports the number of paths of a connection from a location to itself.
-  void reportNumberOfPathsAfterSlicing() const;
   /// Adds to Own the limits that memory puts on variables through C.
   void collectMemoryConstraints(Handle<library::XTerm const> C,
                                 library::XConstrainedVariables &Own);

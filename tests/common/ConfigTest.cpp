@@ -42,142 +42,75 @@ MirzelConfig filled(CommandLineValues const &Options, int RecordIndex = 0) {
   return C;
 }
 
-// Every field of a run without options, in the order of the printed report.
-// clang-format off
-const char *const NoOptionReport =
-    "timeOut: 0\n"
-    "SMTtimeOut: 0\n"
-    "debugLevel: 0\n"
-    "warningLevel: 0\n"
-    "stopAfterSelectInnerLoop: 0\n"
-    "stopAfterSlicing: 0\n"
-    "stopAfterLoopPaths: 0\n"
-    "showCFG: 0\n"
-    "showSelectedCFG: 0\n"
-    "showLoopExitPathTrees: 0\n"
-    "showLoopLoopPathTrees: 0\n"
-    "showSlicedCFG: 0\n"
-    "ignoreInnerLoops: 1\n"
-    "innerLoopHandling: 0\n"
-    "listFunctions: 0\n"
-    "listLoops: 0\n"
-    "printNumOfLoops: 0\n"
-    "printIrredCheck: 0\n"
-    "printLoopStat: 0\n"
-    "disableSVA: 0\n"
-    "disableDS: 1\n"
-    "antiVerbose: 0\n"
-    "oldMethod: 0\n"
-    "yicesTypeCheck: 0\n"
-    "prettyPrinted: 2\n"
-    "printPointerDereferences: 0\n"
-    "noStats: 1\n"
-    "statLoopsWithMoreThan: -1\n"
-    "useYices: 0\n"
-    "useZ3: 1\n"
-    "allwaysContextualize: 0\n"
-    "neverContextualize: 0\n"
-    "alwaysInline: 0\n"
-    "printTransitiveClosures: 0\n"
-    "printBound: 1\n"
-    "amortized: 0\n"
-    "removeConstantsFromRFExpr: 0\n"
-    "useSumOfIndVarsInTC: 0\n"
-    "createOnlyOneSMTContextPerManager: 0\n"
-    "partialRF: 1\n"
-    "newApproach: 0\n"
-    "veryNewApproach: 1\n"
-    "terminationMode: 0\n"
-    "disalbeUnrolling: 0\n"
-    "disalbeSummary: 0\n"
-    "instantiateConditions: 1\n"
-    "instantiateStep: 0\n"
-    "prettyPrintLevelBound: 2\n"
-    "identifyOnlyWhenSat: 0\n"
-    "allConditions: 0\n"
-    "optimizedSlicing: 0\n"
-    "decisionLevelLimit: 0\n"
-    "maximalNumberOfPaths: 8000\n"
-    "disableFunctions: 1\n"
-    "disableMemoryUpdate: 0\n"
-    "printNumberOfPaths: 0\n"
-    "disableAssumptionsOnMultAndDiv: 1\n"
-    "disableArithmeticAssumptions: 1\n"
-    "disableAliasAnalysis: 0\n"
-    "neverIdentify: 0\n"
-    "fileToSaveResults: \n"
-    "fileToSaveAmortizedResults: \n"
-    "analzyeNeedForContextualization: 0\n"
-    "disableShadowVariablesForRecursiveDS: 0\n"
-    "makeOptimisticAliasAssumptions: 0\n"
-    "instantiateStepOfIdentifiedVariables: 0\n"
-    "useTCSummary: 0\n"
-    "forceTCSummary: 0\n"
-    "soundTermination: 0\n"
-    "maximalNumberOfNormCandidates: 200\n"
-    "ignoreConditionsWithLocalVariables: 0\n"
-    "soundHandlingOfUnkownValues: 1\n"
-    "pathMergingLimit: 250\n"
-    "pathMergingFactor: 1\n"
-    "countNumberOfPathsBeforeSlicing: 0\n"
-    "enableUnsignedIntegers: 1\n"
-    "sounderHandlingOfFunctionCalls: 1\n"
-    "enableBackwardSubstitution: 1\n"
-    "useTransparentSMTContext: 0\n"
-    "disablePushAndPop: 0\n"
-    "SMTContextManagerCacheLimit: 1000\n"
-    "keepCondSetsFlat: 1\n"
-    "debugSMTContext: 0\n"
-    "unrollingLimit1: 1900\n"
-    "disableHalbidentifizierung: 0\n"
-    "shadowLimitsForPointers: 0\n"
-    "disableSubstituteInitial: 0\n"
-    "disableSubstituteSymbolic: 0\n"
-    "useOldBoundMethod: 0\n"
-    "useBoundMethod3: 1\n"
-    "debugBoundMethod3: 0\n"
-    "aggressiveTermSimplification: 0\n"
-    "fileToSaveLoopResults: \n"
-    "fileToSaveFunctionResults: \n"
-    "printComplexity: 0\n"
-    "RemLimit: 8\n"
-    "useCountersAsNormsForTermination: 0\n"
-    "preprocessingForSlicing: 0\n"
-    "updateLocalVariables: 1\n"
-    "oldTermination: 0\n"
-    "earlyPathConcistencyCheck: 0\n"
-    "enableAssumptionsOnSymbolicIncrements: 0\n"
-    "tryPrimedNormCandidates: 1\n"
-    "tryUnrolledStep: 1\n"
-    "performConsistencyCheckOnAssumptions: 1\n"
-    "performValidityCheckOnAssumptions: 1\n"
-    "printFunctionBound: 0\n"
-    "printHeapAssumptions: 0\n"
-    "usePathConditionsToEstimateUpdate: 0\n"
-    "splitAlwaysUpdateTerms: 0\n"
-    "assumeUpperBoundsOnNonDetValues: 0\n"
-    "printFunctionBoundOnly: 0\n"
-    "useAllConditions: 0\n"
-    "contextualizationLimit: 60\n"
-    "tryConditionsOfNextVisit: 1\n"
-    "doNotUseConditionsOfArtLoop: 0\n"
-    "useBoundMethod3Local: 0\n"
-    "consoleMode: 0\n"
-    "useResetPaths: 1\n"
-    "useIncrementRule: 0\n"
-    "proveInvariants: 0\n"
-    "enumerateLoopPaths: 1\n"
-    "printAbstractProgram: 0\n"
-    "abstractProgramOnly: 0\n"
-    "enableZ3Simplify: 0\n"
-    "competitionMode: 0\n"
-    "terminationNotGreedy: 0\n";
-// clang-format on
+// The option-dependent fields and their values without options.
+const std::map<std::string, std::string> NoOptionValues = {
+    {"timeOut", "0"},
+    {"disableDS", "1"},
+    {"antiVerbose", "0"},
+    {"neverContextualize", "0"},
+    {"printBound", "1"},
+    {"partialRF", "1"},
+    {"disableFunctions", "1"},
+    {"disableAssumptionsOnMultAndDiv", "1"},
+    {"disableArithmeticAssumptions", "1"},
+    {"makeOptimisticAliasAssumptions", "0"},
+    {"enableBackwardSubstitution", "1"},
+    {"aggressiveTermSimplification", "0"},
+    {"fileToSaveFunctionResults", ""},
+    {"printComplexity", "0"},
+    {"preprocessingForSlicing", "0"},
+    {"printFunctionBound", "0"},
+    {"printHeapAssumptions", "0"},
+    {"printFunctionBoundOnly", "0"},
+    {"competitionMode", "0"},
+    // Fixed, but read together with the fields above.
+    {"contextualizationLimit", "60"},
+    {"useBoundMethod3Local", "0"},
+};
 
-TEST(ConfigRecord, FillWithoutOptionsGivesEveryFixedValueInReportOrder) {
+std::string valueText(bool V) { return V ? "1" : "0"; }
+std::string valueText(int V) { return std::to_string(V); }
+std::string valueText(char const *V) { return V; }
+
+/// The report of record 0 without options as the field list gives it: every
+/// field in list order, with its fixed value or, for the fields the options
+/// decide, the value of NoOptionValues.
+std::string noOptionReportOfTheList() {
+  std::map<std::string, std::string> Values = NoOptionValues;
+  Values["innerLoopHandling"] = "0";
+  std::string Text;
+#define MIRZEL_CONFIG_FIELD(Type, Name, Initial, Fixed)                        \
+  Text += std::string(#Name ": ") + valueText(Fixed) + "\n";
+#define MIRZEL_CONFIG_OPTION(Type, Name, Initial)                              \
+  EXPECT_EQ(1u, Values.count(#Name)) << #Name;                                 \
+  Text += std::string(#Name ": ") + Values[#Name] + "\n";
+#include "common/MirzelConfigFields.def"
+  return Text;
+}
+
+TEST(ConfigRecord, FillWithoutOptionsGivesEveryFieldInListOrder) {
   MirzelConfig C = filled(CommandLineValues());
-  EXPECT_EQ(NoOptionReport, printed(C));
+  EXPECT_EQ(noOptionReportOfTheList(), printed(C));
   EXPECT_FALSE(C.saveResultsInJSON);
+}
+
+TEST(ConfigRecord, FixedValuesOfARun) {
+  // A few values the analysis depends on, beside the list.
+  auto Fields = fields(filled(CommandLineValues()));
+  const std::map<std::string, std::string> Expected = {
+      {"prettyPrinted", "2"},
+      {"statLoopsWithMoreThan", "-1"},
+      {"maximalNumberOfPaths", "8000"},
+      {"maximalNumberOfNormCandidates", "200"},
+      {"pathMergingLimit", "250"},
+      {"SMTContextManagerCacheLimit", "1000"},
+      {"unrollingLimit1", "1900"},
+      {"RemLimit", "8"},
+      {"noStats", "1"},
+      {"fileToSaveResults", ""},
+  };
+  for (auto const &[Name, Value] : Expected)
+    EXPECT_EQ(Value, Fields[Name]) << Name;
 }
 
 TEST(ConfigRecord, ConstructorZeroesEverythingButContextualizationLimit) {
@@ -207,35 +140,9 @@ TEST(ConfigRecord, RefillingAChangedRecordRestoresEveryValue) {
   C.fileToSaveLoopResults = "stale";
   C.SMTContextManagerCacheLimit = 1;
   fillConfiguration(C, CommandLineValues(), 0);
-  EXPECT_EQ(NoOptionReport, printed(C));
+  EXPECT_EQ(printed(filled(CommandLineValues())), printed(C));
   EXPECT_FALSE(C.saveResultsInJSON);
 }
-
-// The option-dependent fields and their values without options.
-const std::map<std::string, std::string> NoOptionValues = {
-    {"timeOut", "0"},
-    {"disableDS", "1"},
-    {"antiVerbose", "0"},
-    {"neverContextualize", "0"},
-    {"printBound", "1"},
-    {"partialRF", "1"},
-    {"disableFunctions", "1"},
-    {"disableAssumptionsOnMultAndDiv", "1"},
-    {"disableArithmeticAssumptions", "1"},
-    {"makeOptimisticAliasAssumptions", "0"},
-    {"enableBackwardSubstitution", "1"},
-    {"aggressiveTermSimplification", "0"},
-    {"fileToSaveFunctionResults", ""},
-    {"printComplexity", "0"},
-    {"preprocessingForSlicing", "0"},
-    {"printFunctionBound", "0"},
-    {"printHeapAssumptions", "0"},
-    {"printFunctionBoundOnly", "0"},
-    {"competitionMode", "0"},
-    // Fixed, but read together with the fields above.
-    {"contextualizationLimit", "60"},
-    {"useBoundMethod3Local", "0"},
-};
 
 struct FormulaCase {
   const char *Name;

@@ -5,6 +5,8 @@
 #include "common/MirzelConfig.h"
 #include "preprocessing/CollectAllLoops.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/LLVMContext.h"
@@ -95,12 +97,9 @@ TEST(PathCountTest, SumsStopOncePastTheLimit) {
           new MyLoopInfo(block(F, "ih"), block(F, "il"), &Loop, 2));
       Inner = 1;
     }
-    std::string Printed;
-    outs().flush();
-    ::testing::internal::CaptureStdout();
-    unsigned Count = countNumberOfPaths(&F, &Loop);
-    outs().flush();
-    Printed = ::testing::internal::GetCapturedStdout();
+    unsigned Count = 0;
+    std::string Printed = test::captureOutput(
+        [&] { Count = countNumberOfPaths(&F, &Loop); });
     EXPECT_EQ(Case.Expected + Inner, Count);
     std::string Expected = "bb: " + std::to_string(Case.Expected) + "\n";
     if (Case.InnerLoop)
@@ -129,11 +128,10 @@ exit:
   ASSERT_TRUE(M);
   Function &F = *M->getFunction("f");
   MyLoopInfo Loop(block(F, "l1"), block(F, "l2"), nullptr, 1);
-  outs().flush();
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(0u, countNumberOfPaths(&F, &Loop));
-  outs().flush();
-  EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+  unsigned Count = 1;
+  EXPECT_EQ("", test::captureOutput(
+                    [&] { Count = countNumberOfPaths(&F, &Loop); }));
+  EXPECT_EQ(0u, Count);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
@@ -66,14 +68,6 @@ protected:
     return Record;
   }
 
-  /// Runs Stage with standard output captured; returns what it printed.
-  static std::string captured(std::function<void()> const &Stage) {
-    outs().flush();
-    ::testing::internal::CaptureStdout();
-    Stage();
-    outs().flush();
-    return ::testing::internal::GetCapturedStdout();
-  }
 };
 
 // The outcomes of a result computation, each with its printed lines and
@@ -113,7 +107,7 @@ TEST_F(PipelineStagesTest, ResultStageReportsTimeOutsAndFailures) {
     sys::fs::remove(path("results.txt"));
     std::unique_ptr<MirzelResult> Record = twoLoopRecord();
     bool Completed = false;
-    std::string Out = captured([&] {
+    std::string Out = test::captureOutput([&] {
       Completed = runResultStage(Record.get(), Case.Double);
       storeResult(Record.get());
     });
@@ -138,7 +132,7 @@ TEST_F(PipelineStagesTest, ResultStageReportsTimeOutsAndFailures) {
 TEST_F(PipelineStagesTest, TimedStageStopsTheAnalysisOnlyOnATimeOut) {
   std::unique_ptr<MirzelResult> Record = twoLoopRecord();
   bool Completed = true;
-  std::string Out = captured([&] {
+  std::string Out = test::captureOutput([&] {
     Completed = runStageWithTimeLimit(
         Record.get(), [] { throw new TimeOutException(2, " creating paths"); });
   });
@@ -154,7 +148,7 @@ TEST_F(PipelineStagesTest, TimedStageStopsTheAnalysisOnlyOnATimeOut) {
                                      [] { throw std::logic_error("broken"); }),
                std::logic_error);
   EXPECT_FALSE(Other->timeout);
-  Out = captured([&] {
+  Out = test::captureOutput([&] {
     EXPECT_THROW(
         runStageWithTimeLimit(Other.get(), [] { throw std::bad_alloc(); }),
         std::bad_alloc);
@@ -221,7 +215,7 @@ TEST_F(PipelineStagesTest, ComputationSettingsAreRestored) {
   // A time-out in the last retry step, the case in which the computation
   // itself puts nothing back.
   std::unique_ptr<MirzelResult> Record = twoLoopRecord();
-  captured([&] {
+  test::captureOutput([&] {
     SavedComputationSettings Settings;
     runStageWithTimeLimit(Record.get(), [&] {
       Change();

@@ -18,6 +18,8 @@
 #include "common/MirzelConfig.h"
 #include "preprocessing/CollectAllLoops.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/FileSystem.h"
@@ -98,13 +100,11 @@ protected:
     if (!F)
       return "";
     FunctionAliasAnalysis AliasAnalysis(*F);
-    outs().flush();
-    ::testing::internal::CaptureStdout();
-    analyzeFunction(M.get(), F, HeaderLine, "", Prepared->Loops,
-                    Prepared->Metadata, &AliasAnalysis.get(), "prog.bc",
-                    Results);
-    outs().flush();
-    return ::testing::internal::GetCapturedStdout();
+    return test::captureOutput([&] {
+      analyzeFunction(M.get(), F, HeaderLine, "", Prepared->Loops,
+                      Prepared->Metadata, &AliasAnalysis.get(), "prog.bc",
+                      Results);
+    });
   }
 
   /// The loop entries of a record: "loop/backjump" in registration order,

@@ -5,6 +5,8 @@
 
 #include "common/MirzelConfig.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/ADT/SmallString.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -24,13 +26,9 @@ protected:
   explicit ResultDirectoryTest(char const *Prefix) : Prefix(Prefix) {}
 
   void SetUp() override {
-    Saved = *getMirzelConfig();
     ASSERT_FALSE(llvm::sys::fs::createUniqueDirectory(Prefix, Dir));
   }
-  void TearDown() override {
-    *getMirzelConfig() = Saved;
-    llvm::sys::fs::remove_directories(Dir);
-  }
+  void TearDown() override { llvm::sys::fs::remove_directories(Dir); }
 
   std::string path(char const *Name) const {
     return std::string(Dir.str()) + "/" + Name;
@@ -43,7 +41,7 @@ protected:
 
   char const *Prefix;
   llvm::SmallString<128> Dir;
-  MirzelConfig Saved;
+  test::ConfigGuard Guard;
 };
 
 } // namespace testing_support

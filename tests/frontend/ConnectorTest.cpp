@@ -515,8 +515,9 @@ TEST_F(ConnectorTest, PathLimit) {
       delete E;
     }
     EXPECT_EQ(Thrown, C.thrown);
-    if (!C.thrown)
+    if (!C.thrown) {
       EXPECT_EQ(L.prefixesAt("h"), 4u);
+    }
   }
 }
 

@@ -17,6 +17,8 @@
 #include "library/terms/XTerms.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/ADT/Triple.h"
 #include "llvm/Analysis/AliasSetTracker.h"
 #include "llvm/Analysis/AssumptionCache.h"
@@ -106,18 +108,14 @@ inline std::unique_ptr<llvm::Module> parseModule(llvm::LLVMContext &Context,
   return M;
 }
 
-/// Puts the command-line configuration in force for one test and restores
-/// the previous one afterwards.
+/// Puts the command-line configuration in force for one test; the guard
+/// restores the previous one afterwards.
 class ConfigScope {
 public:
-  ConfigScope() : saved(*getMirzelConfig()) {
-    CommandLineValues Options;
-    initialiseConfigurations(Options);
-  }
-  ~ConfigScope() { *getMirzelConfig() = saved; }
+  ConfigScope() { initialiseConfigurations(CommandLineValues()); }
 
 private:
-  MirzelConfig saved;
+  test::ConfigGuard guard;
 };
 
 /// The command-line configuration in force, a context and one module parsed

@@ -49,13 +49,6 @@ exit:
 }
 )";
 
-std::set<std::string> names(XControlLocationSet const &Set) {
-  std::set<std::string> Result;
-  for (XControlLocation const *L : Set)
-    Result.insert(L->getName());
-  return Result;
-}
-
 TEST(ProgramCreator, RegistersWholeNestsWithNamesAndDominance) {
   fetest::ParsedModule Parsed(Nest);
   fetest::FrontEnd FE(*Parsed.module, "nest");
@@ -119,9 +112,11 @@ TEST(ProgramCreator, ConnectorOrderPutsDominatedLocationsFirst) {
       // Exactly one direction holds: a strict total order over creators.
       EXPECT_NE(Less(Creator(A), Creator(B)), Less(Creator(B), Creator(A)))
           << A << " " << B;
-      for (char const *D : Blocks)
-        if (Less(Creator(A), Creator(B)) && Less(Creator(B), Creator(D)))
+      for (char const *D : Blocks) {
+        if (Less(Creator(A), Creator(B)) && Less(Creator(B), Creator(D))) {
           EXPECT_TRUE(Less(Creator(A), Creator(D))) << A << B << D;
+        }
+      }
     }
   }
   EXPECT_TRUE(Less(Creator("inner"), Creator("outer")));

@@ -4,6 +4,8 @@
 
 #include "preprocessing/CollectAllLoops.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/LLVMContext.h"
@@ -63,11 +65,7 @@ int latches(int n, int c) {
 
 /// What MyLoopInfo::print writes for Record.
 std::string printed(MyLoopInfo const *Record) {
-  outs().flush();
-  ::testing::internal::CaptureStdout();
-  Record->print(0);
-  outs().flush();
-  return ::testing::internal::GetCapturedStdout();
+  return test::captureOutput([&] { Record->print(0); });
 }
 
 /// The listing of F's top-level loops, each printed, in ascending line order

@@ -10,6 +10,8 @@
 
 #include "common/MirzelConfig.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
 
@@ -73,12 +75,8 @@ llvm::BasicBlock *findBlock(llvm::Function &F, llvm::StringRef Name);
 /// Saves the configuration in force and restores it after each test, so
 /// tests may set fields freely.
 class ConfiguredTest : public ::testing::Test {
-protected:
-  void SetUp() override { Saved = *getMirzelConfig(); }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
 private:
-  MirzelConfig Saved;
+  test::ConfigGuard Guard;
 };
 
 } // namespace testing_support

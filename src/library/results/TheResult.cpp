@@ -98,11 +98,10 @@ void TheResult::visit(SizeChangeSystem::RnkFnctForSCCSys const *RF) {
   XControlLocationSet CoveredHere;
   for (auto const &Entry : *locationTransitions) {
     XControlLocation const *Location = Entry.first;
-    bool Meets = std::any_of(
-        Entry.second.begin(), Entry.second.end(),
-        [&Covered](CounterTransitionHandle const &T) {
-          return Covered.count(T) != 0;
-        });
+    bool Meets = std::any_of(Entry.second.begin(), Entry.second.end(),
+                             [&Covered](CounterTransitionHandle const &T) {
+                               return Covered.count(T) != 0;
+                             });
     if (Meets) {
       CoveredHere.insert(Location);
       ++levelCount[Location];
@@ -122,7 +121,8 @@ void TheResult::visit(SizeChangeSystem::RnkFnctForSCCSys const *RF) {
   }
 }
 
-std::vector<TheResult::CounterTransitionHandle> TheResult::getCoveredTransitions(
+std::vector<TheResult::CounterTransitionHandle>
+TheResult::getCoveredTransitions(
     SizeChangeSystem::RnkFnctForSCCSys const *Level) const {
   std::vector<CounterTransitionHandle> Transitions;
   for (auto const &Relation : Level->boundedRelations) {

@@ -74,7 +74,8 @@ public:
     int code;
   };
 
-  typedef Handle<CounterSystem::CounterTransition const> CounterTransitionHandle;
+  typedef Handle<CounterSystem::CounterTransition const>
+      CounterTransitionHandle;
 
   /// Walks `RF` (which is not kept). Both maps belong to the termination
   /// proof and must outlive the result; `LocationTransitions` may be null.

@@ -22,36 +22,10 @@ namespace library {
 
 /// Checkers that answer the disjunction of their children's answers,
 /// stopping at the first true: the twin of XTermBooleanVisitor for "does
-/// the term contain ..." questions. A kind that no visit handles writes
-/// "undefined: <kind>" and answers true.
-class XTermBooleanOrVisitor : public XTermVisitor<bool> {
-public:
-  bool visitXTermDefault(Handle<XTerm const> T) override;
-
-  bool visitXVariableLoaded(Handle<XVariableLoaded const> T) override;
-  bool visitXArrayAccess(Handle<XArrayAccess const> T) override;
-  bool visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> T) override;
-  bool visitXTupleAccess(Handle<XTupleAccess const> T) override;
-  bool visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> T) override;
-  bool visitXAssocExpr(Handle<XACExpr const> T) override;
-  bool visitXACIExpr(Handle<XACIExpr const> T) override;
-  bool visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
-  bool visitXCmpExpr(Handle<XCmpExpr const> T) override;
-  bool visitXGetElementPtr(Handle<XGetElementPtr const> T) override;
-  bool visitXCastExpr(Handle<XCastExpr const> T) override;
-  bool visitXITEExpr(Handle<XITEExpr const> T) override;
-  bool visitXNot(Handle<XNot const> T) override;
-  bool visitXFunctionApp(Handle<XFunctionApp const> T) override;
-  bool visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override;
-  bool visitXDSAccessDS(Handle<XDSAccessDS const> T) override;
-  bool visitXInitialValue(Handle<XInitialValue const> T) override;
-  bool visitXNegate(Handle<XNegate const> T) override;
-
-  /// Entry point; every child is asked through it.
-  virtual bool visitXTerm(Handle<XTerm const> T);
-
+/// the term contain ..." questions.
+class XTermBooleanOrVisitor : public XTermCheckingVisitor {
 protected:
-  XTermBooleanOrVisitor() = default;
+  XTermBooleanOrVisitor() : XTermCheckingVisitor(true) {}
 };
 
 /// The placeholder variable "_" of `type`, which stands for the pointer

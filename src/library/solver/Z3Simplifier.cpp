@@ -2,9 +2,9 @@
 //
 // A second solver back end that translates as exactly as Z3 allows (reals as
 // reals, products as products, maxima and minima as if-then-else), stands
-// an uninterpreted constant for every term it cannot translate, remembers
-// which term each constant stands for, and translates Z3's simplified
-// expression back into a term.
+// an uninterpreted constant for every term it cannot translate and for every
+// memory access, remembers which term each constant stands for, and
+// translates Z3's simplified expression back into a term.
 //
 //===----------------------------------------------------------------------===//
 
@@ -12,8 +12,7 @@
 
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
-#include "library/solver/SMTSolverInterface.h"
-#include "library/solver/Z3Support.h"
+#include "library/solver/Z3Translator.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/Casting.h"
@@ -88,56 +87,15 @@ bool isDigits(std::string const &text) {
   return true;
 }
 
-class Z3Simplifier : public SMTSolverInterface, private Z3Session {
+class Z3Simplifier : public Z3Translator {
 public:
   Z3Simplifier();
   ~Z3Simplifier() override;
 
-  void *visitXTermDefault(Handle<XTerm const> t) override;
-  void *visitXIntConstant(Handle<XIntConstant const> t) override;
-  void *visitXRealConstant(Handle<XRealConstant const> t) override;
-  void *visitXBoolConstant(Handle<XBoolConstant const> t) override;
-  void *visitXVariable(Handle<XVariable const> t) override;
-  void *visitXVariableLoaded(Handle<XVariableLoaded const> t) override;
-  void *visitXArrayAccess(Handle<XArrayAccess const> t) override;
-  void *visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) override;
-  void *visitXTupleAccess(Handle<XTupleAccess const> t) override;
-  void *visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) override;
-  void *visitXAssocExpr(Handle<XACExpr const> t) override;
-  void *visitXACIExpr(Handle<XACIExpr const> t) override;
-  void *visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) override;
-  void *visitXCmpExpr(Handle<XCmpExpr const> t) override;
-  void *visitXGetElementPtr(Handle<XGetElementPtr const> t) override;
-  void *visitXCastExpr(Handle<XCastExpr const> t) override;
-  void *visitXITEExpr(Handle<XITEExpr const> t) override;
-  void *visitXNot(Handle<XNot const> t) override;
-  void *visitXFunctionApp(Handle<XFunctionApp const> t) override;
-  void *visitXArrayAccessIndex(Handle<XArrayAccessIndex const> t) override;
-  void *visitXDSAccessDS(Handle<XDSAccessDS const> t) override;
-  void *visitXNegate(Handle<XNegate const> t) override;
-
-  void addToCache(Handle<XTerm const> t, void *e) override;
   void _assert_cnstr(void *e) override;
-  void _push() override;
-  void _pop(unsigned n) override;
   /// Simplification never checks; nothing calls this.
   int check() override { return 2; }
 
-  void *visitXTypeDefault(XType const *type) override { return nullptr; }
-  void *visitXVoidType(XVoidType const *type) override { return nullptr; }
-  void *visitXFunctionType(XFunctionType const *type) override {
-    return nullptr;
-  }
-  void *visitXIntegerType(XIntegerType const *type) override;
-  void *visitXRealType(XRealType const *type) override;
-  void *visitXBooleanType(XBooleanType const *type) override;
-  void *visitXOpaqueType(XOpaqueType const *type) override;
-  void *visitXPointerType(XPointerType const *type) override;
-  void *visitXArrayType(XArrayType const *type) override;
-  void *visitXTupleType(XTupleType const *type) override;
-
-  /// The uninterpreted constant standing for `t`.
-  Z3_ast uninterpreted(Handle<XTerm const> t);
   /// `t` translated to Z3 and back; `t` itself when any part fails, so that
   /// no placeholder reaches the caller.
   Handle<XTerm const> simplify(Handle<XTerm const> t);
@@ -148,14 +106,40 @@ public:
   Handle<XTerm const> astToNum(Z3_ast e);
 
 protected:
-  void releaseExpression(void *e) override;
   /// A part Z3 rejected has no translation back either.
   void noteZ3Error() override { failed = true; }
 
+  Z3_sort realSort() override { return Z3_mk_real_sort(z3Context); }
+  Z3_ast realConstant(Handle<XRealConstant const> const &t) override;
+  bool exactProducts() const override { return true; }
+  /// The term rebuilt without rounding, which is how it comes back.
+  Handle<XTerm const>
+  standInFor(Handle<XBinaryOpExpr const> const &t) override {
+    return XBinaryOpExpr::create(t->getType(), t->getOpCode(), t->getLeft(),
+                                 t->getRight(), XBinaryOpExpr::NONE);
+  }
+  Z3_ast arrayElement(Handle<XArrayAccess const> const &t) override;
+  Z3_ast tupleField(Handle<XTupleAccess const> const &t) override {
+    return constantFor(t);
+  }
+  Z3_ast address(Handle<XGetElementPtr const> const &t) override;
+  Z3_ast application(Handle<XFunctionApp const> const &t) override;
+  Z3_ast cast(Handle<XCastExpr const> const &t) override;
+  /// Z3's if-then-else needs a boolean condition.
+  Handle<XTerm const> iteCondition(Handle<XTerm const> const &c) override {
+    if (isBooleanTyped(c))
+      return c;
+    return XCastExpr::create(getUnmanagedBooleanType(), c);
+  }
+  Z3_ast disequality(Handle<XCmpExpr const> const &t) override;
+  void named(uint64_t key, Handle<XTerm const> const &t) override {
+    namedTerms[key] = t;
+  }
+  /// One simplification makes few expressions: all are held until the
+  /// simplifier goes.
+  void keepResult(Z3_ast e) override { keep(e); }
+
 private:
-  /// Holds `a` until the simplifier is deleted: a reference-counted context
-  /// keeps only its very last result alive, and one simplification makes
-  /// few expressions.
   Z3_ast keep(Z3_ast a) {
     if (a) {
       Z3_inc_ref(z3Context, a);
@@ -163,38 +147,7 @@ private:
     }
     return a;
   }
-  Z3_sort keepSort(Z3_sort s) {
-    if (s)
-      keep(Z3_sort_to_ast(z3Context, s));
-    return s;
-  }
 
-  /// Runs `translate`; null when Z3 reported an error meanwhile, so that an
-  /// ill-formed expression never travels on.
-  template <typename F> void *guarded(F translate) {
-    unsigned before = errorCount;
-    Z3_ast result = translate();
-    if (errorCount != before)
-      return nullptr;
-    return keep(result);
-  }
-
-  /// The translation of a value term; null when it has none.
-  Z3_ast expr(Handle<XTerm const> const &t);
-  /// The translations of all operands; false when one has none.
-  template <typename Range>
-  bool translateAll(Range const &operands, std::vector<Z3_ast> &out) {
-    return translateEach(
-        operands, [this](Handle<XTerm const> const &t) { return expr(t); },
-        out);
-  }
-  Z3_sort sort(XType const *type) {
-    return type ? static_cast<Z3_sort>(getSMTSort(type)) : nullptr;
-  }
-  Z3_symbol symbol(uint64_t k) { return keySymbol(z3Context, k); }
-  /// The uninterpreted declaration standing for a function-typed variable
-  /// or access, as the AST a visit returns.
-  Z3_ast declarationOf(Handle<XTerm const> const &t);
   Handle<XTerm const> failure(std::string const &line);
   /// The name of a declaration; empty unless it is a string.
   std::string nameOf(Z3_func_decl declaration);
@@ -213,28 +166,15 @@ private:
 };
 
 Z3Simplifier::Z3Simplifier()
-    : Z3Session({{"timeout", "100"}, {"model", "false"}},
-                nextSimplifierNumber()) {}
+    : Z3Translator({{"timeout", "100"}, {"model", "false"}},
+                   nextSimplifierNumber()) {}
 
 Z3Simplifier::~Z3Simplifier() {
   // Z3Session deletes the context afterwards.
-  for (auto &entry : termCache) {
-    releaseExpression(entry.second);
-    entry.second = nullptr;
-  }
-  sortCache.clear();
-  deferredAssertions.clear();
   for (Z3_ast a : kept)
     Z3_dec_ref(z3Context, a);
   kept.clear();
   namedTerms.clear();
-}
-
-void Z3Simplifier::releaseExpression(void *e) { release(e); }
-
-void Z3Simplifier::addToCache(Handle<XTerm const> t, void *e) {
-  retain(e);
-  SMTSolverInterface::addToCache(t, e);
 }
 
 void Z3Simplifier::_assert_cnstr(void *e) {
@@ -242,353 +182,91 @@ void Z3Simplifier::_assert_cnstr(void *e) {
     Z3_solver_assert(z3Context, z3Solver, static_cast<Z3_ast>(e));
 }
 
-void Z3Simplifier::_push() { Z3_solver_push(z3Context, z3Solver); }
-
-void Z3Simplifier::_pop(unsigned n) { Z3_solver_pop(z3Context, z3Solver, n); }
-
 //===----------------------------------------------------------------------===//
-// Sorts
+// What the simplifier translates its own way
 //===----------------------------------------------------------------------===//
 
-void *Z3Simplifier::visitXIntegerType(XIntegerType const *) {
-  return keepSort(Z3_mk_int_sort(z3Context));
+Z3_ast Z3Simplifier::realConstant(Handle<XRealConstant const> const &t) {
+  double v = t->getValue();
+  // Beyond this magnitude the fraction below has no denominator; such a
+  // constant (and a NaN or an infinity) stays an unknown of its own.
+  if (!std::isfinite(v) || std::fabs(v) > 2147483645.0)
+    return constantFor(t);
+  int32_t den = static_cast<int32_t>(2147483646.0 / (std::fabs(v) + 1.0));
+  if (den == 0)
+    den = 1;
+  int32_t num = static_cast<int32_t>(static_cast<double>(den) * v);
+  return Z3_mk_real(z3Context, num, den);
 }
-void *Z3Simplifier::visitXRealType(XRealType const *) {
-  return keepSort(Z3_mk_real_sort(z3Context));
+
+Z3_ast Z3Simplifier::arrayElement(Handle<XArrayAccess const> const &t) {
+  Handle<XTerm const> index = simplify(t->getIndex());
+  Handle<XTerm const> base = simplify(t->getBase());
+  return constantFor(XArrayAccess::create(t->getType(), base, index));
 }
-void *Z3Simplifier::visitXBooleanType(XBooleanType const *) {
-  return keepSort(Z3_mk_bool_sort(z3Context));
-}
-void *Z3Simplifier::visitXOpaqueType(XOpaqueType const *type) {
-  return keepSort(makeOpaqueSort(z3Context, type));
-}
-void *Z3Simplifier::visitXPointerType(XPointerType const *) {
-  return keepSort(Z3_mk_int_sort(z3Context));
-}
-void *Z3Simplifier::visitXArrayType(XArrayType const *type) {
-  Z3_sort element = sort(type->getElementType());
-  if (!element)
+
+Z3_ast Z3Simplifier::disequality(Handle<XCmpExpr const> const &t) {
+  Z3_ast left = expr(t->getLeft());
+  Z3_ast right = expr(t->getRight());
+  if (!left || !right)
     return nullptr;
-  return keepSort(
-      Z3_mk_array_sort(z3Context, Z3_mk_int_sort(z3Context), element));
-}
-void *Z3Simplifier::visitXTupleType(XTupleType const *) {
-  return keepSort(Z3_mk_int_sort(z3Context));
+  llvm::outs() << "eq left: " << Z3_ast_to_string(z3Context, left);
+  llvm::outs() << ", right: " << Z3_ast_to_string(z3Context, right) << "\n";
+  return Z3_mk_not(z3Context, keep(Z3_mk_eq(z3Context, left, right)));
 }
 
-//===----------------------------------------------------------------------===//
-// Terms to Z3
-//===----------------------------------------------------------------------===//
-
-Z3_ast Z3Simplifier::expr(Handle<XTerm const> const &t) {
-  if (!t)
-    return nullptr;
-  Z3_ast e = static_cast<Z3_ast>(visitXTerm(t));
-  if (!e || Z3_get_ast_kind(z3Context, e) == Z3_FUNC_DECL_AST)
-    return nullptr;
-  return e;
-}
-
-Z3_ast Z3Simplifier::uninterpreted(Handle<XTerm const> t) {
-  uint64_t k = termKey(t);
-  namedTerms[k] = t;
-  Z3_sort s = sort(t->getType());
-  if (!s)
-    return nullptr;
-  return keep(Z3_mk_const(z3Context, symbol(k), s));
-}
-
-Z3_ast Z3Simplifier::declarationOf(Handle<XTerm const> const &t) {
-  uint64_t k = termKey(t);
-  namedTerms[k] = t;
-  Z3_func_decl d = makeFunctionDeclaration(
-      *this, z3Context, symbol(k), llvm::cast<XFunctionType>(t->getType()));
-  return keep(d ? Z3_func_decl_to_ast(z3Context, d) : nullptr);
-}
-
-void *Z3Simplifier::visitXTermDefault(Handle<XTerm const> t) {
-  // Kinds without a translation (initial values) stand for an unknown value
-  // of their sort and come back as themselves.
-  return guarded([&] { return uninterpreted(t); });
-}
-
-void *Z3Simplifier::visitXIntConstant(Handle<XIntConstant const> t) {
-  return guarded([&] {
-    return makeInt32(z3Context, t->getValue(), sort(t->getType()));
-  });
-}
-
-void *Z3Simplifier::visitXRealConstant(Handle<XRealConstant const> t) {
-  return guarded([&]() -> Z3_ast {
-    double v = t->getValue();
-    // Beyond this magnitude the fraction below has no denominator; such a
-    // constant (and a NaN or an infinity) stays an unknown of its own.
-    if (!std::isfinite(v) || std::fabs(v) > 2147483645.0)
-      return uninterpreted(t);
-    int32_t den = static_cast<int32_t>(2147483646.0 / (std::fabs(v) + 1.0));
-    if (den == 0)
-      den = 1;
-    int32_t num = static_cast<int32_t>(static_cast<double>(den) * v);
-    return Z3_mk_real(z3Context, num, den);
-  });
-}
-
-void *Z3Simplifier::visitXBoolConstant(Handle<XBoolConstant const> t) {
-  return guarded([&] {
-    return t->getValue() ? Z3_mk_true(z3Context) : Z3_mk_false(z3Context);
-  });
-}
-
-void *Z3Simplifier::visitXVariable(Handle<XVariable const> t) {
-  return guarded([&]() -> Z3_ast {
-    if (llvm::isa_and_nonnull<XFunctionType>(t->getType()))
-      return declarationOf(t);
-    return uninterpreted(t);
-  });
-}
-
-void *Z3Simplifier::visitXVariableLoaded(Handle<XVariableLoaded const> t) {
-  if (!t->getLoadedValue())
-    return visitXTermDefault(t);
-  return visitXTerm(t->getLoadedValue());
-}
-
-void *Z3Simplifier::visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) {
-  if (!t->getLoadedValue())
-    return visitXTermDefault(t);
-  return visitXTerm(t->getLoadedValue());
-}
-
-void *Z3Simplifier::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) {
-  if (!t->getLoadedValue())
-    return visitXTermDefault(t);
-  return visitXTerm(t->getLoadedValue());
-}
-
-void *Z3Simplifier::visitXArrayAccess(Handle<XArrayAccess const> t) {
-  return guarded([&]() -> Z3_ast {
-    if (llvm::isa_and_nonnull<XFunctionType>(t->getType()))
-      return declarationOf(t);
-    Handle<XTerm const> index = simplify(t->getIndex());
-    Handle<XTerm const> base = simplify(t->getBase());
-    return uninterpreted(XArrayAccess::create(t->getType(), base, index));
-  });
-}
-
-void *Z3Simplifier::visitXTupleAccess(Handle<XTupleAccess const> t) {
-  return guarded([&] { return uninterpreted(t); });
-}
-
-void *Z3Simplifier::visitXArrayAccessIndex(Handle<XArrayAccessIndex const> t) {
-  return visitXTerm(t->getAccess()->getIndex());
-}
-
-void *Z3Simplifier::visitXDSAccessDS(Handle<XDSAccessDS const> t) {
-  return visitXTerm(t->getAccess()->getBase());
-}
-
-void *Z3Simplifier::visitXAssocExpr(Handle<XACExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    std::vector<Z3_ast> operands;
-    if (!translateAll(t->getOperands(), operands))
-      return nullptr;
-    if (t->getOpCode() == XACExpr::SUM)
-      return Z3_mk_add(z3Context, operands.size(), operands.data());
-    return Z3_mk_mul(z3Context, operands.size(), operands.data());
-  });
-}
-
-void *Z3Simplifier::visitXACIExpr(Handle<XACIExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    std::vector<Z3_ast> operands;
-    if (!translateAll(t->getOperands(), operands))
-      return nullptr;
-    if (!hasExactTranslation(*t))
-      return uninterpreted(t);
-    return makeACI(z3Context, *t, operands);
-  });
-}
-
-void *Z3Simplifier::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    Handle<XTerm const> left = t->getLeft();
-    Handle<XTerm const> right = t->getRight();
-    // What stands for the term when it has no exact translation: the term
-    // rebuilt without rounding, which is how it comes back.
-    auto opaque = [&]() -> Z3_ast {
-      return uninterpreted(XBinaryOpExpr::create(t->getType(), t->getOpCode(),
-                                                 left, right,
-                                                 XBinaryOpExpr::NONE));
-    };
-    auto rightThenLeft = [&](Z3_ast &l, Z3_ast &r) {
-      r = expr(right);
-      l = expr(left);
-      return l && r;
-    };
-    auto *intRight = llvm::dyn_cast<XIntConstant>(right.get());
-    Z3_ast l = nullptr, r = nullptr;
-    switch (t->getOpCode()) {
-    case XBinaryOpExpr::DIV:
-      if (!isConstantTerm(right))
-        return opaque();
-      return rightThenLeft(l, r) ? Z3_mk_div(z3Context, l, r) : nullptr;
-    case XBinaryOpExpr::XOR:
-      if (!isBooleanTyped(left) || !isBooleanTyped(right))
-        return opaque();
-      return rightThenLeft(l, r) ? Z3_mk_xor(z3Context, l, r) : nullptr;
-    case XBinaryOpExpr::REM:
-      if (intRight && low32(intRight->getValue()) > getMirzelConfig()->RemLimit)
-        return uninterpreted(
-            XBinaryOpExpr::createRem(t->getType(), left, right));
-      if (!isConstantTerm(right))
-        return opaque();
-      return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
-    case XBinaryOpExpr::MOD:
-      return rightThenLeft(l, r) ? Z3_mk_mod(z3Context, l, r) : nullptr;
-    case XBinaryOpExpr::DIFF:
-      l = expr(left);
-      r = expr(right);
-      if (!l || !r)
-        return nullptr;
-      return makeDifference(z3Context, l, r);
-    case XBinaryOpExpr::SHL:
-      if (!intRight || low32(intRight->getValue()) < 0)
-        return opaque();
-      l = expr(left);
-      if (!l)
-        return nullptr;
-      return makeTimesPowerOfTwo(z3Context, l, low32(intRight->getValue()),
-                                 Z3_mk_int_sort(z3Context));
-    case XBinaryOpExpr::SHR: {
-      if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5)
-        return opaque();
-      Z3_ast n = expr(XIntConstant::create(1L << intRight->getValue()));
-      l = expr(left);
-      if (!n || !l)
-        return nullptr;
-      return Z3_mk_div(z3Context, l, n);
-    }
-    }
-    return nullptr;
-  });
-}
-
-void *Z3Simplifier::visitXCmpExpr(Handle<XCmpExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    Z3_ast left = nullptr, right = nullptr;
-    if (t->getOpCode() == XCmpExpr::NEQ) {
-      left = expr(t->getLeft());
-      right = expr(t->getRight());
-      if (!left || !right)
-        return nullptr;
-      llvm::outs() << "eq left: " << Z3_ast_to_string(z3Context, left);
-      llvm::outs() << ", right: " << Z3_ast_to_string(z3Context, right)
-                   << "\n";
-      return Z3_mk_not(z3Context,
-                       keep(Z3_mk_eq(z3Context, left, right)));
-    }
-    right = expr(t->getRight());
-    left = expr(t->getLeft());
-    if (!left || !right)
-      return nullptr;
-    return makeComparison(z3Context, t->getOpCode(), left, right);
-  });
-}
-
-void *Z3Simplifier::visitXCastExpr(Handle<XCastExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    Handle<XTerm const> operand = t->getOperand();
-    XType::SubClassId target = kindOf(t->getType());
-    XType::SubClassId source = kindOf(operand->getType());
-    if (target == XType::RealTypeId &&
-        (isIntegerKind(source) || source == XType::RealTypeId))
-      return expr(operand);
-    if (isIntegerKind(target) && source == XType::RealTypeId) {
-      Z3_ast e = expr(operand);
-      return e ? Z3_mk_real2int(z3Context, e) : nullptr;
-    }
-    if (target == XType::BooleanTypeId && isIntegerKind(source)) {
-      Z3_ast e = expr(operand);
-      if (!e)
-        return nullptr;
-      Z3_ast zero = keep(Z3_mk_int(z3Context, 0, sort(operand->getType())));
-      if (!zero)
-        return nullptr;
-      return Z3_mk_not(z3Context, keep(Z3_mk_eq(z3Context, e, zero)));
-    }
-    if (isIntegerLikeOrBoolean(target) && isIntegerLikeOrBoolean(source)) {
-      Handle<XTerm const> simplified = simplify(operand);
-      // Between kinds of one sort the cast is dropped; otherwise the
-      // constant stands for the cast itself, so its sort is the one the
-      // surrounding expression expects.
-      if ((target == XType::BooleanTypeId) == (source == XType::BooleanTypeId))
-        return uninterpreted(simplified);
-      return uninterpreted(XCastExpr::create(t->getType(), simplified));
-    }
+Z3_ast Z3Simplifier::cast(Handle<XCastExpr const> const &t) {
+  Handle<XTerm const> operand = t->getOperand();
+  XType::SubClassId target = kindOf(t->getType());
+  XType::SubClassId source = kindOf(operand->getType());
+  if (target == XType::RealTypeId &&
+      (isIntegerKind(source) || source == XType::RealTypeId))
     return expr(operand);
-  });
-}
-
-void *Z3Simplifier::visitXITEExpr(Handle<XITEExpr const> t) {
-  return guarded([&]() -> Z3_ast {
-    Handle<XTerm const> condition = t->getCondition();
-    if (!isBooleanTyped(condition))
-      condition = XCastExpr::create(getUnmanagedBooleanType(), condition);
-    Z3_ast elseExpr = expr(t->getElse());
-    Z3_ast thenExpr = expr(t->getThen());
-    Z3_ast condExpr = expr(condition);
-    if (!elseExpr || !thenExpr || !condExpr)
-      return nullptr;
-    return Z3_mk_ite(z3Context, condExpr, thenExpr, elseExpr);
-  });
-}
-
-void *Z3Simplifier::visitXNot(Handle<XNot const> t) {
-  return guarded([&]() -> Z3_ast {
-    Z3_ast e = expr(t->getOperand());
-    return e ? Z3_mk_not(z3Context, e) : nullptr;
-  });
-}
-
-void *Z3Simplifier::visitXGetElementPtr(Handle<XGetElementPtr const> t) {
-  return guarded([&]() -> Z3_ast {
-    std::list<Handle<XTerm const>> indices;
-    for (Handle<XTerm const> const &index : t->getIndices())
-      indices.push_back(simplify(index));
-    Handle<XTerm const> offset =
-        t->getOffset() ? simplify(t->getOffset()) : t->getOffset();
-    Handle<XTerm const> base =
-        t->getBase() ? simplify(t->getBase()) : t->getBase();
-    return uninterpreted(
-        XGetElementPtr::create(t->getType(), base, offset, indices));
-  });
-}
-
-void *Z3Simplifier::visitXFunctionApp(Handle<XFunctionApp const> t) {
-  return guarded([&]() -> Z3_ast {
-    std::vector<Handle<XTerm const>> arguments;
-    for (Handle<XTerm const> const &argument : t->getArguments())
-      arguments.push_back(simplify(argument));
-    return uninterpreted(XFunctionApp::create(t->getFunction(),
-                                              arguments.begin(),
-                                              arguments.end(),
-                                              t->getMemoryState()));
-  });
-}
-
-void *Z3Simplifier::visitXNegate(Handle<XNegate const> t) {
-  return guarded([&]() -> Z3_ast {
-    Z3_ast e = expr(t->getOperand());
+  if (isIntegerKind(target) && source == XType::RealTypeId) {
+    Z3_ast e = expr(operand);
+    return e ? Z3_mk_real2int(z3Context, e) : nullptr;
+  }
+  if (target == XType::BooleanTypeId && isIntegerKind(source)) {
+    Z3_ast e = expr(operand);
     if (!e)
       return nullptr;
-    // Zero of the negation's own sort: integer-like types share the
-    // integer sort.
-    Z3_ast zero = kindOf(t->getType()) == XType::RealTypeId
-                      ? Z3_mk_real(z3Context, 0, 1)
-                      : Z3_mk_int(z3Context, 0, sort(t->getType()));
-    keep(zero);
-    return zero ? makeDifference(z3Context, zero, e) : nullptr;
-  });
+    Z3_sort s = sort(operand->getType());
+    Z3_ast zero = s ? keep(Z3_mk_int(z3Context, 0, s)) : nullptr;
+    if (!zero)
+      return nullptr;
+    return Z3_mk_not(z3Context, keep(Z3_mk_eq(z3Context, e, zero)));
+  }
+  if (isIntegerLikeOrBoolean(target) && isIntegerLikeOrBoolean(source)) {
+    Handle<XTerm const> simplified = simplify(operand);
+    // Between kinds of one sort the cast is dropped; otherwise the
+    // constant stands for the cast itself, so its sort is the one the
+    // surrounding expression expects.
+    if ((target == XType::BooleanTypeId) == (source == XType::BooleanTypeId))
+      return constantFor(simplified);
+    return constantFor(XCastExpr::create(t->getType(), simplified));
+  }
+  return expr(operand);
+}
+
+Z3_ast Z3Simplifier::address(Handle<XGetElementPtr const> const &t) {
+  std::list<Handle<XTerm const>> indices;
+  for (Handle<XTerm const> const &index : t->getIndices())
+    indices.push_back(simplify(index));
+  Handle<XTerm const> offset =
+      t->getOffset() ? simplify(t->getOffset()) : t->getOffset();
+  Handle<XTerm const> base =
+      t->getBase() ? simplify(t->getBase()) : t->getBase();
+  return constantFor(
+      XGetElementPtr::create(t->getType(), base, offset, indices));
+}
+
+Z3_ast Z3Simplifier::application(Handle<XFunctionApp const> const &t) {
+  std::vector<Handle<XTerm const>> arguments;
+  for (Handle<XTerm const> const &argument : t->getArguments())
+    arguments.push_back(simplify(argument));
+  return constantFor(XFunctionApp::create(t->getFunction(), arguments.begin(),
+                                          arguments.end(),
+                                          t->getMemoryState()));
 }
 
 //===----------------------------------------------------------------------===//

@@ -1,7 +1,7 @@
 //===- Z3Support.cpp - What the Z3 back ends share ------------------------===//
 //
-// The context with its error handling and the pieces of translation that the
-// solver back end and the simplifier share.
+// The context with its error handling and the helpers of translation that the
+// shared translator builds from.
 //
 //===----------------------------------------------------------------------===//
 
@@ -97,6 +97,14 @@ int32_t low32(long value) {
 
 int32_t powerOfTwo32(int32_t k) {
   return k >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(1) << k);
+}
+
+bool hasKind(XType const *type, XType::SubClassId kind) {
+  return type && type->getSubClassId() == kind;
+}
+
+bool isFunctionTyped(Handle<XTerm const> const &t) {
+  return hasKind(t->getType(), XType::FunctionTypeId);
 }
 
 bool isConstantTerm(Handle<XTerm const> const &t) {

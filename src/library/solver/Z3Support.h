@@ -1,9 +1,9 @@
 //===- Z3Support.h - What the Z3 back ends share ----------------*- C++ -*-===//
 //
-// The solver back end and the simplifier translate terms to Z3 by partly
-// different rules; what they do alike lives here: the context with its
-// error handling, the naming of constants by term identity, and the
-// expressions both build the same way.
+// The session under both Z3 back ends (the context with its error handling)
+// and the helpers the shared translator (Z3Translator.h) builds expressions
+// from: the naming of constants by term identity and the expressions made
+// the same way wherever they occur.
 //
 //===----------------------------------------------------------------------===//
 
@@ -75,6 +75,12 @@ int32_t low32(long value);
 
 /// 2^k in 32-bit arithmetic: 2^31 wraps to INT32_MIN, larger ones to 0.
 int32_t powerOfTwo32(int32_t k);
+
+/// Whether `type` exists and is of kind `kind`.
+bool hasKind(XType const *type, XType::SubClassId kind);
+
+/// Whether `t` has a function type.
+bool isFunctionTyped(Handle<XTerm const> const &t);
 
 /// Whether `t` is an integer, boolean or real constant.
 bool isConstantTerm(Handle<XTerm const> const &t);

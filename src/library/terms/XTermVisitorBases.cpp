@@ -28,109 +28,113 @@ void printUndefined(Handle<XTerm const> const &T) {
 // Checker
 //===----------------------------------------------------------------------===//
 
-bool XTermBooleanVisitor::visitXTerm(Handle<XTerm const> T) {
+bool XTermCheckingVisitor::visitXTerm(Handle<XTerm const> T) {
   return _visitXTerm(T);
 }
 
-bool XTermBooleanVisitor::visitXTermDefault(Handle<XTerm const> T) {
+template <typename Range>
+bool XTermCheckingVisitor::ask(Range const &Children) {
+  for (Handle<XTerm const> const &Child : Children)
+    if (visitXTerm(Child) == decisive)
+      return decisive;
+  return !decisive;
+}
+
+bool XTermCheckingVisitor::ask(
+    std::initializer_list<Handle<XTerm const>> Children) {
+  return ask<std::initializer_list<Handle<XTerm const>>>(Children);
+}
+
+bool XTermCheckingVisitor::visitXTermDefault(Handle<XTerm const> T) {
   printUndefined(T);
   return true;
 }
 
-bool XTermBooleanVisitor::visitXVariableLoaded(
+bool XTermCheckingVisitor::visitXVariableLoaded(
     Handle<XVariableLoaded const> T) {
-  return visitXTerm(T->getAddress()) && visitXTerm(T->getLoadedValue());
+  return ask({T->getAddress(), T->getLoadedValue()});
 }
 
-bool XTermBooleanVisitor::visitXArrayAccess(Handle<XArrayAccess const> T) {
-  return visitXTerm(T->getBase()) && visitXTerm(T->getIndex());
+bool XTermCheckingVisitor::visitXArrayAccess(Handle<XArrayAccess const> T) {
+  return ask({T->getBase(), T->getIndex()});
 }
 
-bool XTermBooleanVisitor::visitXArrayAccessLoaded(
+bool XTermCheckingVisitor::visitXArrayAccessLoaded(
     Handle<XArrayAccessLoaded const> T) {
-  return visitXTerm(T->getAddress()) && visitXTerm(T->getLoadedValue());
+  return ask({T->getAddress(), T->getLoadedValue()});
 }
 
-bool XTermBooleanVisitor::visitXTupleAccess(Handle<XTupleAccess const> T) {
-  return visitXTerm(T->getBase());
+bool XTermCheckingVisitor::visitXTupleAccess(Handle<XTupleAccess const> T) {
+  return ask({T->getBase()});
 }
 
-bool XTermBooleanVisitor::visitXTupleAccessLoaded(
+bool XTermCheckingVisitor::visitXTupleAccessLoaded(
     Handle<XTupleAccessLoaded const> T) {
-  return visitXTerm(T->getAddress()) && visitXTerm(T->getLoadedValue());
+  return ask({T->getAddress(), T->getLoadedValue()});
 }
 
-bool XTermBooleanVisitor::visitXAssocExpr(Handle<XACExpr const> T) {
-  for (Handle<XTerm const> const &Op : T->getOperands())
-    if (!visitXTerm(Op))
-      return false;
-  return true;
+bool XTermCheckingVisitor::visitXAssocExpr(Handle<XACExpr const> T) {
+  return ask(T->getOperands());
 }
 
-bool XTermBooleanVisitor::visitXACIExpr(Handle<XACIExpr const> T) {
-  for (Handle<XTerm const> const &Op : T->getOperands())
-    if (!visitXTerm(Op))
-      return false;
-  return true;
+bool XTermCheckingVisitor::visitXACIExpr(Handle<XACIExpr const> T) {
+  return ask(T->getOperands());
 }
 
-bool XTermBooleanVisitor::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
-  return visitXTerm(T->getLeft()) && visitXTerm(T->getRight());
+bool XTermCheckingVisitor::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
+  return ask({T->getLeft(), T->getRight()});
 }
 
-bool XTermBooleanVisitor::visitXCmpExpr(Handle<XCmpExpr const> T) {
-  return visitXTerm(T->getLeft()) && visitXTerm(T->getRight());
+bool XTermCheckingVisitor::visitXCmpExpr(Handle<XCmpExpr const> T) {
+  return ask({T->getLeft(), T->getRight()});
 }
 
-bool XTermBooleanVisitor::visitXGetElementPtr(Handle<XGetElementPtr const> T) {
+bool XTermCheckingVisitor::visitXGetElementPtr(
+    Handle<XGetElementPtr const> T) {
+  std::vector<Handle<XTerm const>> Children;
   // A getelementptr over null has no base term; there is nothing to ask.
-  if (T->getBase() && !visitXTerm(T->getBase()))
-    return false;
-  if (!visitXTerm(T->getOffset()))
-    return false;
-  for (Handle<XTerm const> const &Index : T->getIndices())
-    if (!visitXTerm(Index))
-      return false;
-  return true;
+  if (T->getBase())
+    Children.push_back(T->getBase());
+  Children.push_back(T->getOffset());
+  Children.insert(Children.end(), T->getIndices().begin(),
+                  T->getIndices().end());
+  return ask(Children);
 }
 
-bool XTermBooleanVisitor::visitXCastExpr(Handle<XCastExpr const> T) {
-  return visitXTerm(T->getOperand());
+bool XTermCheckingVisitor::visitXCastExpr(Handle<XCastExpr const> T) {
+  return ask({T->getOperand()});
 }
 
-bool XTermBooleanVisitor::visitXITEExpr(Handle<XITEExpr const> T) {
-  return visitXTerm(T->getCondition()) && visitXTerm(T->getThen()) &&
-         visitXTerm(T->getElse());
+bool XTermCheckingVisitor::visitXITEExpr(Handle<XITEExpr const> T) {
+  return ask({T->getCondition(), T->getThen(), T->getElse()});
 }
 
-bool XTermBooleanVisitor::visitXNot(Handle<XNot const> T) {
-  return visitXTerm(T->getOperand());
+bool XTermCheckingVisitor::visitXNot(Handle<XNot const> T) {
+  return ask({T->getOperand()});
 }
 
-bool XTermBooleanVisitor::visitXFunctionApp(Handle<XFunctionApp const> T) {
-  if (!visitXTerm(T->getFunction()))
-    return false;
-  for (Handle<XTerm const> const &Arg : T->getArguments())
-    if (!visitXTerm(Arg))
-      return false;
-  return true;
+bool XTermCheckingVisitor::visitXFunctionApp(Handle<XFunctionApp const> T) {
+  std::vector<Handle<XTerm const>> Children{T->getFunction()};
+  Children.insert(Children.end(), T->getArguments().begin(),
+                  T->getArguments().end());
+  return ask(Children);
 }
 
-bool XTermBooleanVisitor::visitXArrayAccessIndex(
+bool XTermCheckingVisitor::visitXArrayAccessIndex(
     Handle<XArrayAccessIndex const> T) {
-  return visitXTerm(T->getAccess());
+  return ask({T->getAccess()});
 }
 
-bool XTermBooleanVisitor::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
-  return visitXTerm(T->getAccess());
+bool XTermCheckingVisitor::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
+  return ask({T->getAccess()});
 }
 
-bool XTermBooleanVisitor::visitXInitialValue(Handle<XInitialValue const> T) {
-  return visitXTerm(T->getOperand());
+bool XTermCheckingVisitor::visitXInitialValue(Handle<XInitialValue const> T) {
+  return ask({T->getOperand()});
 }
 
-bool XTermBooleanVisitor::visitXNegate(Handle<XNegate const> T) {
-  return visitXTerm(T->getOperand());
+bool XTermCheckingVisitor::visitXNegate(Handle<XNegate const> T) {
+  return ask({T->getOperand()});
 }
 
 //===----------------------------------------------------------------------===//

@@ -13,13 +13,17 @@
 #include "library/terms/XMemory.h"
 #include "library/terms/XTermVisitor.h"
 
+#include <initializer_list>
+
 namespace mirzel {
 namespace library {
 
-/// Checkers: a composite term answers the conjunction of its children's
-/// answers, stopping at the first false. A kind that no visit handles writes
-/// "undefined: <kind>" and answers true.
-class XTermBooleanVisitor : public XTermVisitor<bool> {
+/// Checkers: a composite term asks its children in order and stops at the
+/// first answer that decides it (false for a conjunction of the children,
+/// true for a disjunction); when no child decides, it answers the other
+/// value. A kind that no visit handles writes "undefined: <kind>" and
+/// answers true.
+class XTermCheckingVisitor : public XTermVisitor<bool> {
 public:
   bool visitXTermDefault(Handle<XTerm const> T) override;
 
@@ -46,7 +50,22 @@ public:
   virtual bool visitXTerm(Handle<XTerm const> T);
 
 protected:
-  XTermBooleanVisitor() = default;
+  /// `Decisive` is the child answer that decides a composite term.
+  explicit XTermCheckingVisitor(bool Decisive) : decisive(Decisive) {}
+
+private:
+  /// Asks the children in order up to the first decisive answer.
+  template <typename Range> bool ask(Range const &Children);
+  bool ask(std::initializer_list<Handle<XTerm const>> Children);
+
+  bool decisive;
+};
+
+/// Checkers that answer the conjunction of their children's answers,
+/// stopping at the first false.
+class XTermBooleanVisitor : public XTermCheckingVisitor {
+protected:
+  XTermBooleanVisitor() : XTermCheckingVisitor(false) {}
 };
 
 /// Walkers: every child of a composite term is visited; subclasses collect

@@ -9,6 +9,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/Casting.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +25,8 @@ namespace {
 
 typedef ArtificialXTerms::TermSet TermSet;
 
-class ArtificialTermsTest : public ::testing::Test {
+class ArtificialTermsTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-    Int = Types.getIntegerType();
-    Real = Types.getRealType();
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
-  Handle<XTerm const> var(std::string const &Name, XType const *Type = nullptr) {
-    return XVariable::create(Type ? Type : Int, true, Name);
-  }
 
   static XFunctionApp const *app(Handle<XTerm const> const &T) {
     return llvm::cast<XFunctionApp>(T.get());
@@ -46,9 +36,6 @@ protected:
   }
   static std::string symbolType(Handle<XTerm const> const &T) {
     return symbolOf(T)->getType()->toString();
-  }
-  static std::string text(Handle<XTerm const> const &T) {
-    return T->getStrExprFlattened(2, true);
   }
 
   /// An application of a fresh symbol Name over Count integer arguments.
@@ -64,11 +51,9 @@ protected:
                                 Handle<XMemoryState>());
   }
 
-  MirzelConfig Saved;
-  XTypeManager Types;
   ArtificialXTerms Artificial{Types};
-  XType const *Int = nullptr;
-  XType const *Real = nullptr;
+  XType const *Int = Types.getIntegerType();
+  XType const *Real = Types.getRealType();
 };
 
 TEST_F(ArtificialTermsTest, DepthSymbolsAreSharedPerFunctionType) {

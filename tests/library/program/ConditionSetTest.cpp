@@ -10,6 +10,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +28,11 @@ namespace {
 
 typedef XConditionSet::TermSet TermSet;
 
-/// Sets the printing fields to the values of a normal run and restores them.
-class ConditionSetTest : public ::testing::Test {
+class ConditionSetTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
+  /// Conditions are boolean.
   Handle<XTerm const> var(std::string const &Name) {
-    return XVariable::create(Types.getBooleanType(), true, Name);
+    return TermBuilder::var(Name, boolType());
   }
 
   static std::string names(TermSet const &Set) {
@@ -46,16 +41,6 @@ protected:
       Text += T->getStrExprFlattened(2, true) + " ";
     return Text;
   }
-
-  template <typename F> static std::string captured(F Print) {
-    testing::internal::CaptureStdout();
-    Print();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig Saved;
-  XTypeManager Types;
 };
 
 TEST_F(ConditionSetTest, FactoriesFillOwnAndAllConditions) {
@@ -208,7 +193,7 @@ TEST_F(ConditionSetTest, PrintAndToStringListOwnConditionsBeforeTheParents) {
   Handle<XConditionSet> Child = XConditionSet::create(Root, var("a"));
   Child->insert(var("c"));
   EXPECT_EQ(Child->toString(), "a\nc\nb\n");
-  EXPECT_EQ(captured([&] { Child->print(); }), "a\nc\nb\n");
+  EXPECT_EQ(test::captureOutput([&] { Child->print(); }), "a\nc\nb\n");
   EXPECT_EQ(XConditionSet::create()->toString(), "");
 
   getMirzelConfig()->prettyPrinted = 1;
@@ -226,10 +211,10 @@ TEST_F(ConditionSetTest, ToStringAlwaysShowsLoadsPlain) {
       XConditionSet::create(Handle<XConditionSet const>(), Loaded);
 
   getMirzelConfig()->printPointerDereferences = true;
-  EXPECT_EQ(captured([&] { Node->print(); }), "(load var p)\n");
+  EXPECT_EQ(test::captureOutput([&] { Node->print(); }), "(load var p)\n");
   EXPECT_EQ(Node->toString(), "*p\n");
   getMirzelConfig()->printPointerDereferences = false;
-  EXPECT_EQ(captured([&] { Node->print(); }), "*p\n");
+  EXPECT_EQ(test::captureOutput([&] { Node->print(); }), "*p\n");
 }
 
 TEST_F(ConditionSetTest, ConstrainedVariablesLimitTerms) {
@@ -279,13 +264,13 @@ TEST_F(ConditionSetTest, ConstrainedVariablesPrint) {
   Handle<XVariable const> V = XVariable::create(Int, false, "v");
   Handle<XVariable const> W = XVariable::create(Int, false, "w.addr");
   XConstrainedVariables Record;
-  EXPECT_EQ(captured([&] { Record.print(); }), "Constraints on Variables:\n");
+  EXPECT_EQ(test::captureOutput([&] { Record.print(); }), "Constraints on Variables:\n");
 
   Record.addLimit(W, XIntConstant::create(3));
   Record.addLimit(V, XVariable::create(Int, true, "n"));
   Record.addLimit(V, XIntConstant::create(-1));
   // Variables in creation order, each limit followed by a comma.
-  EXPECT_EQ(captured([&] { Record.print(); }),
+  EXPECT_EQ(test::captureOutput([&] { Record.print(); }),
             "Constraints on Variables:\nv: {n,-1,}\nw: {3,}\n");
 }
 

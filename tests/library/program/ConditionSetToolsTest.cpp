@@ -10,6 +10,8 @@
 #include "library/terms/XMemory.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,20 +27,8 @@ typedef Handle<XTerm const> Term;
 typedef Handle<XVariable const> Var;
 typedef Handle<XConditionSet const> CSet;
 
-class ConditionSetToolsTest : public ::testing::Test {
+class ConditionSetToolsTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
-  Var var(char const *Name, XType const *Type = nullptr) {
-    return XVariable::create(Type ? Type : Int, true, Name);
-  }
-  static Term num(long V) { return XIntConstant::create(V); }
-  Term sum(Term A, Term B) { return XACExpr::createSum(Int, A, B); }
   static std::string texts(XConditionSet::TermSet const &Set) {
     std::string Text;
     for (Term const &T : Set)
@@ -59,9 +49,6 @@ protected:
     return S;
   }
 
-  MirzelConfig Saved;
-  // Declared first so that it goes last: pointer types refer to the memory.
-  XTypeManager Types;
   Handle<XMemoryManager> Memory = XMemoryManager::create();
   Handle<XMemoryState> Root = XMemoryState::create(Memory);
   XType const *Int = Types.getIntegerType();

@@ -12,6 +12,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +30,9 @@ namespace {
 /// A program of four locations: Entry dominates Header, Inner and Side;
 /// Header dominates Inner; Side is beside the loop. One variable is defined
 /// at each, and one nowhere.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::TermTest {
 protected:
   void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
     Manager = XMemoryManager::create();
     Shadows = XShadowEnvironment::create(&Types, XMemoryState::create(Manager));
     Program = XProgram::create(Shadows);
@@ -50,31 +49,15 @@ protected:
     AtSide = define("s", Side);
     Nowhere = var("u");
   }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
+  /// Variables defined where the program says.
   Handle<XVariable const> var(std::string const &Name) {
-    return XVariable::create(Types.getIntegerType(), false, Name);
+    return TermBuilder::var(Name, nullptr, false);
   }
   Handle<XVariable const> define(std::string const &Name, XControlLocation *L) {
     Handle<XVariable const> V = var(Name);
     Program->addVariable(L, V);
     return V;
   }
-  Handle<XTerm const> num(long N) { return XIntConstant::create(N); }
-  Handle<XTerm const> plus(Handle<XTerm const> A, Handle<XTerm const> B) {
-    return XACExpr::createSum(Types.getIntegerType(), A, B);
-  }
-
-  template <typename F> static std::string captured(F Print) {
-    llvm::outs().flush();
-    testing::internal::CaptureStdout();
-    Print();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig Saved;
-  XTypeManager Types;
   Handle<XMemoryManager> Manager;
   Handle<XShadowEnvironment> Shadows;
   Handle<XProgram> Program;
@@ -146,16 +129,16 @@ TEST_F(ProgramTest, IsDefinedOnCompositeShadowAndEverywhereTerms) {
   } Cases[] = {
       {"constant", num(3), false, true},
       {"defined everywhere, no location", Global, false, true},
-      {"sum of defined", plus(AtEntry, AtHeader), false, true},
-      {"sum with one undefined", plus(AtEntry, AtInner), false, false},
+      {"sum of defined", sum(AtEntry, AtHeader), false, true},
+      {"sum with one undefined", sum(AtEntry, AtInner), false, false},
       {"comparison with undefined", XCmpExpr::createLT(num(0), Nowhere), false,
        false},
-      {"sum of everywhere-defined parts", plus(Global, num(1)), false, true},
+      {"sum of everywhere-defined parts", sum(Global, num(1)), false, true},
       {"integer shadow of a defined pointer", IntShadow, true, true},
       {"integer shadow without the environment", IntShadow, false, false},
       {"shadow of an undefined pointer", DeadShadow, true, false},
       {"heap-depth shadows are not mapped back", DepthShadow, true, false},
-      {"shadow inside a sum", plus(IntShadow, AtHeader), true, true},
+      {"shadow inside a sum", sum(IntShadow, AtHeader), true, true},
   };
   for (Case const &K : Cases) {
     SCOPED_TRACE(K.Name);
@@ -281,17 +264,17 @@ TEST_F(ProgramTest, PrintTexts) {
                            "i -> 0\n"
                            "from line 5 / 9: \n"
                            "i -> (+ i 1 )\n";
-  EXPECT_EQ(captured([&] { Header->print(); }), HeaderText);
+  EXPECT_EQ(test::captureOutput([&] { Header->print(); }), HeaderText);
 
   std::string Empty = "Vars:\nLVars:\nIncoming Substs:\n";
-  EXPECT_EQ(captured([&] { Program->print(); }),
+  EXPECT_EQ(test::captureOutput([&] { Program->print(); }),
             "\n\nPROGRAM:\n\n"
             "control location: entry\n" +
                 Empty + "\n\n" + HeaderText + "\n\n" +
                 "control location: line 6 / 8\n" + Empty + "\n\n" +
                 "control location: line 12\n" + Empty + "\n\n");
 
-  EXPECT_EQ(captured([&] { XProgram::create()->print(); }), "\n\nPROGRAM:\n\n");
+  EXPECT_EQ(test::captureOutput([&] { XProgram::create()->print(); }), "\n\nPROGRAM:\n\n");
 }
 
 TEST_F(ProgramTest, IncomingSubstitutionsPrintInCreationOrder) {
@@ -304,7 +287,7 @@ TEST_F(ProgramTest, IncomingSubstitutionsPrintInCreationOrder) {
   Side->addIncomingSubstitution(Entry, B);
   Side->addIncomingSubstitution(Entry, A);
   Side->addIncomingSubstitution(Entry, A);
-  EXPECT_EQ(captured([&] { Side->print(); }),
+  EXPECT_EQ(test::captureOutput([&] { Side->print(); }),
             "control location: line 12\nVars:\nLVars:\nIncoming Substs:\n"
             "from entry: \ns -> 1\nfrom entry: \ns -> 2\n");
 }

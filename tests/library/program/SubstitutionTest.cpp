@@ -12,6 +12,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +27,13 @@ using namespace mirzel::library;
 
 namespace {
 
-class SubstitutionTest : public ::testing::Test {
+class SubstitutionTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-    Program = XProgram::create();
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
+  void SetUp() override { Program = XProgram::create(); }
 
+  /// Program variables, defined where the program says.
   Handle<XVariable const> var(std::string const &Name) {
-    return XVariable::create(Types.getIntegerType(), false, Name);
-  }
-  Handle<XTerm const> num(long N) { return XIntConstant::create(N); }
-  Handle<XTerm const> plus(Handle<XTerm const> A, Handle<XTerm const> B) {
-    return XACExpr::createSum(Types.getIntegerType(), A, B);
+    return TermBuilder::var(Name, nullptr, false);
   }
   Handle<XSubstitution const>
   subst(std::vector<std::pair<Handle<XVariable const>, Handle<XTerm const>>>
@@ -51,18 +44,8 @@ protected:
     return S;
   }
 
-  template <typename F> static std::string captured(F Print) {
-    llvm::outs().flush();
-    testing::internal::CaptureStdout();
-    Print();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
   static int sign(int X) { return (X > 0) - (X < 0); }
 
-  MirzelConfig Saved;
-  XTypeManager Types;
   Handle<XProgram> Program;
 };
 
@@ -93,10 +76,10 @@ TEST_F(SubstitutionTest, FirstBindingWinsAndBindingsFollowCreationOrder) {
 
 TEST_F(SubstitutionTest, PrintAndToStringTexts) {
   Handle<XVariable const> I = var("i.lcssa"), J = var("j");
-  Handle<XTerm const> Step = plus(I, num(1));
+  Handle<XTerm const> Step = sum(I, num(1));
   Handle<XSubstitution const> S = subst({{I, Step}, {J, num(0)}});
 
-  EXPECT_EQ(captured([&] { S->print(); }), "i -> (+ i 1 )\nj -> 0\n");
+  EXPECT_EQ(test::captureOutput([&] { S->print(); }), "i -> (+ i 1 )\nj -> 0\n");
   EXPECT_EQ(S->toString(true), "i.lcssa -> (+ i.lcssa 1 )\nj -> 0\n");
 
   std::string XI = "x" + std::to_string(I->getCreationNumber());
@@ -104,7 +87,7 @@ TEST_F(SubstitutionTest, PrintAndToStringTexts) {
   EXPECT_EQ(S->toString(false), XI + " -> (+ " + XI + " 1 )\n" +
                                     "i.lcssa -> (+ i.lcssa 1 )\n" + XJ +
                                     " -> 0\nj -> 0\n");
-  EXPECT_EQ(captured([&] { XSubstitution::create()->print(); }), "");
+  EXPECT_EQ(test::captureOutput([&] { XSubstitution::create()->print(); }), "");
 }
 
 TEST_F(SubstitutionTest, Compare2) {
@@ -204,7 +187,7 @@ TEST_F(SubstitutionTest, PathSubstitutionFilingAndLookup) {
   EXPECT_TRUE(P->getMemoryUpdate(WithVars).isNull());
 
   // Entries in location creation order, whatever the insertion order.
-  EXPECT_EQ(captured([&] { P->print(); }),
+  EXPECT_EQ(test::captureOutput([&] { P->print(); }),
             "init for with:\nv -> 1\ninit for without:\nv -> 1\n");
   EXPECT_EQ(P->toString(true), "v -> 1\nv -> 1\n");
 }
@@ -274,16 +257,16 @@ TEST_F(SubstitutionTest, PathPrintAndSetters) {
   Handle<XConditionSet> Conditions = XConditionSet::create();
   Conditions->insert(XCmpExpr::createGT(V, num(0)));
   Handle<XPathSubstitution> PS = XPathSubstitution::create();
-  PS->addSubstitution(L, subst({{V, plus(V, num(-1))}}));
+  PS->addSubstitution(L, subst({{V, sum(V, num(-1))}}));
   Handle<XPath> P = XPath::create(
       Conditions, PS, Handle<XPath::VariableSet>(new XPath::VariableSet{V}),
       Handle<XPath::LocationVector>(new XPath::LocationVector{L}));
 
   EXPECT_TRUE(P->loopsOnPath.isNull());
   EXPECT_TRUE(P->memoryConstrainedVariables.isNull());
-  std::string Conds = captured([&] { Conditions->print(); });
+  std::string Conds = test::captureOutput([&] { Conditions->print(); });
   std::string Substs = "init for line 3:\nn -> (+ n -1 )\n";
-  EXPECT_EQ(captured([&] { P->print(); }),
+  EXPECT_EQ(test::captureOutput([&] { P->print(); }),
             "--------\n" + Conds + Substs + "--------\n");
 
   Handle<XConstrainedVariables> Constrained = XConstrainedVariables::create();
@@ -291,8 +274,8 @@ TEST_F(SubstitutionTest, PathPrintAndSetters) {
   P->setMemoryConstrainedVariables(Constrained);
   P->setLoopsOnPath(Handle<XControlLocationSet>(new XControlLocationSet{L}));
   EXPECT_EQ(P->loopsOnPath->count(L), 1u);
-  std::string Limits = captured([&] { Constrained->print(); });
-  EXPECT_EQ(captured([&] { P->print(); }),
+  std::string Limits = test::captureOutput([&] { Constrained->print(); });
+  EXPECT_EQ(test::captureOutput([&] { P->print(); }),
             "--------\n" + Conds + Substs + Limits + "--------\n");
 }
 

@@ -10,6 +10,8 @@
 #include "library/terms/XMemory.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -27,42 +29,19 @@ namespace {
 typedef Handle<XTerm const> Term;
 typedef Handle<XVariable const> Var;
 
-class TermRewritersTest : public ::testing::Test {
+class TermRewritersTest : public test::TermTest {
 protected:
   void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
     Memory->insert(pg, Handle<XMemoryObject const>(g));
     Memory->insert(ph, Handle<XMemoryObject const>(h));
   }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
-  Var var(char const *Name, XType const *Type = nullptr) {
-    return XVariable::create(Type ? Type : Int, true, Name);
-  }
-  static Term num(long V) { return XIntConstant::create(V); }
-  Term sum(Term A, Term B) { return XACExpr::createSum(Int, A, B); }
-  Term prod(Term A, Term B) { return XACExpr::createProd(Int, A, B); }
-  static std::string flat(Term const &T) {
-    return T ? T->getStrExprFlattened(1, true) : "<empty>";
-  }
+  static std::string flat(Term const &T) { return text(T, 1); }
   Handle<XSubstitution> subst(std::vector<std::pair<Var, Term>> Bindings) {
     Handle<XSubstitution> S = XSubstitution::create();
     for (auto const &B : Bindings)
       S->insert(B.first, B.second);
     return S;
   }
-  template <typename F> static std::string captured(F Run) {
-    testing::internal::CaptureStdout();
-    Run();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig Saved;
-  // Declared first so that it goes last: pointer types refer to the memory.
-  XTypeManager Types;
   Handle<XMemoryManager> Memory = XMemoryManager::create();
   Handle<XMemoryState> Root = XMemoryState::create(Memory);
   XType const *Int = Types.getIntegerType();
@@ -357,7 +336,7 @@ TEST_F(TermRewritersTest, NearestDefinedVariable) {
   // An initial value is not walked into.
   GetNearestDefinedVariable Nearest(Program);
   std::string Out =
-      captured([&] { Nearest.visitXTerm(XInitialValue::create(v1)); });
+      test::captureOutput([&] { Nearest.visitXTerm(XInitialValue::create(v1)); });
   EXPECT_TRUE(Nearest.getResult().isNull());
   EXPECT_EQ(Out, "undefined: InitialValue\n");
 }

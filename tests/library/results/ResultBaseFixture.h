@@ -65,9 +65,7 @@ protected:
   Term num(long V) { return XIntConstant::create(V); }
   Term plus(Term A, Term B) { return XACExpr::createSum(Int, A, B); }
   Term times(Term A, Term B) { return XACExpr::createProd(Int, A, B); }
-  Term minus(Term A, Term B) {
-    return XBinaryOpExpr::createDiff(Int, A, B);
-  }
+  Term minus(Term A, Term B) { return XBinaryOpExpr::createDiff(Int, A, B); }
   Term neg(Term A) { return XNegate::create(A); }
 
   static Handle<XSubstitution> substitution(Bindings const &Bs) {
@@ -81,8 +79,7 @@ protected:
   /// elimination is given or empty.
   CT transition(Bindings const &Update,
                 std::vector<XControlLocation const *> Passes = {},
-                std::vector<Term> Guard = {},
-                Bindings const &Inverse = {}) {
+                std::vector<Term> Guard = {}, Bindings const &Inverse = {}) {
     Handle<XConditionSet const> G =
         XConditionSet::create(Guard.begin(), Guard.end());
     Handle<TransitionSystem::Transition> T =
@@ -91,9 +88,9 @@ protected:
     for (XControlLocation const *L : Passes)
       T->addSubstitution(L, XSubstitution::create());
     T->id = ++NextId;
-    return CT(new CounterSystem::CounterTransition(
-        XSubstitution::create(), XSubstitution::create(), substitution(Inverse),
-        T));
+    return CT(new CounterSystem::CounterTransition(XSubstitution::create(),
+                                                   XSubstitution::create(),
+                                                   substitution(Inverse), T));
   }
   /// Files T under L and under the relation that abstracts it.
   void file(XControlLocation const *L, Rel const &R, CT const &T) {

@@ -58,14 +58,14 @@ TEST(ResultBaseFailures, EveryCodeHasItsTextAndOthersAreUnknown) {
 TEST_F(ResultBaseTestF, LevelsAreNumberedOuterFirstAndCountedInnerFirst) {
   XControlLocation *L1 = loop("l1"), *L2 = loop("l2");
   Handle<StandardSizeChangeSystem> S = system({x, y});
-  std::vector<Rel> Rs =
-      selfLoops(S, {R().down(x, z).change(y, SCS::eq),
-                    R().down(y, z).change(x, SCS::eq)});
+  std::vector<Rel> Rs = selfLoops(S, {R().down(x, z).change(y, SCS::eq),
+                                      R().down(y, z).change(x, SCS::eq)});
   CT T1 = transition({}), T2 = transition({}), T3 = transition({});
   file(L1, Rs[0], T1);
   file(L2, Rs[1], T2);
   file(L2, Rs[0], T3);
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   getMirzelStat()->amortizedRFLoops.clear();
 
   auto Result = walk(RF);
@@ -84,8 +84,8 @@ TEST_F(ResultBaseTestF, LevelsAreNumberedOuterFirstAndCountedInnerFirst) {
   EXPECT_FALSE(Result->computationFailed);
   EXPECT_FALSE(Result->computed);
 
-  std::vector<CT> Covered = Result->getCoveredTransitions(
-      Result->rankingFunctions[0]);
+  std::vector<CT> Covered =
+      Result->getCoveredTransitions(Result->rankingFunctions[0]);
   EXPECT_EQ((std::vector<CT>{T1, T3}), Covered);
 
   // Without the location map the levels are still numbered, but nothing is
@@ -105,7 +105,8 @@ TEST_F(ResultBaseTestF, CoveredTransitionsFollowTheRelationMap) {
   CT T = transition({});
   file(L, Rs[0], T);
   file(L, Rs[1], T);
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   auto Result = walk(RF);
   ASSERT_EQ(1u, Result->rankingFunctions.size());
   // Abstracted by both bounded relations: the transition comes twice.
@@ -144,7 +145,8 @@ TEST_F(ResultBaseTestF, LevelsOfACommonSystemAreWalkedFromTheLast) {
   S->addTransition(A, B, R().change(x, SCS::eq).change(y, SCS::eq));
   file(LA, RA, transition({}));
   file(LB, RB, transition({}));
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   ASSERT_EQ(SCS::RankingFunction::common, RF->kind);
 
   auto Result = walk(RF);
@@ -161,7 +163,8 @@ TEST_F(ResultBaseTestF, TheWalkChecksTheTimeLimit) {
   Handle<StandardSizeChangeSystem> S = system({x});
   std::vector<Rel> Rs = selfLoops(S, {R().down(x, z)});
   file(L, Rs[0], transition({}));
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
 
   // The environment started at 0, long ago; without a limit nothing is
   // checked.

@@ -5,6 +5,8 @@
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -21,21 +23,13 @@ namespace {
 typedef Handle<XTerm const> Term;
 typedef ArtificialXTerms::TermSet TermSet;
 
-class ArtificialTermSimplifierTest : public ::testing::Test {
+class ArtificialTermSimplifierTest : public test::TermTest {
 protected:
   void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
     XTupleType *T = Types.beginGetTupleType();
     for (int I = 0; I < 3; ++I)
       Types.addSubType(T, Int);
     Node = Types.endGetTupleType();
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
-
-  Term var(std::string const &Name, XType const *Type = nullptr) {
-    return XVariable::create(Type ? Type : Int, true, Name);
   }
   Term set(std::vector<Term> const &Members, XType const *Type) {
     return Artificial.createSet(TermSet(Members.begin(), Members.end()), Type);
@@ -45,19 +39,6 @@ protected:
     return XTupleAccess::create(
         Int, createPointerSubstitution(Artificial, Node), Field);
   }
-  static std::string text(Term const &T) {
-    return T->getStrExprFlattened(2, true);
-  }
-  template <typename F> static std::string captured(F Run) {
-    llvm::outs().flush();
-    testing::internal::CaptureStdout();
-    Run();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig Saved;
-  XTypeManager Types;
   ArtificialXTerms Artificial{Types};
   ArtificialXTermSimplifier Rewriter{Artificial};
   XType const *Int = Types.getIntegerType();
@@ -81,7 +62,7 @@ TEST_F(ArtificialTermSimplifierTest, PlaceholderVariablesAreCachedPerType) {
 TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
   Term Null = var("ConstantNullPointer");
   Term Result;
-  std::string Out = captured(
+  std::string Out = test::captureOutput(
       [&] { Result = Rewriter.visitXTerm(set({P, Null}, Int)); });
   EXPECT_EQ(Out, " visitXFunctionApp (Set p 0 ) ->  (Set p )\n");
   EXPECT_EQ(text(Result), "(Set p )");
@@ -91,22 +72,22 @@ TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
   EXPECT_TRUE(Rewriter.getPointerSteps().begin()->second.empty());
 
   // A field of "_" is a step of every base.
-  captured([&] { Result = Rewriter.visitXTerm(set({P, step(1)}, Int)); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({P, step(1)}, Int)); });
   EXPECT_EQ(text(Result), "(Set p (select _ 1) )");
   ASSERT_EQ(Rewriter.getPointerSteps().size(), 1u);
 
   // A second base gives a set of sets; the first base keeps its steps and
   // gains the new ones. (Sets order by their number of arguments first.)
-  captured([&] { Result = Rewriter.visitXTerm(set({Q, step(2)}, Int)); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({Q, step(2)}, Int)); });
   EXPECT_EQ(text(Result),
             "(Set (Set q (select _ 2) ) (Set p (select _ 1) (select _ 2) ) )");
 }
 
 TEST_F(ArtificialTermSimplifierTest, BasesAccumulateAcrossVisits) {
   Term Result;
-  captured([&] { Result = Rewriter.visitXTerm(set({P, Q}, Int)); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({P, Q}, Int)); });
   EXPECT_EQ(text(Result), "(Set (Set p ) (Set q ) )");
-  captured([&] { Result = Rewriter.visitXTerm(set({R}, Int)); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({R}, Int)); });
   EXPECT_EQ(text(Result), "(Set (Set p ) (Set q ) (Set r ) )");
   // Keyed by identity in creation order, whatever the visiting order.
   std::vector<Term> Keys;
@@ -119,7 +100,7 @@ TEST_F(ArtificialTermSimplifierTest, PointerStepsOfArithmeticAndDereferences) {
   // p + 4: the base p and the step _ * 4 over the "_" of p's type.
   Term Sum = XACExpr::create(Int, XACExpr::SUM, P, XIntConstant::create(4));
   Term Result;
-  captured([&] { Result = Rewriter.visitXTerm(set({Sum}, Int)); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({Sum}, Int)); });
   EXPECT_EQ(text(Result), "(Set p (\xC3\x97 _ 4 ) )");
   auto const *App = llvm::cast<XFunctionApp>(Result.get());
   auto const *Step = llvm::cast<XACExpr>(App->getArguments().back().get());
@@ -137,7 +118,7 @@ TEST_F(ArtificialTermSimplifierTest, PointerStepsOfArithmeticAndDereferences) {
   Term Field = XTupleAccess::create(Int, Element, 2);
   ArtificialXTermSimplifier Fresh(Artificial);
   std::string Out =
-      captured([&] { Result = Fresh.visitXTerm(set({Q, Field}, Int)); });
+      test::captureOutput([&] { Result = Fresh.visitXTerm(set({Q, Field}, Int)); });
   EXPECT_EQ(Out.substr(0, Out.find('\n') + 1), "(select *_ 2) is pointer op\n");
   EXPECT_EQ(text(Result), "(Set q (select *_ 2) )");
 }
@@ -145,7 +126,7 @@ TEST_F(ArtificialTermSimplifierTest, PointerStepsOfArithmeticAndDereferences) {
 TEST_F(ArtificialTermSimplifierTest, FieldsOfSetsAreStepsOfEveryBase) {
   Term Access = XTupleAccess::create(Int, set({P}, Node), 2);
   Term Result;
-  std::string Out = captured([&] { Result = Rewriter.visitXTerm(Access); });
+  std::string Out = test::captureOutput([&] { Result = Rewriter.visitXTerm(Access); });
   EXPECT_EQ(Out, " visitXFunctionApp (Set p ) ->  (Set p )\n"
                  "visited (Set p )\n"
                  " visitXTupleAccess (select (Set p ) 2) ->  "
@@ -160,7 +141,7 @@ TEST_F(ArtificialTermSimplifierTest, FieldsOfSetsAreStepsOfEveryBase) {
   Term F = XVariable::create(Types.getFunctionType(Int, Node, false), true, "f");
   Term Wrapped =
       XTupleAccess::create(Int, XFunctionApp::create(F, set({Q}, Int)), 1);
-  captured([&] { Result = Rewriter.visitXTerm(Wrapped); });
+  test::captureOutput([&] { Result = Rewriter.visitXTerm(Wrapped); });
   EXPECT_EQ(text(Result), "(Set (Set q (select _ 1) ) "
                           "(Set p (select _ 1) (select _ 2) ) )");
 }
@@ -175,7 +156,7 @@ TEST_F(ArtificialTermSimplifierTest, TermsWithoutSetsAreRewrittenPlainly) {
       XTupleAccess::create(Int, S, 1),
       XCmpExpr::createLT(XTupleAccess::create(Int, S, 0), R),
   };
-  std::string Out = captured([&] {
+  std::string Out = test::captureOutput([&] {
     for (Term const &T : Terms)
       EXPECT_EQ(Rewriter.visitXTerm(T), T) << text(T);
   });
@@ -221,7 +202,7 @@ TEST_F(ArtificialTermSimplifierTest, DisjunctiveCheckerStopsAtFirstTrue) {
     SCOPED_TRACE(C.What);
     FindsHit Checker;
     bool Answer = false;
-    EXPECT_EQ(captured([&] { Answer = Checker.visitXTerm(C.Input); }), C.Out);
+    EXPECT_EQ(test::captureOutput([&] { Answer = Checker.visitXTerm(C.Input); }), C.Out);
     EXPECT_EQ(Answer, C.Answer);
     EXPECT_EQ(Checker.Asked, C.Asked);
   }

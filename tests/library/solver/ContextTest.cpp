@@ -7,6 +7,8 @@
 #include "library/solver/AbstractionAssumption.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,10 +58,9 @@ public:
 
 /// Keeps the configuration fields the contexts read at the values in force
 /// and restores the record afterwards.
-class ContextTestBase : public ::testing::Test {
+class ContextTestBase : public test::TermTest {
 protected:
   void SetUp() override {
-    saved = *getMirzelConfig();
     MirzelConfig *config = getMirzelConfig();
     config->debugLevel = 0;
     config->SMTtimeOut = 0;
@@ -69,20 +70,9 @@ protected:
     config->disablePushAndPop = false;
     config->useTransparentSMTContext = false;
     config->createOnlyOneSMTContextPerManager = false;
-    config->prettyPrinted = 2;
-    config->printPointerDereferences = false;
   }
-  void TearDown() override { *getMirzelConfig() = saved; }
 
-  XType const *intType() { return types.getIntegerType(); }
-  Term var(std::string const &name) {
-    return XVariable::create(intType(), true, name);
-  }
-  static Term num(long v) { return XIntConstant::create(v); }
-  Term plus(Term a, long k) { return XACExpr::createSum(intType(), a, num(k)); }
-
-  MirzelConfig saved;
-  XTypeManager types;
+  Term plus(Term a, long k) { return sum(a, num(k)); }
 };
 
 //===----------------------------------------------------------------------===//
@@ -484,7 +474,7 @@ TEST_F(ContextManagerTest, OneSolverPerManagerWhenAskedFor) {
 TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
   SMTContextManager manager;
   Term x = var("x");
-  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  Term flag = XVariable::create(Types.getBooleanType(), true, "flag");
   auto set = rootSet(XCmpExpr::createGT(x, num(0)));
   Handle<SMTContext> context = manager.getSMTContext(set);
   // A boolean added to an integer has no well-sorted translation.

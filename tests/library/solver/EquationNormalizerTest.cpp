@@ -5,6 +5,8 @@
 #include "library/terms/XTermVisitorBases.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -41,9 +43,7 @@ public:
   }
 };
 
-std::string text(Term const &t) {
-  return t ? t->getStrExprFlattened(1, true) : std::string("<empty>");
-}
+std::string text(Term const &t) { return mirzel::test::TermBuilder::text(t, 1); }
 
 /// Structural equality that also sees the rounding of binary operators
 /// (which the term order ignores) through the text.
@@ -57,20 +57,10 @@ std::string text(Term const &t) {
   return ::testing::AssertionSuccess();
 }
 
-/// Runs f while standard output is captured and returns what it printed.
-std::string captured(std::function<void()> f) {
-  llvm::outs().flush();
-  testing::internal::CaptureStdout();
-  f();
-  llvm::outs().flush();
-  return testing::internal::GetCapturedStdout();
-}
-
-class EquationNormalizerTest : public ::testing::Test {
+class EquationNormalizerTest : public mirzel::test::TermTest {
 protected:
-  XTypeManager types;
-  XType const *intTy = types.getIntegerType();
-  XType const *boolTy = types.getBooleanType();
+  XType const *intTy = intType();
+  XType const *boolTy = boolType();
 
   Term x = var("x"), y = var("y"), n = var("n"), m = var("m");
   TestChecker checker;
@@ -79,20 +69,7 @@ protected:
     checker.rejected = {x.get(), y.get()};
   }
 
-  Term var(std::string const &name) {
-    return Term(XVariable::create(intTy, true, name));
-  }
-  static Term num(long v) { return Term(XIntConstant::create(v)); }
   static Term neg(Term t) { return Term(XNegate::create(t)); }
-  Term sum(Term a, Term b) { return Term(XACExpr::createSum(intTy, a, b)); }
-  Term prod(Term a, Term b) { return Term(XACExpr::createProd(intTy, a, b)); }
-  Term diff(Term a, Term b) {
-    return Term(XBinaryOpExpr::create(intTy, XBinaryOpExpr::DIFF, a, b,
-                                      XBinaryOpExpr::NONE));
-  }
-  static Term cmp(XCmpExpr::OpCodes op, Term a, Term b) {
-    return Term(XCmpExpr::create(op, a, b));
-  }
   Term lnot(Term t) { return Term(XNot::create(boolTy, t)); }
 
   /// Integer value of a term built from constants, variables, sums,
@@ -288,7 +265,7 @@ TEST_F(EquationNormalizerTest, PartsPreserveMeaningForEveryOperator) {
 
 TEST_F(EquationNormalizerTest, NegationOfANonComparisonFailsSilently) {
   EquationNormalizer N(&checker);
-  std::string out = captured([&] { N.apply(lnot(sum(x, y)), true); });
+  std::string out = mirzel::test::captureOutput([&] { N.apply(lnot(sum(x, y)), true); });
   EXPECT_TRUE(N.failed);
   EXPECT_EQ("", out);
   EXPECT_TRUE(N.variablePart.isNull());
@@ -296,7 +273,7 @@ TEST_F(EquationNormalizerTest, NegationOfANonComparisonFailsSilently) {
 }
 
 TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
-  Term a = Term(XVariable::create(types.getArrayType(intTy), true, "a"));
+  Term a = Term(XVariable::create(Types.getArrayType(intTy), true, "a"));
   auto access = XArrayAccess::create(intTy, a, x);
   Term inner[] = {
       cmp(XCmpExpr::LT, x, n),
@@ -315,7 +292,7 @@ TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
     // Inside one side of a comparison: that side fails, so does the whole.
     {
       EquationNormalizer N(&checker);
-      std::string out = captured(
+      std::string out = mirzel::test::captureOutput(
           [&] { N.apply(cmp(XCmpExpr::EQ, sum(x, inner[i]), y), true); });
       EXPECT_EQ(line, out);
       EXPECT_TRUE(N.failed);
@@ -328,7 +305,7 @@ TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
     {
       EquationNormalizer N(&checker);
       std::string out =
-          captured([&] { N.apply(neg(sum(sum(x, num(5)), inner[i])), true); });
+          mirzel::test::captureOutput([&] { N.apply(neg(sum(sum(x, num(5)), inner[i])), true); });
       EXPECT_EQ(line, out);
       EXPECT_TRUE(N.failed);
       EXPECT_TRUE(N.variablePart.isNull());
@@ -352,7 +329,7 @@ TEST_F(EquationNormalizerTest, AcceptedEnclosingTermOrComparisonSideIsNoFailure)
   for (auto const &c : cases) {
     SCOPED_TRACE(c.name);
     EquationNormalizer N(&checker);
-    std::string out = captured([&] { N.apply(c.input, true); });
+    std::string out = mirzel::test::captureOutput([&] { N.apply(c.input, true); });
     EXPECT_FALSE(N.failed);
     EXPECT_EQ("", out);
   }

@@ -5,6 +5,8 @@
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -22,31 +24,12 @@ namespace {
 
 typedef Handle<XTerm const> Term;
 
-Term num(long V) { return XIntConstant::create(V); }
-Term real(double V) { return XRealConstant::create(V); }
 Term neg(Term T) { return XNegate::create(T); }
 
-class TermSimplifierTest : public ::testing::Test {
+class TermSimplifierTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    Saved = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-    getMirzelConfig()->warningLevel = 0;
-  }
-  void TearDown() override { *getMirzelConfig() = Saved; }
+  void SetUp() override { getMirzelConfig()->warningLevel = 0; }
 
-  Term var(std::string const &Name, XType const *Type = nullptr) {
-    return XVariable::create(Type ? Type : Types.getIntegerType(), true, Name);
-  }
-  Term sum(std::initializer_list<Term> Ops) {
-    return XACExpr::create(Types.getIntegerType(), XACExpr::SUM, Ops.begin(),
-                           Ops.end());
-  }
-  Term prod(std::initializer_list<Term> Ops) {
-    return XACExpr::create(Types.getIntegerType(), XACExpr::PROD, Ops.begin(),
-                           Ops.end());
-  }
   Term aci(XACIExpr::OpCodes Op, std::initializer_list<Term> Ops) {
     return XACIExpr::create(Types.getIntegerType(), Op, Ops.begin(),
                             Ops.end());
@@ -64,19 +47,6 @@ protected:
     return Types.getPointerType(T, Memory);
   }
 
-  static std::string text(Term const &T) {
-    return T->getStrExprFlattened(2, true);
-  }
-  template <typename F> static std::string captured(F Print) {
-    llvm::outs().flush();
-    testing::internal::CaptureStdout();
-    Print();
-    llvm::outs().flush();
-    return testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig Saved;
-  XTypeManager Types;
   Handle<XMemoryManager> Memory = XMemoryManager::create();
   Handle<XMemoryState> Root = XMemoryState::create(Memory);
   XTermSimplifier Simplifier{Root, Types};
@@ -244,11 +214,11 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
 
 TEST_F(TermSimplifierTest, DivisionByZeroWarning) {
   Term Division = div(sum({X, num(1)}), diff(Y, Y), XBinaryOpExpr::NONE);
-  EXPECT_EQ(captured([&] { Simplifier.apply(Division); }), "");
+  EXPECT_EQ(test::captureOutput([&] { Simplifier.apply(Division); }), "");
   getMirzelConfig()->warningLevel = 1;
   std::string Out;
   Term Result;
-  Out = captured([&] { Result = Simplifier.apply(Division); });
+  Out = test::captureOutput([&] { Result = Simplifier.apply(Division); });
   EXPECT_EQ(Out, "Division by 0 0 / (+ x 1 )\n");
   EXPECT_EQ(text(Result), "(+ x 1 )");
 }

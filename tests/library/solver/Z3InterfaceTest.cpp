@@ -6,6 +6,8 @@
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +24,10 @@ namespace {
 
 using Term = Handle<XTerm const>;
 
-/// Builds terms over one type manager and keeps the configuration fields the
-/// back end reads at known values.
-class Z3InterfaceTest : public ::testing::Test {
+/// Keeps the configuration fields the back end reads at known values.
+class Z3InterfaceTest : public test::TermTest {
 public:
   void SetUp() override {
-    saved = *getMirzelConfig();
     MirzelConfig *config = getMirzelConfig();
     config->RemLimit = 8;
     config->debugLevel = 0;
@@ -35,29 +35,13 @@ public:
     config->debugSMTContext = false;
     solver = createZ3ContextWrap();
   }
-  void TearDown() override {
-    solver = Handle<SMTSolverInterface>();
-    *getMirzelConfig() = saved;
-  }
+  void TearDown() override { solver = Handle<SMTSolverInterface>(); }
 
-  XType const *intType() { return types.getIntegerType(); }
-  XType const *boolType() { return types.getBooleanType(); }
-
-  Term var(std::string name) {
-    return XVariable::create(intType(), true, name);
-  }
-  Term boolVar(std::string name) {
-    return XVariable::create(boolType(), true, name);
-  }
-  static Term num(long v) { return XIntConstant::create(v); }
+  Term boolVar(std::string const &name) { return var(name, boolType()); }
   Term eq(Term a, Term b) { return XCmpExpr::createEQ(a, b); }
   Term gt(Term a, Term b) { return XCmpExpr::createGT(a, b); }
   Term lt(Term a, Term b) { return XCmpExpr::createLT(a, b); }
   Term notOf(Term a) { return XNot::create(boolType(), a); }
-  Term sum(Term a, Term b) { return XACExpr::createSum(intType(), a, b); }
-  Term prod(std::vector<Term> ops) {
-    return XACExpr::create(intType(), XACExpr::PROD, ops.begin(), ops.end());
-  }
   Term binary(XBinaryOpExpr::OpCodes op, Term a, Term b) {
     return XBinaryOpExpr::create(intType(), op, a, b, XBinaryOpExpr::NONE);
   }
@@ -81,16 +65,6 @@ protected:
     return query(facts);
   }
 
-  std::string captured(std::function<void()> run) {
-    llvm::outs().flush();
-    ::testing::internal::CaptureStdout();
-    run();
-    llvm::outs().flush();
-    return ::testing::internal::GetCapturedStdout();
-  }
-
-  MirzelConfig saved;
-  XTypeManager types;
   Handle<SMTSolverInterface> solver;
 };
 
@@ -204,6 +178,17 @@ std::vector<QueryCase> const queryCases = {
                    t.num(1)))};
      },
      0},
+    {"ShiftRightReadsTheWholeAmount",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // The low 32 bits of 2^32 + 3 are 3, but the amount is no small
+       // shift: the result is unknown, not x / 8.
+       Term x = t.var("x");
+       return {t.eq(x, t.num(16)),
+               t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x,
+                                     t.num((1L << 32) + 3)),
+                            t.num(2)))};
+     },
+     0},
     {"NonLinearProductIsUnknown",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
@@ -262,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Z3InterfaceTest, IllSortedQueryIsUndecidedAndTheRunGoesOn) {
   Term x = var("x");
   Term flag = boolVar("flag");
-  std::string out = captured([&] {
+  std::string out = test::captureOutput([&] {
     // An integer plus a boolean: Z3 refuses the sum.
     EXPECT_EQ(2, query({gt(sum(x, flag), num(0))}));
     // An integer asserted as a condition.
@@ -279,12 +264,12 @@ TEST_F(Z3InterfaceTest, FailedAssertionKeepsItsLevelUndecidedUntilPopped) {
   Term x = var("x");
   Term bad = gt(sum(x, boolVar("flag")), num(0));
   solver->push();
-  captured([&] { solver->assertToContext(bad); });
+  test::captureOutput([&] { solver->assertToContext(bad); });
   solver->push();
   solver->assertToContext(eq(x, num(3)));
-  captured([&] { EXPECT_EQ(2, solver->check()); });
+  test::captureOutput([&] { EXPECT_EQ(2, solver->check()); });
   solver->pop(1);
-  captured([&] { EXPECT_EQ(2, solver->check()); });
+  test::captureOutput([&] { EXPECT_EQ(2, solver->check()); });
   solver->pop(1);
   EXPECT_EQ(0, solver->check());
 }
@@ -293,7 +278,7 @@ TEST_F(Z3InterfaceTest, UntranslatableKindBecomesACachedFreshConstant) {
   Term x = var("x");
   Term initial = XInitialValue::create(x);
   void *first = nullptr;
-  std::string out = captured([&] { first = solver->visitXTerm(initial); });
+  std::string out = test::captureOutput([&] { first = solver->visitXTerm(initial); });
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(std::string::npos, out.find("xterm: "));
   EXPECT_EQ(first, solver->visitXTerm(initial));
@@ -325,7 +310,7 @@ TEST_F(Z3InterfaceTest, PopUndoesTheCacheEntriesOfItsLevels) {
   Term base = var("base");
   Term mid = var("mid");
   Term top = var("top");
-  XType const *opaque = types.getOpaqueType();
+  XType const *opaque = Types.getOpaqueType();
 
   solver->visitXTerm(base);
   solver->push();
@@ -406,17 +391,17 @@ TEST_F(Z3InterfaceTest, DebugSetsAreKeptOnlyWhenAsked) {
 TEST_F(Z3InterfaceTest, CastsAndAccessesTranslate) {
   Term x = var("x");
   // Integer to real and back is the value itself.
-  Term real = XCastExpr::create(types.getRealType(), x);
+  Term real = XCastExpr::create(Types.getRealType(), x);
   EXPECT_EQ(1, query({notOf(eq(XCastExpr::create(intType(), real), x))}));
   // Integer to unsigned is an uninterpreted function: one per type pair, so
   // equal arguments give equal results, but nothing else is known.
-  Term u1 = XCastExpr::create(types.getUnsignedIntegerType(), x);
-  Term u2 = XCastExpr::create(types.getUnsignedIntegerType(), x);
+  Term u1 = XCastExpr::create(Types.getUnsignedIntegerType(), x);
+  Term u2 = XCastExpr::create(Types.getUnsignedIntegerType(), x);
   EXPECT_EQ(1, query({notOf(eq(u1, u2))}));
   EXPECT_EQ(0, query({notOf(eq(u1, x))}));
 
   // An array read at equal indices reads equal values.
-  XType const *arrayType = types.getArrayType(intType());
+  XType const *arrayType = Types.getArrayType(intType());
   Term a = XVariable::create(arrayType, true, "a");
   Term i = var("i");
   Term j = var("j");
@@ -426,17 +411,17 @@ TEST_F(Z3InterfaceTest, CastsAndAccessesTranslate) {
   EXPECT_EQ(0, query({notOf(eq(ai, aj))}));
 
   // An uninterpreted function applied to equal arguments.
-  XType const *fType = types.getFunctionType(intType(), intType(), false);
+  XType const *fType = Types.getFunctionType(intType(), intType(), false);
   Term f = XVariable::create(fType, true, "f");
   Term fi = XFunctionApp::create(f, i);
   Term fj = XFunctionApp::create(f, j);
   EXPECT_EQ(1, query({eq(i, j), notOf(eq(fi, fj))}));
 
   // Tuple fields go through one projection per tuple type and field.
-  XTupleType *open = types.beginGetTupleType();
-  types.addSubType(open, intType());
-  types.addSubType(open, intType());
-  XType const *pairType = types.endGetTupleType();
+  XTupleType *open = Types.beginGetTupleType();
+  Types.addSubType(open, intType());
+  Types.addSubType(open, intType());
+  XType const *pairType = Types.endGetTupleType();
   Term pair = XVariable::create(pairType, true, "pair");
   Term first1 = XTupleAccess::create(intType(), pair, 0);
   Term first2 = XTupleAccess::create(intType(), pair, 0);
@@ -461,7 +446,7 @@ TEST_F(Z3InterfaceTest, WatchdogLetsQuickChecksFinish) {
   getMirzelConfig()->SMTtimeOut = 60000;
   Term x = var("x");
   auto start = std::chrono::steady_clock::now();
-  std::string out = captured([&] {
+  std::string out = test::captureOutput([&] {
     EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))}));
     EXPECT_EQ(0, query({gt(x, num(5))}));
   });
@@ -485,7 +470,7 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
   getMirzelConfig()->SMTtimeOut = 50;
   getMirzelConfig()->debugSMTContext = true;
   int answer = -1;
-  std::string out = captured([&] { answer = query(facts); });
+  std::string out = test::captureOutput([&] { answer = query(facts); });
   if (answer == 1) {
     GTEST_SKIP() << "the solver proved the query within the limit";
   }
@@ -497,7 +482,7 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
   // The cancellation does not stick to later checks.
   getMirzelConfig()->debugSMTContext = false;
   Term x = vars.front();
-  captured([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+  test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
 }
 
 TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
@@ -532,13 +517,13 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
 TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {
   Term x = var("x");
   getMirzelConfig()->debugLevel = 4;
-  std::string out = captured([&] { query({gt(x, num(0))}); });
+  std::string out = test::captureOutput([&] { query({gt(x, num(0))}); });
   EXPECT_NE(std::string::npos, out.find("push\n"));
   EXPECT_NE(std::string::npos, out.find("pop 1\n"));
   EXPECT_NE(std::string::npos, out.find("computing z3ast for '"));
   EXPECT_NE(std::string::npos, out.find("z3 check start..\n0\ncheck end z3\n"));
   getMirzelConfig()->debugLevel = 0;
-  out = captured([&] { query({gt(x, num(0))}); });
+  out = test::captureOutput([&] { query({gt(x, num(0))}); });
   EXPECT_EQ("", out);
 }
 

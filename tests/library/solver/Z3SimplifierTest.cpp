@@ -5,6 +5,8 @@
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -18,44 +20,23 @@ namespace {
 
 using Term = Handle<XTerm const>;
 
-class Z3SimplifierTest : public ::testing::Test {
+class Z3SimplifierTest : public test::TermTest {
 protected:
   void SetUp() override {
-    saved = *getMirzelConfig();
     MirzelConfig *config = getMirzelConfig();
     config->debugLevel = 0;
     config->RemLimit = 8;
-    config->prettyPrinted = 2;
-    config->printPointerDereferences = false;
     config->enableZ3Simplify = true;
   }
-  void TearDown() override { *getMirzelConfig() = saved; }
 
-  XType const *intType() { return types.getIntegerType(); }
-  Term var(std::string const &name) {
-    return XVariable::create(intType(), true, name);
-  }
-  static Term num(long v) { return XIntConstant::create(v); }
-  Term sum(Term a, Term b) { return XACExpr::createSum(intType(), a, b); }
-  Term diff(Term a, Term b) {
-    return XBinaryOpExpr::createDiff(intType(), a, b);
-  }
-  static std::string text(Term const &t) {
-    return t->getStrExprFlattened(1, true);
-  }
+  static std::string text(Term const &t) { return TermBuilder::text(t, 1); }
 
   /// The simplification of `t` and what it printed.
   Term simplifyCapturing(Term t, std::string &printed) {
-    llvm::outs().flush();
-    ::testing::internal::CaptureStdout();
-    Term result = simplifyZ3(t);
-    llvm::outs().flush();
-    printed = ::testing::internal::GetCapturedStdout();
+    Term result;
+    printed = test::captureOutput([&] { result = simplifyZ3(t); });
     return result;
   }
-
-  MirzelConfig saved;
-  XTypeManager types;
 };
 
 TEST_F(Z3SimplifierTest, VariablesAndCancellingSumsComeBackAsTheVariable) {
@@ -113,7 +94,7 @@ TEST_F(Z3SimplifierTest, OpaqueTermsComeBackRebuilt) {
   EXPECT_TRUE(around == initial) << text(around);
 
   // A cast of an integer to a real disappears.
-  Term widened = XCastExpr::create(types.getRealType(), x);
+  Term widened = XCastExpr::create(Types.getRealType(), x);
   EXPECT_TRUE(simplifyZ3(widened) == x);
 }
 
@@ -121,7 +102,7 @@ TEST_F(Z3SimplifierTest, NestedTermsAreSimplifiedInside) {
   Term x = var("x"), y = var("y"), z = var("z");
   XType const *argument = intType();
   Term f = XVariable::create(
-      types.getFunctionType(&argument, &argument + 1, intType(), false), true,
+      Types.getFunctionType(&argument, &argument + 1, intType(), false), true,
       "f");
   Term app = XFunctionApp::create(f, diff(sum(x, y), y));
   Term result = simplifyZ3(app);
@@ -132,7 +113,7 @@ TEST_F(Z3SimplifierTest, NestedTermsAreSimplifiedInside) {
   EXPECT_TRUE(call->getArguments()[0] == x);
 
   // A boolean seen as an integer keeps its cast and its integer sort.
-  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  Term flag = XVariable::create(Types.getBooleanType(), true, "flag");
   Term asInt = XCastExpr::create(intType(), flag);
   Term back = simplifyZ3(diff(sum(asInt, num(1)), num(1)));
   EXPECT_EQ(back->compare(asInt), 0) << text(back);
@@ -162,10 +143,28 @@ TEST_F(Z3SimplifierTest, ShiftsAndProductsBecomeArithmetic) {
   EXPECT_TRUE(half->getLeft() == x);
   EXPECT_EQ(half->getRight()->compare(num(2)), 0);
 
+  // Only a whole amount of 0 to 5 is a division; an amount whose low 32
+  // bits alone are small comes back as the shift it was.
+  Term wide = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x,
+                                    num((1L << 32) + 1), XBinaryOpExpr::NONE);
+  Term r4 = simplifyZ3(wide);
+  EXPECT_EQ(r4->compare(wide), 0) << text(r4);
+
   // Non-linear products stay products.
   Term xy = XACExpr::createProd(intType(), x, y);
   Term r3 = simplifyZ3(sum(xy, diff(xy, xy)));
   EXPECT_EQ(r3->compare(xy), 0) << text(r3);
+}
+
+TEST_F(Z3SimplifierTest, NegationsKeepTheSortOfTheirOperand) {
+  XType const *realType = Types.getRealType();
+  Term r = XVariable::create(realType, true, "r");
+  // -r + r is zero only when the negation's zero is a real too.
+  Term cancelled = simplifyZ3(
+      XACExpr::createSum(realType, XNegate::create(r), r));
+  auto *zero = llvm::dyn_cast<XRealConstant>(cancelled.get());
+  ASSERT_NE(zero, nullptr) << text(cancelled);
+  EXPECT_EQ(zero->getValue(), 0.0);
 }
 
 TEST_F(Z3SimplifierTest, MaximaAndMinimaRoundTrip) {
@@ -209,7 +208,7 @@ TEST_F(Z3SimplifierTest, UntranslatableResultsLeaveTheTermAsItWas) {
       << printed;
 
   // An ill-sorted term neither crashes nor ends the run.
-  Term flag = XVariable::create(types.getBooleanType(), true, "flag");
+  Term flag = XVariable::create(Types.getBooleanType(), true, "flag");
   Term bad = XACExpr::createSum(intType(), x, flag);
   Term kept = simplifyCapturing(bad, printed);
   EXPECT_TRUE(kept == bad);

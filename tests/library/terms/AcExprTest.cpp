@@ -4,6 +4,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "gtest/gtest.h"
 
 #include <cstdint>
@@ -19,29 +21,12 @@ namespace {
 
 typedef Handle<XTerm const> Term;
 
-class AcExprTest : public ::testing::Test {
+class AcExprTest : public mirzel::test::TermTest {
 protected:
-  XTypeManager types;
-  XType const *intTy = types.getIntegerType();
+  XType const *intTy = intType();
 
-  Term var(std::string const &name, bool defined = true) {
-    return Term(XVariable::create(intTy, defined, name));
-  }
-  static Term num(long v) { return Term(XIntConstant::create(v)); }
-  static Term real(double v) {
-    return Term(XRealConstant::create(v, nullptr));
-  }
-  Term sum(std::vector<Term> const &ops) {
-    return Term(XACExpr::create(intTy, XACExpr::SUM, ops.begin(), ops.end()));
-  }
-  Term prod(std::vector<Term> const &ops) {
-    return Term(XACExpr::create(intTy, XACExpr::PROD, ops.begin(), ops.end()));
-  }
   Term aci(XACIExpr::OpCodes op, std::vector<Term> const &ops) {
     return Term(XACIExpr::create(intTy, op, ops.begin(), ops.end()));
-  }
-  static std::string text(Term const &t, int level = 2) {
-    return t->getStrExprFlattened(level, true);
   }
 };
 
@@ -208,7 +193,7 @@ TEST_F(AcExprTest, OpCodeTexts) {
 //===----------------------------------------------------------------------===//
 
 TEST_F(AcExprTest, DefinednessAndHashOverTheGivenOperands) {
-  Term x = var("x"), u = var("u", /*defined=*/false);
+  Term x = var("x"), u = var("u", nullptr, /*DefinedEverywhere=*/false);
   EXPECT_TRUE(sum({x, num(1)})->isDefinedEverywhere());
   EXPECT_FALSE(sum({x, u})->isDefinedEverywhere());
   EXPECT_FALSE(aci(XACIExpr::MAX, {sum({u, num(1)}), x})->isDefinedEverywhere());
@@ -232,7 +217,7 @@ TEST_F(AcExprTest, DefinednessAndHashOverTheGivenOperands) {
 
 TEST_F(AcExprTest, CompareAndOrder) {
   Term x = var("x"), y = var("y"), z = var("z");
-  XType const *realTy = types.getRealType();
+  XType const *realTy = Types.getRealType();
   struct Case {
     char const *what;
     Term a, b;
@@ -331,7 +316,7 @@ TEST_F(AcExprTest, RemoveAllConstants) {
 }
 
 TEST_F(AcExprTest, RemoveAllConstantsKeepsTypeAndOperator) {
-  XType const *realTy = types.getRealType();
+  XType const *realTy = Types.getRealType();
   Term x = var("x"), y = var("y");
   std::vector<Term> ops = {x, y, num(4)};
   Term p = Term(XACExpr::create(realTy, XACExpr::PROD, ops.begin(), ops.end()));

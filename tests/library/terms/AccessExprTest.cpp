@@ -4,6 +4,8 @@
 
 #include "common/MirzelConfig.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +21,13 @@ namespace {
 
 using Term = Handle<XTerm const>;
 
-Term num(long v) { return XIntConstant::create(v); }
-
 /// One analysis' worth of memory: a type manager, a memory manager, pointer
 /// types bound to it, and a root state. Pretty printing as configured in a
 /// run (level 2, loads shown plain).
-class AccessExprTest : public ::testing::Test {
+class AccessExprTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    config = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-  }
-  void TearDown() override { *getMirzelConfig() = config; }
-
-  XType const *intType() { return types.getIntegerType(); }
   XPointerType const *ptrTo(XType const *t) {
-    return types.getPointerType(t, memory);
+    return Types.getPointerType(t, memory);
   }
   Handle<XVariable> var(std::string name, XType const *type = nullptr,
                         bool defined = true) {
@@ -48,17 +40,15 @@ protected:
   }
   /// A structure of two integers.
   XTupleType const *pairType() {
-    XTupleType *t = types.beginGetTupleType();
-    types.addSubType(t, intType());
-    types.addSubType(t, intType());
-    return types.endGetTupleType();
+    XTupleType *t = Types.beginGetTupleType();
+    Types.addSubType(t, intType());
+    Types.addSubType(t, intType());
+    return Types.endGetTupleType();
   }
   static std::string flat(Term const &t, bool plain = true) {
     return t->getStrExprFlattened(2, plain);
   }
 
-  MirzelConfig config;
-  XTypeManager types;
   Handle<XMemoryManager> memory = XMemoryManager::create();
   Handle<XMemoryState> root = XMemoryState::create(memory);
 };
@@ -68,7 +58,7 @@ TEST_F(AccessExprTest, FlattenedTexts) {
   auto a = var("a");
   auto b = var("b");
   auto j = var("j");
-  XType const *funType = types.getFunctionType(intType(), intType(), false);
+  XType const *funType = Types.getFunctionType(intType(), intType(), false);
   auto f = var("f", funType);
   std::vector<Term> ab{a, b}, none;
   XTupleType const *pair = pairType();
@@ -268,7 +258,7 @@ TEST_F(AccessExprTest, Order) {
   memory->insert(pg, g);
   memory->insert(pg2, g);
   auto child = XMemoryState::create(root, var("unrelated"), num(1));
-  XType const *funType = types.getFunctionType(intType(), intType(), false);
+  XType const *funType = Types.getFunctionType(intType(), intType(), false);
   auto f = var("f", funType), h = var("h", funType);
   std::vector<Term> fa{a}, fab{a, b}, fb{b}, ha{a};
   auto app = [&](Handle<XVariable> fn, std::vector<Term> const &args) -> Term {
@@ -341,7 +331,7 @@ TEST_F(AccessExprTest, FlagsTypesAndHashes) {
   auto a = var("a", nullptr, true);
   auto u = var("u", nullptr, false);
   XType const *funType =
-      types.getFunctionType(intType(), types.getRealType(), false);
+      Types.getFunctionType(intType(), Types.getRealType(), false);
   auto f = var("f", funType);
   std::list<Term> none, undefinedIndex{u};
 
@@ -368,7 +358,7 @@ TEST_F(AccessExprTest, FlagsTypesAndHashes) {
                 a->getHashValue() + u->getHashValue());
 
   auto fu = XFunctionApp::create(f, u);
-  EXPECT_EQ(fu->getType(), types.getRealType()); // the result type
+  EXPECT_EQ(fu->getType(), Types.getRealType()); // the result type
   EXPECT_FALSE(fu->isDefinedEverywhere());
   EXPECT_EQ(fu->getHashValue(),
             XTerm::XFunctionAppId + f->getHashValue() + u->getHashValue());
@@ -376,8 +366,8 @@ TEST_F(AccessExprTest, FlagsTypesAndHashes) {
 
   EXPECT_TRUE(XInitialValue::create(u)->isDefinedEverywhere());
   EXPECT_EQ(XInitialValue::create(u)->getType(), u->getType());
-  EXPECT_EQ(XInitialValue::create(types.getRealType(), u)->getType(),
-            types.getRealType());
+  EXPECT_EQ(XInitialValue::create(Types.getRealType(), u)->getType(),
+            Types.getRealType());
 
   auto index = XArrayAccessIndex::create(au);
   EXPECT_EQ(index->getType()->compare(intType()), 0);
@@ -385,7 +375,7 @@ TEST_F(AccessExprTest, FlagsTypesAndHashes) {
   EXPECT_EQ(index->getHashValue(),
             XTerm::XArrayAccessIndexId + au->getHashValue());
 
-  XType const *arrayType = types.getArrayType(intType());
+  XType const *arrayType = Types.getArrayType(intType());
   auto arr = var("arr", arrayType);
   auto basis = XDSAccessDS::create(XArrayAccess::create(intType(), arr, a));
   EXPECT_EQ(basis->getType(), arrayType); // the type of the access's base
@@ -399,7 +389,7 @@ TEST_F(AccessExprTest, FlagsTypesAndHashes) {
 }
 
 TEST_F(AccessExprTest, IndexAndBasisTexts) {
-  auto arr = var("arr", types.getArrayType(intType()));
+  auto arr = var("arr", Types.getArrayType(intType()));
   auto i = var("i");
   auto access = XArrayAccess::create(intType(), arr, i);
   auto index = XArrayAccessIndex::create(access);
@@ -417,7 +407,7 @@ TEST_F(AccessExprTest, IndexAndBasisTexts) {
 }
 
 TEST_F(AccessExprTest, RemovingConstants) {
-  auto arr = var("arr", types.getArrayType(intType()));
+  auto arr = var("arr", Types.getArrayType(intType()));
   auto x = var("x");
   Term xPlus3 = XACExpr::createSum(intType(), x, num(3));
 

@@ -5,6 +5,8 @@
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +24,10 @@ namespace {
 using Term = Handle<XTerm const>;
 using Object = Handle<XMemoryObject const>;
 
-Term num(long v) { return XIntConstant::create(v); }
-
-class MemoryTest : public ::testing::Test {
+class MemoryTest : public test::TermTest {
 protected:
-  void SetUp() override {
-    config = *getMirzelConfig();
-    getMirzelConfig()->prettyPrinted = 2;
-    getMirzelConfig()->printPointerDereferences = false;
-  }
-  void TearDown() override { *getMirzelConfig() = config; }
-
-  XType const *intType() { return types.getIntegerType(); }
   XPointerType const *ptrTo(XType const *t) {
-    return types.getPointerType(t, memory);
+    return Types.getPointerType(t, memory);
   }
   Handle<XVariable> var(std::string name, XType const *type = nullptr) {
     return XVariable::create(type ? type : intType(), true, name);
@@ -47,17 +39,12 @@ protected:
   }
   /// {integer, integer[]}: field 1 is an array.
   XTupleType const *structWithArray() {
-    XTupleType *t = types.beginGetTupleType();
-    types.addSubType(t, intType());
-    types.addSubType(t, types.getArrayType(intType()));
-    return types.endGetTupleType();
-  }
-  static std::string flat(Term const &t) {
-    return t->getStrExprFlattened(2, true);
+    XTupleType *t = Types.beginGetTupleType();
+    Types.addSubType(t, intType());
+    Types.addSubType(t, Types.getArrayType(intType()));
+    return Types.endGetTupleType();
   }
 
-  MirzelConfig config;
-  XTypeManager types;
   Handle<XMemoryManager> memory = XMemoryManager::create();
   Handle<XMemoryState> root = XMemoryState::create(memory);
 };
@@ -98,12 +85,12 @@ TEST_F(MemoryTest, DereferencingPlainPointersAndOtherTerms) {
   Object second = root->dereference(p);
   EXPECT_NE(first.get(), second.get());
   EXPECT_EQ(first->compare(second.get()), 0);
-  EXPECT_EQ(flat(first), "*p");
+  EXPECT_EQ(text(first), "*p");
   EXPECT_FALSE(memory->isInMemory(p)); // not recorded
 
   // A store through one object is seen by a load through the other.
   auto stored = XMemoryState::create(root, first, num(4));
-  EXPECT_EQ(flat(stored->load(second)), "4");
+  EXPECT_EQ(text(stored->load(second)), "4");
 
   auto n = var("n");
   Object v1 = memory->dereference(n), v2 = memory->dereference(n);
@@ -171,7 +158,7 @@ TEST_F(MemoryTest, GetElementPtrResolution) {
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
     Object object = memory->dereference(c.pointer);
-    EXPECT_EQ(flat(object), c.text);
+    EXPECT_EQ(text(object), c.text);
     EXPECT_EQ(object->getType()->compare(c.type), 0);
     // Recorded: the next dereference gives the very same object.
     EXPECT_EQ(memory->dereference(c.pointer).get(), object.get());
@@ -179,19 +166,19 @@ TEST_F(MemoryTest, GetElementPtrResolution) {
 }
 
 TEST_F(MemoryTest, GetElementPtrIntoFreshArrays) {
-  XTupleType *inner = types.beginGetTupleType();
-  types.addSubType(inner, intType());
-  types.addSubType(inner, intType());
-  XTupleType const *pair = types.endGetTupleType();
-  XTupleType *outerBuild = types.beginGetTupleType();
-  types.addSubType(outerBuild, intType());
-  types.addSubType(outerBuild, pair);
-  XTupleType const *outer = types.endGetTupleType();
+  XTupleType *inner = Types.beginGetTupleType();
+  Types.addSubType(inner, intType());
+  Types.addSubType(inner, intType());
+  XTupleType const *pair = Types.endGetTupleType();
+  XTupleType *outerBuild = Types.beginGetTupleType();
+  Types.addSubType(outerBuild, intType());
+  Types.addSubType(outerBuild, pair);
+  XTupleType const *outer = Types.endGetTupleType();
 
   auto ps = var("ps", ptrTo(outer));
   Term toPair = gep(ps, num(0), {num(1)}, ptrTo(pair));
   Object pairObject = memory->dereference(toPair);
-  EXPECT_EQ(flat(pairObject), "(select *ps 1)");
+  EXPECT_EQ(text(pairObject), "(select *ps 1)");
 
   // Offset 0 over a field keeps the field.
   EXPECT_EQ(memory->dereference(gep(toPair, num(0), {}, ptrTo(pair))).get(),
@@ -209,7 +196,7 @@ TEST_F(MemoryTest, GetElementPtrIntoFreshArrays) {
   auto *fresh = llvm::cast<XVariable>(element->getBase().get());
   EXPECT_EQ(fresh->getType()->toString(), "{int -> {integer integer }}");
   EXPECT_FALSE(fresh->isDefinedEverywhere()); // as the getelementptr term
-  EXPECT_EQ(flat(field), "(select [x" +
+  EXPECT_EQ(text(field), "(select [x" +
                              std::to_string(fresh->getCreationNumber()) +
                              " k] 1)");
 
@@ -221,7 +208,7 @@ TEST_F(MemoryTest, GetElementPtrIntoFreshArrays) {
   auto *freshArray = llvm::cast<XVariable>(viaAccess->getBase().get());
   EXPECT_EQ(freshArray->getType()->toString(), "{int -> integer}");
   EXPECT_FALSE(freshArray->isDefinedEverywhere());
-  EXPECT_EQ(flat(viaAccess->getIndex()), "3");
+  EXPECT_EQ(text(viaAccess->getIndex()), "3");
 }
 
 TEST_F(MemoryTest, LoadingAndFreshVariables) {
@@ -232,7 +219,7 @@ TEST_F(MemoryTest, LoadingAndFreshVariables) {
   auto grandchild = XMemoryState::create(child, var("other"), num(2));
 
   EXPECT_EQ(grandchild->load(star).get(), star.get()); // bound nowhere
-  EXPECT_EQ(flat(grandchild->load(g)), "1");
+  EXPECT_EQ(text(grandchild->load(g)), "1");
   EXPECT_EQ(root->load(g).get(), g.get());
 
   // An ancestor binds g: nothing is bound.
@@ -254,7 +241,7 @@ TEST_F(MemoryTest, LoadingAndFreshVariables) {
 
   // A younger store hides the fresh variable.
   auto younger = XMemoryState::create(grandchild, star, num(9));
-  EXPECT_EQ(flat(younger->load(star)), "9");
+  EXPECT_EQ(text(younger->load(star)), "9");
 }
 
 TEST_F(MemoryTest, FreshVariableNamesPerLevel) {
@@ -295,7 +282,7 @@ TEST_F(MemoryTest, ChildFromRangeKeepsFirstOfEqualKeys) {
                                             {memory->dereference(p), num(2)}};
   auto state = XMemoryState::create(root, stores.begin(), stores.end());
   ASSERT_EQ(state->getBindings().size(), 1u);
-  EXPECT_EQ(flat(state->load(memory->dereference(p))), "1");
+  EXPECT_EQ(text(state->load(memory->dereference(p))), "1");
   EXPECT_EQ(state->getParent().get(), root.get());
   EXPECT_FALSE(state->isRoot());
   EXPECT_TRUE(root->isRoot());
@@ -316,23 +303,15 @@ TEST_F(MemoryTest, PrintingStates) {
   std::map<Object, Term, XTerm::cmpXTerm> stores{{b, num(2)}, {g, num(3)}};
   auto s2 = XMemoryState::create(s1, stores.begin(), stores.end());
 
-  auto capture = [](auto &&print) {
-    llvm::outs().flush();
-    ::testing::internal::CaptureStdout();
-    print();
-    llvm::outs().flush();
-    return ::testing::internal::GetCapturedStdout();
-  };
-
   std::set<Object> printed;
   // Own stores first in term order, then older ones; g's root binding is
   // the same object as the younger key and is skipped, a's is not.
-  EXPECT_EQ(capture([&] { s2->_print(printed); }),
+  EXPECT_EQ(test::captureOutput([&] { s2->_print(printed); }),
             "g |--> 3\n*p |--> 2\n*p |--> 1\n");
   EXPECT_EQ(printed.size(), 3u);
 
   std::set<Object> onlyA{a};
-  EXPECT_EQ(capture([&] { s1->_print(onlyA); }), "g |--> g\n");
+  EXPECT_EQ(test::captureOutput([&] { s1->_print(onlyA); }), "g |--> g\n");
 
   // Values are written as the configuration says.
   auto pg = var("pg", ptrTo(intType()));
@@ -341,7 +320,7 @@ TEST_F(MemoryTest, PrintingStates) {
       root, var("w"), XVariableLoaded::create(intType(), pg, s1));
   getMirzelConfig()->printPointerDereferences = true;
   std::set<Object> none;
-  EXPECT_EQ(capture([&] { loadedValue->_print(none); }),
+  EXPECT_EQ(test::captureOutput([&] { loadedValue->_print(none); }),
             "w |--> (load var pg)\ng |--> g\n");
 }
 

@@ -5,6 +5,8 @@
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/Casting.h"
 
 #include "gtest/gtest.h"
@@ -21,31 +23,21 @@ namespace {
 
 typedef Handle<XTerm const> Term;
 
-class OperatorExprTest : public ::testing::Test {
+class OperatorExprTest : public mirzel::test::TermTest {
 protected:
-  XTypeManager types;
-  XType const *intTy = types.getIntegerType();
-  XType const *realTy = types.getRealType();
-  XType const *boolTy = types.getBooleanType();
-  XType const *unsignedTy = types.getUnsignedIntegerType();
+  XType const *intTy = intType();
+  XType const *realTy = realType();
+  XType const *boolTy = boolType();
+  XType const *unsignedTy = Types.getUnsignedIntegerType();
 
   // "y.addr" shows the level-2 cut at the first dot.
-  Term x = var(intTy, "x");
-  Term y = var(intTy, "y.addr");
-  Term b = var(boolTy, "b");
+  Term x = var("x", intTy);
+  Term y = var("y.addr", intTy);
+  Term b = var("b", boolTy);
 
-  static Term var(XType const *type, std::string const &name,
-                  bool defined = true) {
-    return Term(XVariable::create(type, defined, name));
-  }
-  static Term num(long v) { return Term(XIntConstant::create(v)); }
-  Term sum(Term a, Term c) { return Term(XACExpr::createSum(intTy, a, c)); }
   Term bin(XBinaryOpExpr::OpCodes op, Term l, Term r,
            XBinaryOpExpr::Rounding rd = XBinaryOpExpr::NONE) {
     return Term(XBinaryOpExpr::create(intTy, op, l, r, rd));
-  }
-  static Term cmp(XCmpExpr::OpCodes op, Term l, Term r) {
-    return Term(XCmpExpr::create(op, l, r));
   }
   static std::string nr(Term const &t) {
     return std::to_string(t->getCreationNumber());
@@ -58,7 +50,7 @@ protected:
 
 TEST_F(OperatorExprTest, FlattenedTextsAtEveryLevel) {
   std::string X = "x" + nr(x), Y = "x" + nr(y), B = "x" + nr(b);
-  Term u = var(unsignedTy, "u");
+  Term u = var("u", unsignedTy);
   std::string U = "x" + nr(u);
   Term lt = cmp(XCmpExpr::LT, b, y); // casts b to y's type
   struct Case {
@@ -230,7 +222,7 @@ TEST_F(OperatorExprTest, FactoriesKeepOperandsAndTypes) {
 }
 
 TEST_F(OperatorExprTest, FlagsAndHashValues) {
-  Term undef = var(intTy, "z", /*defined=*/false);
+  Term undef = var("z", intTy, /*DefinedEverywhere=*/false);
   Term m1 = num(-1); // hash 6 + 0xffffffff wraps to 5
   uint32_t hx = x->getHashValue(), hu = undef->getHashValue(),
            hm = m1->getHashValue();
@@ -272,7 +264,7 @@ TEST_F(OperatorExprTest, FlagsAndHashValues) {
 
   // The comparison's flag and hash come from the operands handed in,
   // before the boolean one is cast.
-  Term bu = var(boolTy, "bu", /*defined=*/false);
+  Term bu = var("bu", boolTy, /*DefinedEverywhere=*/false);
   Term c = cmp(XCmpExpr::GE, x, bu);
   EXPECT_FALSE(c->isDefinedEverywhere());
   EXPECT_EQ(12u + 1u + hx + bu->getHashValue(), c->getHashValue());
@@ -326,7 +318,7 @@ TEST_F(OperatorExprTest, OrderingComparisonsCastTheBooleanOperand) {
       EXPECT_EQ(b, br->getRight());
     }
     // Two booleans: only the left one is cast, to the right one's type.
-    Term b2 = var(boolTy, "b2");
+    Term b2 = var("b2", boolTy);
     Handle<XCmpExpr> bb = XCmpExpr::create(c.op, b, b2);
     EXPECT_EQ(b2, bb->getRight());
     EXPECT_EQ(c.ordering, llvm::isa<XCastExpr>(bb->getLeft().get()));
@@ -365,7 +357,7 @@ TEST_F(OperatorExprTest, OrderingComparisonsCastTheBooleanOperand) {
 TEST_F(OperatorExprTest, StructuralOrder) {
   // x was made before y, so x orders first.
   ASSERT_LT(x->compare(y.get()), 0);
-  Term z = var(intTy, "z");
+  Term z = var("z", intTy);
   struct Case {
     char const *what;
     Term a, b;

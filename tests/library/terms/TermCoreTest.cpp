@@ -4,6 +4,8 @@
 
 #include "common/MirzelConfig.h"
 
+#include "support/TestSupport.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -262,10 +264,9 @@ TEST(TermCoreTest, HashValues) {
 }
 
 TEST(TermCoreTest, WritingUsesTheConfiguredLevel) {
+  mirzel::test::ConfigGuard guard;
   XTypeManager m;
   MirzelConfig *config = getMirzelConfig();
-  int savedLevel = config->prettyPrinted;
-  bool savedDeref = config->printPointerDereferences;
 
   auto v = XVariable::create(m.getIntegerType(), false, "i.3");
   struct Case {
@@ -284,8 +285,6 @@ TEST(TermCoreTest, WritingUsesTheConfiguredLevel) {
     std << v;
     EXPECT_EQ(std.str(), c.text);
   }
-  config->prettyPrinted = savedLevel;
-  config->printPointerDereferences = savedDeref;
 }
 
 /// Records destructions; also notes its own end.

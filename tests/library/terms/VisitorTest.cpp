@@ -5,6 +5,8 @@
 #include "library/terms/XTermVisitorBases.h"
 #include "library/terms/XTypeVisitor.h"
 
+#include "support/TermBuilders.h"
+
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +17,20 @@
 #include <vector>
 
 using namespace mirzel::library;
+using mirzel::test::captureOutput;
 
 namespace {
 
 typedef Handle<XTerm const> Term;
 
 /// One term of every kind over a small memory, kept alive for the test.
-struct World {
-  // Declared first so that it goes last: pointer types hold the manager.
-  XTypeManager TM;
+struct World : mirzel::test::TermBuilder {
   Handle<XMemoryManager> MM = XMemoryManager::create();
   Handle<XMemoryState> S0 = XMemoryState::create(MM);
 
-  XType const *Int = TM.getIntegerType();
-  XType const *Bool = TM.getBooleanType();
-  XType const *Ptr = TM.getPointerType(Int, MM);
+  XType const *Int = Types.getIntegerType();
+  XType const *Bool = Types.getBooleanType();
+  XType const *Ptr = Types.getPointerType(Int, MM);
   XType const *Fn2 = nullptr;
 
   Term x = var("x"), y = var("y"), z = var("z"), w = var("w");
@@ -49,7 +50,7 @@ struct World {
 
   World() {
     std::vector<XType const *> Args{Int, Int};
-    Fn2 = TM.getFunctionType(Args.begin(), Args.end(), Int, false);
+    Fn2 = Types.getFunctionType(Args.begin(), Args.end(), Int, false);
     f = XVariable::create(Fn2, true, "f");
     S0->insert(pv, Handle<XMemoryObject const>(v));
     sField0 = XTupleAccess::create(Int, s, 0);
@@ -57,9 +58,6 @@ struct World {
     S0->insert(pa, Handle<XMemoryObject const>(arr(a, i)));
   }
 
-  Term var(char const *Name) { return XVariable::create(Int, true, Name); }
-  Term num(long V) { return XIntConstant::create(V); }
-  Term sum(Term A, Term B) { return XACExpr::createSum(Int, A, B); }
   Term arr(Term Base, Term Index) {
     return XArrayAccess::create(Int, Base, Index);
   }
@@ -157,7 +155,7 @@ TEST(TermVisitorTest, EveryKindIsDispatchedAndClimbsItsClassTree) {
        "BinaryOpExpr Expression Default"},
       {XCmpExpr::createLT(W.x, W.y), XTerm::XCmpExprId,
        "CmpExpr Expression Default"},
-      {XCastExpr::create(W.TM.getRealType(), W.x), XTerm::XCastExprId,
+      {XCastExpr::create(W.Types.getRealType(), W.x), XTerm::XCastExprId,
        "CastExpr Expression Default"},
       {XITEExpr::create(W.Int, W.c, W.x, W.y), XTerm::XITEExprId,
        "ITEExpr Expression Default"},
@@ -255,22 +253,22 @@ public:
 
 TEST(TypeVisitorTest, EveryKindIsDispatchedAndClimbsItsClassTree) {
   World W;
-  XTupleType *Open = W.TM.beginGetTupleType();
-  W.TM.addSubType(Open, W.Int);
-  XType const *Tuple = W.TM.endGetTupleType();
+  XTupleType *Open = W.Types.beginGetTupleType();
+  W.Types.addSubType(Open, W.Int);
+  XType const *Tuple = W.Types.endGetTupleType();
   struct Row {
     XType const *T;
     char const *Chain;
   } Rows[] = {
       {W.Int, "Integer Scalar Default"},
-      {W.TM.getUnsignedIntegerType(), "Unsigned Integer Scalar Default"},
-      {W.TM.getRealType(), "Real Scalar Default"},
+      {W.Types.getUnsignedIntegerType(), "Unsigned Integer Scalar Default"},
+      {W.Types.getRealType(), "Real Scalar Default"},
       {W.Bool, "Boolean Scalar Default"},
-      {W.TM.getOpaqueType(), "Opaque Scalar Default"},
+      {W.Types.getOpaqueType(), "Opaque Scalar Default"},
       {W.Ptr, "Pointer Scalar Default"},
-      {W.TM.getVoidType(), "Void Default"},
+      {W.Types.getVoidType(), "Void Default"},
       {Tuple, "Tuple Aggregate Default"},
-      {W.TM.getArrayType(W.Int), "Array Aggregate Default"},
+      {W.Types.getArrayType(W.Int), "Array Aggregate Default"},
       {W.Fn2, "Function Default"},
   };
   for (Row const &R : Rows) {
@@ -284,14 +282,6 @@ TEST(TypeVisitorTest, EveryKindIsDispatchedAndClimbsItsClassTree) {
 //===----------------------------------------------------------------------===//
 // Checker and walker
 //===----------------------------------------------------------------------===//
-
-/// Runs F with standard output captured and returns what was written.
-template <typename Fn> std::string captureOutput(Fn F) {
-  testing::internal::CaptureStdout();
-  F();
-  llvm::outs().flush();
-  return testing::internal::GetCapturedStdout();
-}
 
 /// Answers false for the variables in Bad; constants are left to the base.
 class VariableChecker : public XTermBooleanVisitor {
@@ -548,7 +538,7 @@ TEST(RewriterTest, UnchangedTermsAndSubtermsAreShared) {
       XACIExpr::create(W.Int, XACIExpr::AND, W.x, W.x),
       XBinaryOpExpr::createDiff(W.Int, W.x, W.y),
       XCmpExpr::createLT(W.x, W.y),
-      XCastExpr::create(W.TM.getRealType(), W.x),
+      XCastExpr::create(W.Types.getRealType(), W.x),
       XITEExpr::create(W.Int, W.c, W.x, W.y),
       XNot::create(W.Bool, W.c),
       W.gep(W.p, W.x, {W.y}),

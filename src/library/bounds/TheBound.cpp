@@ -1,0 +1,443 @@
+//===- TheBound.cpp - Update-chain bound method: object and chain terms ---===//
+
+#include "library/bounds/TheBound.h"
+
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+namespace mirzel {
+namespace library {
+
+typedef TheResult::ComputationFailedException Failure;
+
+TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
+                   RelationTransitions &RelationTransitionMap,
+                   ComputationEnvironment &Environment,
+                   TermChecker *OverLoopVariablesChecker,
+                   TermChecker *DefinednessChecker,
+                   Handle<XSubstitution const> InitialSubstitution,
+                   TermChecker *InitialValueChecker, LoopTree const *Tree,
+                   CounterTransitionsOfLocation *LocationTransitions)
+    : TheResult(TheBoundKind, Environment, RF, RelationTransitionMap,
+                LocationTransitions),
+      overLoopVariablesChecker(OverLoopVariablesChecker),
+      definednessChecker(DefinednessChecker),
+      simplifier(Environment.initialMemoryState, *Environment.typeManager),
+      infixWriter(&Environment.artificialXTerms),
+      symbolicVariableExtractor(*DefinednessChecker),
+      initialSubstitution(InitialSubstitution ? InitialSubstitution
+                                              : Handle<XSubstitution const>(
+                                                    XSubstitution::create())),
+      initialValueChecker(InitialValueChecker), maxConstantIncrementRF(0),
+      topLevelDefinedness(
+          Tree ? Tree->location : nullptr, nullptr, false,
+          Handle<XShadowEnvironment const>(Environment.shadowEnvironment)),
+      dependencies(Environment.typeManager), loopTree(Tree),
+      recordedRFLoop(nullptr), recordedUpdateLoop(nullptr), proof(RF) {
+  if (RF->failed || RF->_computationFailedOverAll())
+    computationFailed = true;
+
+  size_t N = rankingFunctions.size();
+  updates.assign(N, std::vector<Update>(N));
+  dependencies.waitsFor.resize(N);
+  rowErrorCodes.assign(N, 0);
+
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        transitionLocations.insert(std::make_pair(T, Entry.first));
+
+  // A failed ranking function has no chain term; its component is no
+  // count of anything.
+  for (size_t I = 0; I < N; ++I)
+    if (rankingFunctions[I]->failed)
+      rowErrorCodes[I] = Failure::RFComputationFailed;
+
+  // Rows are filled up to the first failed ranking function; ranking
+  // function 0 has no earlier one to be updated by.
+  size_t I = 1;
+  for (; I < N && !rankingFunctions[I]->failed; ++I) {
+    checkTime(" computing Updates");
+    setUpdateTerm(I, rankingFunctions[I]);
+  }
+
+  // The rows from there on never got their updates: their chain terms
+  // would be the initial values alone. And entries still waiting for such
+  // rows would keep their placeholders. Neither may show as a bound.
+  for (; I < N; ++I)
+    rowErrorCodes[I] = Failure::RFComputationFailed;
+  std::vector<int> Pending;
+  for (auto const &Waiting : dependencies.waiting)
+    if (!Waiting.second.empty())
+      Pending.push_back(Waiting.first);
+  for (int K : Pending)
+    propagateFailureToUpdatesDependingOnGivenRF(K);
+}
+
+TheBound::~TheBound() = default;
+
+void TheBound::checkTime(char const *Stage) {
+  checkTimeLimit(environment->startTime, Stage);
+}
+
+std::vector<TheResult::CounterTransitionHandle>
+TheBound::allCounterTransitions() const {
+  std::vector<CounterTransitionHandle> All;
+  for (auto const &Entry : *relationTransitions)
+    All.insert(All.end(), Entry.second.begin(), Entry.second.end());
+  return All;
+}
+
+MirzelResult::LoopResult *
+TheBound::loopResultOf(XControlLocation const *Location) {
+  if (!environment->result || !Location)
+    return nullptr;
+  return environment->result->getLoopResult(Location);
+}
+
+void TheBound::markAssumptionKind(XControlLocation const *Location, int Kind) {
+  MirzelResult *Record = environment->result;
+  if (!Record)
+    return;
+  MirzelResult::LoopResult *Loop = loopResultOf(Location);
+  switch (Kind) {
+  case 0:
+    Record->assumptionType0 = true;
+    if (Loop)
+      Loop->assumptionType0 = true;
+    break;
+  case 1:
+    Record->assumptionType1 = true;
+    if (Loop)
+      Loop->assumptionType1 = true;
+    break;
+  case 2:
+    Record->assumptionType2 = true;
+    if (Loop)
+      Loop->assumptionType2 = true;
+    break;
+  case 3:
+    Record->assumptionType3 = true;
+    if (Loop)
+      Loop->assumptionType3 = true;
+    break;
+  case 4:
+    Record->assumptionType4 = true;
+    if (Loop)
+      Loop->assumptionType4 = true;
+    break;
+  default:
+    break;
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Rows of the update matrix and chain terms
+//===----------------------------------------------------------------------===//
+
+bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  if (Config->debugLevel > 1)
+    Out << "setting updateterm on " << I << " ("
+        << RF->getComponent(*typeManager) << ")\n";
+
+  for (int J = static_cast<int>(I) - 1; J >= 0; --J) {
+    if (Config->debugLevel > 1)
+      Out << "checking transitions " << J << "\n";
+    std::vector<CounterTransitionHandle> Covered =
+        getCoveredTransitions(rankingFunctions[J]);
+    try {
+      if (Covered.empty())
+        continue;
+      if (Covered.size() == 1) {
+        Handle<XTerm const> U =
+            getUpdateTerm(I, RF, J, Covered.front(), nullptr);
+        if (!U) {
+          if (Config->debugLevel > 1)
+            Out << "noupdate\n";
+          continue;
+        }
+        if (Config->debugLevel > 1)
+          Out << "update: " << simplifier.apply(U) << "\n";
+        updates[I][J] = Update{U, 0, true};
+        continue;
+      }
+
+      // Several transitions: each distinct post-term once, and the largest
+      // of their updates.
+      TermSet Seen, Results;
+      for (CounterTransitionHandle const &T : Covered) {
+        checkTime(" Computing Updates for all Covered Transitions");
+        Handle<XTerm const> U = getUpdateTerm(I, RF, J, T, &Seen);
+        if (!U) {
+          if (Config->debugLevel > 1)
+            Out << "noupdate\n";
+          continue;
+        }
+        if (Config->debugLevel > 1)
+          Out << "update: " << U << "\n";
+        Results.insert(U);
+      }
+      if (Results.size() == 1)
+        updates[I][J] = Update{*Results.begin(), 0, true};
+      else if (Results.size() > 1)
+        updates[I][J] = Update{XACIExpr::create((*Results.begin())->getType(),
+                                                XACIExpr::MAX, Results.begin(),
+                                                Results.end()),
+                               0, true};
+    } catch (Failure *E) {
+      int Code = E->code;
+      delete E;
+      updates[I][J] = Update{XIntConstant::create(-1), Code, true};
+      propagateFailureToUpdatesDependingOnGivenRF(I);
+      return false;
+    }
+  }
+
+  Handle<XTerm const> Chain;
+  try {
+    Chain = getChainTerm2(I);
+  } catch (Failure *E) {
+    delete E;
+    propagateFailureToUpdatesDependingOnGivenRF(I);
+    return false;
+  }
+  resolveUpdatesDependingOnGivenRF(I, Chain);
+  return true;
+}
+
+Handle<XTerm const> TheBound::getChainTerm2(int I) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  if (Config->debugLevel > 1)
+    Out << "relevantRF: " << I << "\n";
+  if (rowErrorCodes[I])
+    throw new Failure(rowErrorCodes[I]);
+
+  Handle<XTerm const> Component =
+      rankingFunctions[I]->getComponent(*typeManager);
+  // A level without a component has nothing to start a chain from.
+  if (!Component)
+    throw new Failure(Failure::RFComputationFailed);
+  Handle<XTerm const> Init =
+      XSubstitutorWithMemory(initialMemoryState, initialSubstitution)
+          .apply(Component);
+  auto initialValue = [&Init]() {
+    if (!Init)
+      throw new Failure(Failure::RFComputationFailed);
+    return Init;
+  };
+  if (I == 0)
+    return initialValue();
+
+  XType const *Int = typeManager->getIntegerType();
+  std::vector<Handle<XTerm const>> Summands;
+  if (initialValueChecker->check(Component))
+    Summands.push_back(initialValue());
+  for (size_t J = 0; J < updates[I].size(); ++J) {
+    Update const &Entry = updates[I][J];
+    if (!Entry.set)
+      continue;
+    if (Config->debugLevel > 1)
+      Out << " " << I << " is updated on " << J << " by " << Entry.term << "\n";
+    if (Entry.errorCode != 0)
+      throw new Failure(Entry.errorCode);
+    // Valid entries lie below the diagonal; the recursion only descends.
+    if (static_cast<int>(J) >= I)
+      continue;
+    Handle<XTerm const> Earlier = getChainTerm2(J);
+    Summands.push_back(
+        XACExpr::create(Int, XACExpr::PROD, Earlier, Entry.term));
+  }
+  if (Summands.empty())
+    return initialValue();
+  if (Summands.size() == 1)
+    return Summands.front();
+  return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
+}
+
+unsigned TheBound::getLengthOfUpdateChain(unsigned I) {
+  if (I == 0 || I >= updates.size())
+    return 0;
+  unsigned Longest = 0;
+  for (unsigned J = 0; J < I; ++J)
+    if (updates[I][J].isValid())
+      Longest = std::max(Longest, 1 + getLengthOfUpdateChain(J));
+  return Longest;
+}
+
+//===----------------------------------------------------------------------===//
+// Bounds
+//===----------------------------------------------------------------------===//
+
+Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
+  MirzelConfig const *Config = getMirzelConfig();
+  int N = static_cast<int>(rankingFunctions.size());
+  int Count = N;
+  if (Location) {
+    auto Found = levelCount.find(Location);
+    Count = Found == levelCount.end() ? 0 : Found->second;
+  }
+  if (Count == 0) {
+    if (rfFailed)
+      throw new Failure(Failure::RFComputationFailed);
+    return Handle<XTerm const>();
+  }
+
+  std::vector<Handle<XTerm const>> Summands;
+  for (int K = N - 1; K >= 0; --K) {
+    if (Location && !coveredLocations[K].count(Location))
+      continue;
+    for (Handle<XAssumption const> const &A :
+         rankingFunctions[K]->assumptions) {
+      bool Shown = Config->printHeapAssumptions || !A->isHeapAssumption();
+      if (Location) {
+        if (Shown)
+          locationAssumptions[Location].insert(A);
+        markAssumptionKind(Location, A->getAssType());
+      } else if (Shown) {
+        assumptions.insert(A);
+      }
+    }
+    if (rankingFunctions[K]->failed)
+      throw new Failure(Failure::RFComputationFailed);
+    Handle<XTerm const> Chain = getChainTerm2(K);
+    if (Chain)
+      Summands.push_back(Chain);
+  }
+  // Ranking functions cover the location, yet nothing bounds it: that is no
+  // bound of 1.
+  if (Summands.empty())
+    throw new Failure(Failure::RFComputationFailed);
+
+  Handle<XTerm const> Bound =
+      Summands.size() == 1
+          ? Summands.front()
+          : Handle<XTerm const>(XACExpr::create(Summands.front()->getType(),
+                                                XACExpr::SUM, Summands.begin(),
+                                                Summands.end()));
+  if (Location)
+    boundCache[Location] = Bound;
+  else
+    wholeBound = Bound;
+  return Bound;
+}
+
+Handle<XTerm const> TheBound::getBound(XControlLocation const *Location) {
+  if (!Location) {
+    if (!wholeBound)
+      computeBound(nullptr);
+    return wholeBound;
+  }
+  auto Found = boundCache.find(Location);
+  if (Found == boundCache.end() || !Found->second)
+    computeBound(Location);
+  Found = boundCache.find(Location);
+  return Found == boundCache.end() ? Handle<XTerm const>() : Found->second;
+}
+
+std::string TheBound::toString(XControlLocation const *Location, int) {
+  MirzelConfig const *Config = getMirzelConfig();
+  Handle<XTerm const> Bound = getBound(Location);
+  std::string Text;
+  if (!Bound) {
+    Text = "1";
+  } else {
+    if (Config->prettyPrintLevelBound > 1)
+      Bound = simplifier.apply(Bound);
+    if (Location && Config->enableBackwardSubstitution &&
+        !topLevelDefinedness.check(Bound))
+      if (MirzelResult::LoopResult *Loop = loopResultOf(Location))
+        Loop->boundNotDefinedAtHeader = true;
+    Text = Config->prettyPrintLevelBound != 0
+               ? infixWriter.apply(Bound, true)
+               : Bound->getStrExprFlattened(Config->prettyPrinted,
+                                            !Config->printPointerDereferences);
+  }
+
+  if (Location) {
+    auto Found = locationAssumptions.find(Location);
+    assumptions =
+        Found == locationAssumptions.end() ? AssumptionSet() : Found->second;
+  }
+  if (assumptions.empty())
+    return Text;
+  Text += " assuming { ";
+  for (Handle<XAssumption const> const &A : assumptions) {
+    if (A->getTerm())
+      Text += A->getTerm()->getStrExprFlattened(3, true);
+    Text += " ";
+  }
+  Text += "}\n";
+  return Text;
+}
+
+//===----------------------------------------------------------------------===//
+// Failures, locations and traces
+//===----------------------------------------------------------------------===//
+
+void TheBound::storeError(Handle<XTerm const> R, CounterTransitionHandle T,
+                          Handle<XTerm const> RAfter) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  if (Config->debugLevel > 0) {
+    Out << "\nERROR - could not classify update\n";
+    Out << "r: " << termString(R) << "\n";
+    Out << "t:\n";
+    Out << T->associatedTransition->guard->toString();
+    for (auto const &Binding : *T->associatedTransition->update)
+      Out << Binding.first->getStrExprFlattened(
+                 1, Config->printPointerDereferences)
+          << " -> "
+          << Binding.second->getStrExprFlattened(
+                 1, Config->printPointerDereferences)
+          << "\n";
+    Out << "r': " << termString(RAfter) << "\n";
+  }
+  computationFailed = true;
+  if (overLoopVariablesChecker->check(RAfter)) {
+    if (Config->debugLevel > 0)
+      Out << "r' IS over induction variables"
+          << "\n\n";
+    throw new Failure(Failure::UpdateNotClassifiable);
+  }
+  if (Config->debugLevel > 0)
+    Out << "r' is NOT over induction variables"
+        << "\n\n";
+  throw new Failure(Failure::UpdateNotOverLoopVariables);
+}
+
+XControlLocation const *
+TheBound::getXControlLocation(CounterTransitionHandle T) const {
+  auto Found = transitionLocations.find(T);
+  return Found == transitionLocations.end() ? nullptr : Found->second;
+}
+
+XControlLocation const *
+TheBound::getTopLevelParent(XControlLocation const *Location) {
+  if (!loopTree)
+    return nullptr;
+  if (!getMirzelConfig()->enableBackwardSubstitution)
+    return loopTree->location;
+  for (LoopTree const *Child : loopTree->subLoops)
+    if (Child->isSubLoop(Location))
+      return Child->location;
+  return nullptr;
+}
+
+std::string TheBound::termString(Handle<XTerm const> T) {
+  if (!T)
+    return "";
+  return infixWriter.apply(simplifier.apply(T), true);
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,293 @@
+//===- TheBound.h - Update-chain bound method -------------------*- C++ -*-===//
+//
+// The update-chain bound method bounds every one-location ranking function of
+// a termination proof by its chain term: the component's value on entry to
+// the loop nest, plus, for every earlier ranking function whose transitions
+// change the component, that function's chain term times the change. A loop
+// location is bounded by the sum of the chain terms of the ranking functions
+// covering it.
+//
+// All updates are worked out in the constructor, row by row of the update
+// matrix: entry (i, j) says how ranking function i changes on the
+// transitions ranking function j covers. An update that needs the chain term
+// of a later ranking function holds a placeholder variable "?k" until that
+// row is finished. Bounds are summed up on request and cached.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_BOUNDS_THEBOUND_H
+#define MIRZEL_LIBRARY_BOUNDS_THEBOUND_H
+
+#include "common/MirzelResult.h"
+#include "library/program/XAssumption.h"
+#include "library/program/XProgram.h"
+#include "library/program/XTermRewriters.h"
+#include "library/results/TheResult.h"
+#include "library/results/XTermInfixWriter.h"
+#include "library/solver/XTermSimplifier.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/XTerms.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+class LoopTree;
+
+class TheBound : public TheResult {
+public:
+  typedef SizeChangeSystem::RnkFnctForSCCSys Level;
+  typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;
+  typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
+      AssumptionSet;
+
+  /// One entry of the update matrix: unset, valid (errorCode 0) or failed.
+  struct Update {
+    /// The integer constant -1 in a failed entry.
+    Handle<XTerm const> term;
+    /// The failure code of a failed entry; 0 for a valid one.
+    int errorCode = 0;
+    bool set = false;
+
+    bool isValid() const { return set && errorCode == 0; }
+    bool isFailed() const { return set && errorCode != 0; }
+  };
+
+  /// An entry of the update matrix that waits for a later chain term.
+  struct UpdateInfo {
+    int row;
+    int column;
+    bool operator<(UpdateInfo const &Other) const {
+      return row != Other.row ? row < Other.row : column < Other.column;
+    }
+  };
+
+  /// How an update found while a reset value is bounded changes it; 0 and 2
+  /// are resets, 1 and 3 increments.
+  enum UpdateClass : int {
+    ConstantReset = 0,
+    ConstantIncrement = 1,
+    Reset = 2,
+    Increment = 3
+  };
+
+  /// Which entries wait for the chain term of which ranking function, and
+  /// the placeholder variables that stand for those chain terms meanwhile.
+  class RecursiveUpdateDependencies {
+  public:
+    explicit RecursiveUpdateDependencies(XTypeManager *TypeManager)
+        : typeManager(TypeManager) {}
+
+    /// Entry (I, C) waits for the later ranking function K. Refused (false,
+    /// nothing recorded) when an entry of K already waits for I.
+    bool setRecursiveUpdateDependency(int I, int C, int K);
+    /// Entry (I, C) uses the chain term of K, and so waits for whatever the
+    /// entries of K still wait for.
+    void copyUpdateDependencies(int K, int I, int C);
+    /// The one placeholder "?K" of the chain term of K.
+    Handle<XVariable const> setAndGetPlaceHolder(int K);
+    /// Nothing waits for K any more.
+    void setResolved(int K);
+    /// Entry (A, C) now holds the chain term of K and so waits for Deps; a
+    /// wait that closes a cycle fails entry (A, K) of Bound's matrix.
+    void updateRecursiveUpdateDependency(int A, int C, int K,
+                                         std::set<int> const &Deps,
+                                         TheBound *Bound);
+
+    /// Whether some entry of K waits for I.
+    bool someEntryWaitsFor(int K, int I) const;
+    /// Whether any entry of K still waits.
+    bool hasWaitingEntries(int K) const;
+
+    std::map<int, std::set<UpdateInfo>> waiting;
+    std::vector<std::map<int, std::set<int>>> waitsFor;
+    std::map<int, Handle<XVariable const>> placeHolders;
+    XTypeManager *typeManager;
+  };
+
+  /// Builds the whole update matrix. The result computation hands its
+  /// strict entry checker (variables defined before the nest is entered) as
+  /// DefinednessChecker and its plain one as InitialValueChecker. The
+  /// checkers and the maps must outlive the object. An empty
+  /// InitialSubstitution counts as one without bindings.
+  TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
+           RelationTransitions &RelationTransitionMap,
+           ComputationEnvironment &Environment,
+           TermChecker *OverLoopVariablesChecker,
+           TermChecker *DefinednessChecker,
+           Handle<XSubstitution const> InitialSubstitution,
+           TermChecker *InitialValueChecker, LoopTree const *Tree,
+           CounterTransitionsOfLocation *LocationTransitions);
+  ~TheBound() override;
+
+  //===--------------------------------------------------------------------===//
+  // Bounds and chain terms
+  //===--------------------------------------------------------------------===//
+
+  /// The bound text of Location (null: the whole nest) with its
+  /// assumptions; Indent is not used.
+  std::string toString(XControlLocation const *Location, int Indent) override;
+  /// The cached bound of Location (null: the whole nest).
+  Handle<XTerm const> getBound(XControlLocation const *Location) override;
+  /// Sums the chain terms of the ranking functions covering Location and
+  /// collects their assumptions.
+  Handle<XTerm const> computeBound(XControlLocation const *Location);
+  /// The chain term of ranking function I, recomputed on every request.
+  Handle<XTerm const> getChainTerm2(int I);
+  /// Fills row I from RF (ranking function I, or a one-term function over a
+  /// post-term); false when the row failed.
+  bool setUpdateTerm(unsigned I, Level const *RF);
+  /// The longest chain of valid updates ending in ranking function I.
+  unsigned getLengthOfUpdateChain(unsigned I);
+  /// Reports an update of R on T to R' that nothing classifies; always
+  /// throws (code 3 or 4).
+  [[noreturn]] void storeError(Handle<XTerm const> R, CounterTransitionHandle T,
+                               Handle<XTerm const> RAfter);
+  /// The location under which T is filed; null for none.
+  XControlLocation const *getXControlLocation(CounterTransitionHandle T) const;
+  /// The top-level loop containing Location; null for none.
+  XControlLocation const *getTopLevelParent(XControlLocation const *Location);
+  /// The simplified infix text of T, for traces.
+  std::string termString(Handle<XTerm const> T);
+
+  //===--------------------------------------------------------------------===//
+  // Recursive update dependencies
+  //===--------------------------------------------------------------------===//
+
+  /// Row K failed: every entry waiting for it fails with code 3.
+  void propagateFailureToUpdatesDependingOnGivenRF(int K);
+  /// Row K is finished with chain term Chain: the waiting entries get it in
+  /// place of K's placeholder.
+  void resolveUpdatesDependingOnGivenRF(int K, Handle<XTerm const> Chain);
+
+  //===--------------------------------------------------------------------===//
+  // Update terms and initial-value substitution
+  //===--------------------------------------------------------------------===//
+
+  /// How much ranking function I (RF) can grow when T, covered by ranking
+  /// function J, runs; empty when T cannot make it larger. Seen, when given,
+  /// holds the post-terms already treated for this column.
+  Handle<XTerm const> getUpdateTerm(unsigned I, Level const *RF, int J,
+                                    CounterTransitionHandle T, TermSet *Seen);
+  /// A bound of the value R over the whole loop nest; empty when none.
+  Handle<XTerm const> substituteInitialValues(int I, Handle<XTerm const> R,
+                                              int J, TermSet &Visited,
+                                              int Depth);
+  /// The contribution of one change X of class Class on T: X itself for a
+  /// reset, X times how often T can run for an increment; empty when that
+  /// is not known.
+  Handle<XTerm const> findOuterConstrainingLoop(int I, int J,
+                                                Handle<XTerm const> X,
+                                                CounterTransitionHandle T,
+                                                UpdateClass Class);
+  /// The number of the first ranking function covering T (or a transition
+  /// equal to it); all bits set for none.
+  unsigned getRankingFunction(CounterTransitionHandle T);
+
+  //===--------------------------------------------------------------------===//
+  // Update classification
+  //===--------------------------------------------------------------------===//
+
+  /// T after CT, over the values before CT.
+  Handle<XTerm const> performCounterTransition(Handle<XTerm const> T,
+                                               CounterTransitionHandle CT);
+  /// T under the update of CT's loop path.
+  Handle<XTerm const> performTransition(Handle<XTerm const> T,
+                                        CounterTransitionHandle CT);
+  /// T under the inverse of CT's variable elimination.
+  Handle<XTerm const> localize(Handle<XTerm const> T,
+                               CounterTransitionHandle CT);
+  /// T stays fixed throughout the loop nest.
+  bool isConstantReset(Handle<XTerm const> T);
+  /// TAfter - T is the same before and after every transition.
+  bool isConstantIncrement(Handle<XTerm const> T, Handle<XTerm const> TAfter);
+  /// CT resets a symbolic variable of T.
+  bool isReset(Handle<XTerm const> T, CounterTransitionHandle CT);
+  /// CT can make T larger; TAfter is T's post-term over CT.
+  bool rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
+                   Handle<XTerm const> TAfter);
+  /// Some counter transition can make T larger.
+  bool rfIsUpdatedGlobally(Handle<XTerm const> T);
+  /// Classification through array accesses and pointer shadows: the update
+  /// term (possibly empty) and whether it is a reset.
+  std::pair<Handle<XTerm const>, bool>
+  handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
+                        Handle<XTerm const> T, Handle<XTerm const> TAfter,
+                        bool RaiseMaximum);
+  /// An upper bound of T under CT's guard over variables defined on entry;
+  /// empty when none.
+  Handle<XTerm const> substituteSymbolicVariables(Handle<XTerm const> T,
+                                                  CounterTransitionHandle CT);
+  /// Marks the loops of ranking function RFIndex whose updates are not
+  /// constant or come from another top-level loop.
+  void addToLocationsWithNonConstUpdate(int RFIndex, CounterTransitionHandle CT,
+                                        bool Compare);
+  /// T with the self-increments of CT taken back.
+  Handle<XTerm const> undoIncrements(Handle<XTerm const> T,
+                                     CounterTransitionHandle CT);
+
+  //===--------------------------------------------------------------------===//
+  // State
+  //===--------------------------------------------------------------------===//
+
+  /// n rows of n entries; entry (i, j) is how ranking function i changes on
+  /// the transitions ranking function j covers.
+  std::vector<std::vector<Update>> updates;
+  /// Accepts a post-term that lies over the loop's variables.
+  TermChecker *overLoopVariablesChecker;
+  /// Accepts terms over variables defined on entry to the nest; the
+  /// symbolic variables are those it rejects.
+  TermChecker *definednessChecker;
+  XTermSimplifier simplifier;
+  XTermInfixWriter infixWriter;
+  SymbolicVariableExtractor symbolicVariableExtractor;
+  XTermVariableSubstitutor variableSubstitutor;
+  /// The values of the variables on entry to the loop nest.
+  Handle<XSubstitution const> initialSubstitution;
+  /// Decides whether a ranking function's initial value enters its chain
+  /// term.
+  TermChecker *initialValueChecker;
+  /// The highest ranking-function number whose update was a constant
+  /// increment; the result printer reads it.
+  int maxConstantIncrementRF;
+  /// Defined at the header of the loop tree.
+  IsDefined topLevelDefinedness;
+  RecursiveUpdateDependencies dependencies;
+  LoopTree const *loopTree;
+  /// The location each counter transition is filed under (the first one).
+  std::map<CounterTransitionHandle, XControlLocation const *>
+      transitionLocations;
+  XControlLocation const *recordedRFLoop;
+  XControlLocation const *recordedUpdateLoop;
+  XControlLocationMap<Handle<XTerm const>> boundCache;
+  Handle<XTerm const> wholeBound;
+  AssumptionSet assumptions;
+  XControlLocationMap<AssumptionSet> locationAssumptions;
+  /// The proof whose levels rankingFunctions points to, kept alive with
+  /// the bounds that are read from it.
+  Handle<SizeChangeSystem::RankingFunction const> proof;
+  /// Per row, the code with which its chain term fails as a whole: rows from
+  /// a failed ranking function on never got their updates. 0 for a row
+  /// that did.
+  std::vector<int> rowErrorCodes;
+
+private:
+  /// Every counter transition of the relation map, relation by relation.
+  std::vector<CounterTransitionHandle> allCounterTransitions() const;
+  /// The loop entry of Location in the result record; null for none.
+  MirzelResult::LoopResult *loopResultOf(XControlLocation const *Location);
+  /// Marks the result record for an assumption of kind Kind, the loop entry
+  /// of Location too when it has one.
+  void markAssumptionKind(XControlLocation const *Location, int Kind);
+  void checkTime(char const *Stage);
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_BOUNDS_THEBOUND_H

@@ -1,0 +1,436 @@
+//===- TheBound2.h - The data-flow bound method -----------------*- C++ -*-===//
+//
+// The data-flow bound method bounds every level of the lexicographic ranking
+// function of a loop nest (a ranking function, "RF", numbered as the result
+// base registers it) by the values that flow into its counter along the
+// transitions of the nest: resets and increments, bounded in turn by the
+// values flowing into their variables. The bound of a loop location is the
+// sum of the bounds of the RFs covering it.
+//
+// Failures inside the method are statuses and empty handles; only getBound
+// of a location turns them into ComputationFailedException codes.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_BOUNDS_THEBOUND2_H
+#define MIRZEL_LIBRARY_BOUNDS_THEBOUND2_H
+
+#include "library/analysis/LoopTree.h"
+#include "library/bounds/ControlFlowInfo.h"
+#include "library/bounds/TB2CoveredTransitions.h"
+#include "library/bounds/TB2TermTools.h"
+#include "library/counters/CounterSystem.h"
+#include "library/counters/TransitionMaps.h"
+#include "library/counters/TransitionSystem.h"
+#include "library/program/XAssumption.h"
+#include "library/program/XProgram.h"
+#include "library/results/TheResult.h"
+#include "library/results/XTermInfixWriter.h"
+#include "library/solver/XTermSimplifier.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XTermVisitorBases.h"
+#include "library/terms/XTerms.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+class ArtificialXTerms;
+class SMTContext;
+
+/// What a new value of a term says about the term's change.
+struct StepExtraction {
+  /// The increment; empty for a reset and for a failed extraction.
+  Handle<XTerm const> step;
+  /// 0 extracted (an increment, or a reset when `step` is empty); 1 a
+  /// pointer reset through memory; 2 failed.
+  int status = 0;
+  /// A variable of the term occurs in the new value in another polarity;
+  /// the step is then of no use.
+  bool mixedPolarity = false;
+};
+
+/// Folds terms into one sum; empty for none, the term itself for one.
+Handle<XTerm const>
+foldTermVectorToSum(std::vector<Handle<XTerm const>> const &Terms);
+/// Folds terms into one maximum (modus upper) or minimum (any other modus);
+/// empty for none, the term itself for one. An operand that is itself a
+/// maximum (minimum) of that kind contributes its operands.
+Handle<XTerm const> foldTermSetToMaxMin(
+    BoundModus Modus,
+    std::set<Handle<XTerm const>, XTerm::cmpXTerm> const &Terms);
+
+class TheBound2 : public TheResult {
+public:
+  enum ComputationStatus : int { NORMAL = 0, CYCLIC = 1, FAILED = 2 };
+
+  typedef Handle<TransitionSystem::Transition const> TransitionHandle;
+  /// Transitions by identity (creation order).
+  typedef std::set<TransitionHandle> TransitionSet;
+  typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;
+  typedef std::map<Handle<XVariable const>, Handle<XTerm const>,
+                   XTerm::cmpXTerm>
+      VariableBoundMap;
+  typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
+      AssumptionSet;
+  typedef std::map<Handle<XTerm const>, BoundModus, XTerm::cmpXTerm>
+      TermModusMap;
+
+  /// One level of the ranking function as a counter that moves by at least
+  /// `step` towards `bound` on every covered transition.
+  class LocalRankingFunction {
+  public:
+    static Handle<LocalRankingFunction>
+    create(unsigned RF, Handle<XTerm const> Bound, Handle<XTerm const> Counter,
+           Handle<XTerm const> Step, bool Increasing, bool IsShadowBound);
+
+    /// "LocalRankingFunction: [bound: B, counter: C, step: S, increasing]",
+    /// with ", isShadowBound" before the bracket for a shadow counter.
+    std::string toString() const;
+
+    unsigned rf;
+    Handle<XTerm const> bound;
+    Handle<XTerm const> counter;
+    Handle<XTerm const> step;
+    bool increasing;
+    /// The counter stands for the heap depth of a pointer.
+    bool isShadowBound;
+
+  private:
+    LocalRankingFunction(unsigned RF, Handle<XTerm const> Bound,
+                         Handle<XTerm const> Counter, Handle<XTerm const> Step,
+                         bool Increasing, bool IsShadowBound)
+        : rf(RF), bound(std::move(Bound)), counter(std::move(Counter)),
+          step(std::move(Step)), increasing(Increasing),
+          isShadowBound(IsShadowBound) {}
+  };
+
+  /// Bounds of variables read off the guards of a transition: on a path
+  /// guarded by i < n the value of i is at most n - 1.
+  class ConditionBoundSubstitution {
+  public:
+    typedef std::set<Handle<XCmpExpr const>, XTerm::cmpXTerm> ConditionSet;
+
+    ConditionBoundSubstitution(TermChecker *Checker,
+                               ComputationEnvironment *Environment,
+                               XTermSimplifier *Simplifier)
+        : checker(Checker), environment(Environment), simplifier(Simplifier) {}
+
+    /// Term with its variables replaced by the bounds (in the direction of
+    /// their positions) that the guard of Transition gives them; empty when
+    /// none applies.
+    Handle<XTerm const> apply(BoundModus Modus, Handle<XTerm const> Term,
+                              TransitionHandle Transition);
+    /// The guard comparisons of Transition as l <= r, computed once.
+    ConditionSet const &getNormalizedConditions(TransitionHandle Transition);
+    /// T as l <= r, l holding what the checker rejects; empty for
+    /// equations, disequations and strict comparisons over non-integers.
+    Handle<XTerm const> normalize(Handle<XTerm const> T);
+    /// An upper (modus upper) or lower (modus lower) bound of X from one of
+    /// Conditions: the first that the checker accepts, else the last found.
+    Handle<XTerm const> findBound(Handle<XVariable const> X, BoundModus Modus,
+                                  ConditionSet const &Conditions);
+
+    /// Accepts terms over initial values; not owned.
+    TermChecker *checker;
+    /// Not owned.
+    ComputationEnvironment *environment;
+    /// Not owned.
+    XTermSimplifier *simplifier;
+    /// Per transition (by identity), its normalised guard comparisons.
+    std::map<TransitionHandle, ConditionSet> normalizedConditions;
+  };
+
+  /// The shape of a bound term, for the statistics.
+  class ShadowTermInfo : public XTermVoidVisitor {
+  public:
+    ShadowTermInfo(Handle<XShadowEnvironment const> Shadows,
+                   ArtificialXTerms *Artificial)
+        : shadowEnvironment(std::move(Shadows)), artificialXTerms(Artificial) {}
+    ~ShadowTermInfo() override;
+
+    void visitXConstant(Handle<XConstant const> T) override;
+    void visitXVariable(Handle<XVariable const> T) override;
+    void visitXVariableLoaded(Handle<XVariableLoaded const> T) override;
+    void visitXTupleAccess(Handle<XTupleAccess const> T) override;
+    void visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> T) override;
+    void visitXFunctionApp(Handle<XFunctionApp const> T) override;
+    void visitXTerm(Handle<XTerm const> T) override;
+
+    Handle<XShadowEnvironment const> shadowEnvironment;
+    /// Not owned.
+    ArtificialXTerms *artificialXTerms;
+    bool hasArray = false;
+    bool hasSet = false;
+    bool hasRange = false;
+    bool hasShadowVariable = false;
+    bool topLevel = true;
+  };
+
+  //===--------------------------------------------------------------------===//
+  // Records of the transition bounds, the variable bounds and the data
+  // flows. The computations that fill them come next; only the folds that
+  // the bound substitution reads are here.
+  //===--------------------------------------------------------------------===//
+
+  /// What one updating RF (-1: the initial value) contributes to a bound.
+  class UpdatesOverRF {
+  public:
+    typedef std::map<Handle<XTerm const>, TransitionSet, XTerm::cmpXTerm>
+        UpdateMap;
+
+    virtual ~UpdatesOverRF();
+    /// No resets and no increments.
+    virtual bool isBlank() const;
+
+    int rf = -1;
+    BoundModus modus = modusUpper;
+    /// The transition bound of the updating RF; empty until set.
+    Handle<XTerm const> bound;
+    UpdateMap resets;
+    UpdateMap increments;
+  };
+
+  /// The contribution of one updating RF to a transition bound.
+  class TBUpdatesOverRF : public UpdatesOverRF {
+  public:
+    bool isBlank() const override;
+
+    TermSet additionalIncrements;
+    /// Resets found by the r-rule.
+    TermSet rRuleResets;
+  };
+
+  /// The contribution of one updating RF to a variable bound.
+  class VBUpdatesOverRF : public UpdatesOverRF {
+  public:
+    /// Max (upper) or min (lower) of 0 and the increments, leaving out an
+    /// increment made exactly on Transition; empty without increments.
+    Handle<XTerm const> foldIncrements(TransitionHandle Transition) const;
+
+    /// The bound of the updating RF modulo the transitions that reset the
+    /// variable; 1 for the initial value.
+    Handle<XTerm const> moduloRFBound;
+  };
+
+  /// The unfolded transition bound of one RF.
+  class MetaRFBound {
+  public:
+    Handle<LocalRankingFunction const> lrf;
+    /// Not owned.
+    ComputationEnvironment *environment = nullptr;
+    /// In ascending order of the updating RF.
+    std::vector<Handle<TBUpdatesOverRF>> updates;
+  };
+
+  /// The unfolded bound of one variable in one direction.
+  class MetaVariableBound {
+  public:
+    MetaVariableBound(BoundModus Modus, ComputationEnvironment *Environment)
+        : modus(Modus), environment(Environment) {}
+
+    /// The sum over the updating RFs of their plain bound times their
+    /// folded increments (an increment made exactly on Transition left
+    /// out); empty when no RF increments.
+    Handle<XTerm const> getIncrementTerm(TransitionHandle Transition) const;
+    /// simplify() over the environment's initial memory state and types.
+    Handle<XTerm const> simplifyy(Handle<XTerm const> T) const;
+
+    BoundModus modus;
+    /// In ascending order of the updating RF.
+    std::vector<Handle<VBUpdatesOverRF>> updates;
+    TermSet additionalIncrements;
+    TransitionSet resettingTransitions;
+    /// Not owned.
+    ComputationEnvironment *environment;
+  };
+
+  class DataflowComputation;
+
+  /// One update of a term on one transition: a reset to `value` or an
+  /// increment by it, or the term's value on entry (no transition, RF -1).
+  class Dataflow {
+  public:
+    static Handle<Dataflow> create(Handle<XTerm const> Value,
+                                   TransitionHandle Transition, int RF,
+                                   bool IsIncrement);
+    /// A copy sharing the chained flows and visited computations.
+    static Handle<Dataflow> create(Dataflow const *Other);
+
+    Handle<XTerm const> value;
+    TransitionHandle transition;
+    int rf;
+    bool isIncrement;
+    std::vector<Handle<Dataflow>> chainedFlows;
+    std::set<Handle<DataflowComputation>> visitedComputations;
+    bool onCycle = false;
+
+  private:
+    Dataflow(Handle<XTerm const> Value, TransitionHandle Transition, int RF,
+             bool IsIncrement)
+        : value(std::move(Value)), transition(std::move(Transition)), rf(RF),
+          isIncrement(IsIncrement) {}
+  };
+
+  /// One node of the search over the terms whose flows are needed.
+  class DataflowComputation {
+  public:
+    static Handle<DataflowComputation> create(Handle<XTerm const> Term,
+                                              BoundModus Modus,
+                                              ComputationStatus Status);
+
+    Handle<XTerm const> term;
+    BoundModus modus;
+    ComputationStatus status;
+    std::vector<Handle<Dataflow>> increasingFlows;
+    std::vector<Handle<Dataflow>> decreasingFlows;
+    Handle<DataflowComputation> cyclicPartner;
+    std::map<Handle<DataflowComputation>, std::vector<Handle<Dataflow>>>
+        cyclicFlows;
+    bool startedForRF = false;
+    int index = -1;
+    int lowlink = -1;
+
+  private:
+    DataflowComputation(Handle<XTerm const> Term, BoundModus Modus,
+                        ComputationStatus Status)
+        : term(std::move(Term)), modus(Modus), status(Status) {}
+  };
+
+  //===--------------------------------------------------------------------===//
+  // The object
+  //===--------------------------------------------------------------------===//
+
+  /// Walks RF as the result base does; neither checker, the tree nor the
+  /// two maps are owned. LocationTransitions may be null.
+  TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
+            RelationTransitions &RelationTransitionMap,
+            ComputationEnvironment &Environment, TermChecker *TermChecker1,
+            Handle<XSubstitution const> InitialSubstitution,
+            TermChecker *TermChecker2, LoopTree const *Tree,
+            CounterTransitionsOfLocation *LocationTransitions);
+  ~TheBound2() override;
+
+  /// The bound and its assumptions; Indent is not used.
+  std::string toString(XControlLocation const *Location, int Indent) override;
+  /// The sum of the transition bounds of the RFs covering Location (of all
+  /// RFs for null). Throws code 1 for a failed proof, code 3 for an RF
+  /// without bound.
+  Handle<XTerm const> getBound(XControlLocation const *Location) override;
+  /// Computes the transition bound of every RF; a failed RF does not stop
+  /// the others.
+  void compute() override;
+
+  /// Term with its variables replaced by their cached bounds in the
+  /// direction of their positions; empty when it cannot be bounded.
+  Handle<XTerm const> getBound(BoundModus Modus, Handle<XTerm const> Term);
+
+  // Local ranking functions.
+  Handle<LocalRankingFunction>
+  initLocalRankingFunction(SizeChangeSystem::RnkFnctForSCCSys const *Level,
+                           unsigned RF);
+  Handle<LocalRankingFunction>
+  initLocalRankingFunctionNewTermination(unsigned RF, Handle<XTerm const> Norm,
+                                         Handle<XTerm const> Bound,
+                                         bool Increasing);
+  Handle<LocalRankingFunction>
+  initLocalRankingFunctionOldTermination(Handle<XTerm const> Norm, unsigned RF);
+  /// Term over the inner-loop variables that RF's counter transitions
+  /// identify with outer ones, and the counter transition it came from.
+  std::pair<Handle<XTerm const>, CoveredTransitions::CounterTransitionHandle>
+  withdrawVariableElimination(Handle<XTerm const> Term, unsigned RF);
+
+  // Steps.
+  StepExtraction extractStep(Handle<XTerm const> Term,
+                             Handle<XTerm const> NewValue);
+  StepExtraction extractPointerStep(Handle<XTerm const> Term,
+                                    Handle<XTerm const> NewValue);
+  /// The amount by which the counter moves towards its bound; never empty.
+  Handle<XTerm const>
+  getConstantCounterStepTerm(Handle<XTerm const> Counter, bool Increasing,
+                             Handle<XTerm const> CounterAfterStep,
+                             TransitionHandle Transition, int RF);
+  /// 0 increases, 1 decreases, 2 either or undecided, 3 no change; Context
+  /// may be empty.
+  int getSizeChangeBasedOnlyOnStep(Handle<XTerm const> Step,
+                                   Handle<SMTContext> Context) const;
+
+  // Transition bounds of ranking functions (built with the data flows and
+  // variable bounds, the next step of this method).
+  Handle<XTerm const> computeRFBound(int RF);
+  Handle<XTerm const> computeRFBound(int RF, TransitionSet const &Modulo);
+
+  /// Not owned.
+  TermChecker *termChecker;
+  XTermSimplifier simplifier;
+  XTermInfixWriter infixWriter;
+  Handle<XSubstitution const> initialSubstitution;
+  /// Not owned.
+  TermChecker *termChecker2;
+  IsDefined definedAtHeader;
+  ConditionBoundSubstitution conditionBoundSubstitution;
+  CoveredTransitions coveredTransitions;
+  ControlFlowInfo controlFlowInfo;
+  VariableBoundMap upperVariableBounds;
+  VariableBoundMap lowerVariableBounds;
+  std::map<Handle<XVariable const>, Handle<MetaVariableBound>>
+      upperMetaVariableBounds;
+  std::map<Handle<XVariable const>, Handle<MetaVariableBound>>
+      lowerMetaVariableBounds;
+  std::map<unsigned, Handle<XTerm const>> rfBounds;
+  std::map<unsigned, Handle<MetaRFBound>> metaRFBounds;
+  std::vector<Handle<DataflowComputation>> dataflowStack;
+  TermModusMap failedDataflowComputations;
+  TermModusMap computedDataflowTerms;
+  typedef std::map<Handle<XTerm const>,
+                   std::map<int, std::vector<Handle<Dataflow const>>>,
+                   XTerm::cmpXTerm>
+      DataflowStore;
+  DataflowStore increasingDataflows;
+  DataflowStore decreasingDataflows;
+  TermModusMap boundComputationsInProgress;
+  TermModusMap failedBoundComputations;
+  std::vector<unsigned> rfStack;
+  std::set<unsigned> failedRFs;
+  AssumptionSet assumptions;
+  XControlLocationMap<AssumptionSet> locationAssumptions;
+
+  // Statistics.
+  std::map<unsigned, std::set<unsigned>> rfDependencies;
+  std::map<unsigned, TermSet> nonConstantUpdates;
+  std::map<Handle<XTerm const>, TermSet, XTerm::cmpXTerm>
+      variableBoundDependencies;
+  std::map<Handle<XTerm const>, std::set<unsigned>, XTerm::cmpXTerm>
+      variableBoundRFs;
+  std::map<unsigned, unsigned> updateChainLengths;
+  std::set<unsigned> depthBoundRFs;
+  std::set<unsigned> conditionBoundRFs;
+  std::set<unsigned> conditionEstimatedUpdateRFs;
+  std::map<unsigned, unsigned> dataflowSCCVariableCounts;
+  std::map<unsigned, unsigned> dataflowSCCEdgeCounts;
+  std::set<unsigned> stratifiableSCCRFs;
+  std::set<unsigned> nonStratifiableSCCRFs;
+  std::set<unsigned> nonConstantUpdateRFs;
+  std::set<unsigned> influencedByOtherSCCRFs;
+  std::set<unsigned> incrementedWithinSCCRFs;
+  std::set<unsigned> incrementedByOtherSCCRFs;
+
+  /// Set while the updates of RF 0 are collected with backward
+  /// substitution.
+  bool firstRFContext = false;
+
+private:
+  /// The first child of the loop tree's root that holds Location, or null.
+  LoopTree const *outermostLoopHolding(XControlLocation const *Location) const;
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_BOUNDS_THEBOUND2_H

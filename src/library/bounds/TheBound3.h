@@ -1,0 +1,266 @@
+//===- TheBound3.h - The default bound method -------------------*- C++ -*-===//
+//
+// Turns the lexicographic ranking function of a loop nest into bounds. The
+// constructor makes the bound terms: per counter transition that a level
+// bounds, the level's component instantiated over the transition's inverse
+// variable elimination. Everything else is computed on request and kept:
+// which transitions may increase a norm, how each transition updates it
+// (unchanged, increment, reset), and the resets and increments filed under
+// the bound terms of the transitions that perform them. The bound of a norm
+// is then its resets times their largest values plus its increments.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H
+#define MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H
+
+#include "library/counters/CounterSystem.h"
+#include "library/counters/TransitionMaps.h"
+#include "library/program/XAssumption.h"
+#include "library/program/XControlLocationOrder.h"
+#include "library/program/XProgram.h"
+#include "library/results/TheResult.h"
+#include "library/results/XTermInfixWriter.h"
+#include "library/solver/XTermSimplifier.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XTerm.h"
+#include "library/terms/XVariable.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace mirzel {
+namespace library {
+
+class LoopTree;
+
+class TheBound3 : public TheResult {
+public:
+  typedef Handle<XTerm const> Term;
+  /// Terms by structure.
+  typedef std::set<Term, XTerm::cmpXTerm> TermSet;
+  typedef Handle<CounterSystem::CounterTransition const> Transition;
+  /// Counter transitions by identity (creation order).
+  typedef std::set<Transition> TransitionSet;
+  typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
+      AssumptionSet;
+  typedef std::set<Handle<XVariable const>> VariableSet;
+
+  class Preprocessor;
+
+  /// All updates of one program variable, one per counter transition.
+  class XUpdates {
+  public:
+    /// How one transition changes a variable or a norm. The two terms are
+    /// read only for increments and resets.
+    class AnUpdate {
+    public:
+      enum Kinds : int { unchanged = 0, increment = 1, reset = 2 };
+
+      int kind = unchanged;
+      /// Resets: the value reset to, without its constant summands.
+      Term resetPart;
+      /// Increments: the amount added; resets: the amount added on top of
+      /// resetPart (0 when nothing is).
+      Term incrementPart;
+    };
+
+    XUpdates(TheBound3 *Owner, Handle<XVariable const> Variable)
+        : boundMethod(Owner), variable(std::move(Variable)) {}
+
+    /// The update of `variable` along T; not memoised (getUpdate is).
+    /// Fails with code 13 when the change is neither additive nor a reset.
+    Handle<AnUpdate> computeUpdate(Transition const &T);
+
+    TheBound3 *boundMethod;
+    Handle<XVariable const> variable;
+    std::map<Transition, Handle<AnUpdate const>> transitionUpdates;
+
+  private:
+    /// Kind 2 with the value split into reset part and constant part.
+    void setReset(AnUpdate &U, Term const &NewValue);
+    /// Kind 1 for a non-zero difference, kind 0 for a zero constant one.
+    void setDifference(AnUpdate &U, Term const &Difference);
+  };
+
+  /// The resets of a norm: per bound term of the resetting transitions, the
+  /// values the norm is reset to and the amounts added on top of them.
+  class XResets {
+  public:
+    class AReset {
+    public:
+      TermSet resetValues;
+      std::map<Term, TermSet, XTerm::cmpXTerm> valueIncrements;
+      /// The union of the sets of valueIncrements.
+      TermSet addedTerms;
+    };
+    typedef std::map<Term, Handle<AReset>, XTerm::cmpXTerm> GroupMap;
+
+    /// Files Value with the added amount Added under Key.
+    void insert(Term const &Key, Term const &Value, Term const &Added);
+    /// Merges Group into the group under Key.
+    void insert(Term const &Key, Handle<AReset const> const &Group);
+
+    GroupMap::const_iterator begin() const { return groups.begin(); }
+    GroupMap::const_iterator end() const { return groups.end(); }
+    size_t size() const { return groups.size(); }
+    bool empty() const { return groups.empty(); }
+
+    GroupMap groups;
+  };
+
+  /// The increments of a norm: per bound term of the incrementing
+  /// transitions, the amounts they add.
+  class XIncrements {
+  public:
+    typedef std::map<Term, TermSet, XTerm::cmpXTerm> AmountMap;
+
+    void insert(Term const &Key, Term const &Amount) {
+      amounts[Key].insert(Amount);
+    }
+    template <typename It> void insert(Term const &Key, It First, It Last) {
+      amounts[Key].insert(First, Last);
+    }
+
+    AmountMap::const_iterator begin() const { return amounts.begin(); }
+    AmountMap::const_iterator end() const { return amounts.end(); }
+    size_t size() const { return amounts.size(); }
+    bool empty() const { return amounts.empty(); }
+
+    AmountMap amounts;
+  };
+
+  /// Walks RF and makes the bound terms. The maps belong to the termination
+  /// proof and must outlive the object; LocationTransitions may be null.
+  /// Checker and Checker2 accept terms defined at the loop nest's entry
+  /// (the pipeline passes its definedness checkers of modes 1 and 0).
+  TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
+            RelationTransitions &RelationTransitionMap,
+            ComputationEnvironment &Environment, TermChecker *Checker,
+            TermChecker *Checker2, LoopTree const *Tree,
+            CounterTransitionsOfLocation *LocationTransitions,
+            Handle<XProgram const> Program);
+  ~TheBound3() override;
+
+  /// (rest, constant part) of T after simplification: the summands the
+  /// second checker accepts, and constants, make the constant part.
+  std::pair<Term, Term> pullOutConstants(Term T);
+
+  //===--------------------------------------------------------------------===//
+  // Resets and increments of a norm
+  //===--------------------------------------------------------------------===//
+
+  /// Memoised; the first request classifies the norm.
+  Handle<XResets> getResets(Term const &Norm);
+  Handle<XIncrements> getIncrements(Term const &Norm);
+  /// Classifies the changes of Norm along its may-increase transitions and
+  /// stores its resets and increments.
+  void determineChangeOf(Term const &Norm);
+  /// The bound term of T; empty when T has none.
+  Term getPotential(Transition const &T) const;
+  /// The transitions at Location and those passing through it; memoised.
+  TransitionSet &getTransitionsUpdating(XControlLocation const *Location);
+  /// The first location whose transitions include T; null when none.
+  XControlLocation const *getLocation(Transition const &T) const;
+
+  //===--------------------------------------------------------------------===//
+  // Updates
+  //===--------------------------------------------------------------------===//
+
+  /// The update of V along T; memoised.
+  Handle<XUpdates::AnUpdate const> getUpdate(Transition const &T,
+                                             Handle<XVariable const> const &V);
+  /// The update of Norm along T, composed from the updates of the variables
+  /// of [First, Last) (the norm's variables at its nearest location).
+  template <typename It>
+  XUpdates::AnUpdate getUpdate(Transition const &T, Term const &Norm, It First,
+                               It Last);
+  /// Range(upper bound of -V, upper bound of V), typed Type.
+  Term getRange(XType const *Type, Handle<XVariable const> const &V);
+
+  //===--------------------------------------------------------------------===//
+  // May-increase test and resetting paths
+  //===--------------------------------------------------------------------===//
+
+  /// Fills Norm's entry of mayIncreaseTransitions among the transitions
+  /// updating Location; nothing when Norm has an entry.
+  void determineMayIncrease(Term const &Norm, XControlLocation const *Location);
+  /// Follows the values of Source that are themselves reset on every
+  /// transition of [First, Last) to the values they can be reset to, and
+  /// files those under Source's keys in Target; the increments met on the
+  /// way go to Increments.
+  template <typename It>
+  void computeResettingPaths(Handle<XResets> Source, It First, It Last,
+                             Handle<XResets> Target,
+                             Handle<XIncrements> Increments);
+
+  //===--------------------------------------------------------------------===//
+  // Bound evaluation
+  //===--------------------------------------------------------------------===//
+
+  /// The largest value E can take, over values on entry. Bound evaluation
+  /// (potential bounds, location and loop-nest bounds, texts and
+  /// assumptions) is the next step of this class; until it is there, the
+  /// class is abstract.
+  virtual Term ExpressionUpperBound(Term E) = 0;
+
+  TermChecker *termChecker;
+  XTermSimplifier simplifier;
+  XTermInfixWriter infixWriter;
+  /// Accepts terms defined at the loop nest's entry; the infix writer
+  /// consults it too.
+  TermChecker *termChecker2;
+  Handle<XProgram const> program;
+  /// Per norm, the counter transitions on which it may increase.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> mayIncreaseTransitions;
+  /// The bound term of each bounded counter transition; an empty term for
+  /// a transition no level bounds.
+  std::map<Transition, Term> transitionBounds;
+  XControlLocationMap<TermSet> locationBoundTerms;
+  /// Locations with a counter transition that has no bound term.
+  XControlLocationSet unboundedLocations;
+  /// The bound terms of the SCC levels (not those of edge-free parts).
+  TermSet boundTerms;
+  /// The constant summands split off the component a bound term came from.
+  std::map<Term, Term, XTerm::cmpXTerm> constantParts;
+  /// The level's assumptions over the variables of the bound term's
+  /// transition.
+  std::map<Term, AssumptionSet, XTerm::cmpXTerm> boundTermAssumptions;
+  // Memos of the bound evaluation.
+  std::map<Term, Term, XTerm::cmpXTerm> potentialBounds;
+  std::map<Term, Term, XTerm::cmpXTerm> expressionUpperBounds;
+  Term overAllBoundCache;
+  /// Memo of getTransitionsUpdating.
+  XControlLocationMap<TransitionSet> updatingTransitions;
+  /// Per bound term (by identity), the transitions outside its level that
+  /// run before or around it: only these can add to it.
+  std::map<Term, TransitionSet> incomingTransitions;
+  std::map<Handle<XVariable const>, VariableSet> reachingVariables;
+  // The assumptions of the printed bounds.
+  bool allAssumptionsComputed;
+  AssumptionSet assumptions;
+  XControlLocationMap<AssumptionSet> assumptionsAtLocation;
+  /// Memos of the classification, per norm.
+  std::map<Term, Handle<XResets>, XTerm::cmpXTerm> resets;
+  std::map<Term, Handle<XIncrements>, XTerm::cmpXTerm> increments;
+  /// One Range symbol per result type, so that equal ranges compare equal.
+  std::map<XType const *, Handle<XVariable const>> rangeVariables;
+  std::map<Handle<XVariable const>, Handle<XUpdates>> updates;
+  /// Per norm (its resets object), the values its resetting paths have
+  /// expanded: a value met again is filed instead, so that paths that lead
+  /// back to themselves end.
+  std::map<Handle<XResets>, TermSet> expandedResetValues;
+
+private:
+  /// Files V of group A under Key in Target, with the largest of the
+  /// amounts added to V there (0 when none).
+  void fileResetValue(Handle<XResets> const &Target, Term const &Key,
+                      XResets::AReset const &A, Term const &V);
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H

@@ -1,0 +1,146 @@
+//===- Bound3TermsTest.cpp - Bound terms made from a ranking function -----===//
+
+#include "Bound3Fixture.h"
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+class Bound3TermsTest : public Bound3Test {
+protected:
+  Bound3TermsTest() {
+    x = local("x", L);
+    y = local("y", L);
+  }
+  static TheBound3::TermSet terms(std::initializer_list<Term> Ts) {
+    return TheBound3::TermSet(Ts);
+  }
+
+  Handle<XVariable const> x, y;
+};
+
+// Level 1 bounds r1 by x, level 2 below it r2 by y. t1 comes from an inner
+// loop whose x1 is identified with x; t3 is abstracted by both relations.
+TEST_F(Bound3TermsTest, EachBoundedTransitionGetsItsLevelsComponent) {
+  XControlLocation *Inner = loop("inner", L);
+  Handle<XVariable const> x1 = local("x1", Inner);
+  Term Zero = num(0);
+  R R1;
+  R1.down(x, Zero).change(y, SCS::gt);
+  // Cross facts are keyed by the partner object.
+  R1.r->addSizeChangeAssumption(
+      x, Zero, SCS::ge,
+      XAssumption::create(XCmpExpr::createGE(x, num(0)),
+                          XAssumption::StepSign));
+  Handle<StandardSizeChangeSystem> S = system({x, y});
+  std::vector<Rel> Rs =
+      selfLoops(S, {R1, R().down(y, num(0)).change(x, SCS::eq)});
+  CT T1 = transition({}, {}, {}, {{x, x1}});
+  CT T2 = transition({}), T3 = transition({});
+  file(L, Rs[0], T1);
+  file(L, Rs[1], T2);
+  file(L, Rs[0], T3);
+  Relations[Rs[1]].push_back(T3);
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  EXPECT_EQ(TheResult::TheBound3Kind, B->subClass);
+  EXPECT_FALSE(B->computationFailed);
+  EXPECT_FALSE(B->rfFailed);
+
+  Term BoundOfT1 = B->transitionBounds.at(T1);
+  EXPECT_EQ(x1.get(), BoundOfT1.get());
+  EXPECT_EQ(y.get(), B->transitionBounds.at(T2).get());
+  // The level visited last wins.
+  EXPECT_EQ(y.get(), B->transitionBounds.at(T3).get());
+
+  EXPECT_EQ(terms({x1, x, y}), B->boundTerms);
+  EXPECT_EQ((XControlLocationMap<TheBound3::TermSet>{{L, terms({x1, y})}}),
+            B->locationBoundTerms);
+  EXPECT_TRUE(B->unboundedLocations.empty());
+  EXPECT_EQ("0", text(B->constantParts.at(x1)));
+
+  // The level's assumption, over the variables of the transition.
+  ASSERT_EQ(1u, B->boundTermAssumptions.at(x1).size());
+  Handle<XAssumption const> A = *B->boundTermAssumptions.at(x1).begin();
+  EXPECT_EQ(XAssumption::StepSign, A->getAssType());
+  EXPECT_EQ("(>= x1 0)", text(A->getTerm()));
+  EXPECT_EQ(0u, B->boundTermAssumptions.count(y));
+
+  // Level 2 runs inside level 1: level 1's transitions come in to it.
+  EXPECT_TRUE(B->incomingTransitions.at(BoundOfT1).empty());
+  EXPECT_EQ((TheBound3::TransitionSet{T1, T3}),
+            B->incomingTransitions.at(B->transitionBounds.at(T2)));
+}
+
+TEST_F(Bound3TermsTest, TransitionsOfAFailedLevelStayUnbounded) {
+  XControlLocation *Other = loop("other");
+  Handle<StandardSizeChangeSystem> S = system({x, y});
+  // x bounds r1; nothing bounds r2, on which x stays and y grows.
+  std::vector<Rel> Rs =
+      selfLoops(S, {R().down(x, num(0)).change(y, SCS::eq),
+                    R().change(x, SCS::eq).change(y, SCS::gt)});
+  CT T1 = transition({}), T2 = transition({});
+  file(L, Rs[0], T1);
+  file(Other, Rs[1], T2);
+  Locations[loop("quiet")];
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  EXPECT_TRUE(B->computationFailed);
+  EXPECT_EQ(XControlLocationSet{Other}, B->unboundedLocations);
+  EXPECT_FALSE(B->transitionBounds.at(T2));
+  EXPECT_EQ(x.get(), B->transitionBounds.at(T1).get());
+  // A location without transitions is neither bounded nor unbounded.
+  EXPECT_EQ(1u, B->locationBoundTerms.size());
+
+  // A proof without relations: every location with transitions unbounded.
+  auto Bare = bare();
+  EXPECT_TRUE(Bare->boundTerms.empty());
+  EXPECT_EQ((XControlLocationSet{L, Other}), Bare->unboundedLocations);
+  EXPECT_FALSE(Bare->computationFailed);
+}
+
+// Location a leads into location b, which loops. a's part has no edge of
+// its own: its transition into b runs once, bounded by 1; b's level counts
+// that transition as coming in.
+TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
+  XControlLocation *LA = loop("la");
+  Handle<StandardSizeChangeSystem> S = system({x, y});
+  SCS::ProgramLocation *A = S->createProgramLocation().first;
+  SCS::ProgramLocation *PB = S->createProgramLocation().first;
+  Rel AB = S->addTransition(A, PB, R().change(x, SCS::eq).change(y, SCS::eq));
+  Rel BB = S->addTransition(PB, PB, R().down(y, num(0)).change(x, SCS::eq));
+  CT TAB = transition({}), TBB = transition({});
+  file(LA, AB, TAB);
+  file(L, BB, TBB);
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  EXPECT_EQ("1", text(B->transitionBounds.at(TAB)));
+  EXPECT_EQ(y.get(), B->transitionBounds.at(TBB).get());
+  EXPECT_EQ(TheBound3::TransitionSet{TAB}, B->incomingTransitions.at(y));
+  // Edge-free bounds are no bound terms of their own.
+  EXPECT_EQ(terms({y}), B->boundTerms);
+  EXPECT_TRUE(B->unboundedLocations.empty());
+}
+
+// a and b form one cycle. x bounds the edge from a to b; the edge back runs
+// at most once per run of that edge and gets its bound term.
+TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevelTakesItsBoundTerm) {
+  XControlLocation *LA = loop("la");
+  Handle<StandardSizeChangeSystem> S = system({x, y});
+  SCS::ProgramLocation *A = S->createProgramLocation().first;
+  SCS::ProgramLocation *PB = S->createProgramLocation().first;
+  Rel AB = S->addTransition(A, PB, R().down(x, num(0)).change(y, SCS::eq));
+  Rel BA = S->addTransition(PB, A, R().change(x, SCS::eq).down(y, num(0)));
+  CT TAB = transition({}), TBA = transition({});
+  file(LA, AB, TAB);
+  file(L, BA, TBA);
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  ASSERT_TRUE(B->transitionBounds.at(TAB));
+  EXPECT_EQ(x.get(), B->transitionBounds.at(TAB).get());
+  EXPECT_EQ(x.get(), B->transitionBounds.at(TBA).get());
+  EXPECT_EQ(terms({x}), B->boundTerms);
+}
+
+} // namespace
