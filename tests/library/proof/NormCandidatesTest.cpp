@@ -112,9 +112,11 @@ TEST_F(NormCandidatesTest, GuardsGiveCandidatesAndBounds) {
     EXPECT_EQ(c.upper, bounds(nc->upperBounds));
     EXPECT_EQ(c.lower, bounds(nc->lowerBounds));
     // Indicators fall by construction, without a solver query.
-    for (Term const &t : nc->candidates)
-      if (llvm::isa<XITEExpr>(t.get()))
+    for (Term const &t : nc->candidates) {
+      if (llvm::isa<XITEExpr>(t.get())) {
         EXPECT_EQ(SizeChangeSystem::lt, nc->sizeChanges.at(t));
+      }
+    }
     // The driver's configuration makes no disequality assumptions.
     EXPECT_TRUE(nc->boundAssumptions.empty());
   }

@@ -501,7 +501,7 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
   solver->setCheckTimeLimit(50);
   int answer = -1;
   auto start = std::chrono::steady_clock::now();
-  std::string out = captured([&] { answer = query(facts); });
+  std::string out = test::captureOutput([&] { answer = query(facts); });
   if (answer == 1)
     GTEST_SKIP() << "the solver proved the query within the limit";
   EXPECT_EQ(2, answer);
@@ -509,9 +509,9 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
   // No watchdog thread was involved.
   EXPECT_EQ(std::string::npos, out.find("going to kill"));
   // Quick checks still decide, and lifting the bound keeps them deciding.
-  captured([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+  test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
   solver->setCheckTimeLimit(0);
-  captured([&] { EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))})); });
+  test::captureOutput([&] { EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))})); });
 }
 
 TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {
