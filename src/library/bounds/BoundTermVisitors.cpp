@@ -283,6 +283,20 @@ bool HasLocalVariableChecker::visitXVariable(Handle<XVariable const> T) {
   return Name.size() < 4 || Name.compare(Name.size() - 4, 4, ".loc") != 0;
 }
 
+bool HasLocalVariable::visitXConstant(Handle<XConstant const>) { return true; }
+
+bool HasLocalVariable::visitXVariable(Handle<XVariable const> T) {
+  Handle<XVariable const> V = T;
+  if (shadows)
+    if (Term Origin = shadows->unmap(T))
+      if (llvm::isa<XVariable>(Origin.get()))
+        V = Handle<XVariable const>(Origin);
+  auto Defined = program->variableLocations.find(V);
+  if (Defined == program->variableLocations.end() || !Defined->second)
+    return false;
+  return !Defined->second->localVariables.count(V);
+}
+
 bool HasVariableNameChecker::visitXConstant(Handle<XConstant const>) {
   return true;
 }

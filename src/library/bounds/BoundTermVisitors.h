@@ -89,6 +89,22 @@ public:
   bool check(Term T) override { return !visitXTerm(T); }
 };
 
+/// check(T): no variable of T is local. A variable is local when the program
+/// gives it no defining location or lists it among the local variables of
+/// that location; a shadow is judged by the pointer it stands for.
+class HasLocalVariable : public XTermBooleanVisitor, public TermChecker {
+public:
+  HasLocalVariable(Handle<XProgram const> Program,
+                   Handle<XShadowEnvironment const> Shadows)
+      : program(std::move(Program)), shadows(std::move(Shadows)) {}
+  bool visitXConstant(Handle<XConstant const> T) override;
+  bool visitXVariable(Handle<XVariable const> T) override;
+  bool check(Term T) override { return visitXTerm(T); }
+
+  Handle<XProgram const> program;
+  Handle<XShadowEnvironment const> shadows;
+};
+
 /// Its visit answers true when no variable of the term has exactly `name`.
 class HasVariableNameChecker : public XTermBooleanVisitor {
 public:

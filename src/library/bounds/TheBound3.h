@@ -21,6 +21,7 @@
 #include "library/program/XProgram.h"
 #include "library/results/TheResult.h"
 #include "library/results/XTermInfixWriter.h"
+#include "library/solver/SMTContext.h"
 #include "library/solver/XTermSimplifier.h"
 #include "library/termination/SizeChangeSystem.h"
 #include "library/terms/Handle.h"
@@ -29,6 +30,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace mirzel {
@@ -200,11 +202,54 @@ public:
   // Bound evaluation
   //===--------------------------------------------------------------------===//
 
-  /// The largest value E can take, over values on entry. Bound evaluation
-  /// (potential bounds, location and loop-nest bounds, texts and
-  /// assumptions) is the next step of this class; until it is there, the
-  /// class is abstract.
-  virtual Term ExpressionUpperBound(Term E) = 0;
+  /// How often the transitions whose bound term is T can run: its resets
+  /// times the largest values it is reset to, plus its increments. A term of
+  /// Stop counts once. Memoised when Stop is null or empty.
+  Term PotentialBound(Term const &T, TermSet const *Stop);
+  /// The increments of T, each times how often it happens; empty when T has
+  /// none.
+  Term IncrementBound(Term const &T, TermSet const *Stop);
+  /// The largest value E can take, over values on entry; memoised.
+  Term ExpressionUpperBound(Term E);
+  /// The maximum of [First, Last) (of their upper bounds with
+  /// UseUpperBounds); 0 for no term.
+  template <typename It>
+  Term computeMax(It First, It Last, bool UseUpperBounds);
+  /// How often Location is visited. Fails with code 1 when one of its
+  /// transitions has no bound term.
+  Term ReachabilityBound(XControlLocation const *Location);
+  /// How often the transitions of the whole loop nest run.
+  Term OverAllBound();
+
+  //===--------------------------------------------------------------------===//
+  // Bound text and assumptions
+  //===--------------------------------------------------------------------===//
+
+  /// The bound text of Location (of the whole loop nest when null), with the
+  /// assumptions it rests on.
+  std::string toString(XControlLocation const *Location, int Indent) override;
+  Term getBound(XControlLocation const *Location) override;
+  /// The assumptions of the levels that cover Location (all levels when
+  /// null); marks their kinds in the result record.
+  AssumptionSet &getAssumptions(XControlLocation const *Location);
+  /// Whether the solver shows Invariant, a comparison of a side known on
+  /// entry with a side bounded through ExpressionUpperBound. Never fails.
+  bool proveInvariant(Term const &Invariant);
+
+  //===--------------------------------------------------------------------===//
+  // Reaching variables
+  //===--------------------------------------------------------------------===//
+
+  /// The variables whose values flow into V through the updates at V's
+  /// defining location, V included; recomputed.
+  void computeReachingVariables(Handle<XVariable const> const &V);
+  VariableSet &getReachingVariables(Handle<XVariable const> const &V);
+  /// Whether A reaches B.
+  bool isReaching(Handle<XVariable const> const &A,
+                  Handle<XVariable const> const &B);
+  /// Prints the first variable of T that V reaches.
+  void checkOnCyclicDependencies(Term const &T,
+                                 Handle<XVariable const> const &V);
 
   TermChecker *termChecker;
   XTermSimplifier simplifier;
@@ -252,8 +297,23 @@ public:
   /// expanded: a value met again is filed instead, so that paths that lead
   /// back to themselves end.
   std::map<Handle<XResets>, TermSet> expandedResetValues;
+  /// Per norm, the solver context of its level's assumptions. All contexts
+  /// of the may-increase test hang below the root of the environment's
+  /// manager and share its solver.
+  std::map<Term, Handle<SMTContext>, XTerm::cmpXTerm> assumptionContexts;
+  /// Per transition guard, the context in which the may-increase test asks
+  /// again when the assumptions decide nothing.
+  std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
 
 private:
+  /// The context in which the may-increase test decides Norm's changes.
+  Handle<SMTContext> const &assumptionContext(Term const &Norm);
+  Handle<SMTContext> const &
+  guardContext(Handle<XConditionSet const> const &Guard);
+  /// For a term without resets: returns when nothing outside its level may
+  /// grow it (it contributes 0), fails otherwise. Report writes what was
+  /// found to standard output first.
+  void boundUnresetTerm(Term const &T, Term const &Increments, bool Report);
   /// Files V of group A under Key in Target, with the largest of the
   /// amounts added to V there (0 when none).
   void fileResetValue(Handle<XResets> const &Target, Term const &Key,

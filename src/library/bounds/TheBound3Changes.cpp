@@ -119,23 +119,12 @@ void TheBound3::determineMayIncrease(Term const &Norm,
         MayIncrease = lowInt(Constant) < 0;
       } else {
         New = simplifier.apply(New, 0);
-        SMTContextManager Manager;
-        Handle<SMTContext> Context = Manager.getRoot();
-        auto Assumed = boundTermAssumptions.find(Norm);
-        if (Assumed != boundTermAssumptions.end() && !Assumed->second.empty()) {
-          std::vector<Term> Conditions;
-          for (Handle<XAssumption const> const &A : Assumed->second)
-            if (A->getTerm())
-              Conditions.push_back(A->getTerm());
-          Context = Manager.getSMTContext(
-              XConditionSet::create(Conditions.begin(), Conditions.end()));
-        }
         SizeChangeKinds::sizeChange Change =
-            Context->getSizeChange(Norm, New, initialMemoryState, nullptr);
+            assumptionContext(Norm)->getSizeChange(Norm, New,
+                                                   initialMemoryState, nullptr);
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
-          Change =
-              Manager.getSMTContextDontCache(T->associatedTransition->guard)
-                  ->getSizeChange(Norm, New, initialMemoryState, nullptr);
+          Change = guardContext(T->associatedTransition->guard)
+                       ->getSizeChange(Norm, New, initialMemoryState, nullptr);
         MayIncrease = Change != SizeChangeKinds::lt &&
                       Change != SizeChangeKinds::le &&
                       Change != SizeChangeKinds::eq;
@@ -144,6 +133,44 @@ void TheBound3::determineMayIncrease(Term const &Norm,
     if (MayIncrease)
       mayIncreaseTransitions[Norm].insert(T);
   }
+}
+
+Handle<SMTContext> const &TheBound3::assumptionContext(Term const &Norm) {
+  auto Known = assumptionContexts.find(Norm);
+  if (Known != assumptionContexts.end())
+    return Known->second;
+  // One solver for every question of the test: a context made per question
+  // costs a solver of its own, which is what takes the time.
+  Handle<SMTContext> Context = contextManager->getRoot();
+  auto Assumed = boundTermAssumptions.find(Norm);
+  if (Assumed != boundTermAssumptions.end() && !Assumed->second.empty()) {
+    std::vector<Term> Conditions;
+    for (Handle<XAssumption const> const &A : Assumed->second)
+      if (A->getTerm())
+        Conditions.push_back(A->getTerm());
+    Context = BasicContext::create(contextManager->getRoot(),
+                                   Conditions.begin(), Conditions.end(), false);
+  }
+  return assumptionContexts.insert(std::make_pair(Norm, Context)).first->second;
+}
+
+Handle<SMTContext> const &
+TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
+  auto Known = guardContexts.find(Guard);
+  if (Known != guardContexts.end())
+    return Known->second;
+  // The termination proof has usually made the guard's context already;
+  // otherwise its conditions go below the shared root.
+  auto Made = contextManager->getContexts().find(Guard);
+  Handle<SMTContext> Context;
+  if (Made != contextManager->getContexts().end()) {
+    Context = Made->second;
+  } else {
+    XConditionSet::TermSet const &All = Guard->getAllConditions();
+    Context = BasicContext::create(contextManager->getRoot(), All.begin(),
+                                   All.end(), false);
+  }
+  return guardContexts.insert(std::make_pair(Guard, Context)).first->second;
 }
 
 //===----------------------------------------------------------------------===//

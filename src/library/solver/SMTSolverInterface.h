@@ -79,6 +79,10 @@ public:
   /// Satisfiability of everything asserted on the open levels: 0 sat,
   /// 1 unsat, 2 undecided.
   virtual int check() = 0;
+  /// Bounds every later check() to about that many milliseconds, after
+  /// which it answers undecided; 0 lifts the bound. Back ends without such a
+  /// bound ignore it.
+  virtual void setCheckTimeLimit(unsigned milliseconds) {}
 
   /// Holds translated assertions back until the context that started the
   /// mode opens its own level: it then calls push(), hands every entry of

@@ -68,6 +68,7 @@ public:
   void _assert_cnstr(void *e) override;
   void _pop(unsigned n) override;
   int check() override;
+  void setCheckTimeLimit(unsigned milliseconds) override;
 
   /// The watchdog's dump of the solver state in SMT-LIB 2 form.
   void dumpContext();
@@ -101,6 +102,8 @@ private:
   std::map<XType const *, std::map<XType const *, Handle<XVariable const>>>
       castFunctions;
   Z3_ast heldResult = nullptr;
+  /// The bound of setCheckTimeLimit in force; 0 for none.
+  unsigned checkTimeLimit = 0;
   /// The lowest open level on which an assertion had no valid translation;
   /// while it is open the solver lacks a condition it should hold, and every
   /// check is undecided. UINT_MAX when there is none.
@@ -347,6 +350,17 @@ int Z3ContextWrap::check() {
   if (config->debugLevel > 2)
     llvm::outs() << "check end z3\n";
   return code;
+}
+
+void Z3ContextWrap::setCheckTimeLimit(unsigned milliseconds) {
+  if (milliseconds == checkTimeLimit)
+    return;
+  checkTimeLimit = milliseconds;
+  // The context's own timeout, which every check reads: setting a solver
+  // parameter instead validates all parameter descriptions on each call,
+  // which costs more than the checks it bounds.
+  std::string value = std::to_string(milliseconds ? milliseconds : UINT_MAX);
+  Z3_update_param_value(z3Context, "timeout", value.c_str());
 }
 
 void Z3ContextWrap::dumpContext() {

@@ -19,7 +19,7 @@ protected:
 
   /// Every transition runs once per step of z, which bounds them all: each
   /// gets the bound term z.
-  std::unique_ptr<Bound3Probe>
+  std::unique_ptr<TheBound3>
   countedByZ(std::vector<std::pair<CT, XControlLocation const *>> const &Ts) {
     Handle<StandardSizeChangeSystem> S = system({z});
     Rel Down = selfLoops(S, {R().down(z, num(0))})[0];
@@ -56,15 +56,6 @@ protected:
     }
     return S;
   }
-  /// Whether running F asked the solver for a check.
-  template <typename F> bool asksSolver(F Run) {
-    int Saved = getMirzelConfig()->debugLevel;
-    getMirzelConfig()->debugLevel = 3;
-    std::string Out = captured(Run);
-    getMirzelConfig()->debugLevel = Saved;
-    return Out.find("z3 check start") != std::string::npos;
-  }
-
   Handle<XVariable const> x, y, z;
 };
 

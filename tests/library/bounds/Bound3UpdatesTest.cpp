@@ -32,7 +32,7 @@ protected:
     EXPECT_EQ(Want.Increment, G.Increment);
   }
   /// The update of Norm over its variables at the nearest location.
-  AnUpdate normUpdate(Bound3Probe &B, CT const &T, Term const &Norm) {
+  AnUpdate normUpdate(TheBound3 &B, CT const &T, Term const &Norm) {
     TheBound3::VariableSet Vars = bound3::getVariablesIn(Norm, Program);
     return B.getUpdate(T, Norm, Vars.cbegin(), Vars.cend());
   }
@@ -196,31 +196,41 @@ TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
     }
     expectUpdate(C.Want, normUpdate(*B, T, C.Norm));
   }
-  EXPECT_TRUE(B->requestedUpperBounds.empty());
+  // Every increment was known on entry: nothing was bounded.
+  EXPECT_TRUE(B->expressionUpperBounds.empty());
   EXPECT_EQ(0u, Record.nrOfInvariants);
 }
 
+// y is set to m on entry and not changed in the loop: an increment by y
+// adds at most m.
 TEST_F(Bound3UpdatesTest, AnIncrementUnknownOnEntryIsReplacedByItsUpperBound) {
-  auto B = bare();
-  B->upperBounds[y] = m;
+  auto B = entered(x, enter({{x, n}, {y, m}}), {transition({}, {L})});
   AnUpdate U = normUpdate(*B, transition({{x, plus(x, y)}}, {L}), plus(x, y));
-  expectUpdate({1, "", "m"}, U);
-  ASSERT_EQ(1u, B->requestedUpperBounds.size());
-  EXPECT_EQ(y.get(), B->requestedUpperBounds.front().get());
+  ASSERT_EQ(AnUpdate::increment, U.kind);
+  EXPECT_EQ("m", text(simplify(U.incrementPart)));
+  EXPECT_EQ(U.incrementPart.get(), B->expressionUpperBounds.at(y).get());
   EXPECT_EQ(1u, Record.nrOfInvariants);
 }
 
+// a[i] with i := i + 1: i inside the index becomes the range of its values,
+// from the upper bounds of -i and of i.
 TEST_F(Bound3UpdatesTest, AnIncrementedArrayIndexIsBoundedByARange) {
-  auto B = bare();
   Handle<XVariable const> a =
       local("a", L, Types.getArrayType(Types.getIntegerType()));
   Handle<XVariable const> i = local("i", L);
-  B->upperBounds[neg(i)] = num(0);
-  B->upperBounds[i] = n;
-  CT T = transition({{i, plus(i, num(1))}}, {L});
-  AnUpdate U = normUpdate(*B, T, XArrayAccess::create(Int, a, i));
-  expectUpdate({2, "[a (Range 0 n )]", "0"}, U);
-  EXPECT_EQ(2u, B->requestedUpperBounds.size());
+  CT Step = transition({{i, plus(i, num(1))}, {x, minus(x, num(1))}}, {L});
+  auto B = entered(x, enter({{x, n}, {i, num(0)}}), {Step});
+  AnUpdate U = normUpdate(*B, Step, XArrayAccess::create(Int, a, i));
+  ASSERT_EQ(AnUpdate::reset, U.kind);
+  EXPECT_EQ("0", text(U.incrementPart));
+  auto *Access = llvm::cast<XArrayAccess>(U.resetPart.get());
+  auto *Range = llvm::cast<XFunctionApp>(Access->getIndex().get());
+  EXPECT_EQ(B->rangeVariables.at(Int).get(), Range->getFunction().get());
+  ASSERT_EQ(2u, Range->getArguments().size());
+  // i starts at 0 and never falls: -i is at most 0. It grows by 1 as often
+  // as x falls, which starts at n.
+  EXPECT_EQ("0", text(simplify(Range->getArguments()[0])));
+  EXPECT_EQ("(max n 0 )", text(simplify(Range->getArguments()[1])));
 
   // One range symbol per result type.
   Term Again = B->getRange(Int, i);

@@ -1,5 +1,6 @@
 // TermRewritersTest.cpp - Instantiators, substitutors, optimisers, the nearest defined variable and the assumption order.
 
+#include "library/program/HasSubTermChecker.h"
 #include "library/program/XAssumption.h"
 #include "library/program/XProgram.h"
 #include "library/program/XSubstitution.h"
@@ -254,6 +255,29 @@ TEST_F(TermRewritersTest, SymbolicVariableExtractor) {
     // Each apply starts afresh.
     EXPECT_TRUE(Extractor.apply(num(3)).empty());
   }
+}
+
+TEST_F(TermRewritersTest, HasSubTermCheckerLooksForTheSameObject) {
+  Term Loaded = XVariableLoaded::create(Int, pg, Root);
+  Term T = sum(prod(x, num(2)), XACIExpr::createMax(Int, Loaded, y));
+  struct Case {
+    Term Sub;
+    bool Avoids;
+  } Cases[] = {
+      {x, false},           // deep inside a product
+      {Loaded, false},      // a loaded operand as an object
+      {T, false},           // the term itself
+      {z, true},            // absent
+      {var("x"), true},     // same name, other object
+      {prod(x, num(2)), true}, // structurally equal, other object
+  };
+  for (Case const &C : Cases) {
+    HasSubTermChecker Checker(C.Sub);
+    EXPECT_EQ(C.Avoids, Checker.check(T)) << flat(C.Sub);
+  }
+  HasSubTermChecker OfX(x);
+  EXPECT_FALSE(OfX.check(x));
+  EXPECT_TRUE(OfX.check(num(7)));
 }
 
 //===----------------------------------------------------------------------===//

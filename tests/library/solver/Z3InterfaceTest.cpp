@@ -485,6 +485,35 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
   test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
 }
 
+TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
+  // The pigeons of the watchdog test, without a watchdog.
+  Term x = var("x"), y = var("y"), z = var("z");
+  std::vector<Term> facts;
+  std::vector<Term> vars;
+  for (int i = 0; i < 12; ++i) {
+    Term v = var("p" + std::to_string(i));
+    facts.push_back(gt(v, num(-1)));
+    facts.push_back(lt(v, num(11)));
+    for (Term const &w : vars)
+      facts.push_back(XCmpExpr::createNEQ(v, w));
+    vars.push_back(v);
+  }
+  solver->setCheckTimeLimit(50);
+  int answer = -1;
+  auto start = std::chrono::steady_clock::now();
+  std::string out = test::captureOutput([&] { answer = query(facts); });
+  if (answer == 1)
+    GTEST_SKIP() << "the solver proved the query within the limit";
+  EXPECT_EQ(2, answer);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // No watchdog thread was involved.
+  EXPECT_EQ(std::string::npos, out.find("going to kill"));
+  // Quick checks still decide, and lifting the bound keeps them deciding.
+  test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+  solver->setCheckTimeLimit(0);
+  test::captureOutput([&] { EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))})); });
+}
+
 TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {
   Term x = var("x");
   getMirzelConfig()->debugLevel = 4;

@@ -1,0 +1,167 @@
+//===- RankingFunctionOfSCC.cpp - Termination proof of a loop nest --------===//
+
+#include "library/proof/RankingFunctionOfSCC.h"
+
+#include "common/MirzelConfig.h"
+#include "common/MirzelStat.h"
+#include "common/TimeOutException.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/program/XConditionSetTools.h"
+#include "library/proof/SizeChangeAbstractor.h"
+#include "library/solver/SMTContext.h"
+#include "library/solver/XTermSimplifier.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <ctime>
+#include <map>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+typedef SizeChangeSystem SCS;
+typedef std::map<RankingFunctionOfSCC::CounterTransitionRef,
+                 Handle<SCS::SizeChangeRelation const>>
+    TransitionRelationMap;
+
+constexpr int Unsat = 1;
+
+bool isProof(Handle<SCS::RankingFunction> const &rf) {
+  return rf && !rf->failed && !rf->_computationFailedOverAll();
+}
+
+/// The system of contextualisation: one location per counter transition,
+/// and an edge a -> b labelled with a's relation unless the solver shows
+/// that b's guard cannot hold right after a.
+Handle<StandardSizeChangeSystem>
+contextualize(ComputationEnvironment &environment,
+              CounterSystem const &counterSystem,
+              std::set<Handle<XTerm const>, XTerm::cmpXTerm> const &norms,
+              TransitionRelationMap const &transitionRelation) {
+  MirzelConfig const *config = getMirzelConfig();
+  if (config->debugLevel > 0)
+    llvm::outs() << "contextualize!!\n";
+  Handle<StandardSizeChangeSystem> system = StandardSizeChangeSystem::create(
+      counterSystem.variables.begin(), counterSystem.variables.end(),
+      norms.begin(), norms.end());
+  std::map<RankingFunctionOfSCC::CounterTransitionRef, SCS::ProgramLocation *>
+      location;
+  for (auto const &ct : counterSystem.counterTransitions)
+    location[ct] = system->createProgramLocation().first;
+
+  ConditionSetConcatenator concatenator;
+  for (auto const &a : counterSystem.counterTransitions) {
+    TransitionSystem::Transition const &A = *a->associatedTransition;
+    Handle<SCS::SizeChangeRelation const> relation = transitionRelation.at(a);
+    // The guards of the other transitions as they read after a's update.
+    ConditionSetInstantiator2 afterA(XTermInstantiator2::create(
+        A.update, environment.initialMemoryState, false));
+    for (auto const &b : counterSystem.counterTransitions) {
+      TransitionSystem::Transition const &B = *b->associatedTransition;
+      if (isTimeLimitExceeded(environment.startTime))
+        throw new TimeOutException(
+            static_cast<int32_t>(std::time(nullptr) - environment.startTime),
+            " computing contextualization");
+      Handle<XConditionSet const> both =
+          concatenator.concatenate(A.guard, afterA.instantiate(B.guard));
+      Handle<SMTContext> context =
+          environment.contextManager->getSMTContextDontCache(both);
+      int answer;
+      {
+        termination2::BoundedChecks bounded(context);
+        context->_prepareContext();
+        answer = context->solver->check();
+      }
+      if (answer == Unsat)
+        continue;
+      if (config->debugLevel > 0)
+        llvm::outs() << "CONTEXTUALIZATION: adding edge from transition "
+                     << A.id << " to transition " << B.id << "\n";
+      system->addTransition(location[a], location[b], relation);
+    }
+  }
+  return system;
+}
+
+} // namespace
+
+RankingFunctionOfSCC::RankingFunctionOfSCC(
+    ComputationEnvironment &Environment,
+    Handle<CounterSystem const> CounterSystem,
+    CounterTransitionsOfLocation const *LocationMap,
+    TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
+    bool UseOldAnalysis, bool AddExtraNorms)
+    : environment(&Environment) {
+  MirzelConfig const *config = getMirzelConfig();
+  // Call site of the older termination analysis (initOld with the
+  // environment, the counter system, the location map, the initial-value
+  // checker and AddExtraNorms). It is not part of the system yet and the
+  // configuration never selects it, so the current analysis runs.
+  (void)UseOldAnalysis;
+  (void)AddExtraNorms;
+
+  for (auto const &entry : *LocationMap)
+    for (CounterTransitionRef const &t : entry.second)
+      transitionLocation.insert(std::make_pair(t, entry.first));
+
+  XTermSimplifier simplifier(Environment.initialMemoryState,
+                             *Environment.typeManager);
+  termination2::SizeChangeAbstractor abstractor(
+      CounterSystem, *InitialValueChecker, *DefinedChecker, simplifier,
+      Environment);
+  TransitionRelationMap transitionRelation;
+
+  // The one-location system. With allwaysContextualize it only fills the
+  // maps (equal relations become one), and no ranking function is searched
+  // on it: the result kinds read the maps whichever way the proof went.
+  {
+    Handle<StandardSizeChangeSystem> system = StandardSizeChangeSystem::create(
+        CounterSystem->variables.begin(), CounterSystem->variables.end(),
+        abstractor.norms.begin(), abstractor.norms.end());
+    SCS::ProgramLocation *p = system->createProgramLocation().first;
+    for (auto const &entry : abstractor.relations) {
+      CounterTransitionRef const &t = entry.first;
+      if (config->debugLevel > 0) {
+        llvm::outs() << "abstracted transition: \n";
+        entry.second->print();
+        llvm::outs() << "\n";
+      }
+      Handle<SCS::SizeChangeRelation const> s =
+          system->addTransition(p, p, entry.second);
+      relationTransitions[s].push_back(t);
+      XControlLocation const *l =
+          transitionLocation.insert(std::make_pair(t, nullptr)).first->second;
+      locationTransitions[l].insert(t);
+      transitionRelation[t] = s;
+    }
+    if (!config->allwaysContextualize) {
+      rankingFunction =
+          SCS::RankingFunction::create(system, *Environment.contextManager);
+      if (isProof(rankingFunction))
+        return;
+      if (config->neverContextualize ||
+          static_cast<unsigned>(config->contextualizationLimit) <
+              CounterSystem->counterTransitions.size())
+        return;
+    }
+  }
+
+  Handle<StandardSizeChangeSystem> contextualized = contextualize(
+      Environment, *CounterSystem, abstractor.norms, transitionRelation);
+  rankingFunction =
+      SCS::RankingFunction::create(contextualized, *Environment.contextManager);
+  if (isProof(rankingFunction))
+    getMirzelStat()->contextualizedLoops.push_back(Environment.name);
+}
+
+RankingFunctionOfSCC::~RankingFunctionOfSCC() {
+  rankingFunction = Handle<SizeChangeSystem::RankingFunction>();
+  locationTransitions.clear();
+  transitionLocation.clear();
+  relationTransitions.clear();
+}
+
+} // namespace library
+} // namespace mirzel

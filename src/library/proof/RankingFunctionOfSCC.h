@@ -1,0 +1,67 @@
+//===- RankingFunctionOfSCC.h - Termination proof of a loop nest -*- C++
+//-*-===//
+//
+// The proof of one loop nest: every counter transition is abstracted into a
+// size-change relation, the relations become self-loops of one location,
+// and a lexicographic ranking function is searched over them. When none is
+// found, the proof contextualises: one location per counter transition and
+// an edge a -> b wherever the solver cannot rule out that b follows a.
+//
+// The result printer builds the proof; result kinds and bound methods read
+// its ranking function and its maps between relations, counter transitions
+// and loop locations.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_PROOF_RANKINGFUNCTIONOFSCC_H
+#define MIRZEL_LIBRARY_PROOF_RANKINGFUNCTIONOFSCC_H
+
+#include "library/counters/CounterSystem.h"
+#include "library/counters/TransitionMaps.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/Handle.h"
+
+#include <map>
+
+namespace mirzel {
+namespace library {
+
+class ComputationEnvironment;
+
+class RankingFunctionOfSCC {
+public:
+  typedef Handle<CounterSystem::CounterTransition const> CounterTransitionRef;
+
+  /// Runs the whole proof. `locationMap` (loop location -> its counter
+  /// transitions, as the builder filed them) is read, never changed.
+  /// `useOldAnalysis` selects the older analysis, `addExtraNorms` is its
+  /// option.
+  RankingFunctionOfSCC(ComputationEnvironment &Environment,
+                       Handle<CounterSystem const> CounterSystem,
+                       CounterTransitionsOfLocation const *LocationMap,
+                       TermChecker *InitialValueChecker,
+                       TermChecker *DefinedChecker, bool UseOldAnalysis,
+                       bool AddExtraNorms);
+  ~RankingFunctionOfSCC();
+  RankingFunctionOfSCC(RankingFunctionOfSCC const &) = delete;
+  RankingFunctionOfSCC &operator=(RankingFunctionOfSCC const &) = delete;
+
+  /// Not owned.
+  ComputationEnvironment *environment;
+  /// For each relation stored in the size-change system, the counter
+  /// transitions it abstracts, in the order they were added.
+  RelationTransitions relationTransitions;
+  /// The loop location under which the caller's map lists a transition;
+  /// null for a transition it does not list.
+  std::map<CounterTransitionRef, XControlLocation const *> transitionLocation;
+  /// The abstracted counter transitions per location (null included).
+  CounterTransitionsOfLocation locationTransitions;
+  /// Failed when `failed` is set or `_computationFailedOverAll()` answers
+  /// true.
+  Handle<SizeChangeSystem::RankingFunction> rankingFunction;
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_PROOF_RANKINGFUNCTIONOFSCC_H

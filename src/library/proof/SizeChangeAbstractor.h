@@ -1,0 +1,76 @@
+//===- SizeChangeAbstractor.h - Counter transitions as relations -*- C++
+//-*-===//
+//
+// Turns the counter system of one loop nest into one size-change relation
+// per counter transition over a common set of norms. A candidate of one
+// transition becomes a norm when it changes strictly there towards a bound;
+// it then enters the relation of every transition with the kind by which it
+// changes there. Transitions left without such a norm try the candidates'
+// values after one step, and the candidates' change over two steps.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_PROOF_SIZECHANGEABSTRACTOR_H
+#define MIRZEL_LIBRARY_PROOF_SIZECHANGEABSTRACTOR_H
+
+#include "library/counters/CounterSystem.h"
+#include "library/proof/NormCandidates.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/Handle.h"
+
+#include <map>
+#include <set>
+
+namespace mirzel {
+namespace library {
+
+class ComputationEnvironment;
+class XTermSimplifier;
+
+namespace termination2 {
+
+/// All of the work happens in the constructor; afterwards `relations` and
+/// `norms` are read.
+class SizeChangeAbstractor {
+public:
+  typedef Handle<CounterSystem::CounterTransition const> CounterTransitionRef;
+
+  SizeChangeAbstractor(Handle<CounterSystem const> CounterSystem,
+                       TermChecker &InitialValueChecker,
+                       TermChecker &DefinedChecker, XTermSimplifier &Simplifier,
+                       ComputationEnvironment &Environment);
+  ~SizeChangeAbstractor();
+  SizeChangeAbstractor(SizeChangeAbstractor const &) = delete;
+  SizeChangeAbstractor &operator=(SizeChangeAbstractor const &) = delete;
+
+  /// Offers the candidate t of n's transition as a norm; true when it
+  /// became one.
+  bool addNormCandidateToSizeChangeRelations(Handle<XTerm const> t,
+                                             Handle<NormCandidatesClass> n);
+
+  /// One relation per counter transition, in creation order of the
+  /// transitions.
+  std::map<CounterTransitionRef, Handle<SizeChangeSystem::SizeChangeRelation>>
+      relations;
+  /// Structurally equal norms count once.
+  std::set<Handle<XTerm const>, XTerm::cmpXTerm> norms;
+  AssumptionsClass assumptions;
+  std::map<CounterTransitionRef, Handle<NormCandidatesClass>> normCandidates;
+  Handle<CounterSystem const> counterSystem;
+  bool primedCandidatesComputed;
+
+private:
+  /// The values of all candidates after one step, where the step replaces
+  /// every loop-varying part of the candidate.
+  void computePrimedCandidates();
+  /// The change of t over two steps of n's transition, into that
+  /// transition's relation only.
+  void tryUnrolledStep(Handle<XTerm const> const &t,
+                       Handle<NormCandidatesClass> const &n);
+};
+
+} // namespace termination2
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_PROOF_SIZECHANGEABSTRACTOR_H
