@@ -612,26 +612,6 @@ bool IsConstantOverTransitions::visitXBinaryOpExpr(
 }
 
 //===----------------------------------------------------------------------===//
-// HasSubTermChecker
-//===----------------------------------------------------------------------===//
-
-HasSubTermChecker::~HasSubTermChecker() = default;
-
-bool HasSubTermChecker::visitXTerm(Handle<XTerm const> T) {
-  if (T.get() == subTerm.get())
-    return false;
-  return XTermBooleanVisitor::visitXTerm(T);
-}
-
-bool HasSubTermChecker::visitXConstant(Handle<XConstant const>) { return true; }
-
-bool HasSubTermChecker::visitXVariable(Handle<XVariable const>) { return true; }
-
-bool HasSubTermChecker::visitXVariableLoaded(Handle<XVariableLoaded const>) {
-  return true;
-}
-
-//===----------------------------------------------------------------------===//
 // One transition of the loop nest
 //===----------------------------------------------------------------------===//
 

@@ -316,23 +316,6 @@ private:
   bool inside(bool &Flag, Handle<XTerm const> T);
 };
 
-/// Whether a term avoids one term object (identity, not structure); the
-/// object itself answers false.
-class HasSubTermChecker : public XTermBooleanVisitor, public TermChecker {
-public:
-  explicit HasSubTermChecker(Handle<XTerm const> SubTerm)
-      : subTerm(std::move(SubTerm)) {}
-  ~HasSubTermChecker() override;
-
-  bool visitXConstant(Handle<XConstant const> T) override;
-  bool visitXVariable(Handle<XVariable const> T) override;
-  bool visitXVariableLoaded(Handle<XVariableLoaded const> T) override;
-  bool visitXTerm(Handle<XTerm const> T) override;
-  bool check(Handle<XTerm const> T) override { return visitXTerm(T); }
-
-  Handle<XTerm const> subTerm;
-};
-
 /// Instantiates a term over the bindings of one step of the loop nest.
 /// The array argument of an "Array" term is instantiated, its bounds are
 /// kept (they are already over the loop's entry).

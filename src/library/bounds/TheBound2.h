@@ -695,15 +695,14 @@ public:
 private:
   /// The first child of the loop tree's root that holds Location, or null.
   LoopTree const *outermostLoopHolding(XControlLocation const *Location) const;
-  /// The solver context of the selected guard terms of Transition. One
-  /// condition set per transition, so that the context manager keeps one
-  /// context for all direction tests over it.
+  /// The solver context of the selected guard terms of Transition, made
+  /// once per transition.
   Handle<SMTContext> guardTermContext(TransitionHandle Transition);
   /// " " + Stage + " " + the number of relations + " transitions", the
   /// time-limit texts of the data flows.
   std::string timeLimitStage(char const *Stage) const;
 
-  std::map<TransitionHandle, Handle<XConditionSet const>> guardTermConditions;
+  std::map<TransitionHandle, Handle<SMTContext>> guardTermContexts;
 };
 
 /// How deeply the bound computations of the data-flow method nest and how

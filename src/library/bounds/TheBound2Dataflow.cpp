@@ -16,7 +16,7 @@
 #include "common/TimeOutException.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/program/ArtificialXTerms.h"
-#include "library/program/XConditionSet.h"
+#include "library/program/HasSubTermChecker.h"
 #include "library/program/XTermRewriters.h"
 #include "library/solver/SMTContext.h"
 
@@ -85,11 +85,14 @@ std::string TheBound2::timeLimitStage(char const *Stage) const {
 }
 
 Handle<SMTContext> TheBound2::guardTermContext(TransitionHandle Transition) {
-  Handle<XConditionSet const> &Conditions = guardTermConditions[Transition];
-  if (!Conditions)
-    Conditions = XConditionSet::create(Transition->guardTerms.begin(),
-                                       Transition->guardTerms.end());
-  return environment->contextManager->getSMTContext(Conditions);
+  Handle<SMTContext> &Context = guardTermContexts[Transition];
+  // Below the shared root: a context of its own would cost a solver of its
+  // own, and every edge of the transition asks again.
+  if (!Context)
+    Context = BasicContext::create(environment->contextManager->getRoot(),
+                                   Transition->guardTerms.begin(),
+                                   Transition->guardTerms.end(), false);
+  return Context;
 }
 
 //===----------------------------------------------------------------------===//
@@ -335,7 +338,7 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
                                                Transition)) {
         Handle<XTerm const> S = simplifier.apply(
             XACExpr::createSum(Term->getType(), Term, B), 0);
-        if (S.get() != Term.get() && tb2::HasSubTermChecker(Term).check(S)) {
+        if (S.get() != Term.get() && HasSubTermChecker(Term).check(S)) {
           IsIncrement = false;
           Value = S;
           Compensated = true;

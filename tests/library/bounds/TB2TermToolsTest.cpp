@@ -155,12 +155,6 @@ TEST_F(TB2TermToolsTest, VariableContainmentAndSmallWalkers) {
   EXPECT_TRUE(WithoutI.check(plus(j, num(1))));
   EXPECT_FALSE(WithoutI.check(times(j, i)));
 
-  Term Sum = plus(i, j);
-  tb2::HasSubTermChecker WithoutSum(Sum);
-  EXPECT_FALSE(WithoutSum.check(times(Sum, k)));
-  // Another but equal sum is not the object looked for.
-  EXPECT_TRUE(WithoutSum.check(times(plus(i, j), k)));
-
   VariableExtractor::VariableSet Found;
   VariableExtractor Extractor(Found);
   Extractor.visitXTerm(plus(i, times(n, XArrayAccess::create(Int, a, j))));
