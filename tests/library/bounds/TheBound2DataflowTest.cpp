@@ -123,6 +123,26 @@ TEST_F(TheBound2DataflowTest, FlowingValuesNeedTheirOwnFlows) {
   EXPECT_TRUE(M->dataflowStack.empty());
 }
 
+TEST_F(TheBound2DataflowTest, AStepThatCannotBeTakenApartNeedsAGuard) {
+  getMirzelConfig()->warningLevel = 1;
+  looped({{i, times(num(2), i)}}, 0, {lt(i, n)});
+  looped({{j, times(num(2), j)}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  // Under i < n the doubled i is at most 2 * (n - 1): a reset to that.
+  EXPECT_EQ(0, run(i, modusUpper));
+  std::vector<Flow> const &Doubled = stored(true, i, 0);
+  ASSERT_EQ(1u, Doubled.size());
+  EXPECT_FALSE(Doubled[0]->isIncrement);
+  EXPECT_TRUE(same(simp(times(num(2), minus(n, num(1)))), Doubled[0]->value))
+      << text(Doubled[0]->value);
+  // Nothing bounds the doubled j.
+  std::string Out = captured([&] { EXPECT_EQ(2, run(j, modusUpper)); });
+  EXPECT_NE(std::string::npos,
+            Out.find("TB2: initial step extraction failed and was not "
+                     "compensated by condition substitution\n"))
+      << Out;
+}
+
 TEST_F(TheBound2DataflowTest, PointerStepsKeepTheirSign) {
   Term Back = XGetElementPtr::create(IntPtr, p, num(-1), {});
   looped({{p, Back}}, 0);
