@@ -45,10 +45,17 @@ Handle<XTerm const> maxOf(Handle<XTerm const> const &A,
 /// one increment value and additional increments of 0 are all that fold
 /// without losing a larger distance. A pointer counter (modus upper/lower)
 /// folds its resets by minimum too, and its increments unnegated, so only
-/// a single reset folds soundly. Inherited increments of two r-rule resets
-/// add up, and the fold keeps only one of them.
-bool foldsSoundly(TheBound2::TBUpdatesOverRF const &U) {
-  if (U.rRuleResets.size() > 1)
+/// a single reset folds soundly. The increments inherited by the r-rule
+/// from two variables add up, and the fold keeps only one of them (equal
+/// terms even merge in the set); RRuleVariables tells which variables the
+/// rule found reset.
+bool foldsSoundly(
+    TheBound2::TBUpdatesOverRF const &U,
+    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> const
+        &RRuleVariables) {
+  auto Reset = [](auto const &Entry) { return Entry.second; };
+  if (!U.rRuleResets.empty() &&
+      std::count_if(RRuleVariables.begin(), RRuleVariables.end(), Reset) > 1)
     return false;
   if (U.modus == modusUpper)
     return true;
@@ -413,7 +420,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       }
     }
     firstRFContext = SavedContext;
-    if (!foldsSoundly(*U)) {
+    if (!foldsSoundly(*U, RRuleCache)) {
       if (debug())
         llvm::outs() << strintendBound(0)
                      << "TB2: updates on RF " << M

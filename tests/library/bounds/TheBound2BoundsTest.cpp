@@ -198,6 +198,34 @@ TEST_F(TheBound2BoundsTest, AnIncreasingCounterPushedBackByTwoAmountsFails) {
   EXPECT_TRUE(same(Expected, bound(1))) << text(bound(1));
 }
 
+TEST_F(TheBound2BoundsTest, InheritedIncrementsOfTwoVariablesFail) {
+  // The middle level counts v and w up; the outer one hands either to the
+  // inner counter i and resets it. All that v and w gained reaches i, but
+  // the fold keeps one inherited increment (here both are n * max(0, 1)).
+  Handle<XVariable const> v = local("v", L), w = local("w", L);
+  auto run = [&](bool BothVariables) {
+    Relations.clear();
+    Locations.clear();
+    std::vector<CT> Outer{
+        looped({{a, minus(a, num(1))}, {i, v}, {v, num(0)}})};
+    if (BothVariables)
+      Outer.push_back(looped({{a, minus(a, num(1))}, {i, w}, {w, num(0)}}));
+    CT Count = looped({{j, minus(j, num(1))}, {v, plus(v, num(1))},
+                       {w, plus(w, num(1))}});
+    CT Down = looped({{i, minus(i, num(1))}});
+    M = makeWithEntry(
+        proof({{a, num(0), Outer}, {j, num(0), {Count}}, {i, num(0), {Down}}}),
+        {{a, m}, {j, n}, {v, num(0)}, {w, num(0)}, {i, num(0)}});
+    M->compute();
+    EXPECT_TRUE(bound(0) && bound(1));
+    return bound(2);
+  };
+  EXPECT_FALSE(run(true)) << text(bound(2));
+  // From one variable the rule holds: i gets what v gained, n in all.
+  Term FromOne = run(false);
+  EXPECT_TRUE(same(simp(max(n, num(0))), FromOne)) << text(FromOne);
+}
+
 TEST_F(TheBound2BoundsTest, LowerBoundsOfChangingIncrementsFail) {
   CT Any = looped({{k, plus(k, j)}});
   M = makeWithEntry(proof({{i, num(0), {looped({{i, minus(i, num(1))}})}}}),
