@@ -313,8 +313,8 @@ public:
     ComputationStatus status;
 
   private:
-    VariableBoundComputation(Handle<XVariable const> Variable,
-                             BoundModus Modus, ComputationStatus Status)
+    VariableBoundComputation(Handle<XVariable const> Variable, BoundModus Modus,
+                             ComputationStatus Status)
         : variable(std::move(Variable)), modus(Modus), status(Status) {}
   };
 
@@ -482,7 +482,8 @@ public:
   /// The bound of a counter that stands for the depth of a data structure.
   void doShadowRFBoundComputation(Handle<RFBoundComputation> Computation);
   /// The cached bound of RF (modulo Modulo when not empty), or empty.
-  Handle<XTerm const> getRFBound(unsigned RF, TransitionSet const &Modulo) const;
+  Handle<XTerm const> getRFBound(unsigned RF,
+                                 TransitionSet const &Modulo) const;
   /// Takes RF off rfStack and marks it failed.
   void setFailedRF(unsigned RF);
 
@@ -492,8 +493,8 @@ public:
   /// finished, 1 exactly one came back cyclic, 2 a failure (or two cyclic
   /// terms). Parent may be empty; RFIndex is -1 unless Terms is the
   /// counter of that RF.
-  int computeDataflow(TermModusMap &Terms,
-                      Handle<DataflowComputation> Parent, int RFIndex);
+  int computeDataflow(TermModusMap &Terms, Handle<DataflowComputation> Parent,
+                      int RFIndex);
   /// A new computation pushed on the stack (true), or one whose status
   /// tells what is known already.
   std::pair<bool, Handle<DataflowComputation>>
@@ -505,13 +506,11 @@ public:
                                      XControlLocation const *DefinedAt,
                                      TransitionHandle Transition, unsigned RF,
                                      int RFIndex, bool ParentStartedForRF);
-  IncDecDataflow computeNumericDataflow(BoundModus Modus,
-                                        Handle<XTerm const> Term,
-                                        Handle<XTerm const> Post,
-                                        TransitionHandle Transition,
-                                        unsigned RF, int RFIndex,
-                                        bool ParentStartedForRF,
-                                        bool Increasing, bool Decreasing);
+  IncDecDataflow
+  computeNumericDataflow(BoundModus Modus, Handle<XTerm const> Term,
+                         Handle<XTerm const> Post, TransitionHandle Transition,
+                         unsigned RF, int RFIndex, bool ParentStartedForRF,
+                         bool Increasing, bool Decreasing);
   IncDecDataflow computePointerDataflow(Handle<XTerm const> Term,
                                         Handle<XTerm const> Post,
                                         TransitionHandle Transition,
@@ -608,9 +607,9 @@ public:
   Update computeMultiPointerUpdate(Update const &U, Handle<Dataflow const> Flow,
                                    int RF, int CurrentRF);
   /// (reset, increment) of V on Transition among its stored flows.
-  std::pair<bool, bool> isResetOrIncrementOnTransition(Handle<XVariable const> V,
-                                                      BoundModus Modus,
-                                                      TransitionHandle Transition);
+  std::pair<bool, bool>
+  isResetOrIncrementOnTransition(Handle<XVariable const> V, BoundModus Modus,
+                                 TransitionHandle Transition);
   void log(BoundModus Modus, Update const &U, int RF) const;
   /// Four blanks per bound computation under way beyond A.
   std::string strintendBound(int A) const;

@@ -404,8 +404,7 @@ std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
   Handle<XTerm const> ResetTerm = Meta->second->getResetTerm();
   if (!ResetTerm)
     return None;
-  Handle<XTerm const> Inherited =
-      Meta->second->getIncrementTerm(F->transition);
+  Handle<XTerm const> Inherited = Meta->second->getIncrementTerm(F->transition);
   if (Inherited && Direction != modusUpper)
     Inherited = XNegate::create(Inherited);
 

@@ -143,8 +143,8 @@ TheBound2::startDataflowComputation(Handle<XTerm const> Term,
   auto Failed = failedDataflowComputations.find(Term);
   if (Failed != failedDataflowComputations.end() &&
       (Failed->second == modusUpperLower || Failed->second == Modus))
-    return std::make_pair(false, DataflowComputation::create(Term, Modus,
-                                                             FAILED));
+    return std::make_pair(false,
+                          DataflowComputation::create(Term, Modus, FAILED));
 
   auto Computed = computedDataflowTerms.find(Term);
   bool Known = Computed != computedDataflowTerms.end();
@@ -238,10 +238,11 @@ void TheBound2::doDataflowComputation(Handle<DataflowComputation> C,
   }
 }
 
-TheBound2::IncDecDataflow TheBound2::computeDataflowEdge(
-    BoundModus Modus, Handle<XTerm const> Term,
-    XControlLocation const *DefinedAt, TransitionHandle Transition,
-    unsigned RF, int RFIndex, bool ParentStartedForRF) {
+TheBound2::IncDecDataflow
+TheBound2::computeDataflowEdge(BoundModus Modus, Handle<XTerm const> Term,
+                               XControlLocation const *DefinedAt,
+                               TransitionHandle Transition, unsigned RF,
+                               int RFIndex, bool ParentStartedForRF) {
   IncDecDataflow None;
   Handle<XTerm const> Post = simplifier.apply(
       tb2::performTransition(Term, Transition, *environment, DefinedAt), 0);
@@ -291,8 +292,8 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
   // on the transitions of that ranking function.
   if (RFIndex != -1 && static_cast<int>(RF) == RFIndex && Incremental) {
     if (debug())
-      llvm::outs() << strintendDF(0) << "skipped incremental RF update "
-                   << Term << " <- " << Post << "\n";
+      llvm::outs() << strintendDF(0) << "skipped incremental RF update " << Term
+                   << " <- " << Post << "\n";
     return Result;
   }
 
@@ -333,11 +334,10 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
     BoundModus Direction = Increasing ? modusUpper : modusLower;
     bool AsReset = !IsIncrement;
     if (IsIncrement) {
-      if (Handle<XTerm const> B =
-              conditionBoundSubstitution.apply(Direction, Step.step,
-                                               Transition)) {
-        Handle<XTerm const> S = simplifier.apply(
-            XACExpr::createSum(Term->getType(), Term, B), 0);
+      if (Handle<XTerm const> B = conditionBoundSubstitution.apply(
+              Direction, Step.step, Transition)) {
+        Handle<XTerm const> S =
+            simplifier.apply(XACExpr::createSum(Term->getType(), Term, B), 0);
         if (S.get() != Term.get() && HasSubTermChecker(Term).check(S)) {
           IsIncrement = false;
           Value = S;
@@ -384,10 +384,11 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
   return Result;
 }
 
-TheBound2::IncDecDataflow TheBound2::computePointerDataflow(
-    Handle<XTerm const> Term, Handle<XTerm const> Post,
-    TransitionHandle Transition, unsigned RF, bool Increasing,
-    bool Decreasing) {
+TheBound2::IncDecDataflow
+TheBound2::computePointerDataflow(Handle<XTerm const> Term,
+                                  Handle<XTerm const> Post,
+                                  TransitionHandle Transition, unsigned RF,
+                                  bool Increasing, bool Decreasing) {
   IncDecDataflow Result;
   StepExtraction Step = extractPointerStep(Term, Post);
   if (Step.status == 2) {
@@ -422,9 +423,10 @@ TheBound2::IncDecDataflow TheBound2::computePointerDataflow(
   return Result;
 }
 
-TheBound2::IncDecDataflow TheBound2::computeBooleanDataflow(
-    Handle<XTerm const>, Handle<XTerm const> Post, TransitionHandle Transition,
-    unsigned RF, bool Increasing, bool Decreasing) {
+TheBound2::IncDecDataflow
+TheBound2::computeBooleanDataflow(Handle<XTerm const>, Handle<XTerm const> Post,
+                                  TransitionHandle Transition, unsigned RF,
+                                  bool Increasing, bool Decreasing) {
   IncDecDataflow Result;
   Handle<XTerm const> Value;
   if (auto *Choice = llvm::dyn_cast<XITEExpr>(Post.get())) {
@@ -495,8 +497,7 @@ int TheBound2::splitTermAndComputeDataflow(BoundModus Modus,
 void TheBound2::finishDataflowComputation(Handle<DataflowComputation> C) {
   if (C->status == FAILED) {
     if (debug())
-      llvm::outs() << "computation of data flow for " << C->term
-                   << " failed\n";
+      llvm::outs() << "computation of data flow for " << C->term << " failed\n";
     // The computations above it are unresolved members of a part that can
     // no longer be resolved: they go with it, failed.
     auto Own = std::find(dataflowStack.begin(), dataflowStack.end(), C);

@@ -49,10 +49,9 @@ Handle<XTerm const> maxOf(Handle<XTerm const> const &A,
 /// from two variables add up, and the fold keeps only one of them (equal
 /// terms even merge in the set); RRuleVariables tells which variables the
 /// rule found reset.
-bool foldsSoundly(
-    TheBound2::TBUpdatesOverRF const &U,
-    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> const
-        &RRuleVariables) {
+bool foldsSoundly(TheBound2::TBUpdatesOverRF const &U,
+                  std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> const
+                      &RRuleVariables) {
   auto Reset = [](auto const &Entry) { return Entry.second; };
   if (!U.rRuleResets.empty() &&
       std::count_if(RRuleVariables.begin(), RRuleVariables.end(), Reset) > 1)
@@ -85,18 +84,16 @@ Handle<TheBound2::RFBoundComputation>
 TheBound2::RFBoundComputation::create(Handle<LocalRankingFunction> LRF,
                                       BoundModus Modus,
                                       ComputationStatus Status) {
-  return Handle<RFBoundComputation>(
-      new RFBoundComputation(LRF, Modus, Status));
+  return Handle<RFBoundComputation>(new RFBoundComputation(LRF, Modus, Status));
 }
 
 void TheBound2::TBUpdatesOverRF::getUpdatesModulo(
     UpdateMap const &Updates, TermSet &Outside, TermSet &Inside,
     TransitionSet const &Modulo) const {
   for (auto const &Entry : Updates) {
-    bool AllInside =
-        !Modulo.empty() && std::includes(Modulo.begin(), Modulo.end(),
-                                         Entry.second.begin(),
-                                         Entry.second.end());
+    bool AllInside = !Modulo.empty() &&
+                     std::includes(Modulo.begin(), Modulo.end(),
+                                   Entry.second.begin(), Entry.second.end());
     if (AllInside)
       Inside.insert(Entry.first);
     else
@@ -104,10 +101,8 @@ void TheBound2::TBUpdatesOverRF::getUpdatesModulo(
   }
 }
 
-Handle<XTerm const>
-TheBound2::TBUpdatesOverRF::foldUpdates(bool Increasing,
-                                        Handle<XTerm const> Bound,
-                                        TransitionSet const &Modulo) {
+Handle<XTerm const> TheBound2::TBUpdatesOverRF::foldUpdates(
+    bool Increasing, Handle<XTerm const> Bound, TransitionSet const &Modulo) {
   auto fold = [&](TermSet const &Terms) {
     return foldTermSetToMaxMin(modus, Terms);
   };
@@ -309,7 +304,8 @@ TheBound2::startRFBoundComputation(Handle<LocalRankingFunction> LRF,
   auto Failed = failedBoundComputations.find(Counter);
   if (Failed != failedBoundComputations.end() &&
       (Failed->second == modusUpperLower || Failed->second == Modus))
-    return std::make_pair(false, RFBoundComputation::create(LRF, Modus, FAILED));
+    return std::make_pair(false,
+                          RFBoundComputation::create(LRF, Modus, FAILED));
 
   auto InProgress = boundComputationsInProgress.find(Counter);
   if (InProgress != boundComputationsInProgress.end()) {
@@ -334,7 +330,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
   int OwnRF = static_cast<int>(Computation->rf);
 
   BoundModus M0 = tb2::isPointerType(Counter->getType()) ? modusUpperLower
-                                                          : Computation->modus;
+                                                         : Computation->modus;
   TermModusMap Wanted;
   Wanted[Counter] = M0;
   if (computeDataflow(Wanted, Handle<DataflowComputation>(), OwnRF) == 2) {
@@ -422,8 +418,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
     firstRFContext = SavedContext;
     if (!foldsSoundly(*U, RRuleCache)) {
       if (debug())
-        llvm::outs() << strintendBound(0)
-                     << "TB2: updates on RF " << M
+        llvm::outs() << strintendBound(0) << "TB2: updates on RF " << M
                      << " do not fold into a bound\n";
       Computation->status = FAILED;
       return;

@@ -93,7 +93,8 @@ int TB2InvariantStatistics::getRecursionDepth(Handle<XTerm const> Term) {
   return termDepths[Term];
 }
 
-TheBound2::TermSet &TB2InvariantStatistics::getAllRecursiveUpdates(unsigned RF) {
+TheBound2::TermSet &
+TB2InvariantStatistics::getAllRecursiveUpdates(unsigned RF) {
   auto Known = rfRecursiveUpdates.find(RF);
   if (Known != rfRecursiveUpdates.end())
     return Known->second;
@@ -222,8 +223,8 @@ int TheBound2::getLengthOfMaximalUpdateChain(XControlLocation const *Location) {
       continue;
     if (rankingFunctions[I]->failed)
       continue;
-    Max = std::max(Max, getLengthOfUpdateChain(static_cast<unsigned>(I),
-                                               Visited));
+    Max = std::max(Max,
+                   getLengthOfUpdateChain(static_cast<unsigned>(I), Visited));
   }
   return static_cast<int>(Max);
 }

@@ -105,8 +105,8 @@ void TheBound2::MetaVariableBound::computeModuloRFBoundsForIncrementingRFs(
     if (U->rf < 0)
       U->moduloRFBound = XIntConstant::create(1);
     else
-      U->moduloRFBound = Method.getRFBound(static_cast<unsigned>(U->rf),
-                                           resettingTransitions);
+      U->moduloRFBound =
+          Method.getRFBound(static_cast<unsigned>(U->rf), resettingTransitions);
   }
 }
 
@@ -163,15 +163,16 @@ TheBound2::performVariableBoundComputation(BoundModus Modus,
         boundComputationsInProgress.erase(InProgress);
     }
     if (C->status == FAILED) {
-      auto Inserted = failedBoundComputations.insert(std::make_pair(
-          Handle<XTerm const>(V), C->modus));
+      auto Inserted = failedBoundComputations.insert(
+          std::make_pair(Handle<XTerm const>(V), C->modus));
       if (!Inserted.second)
         Inserted.first->second = modusUpperLower;
     }
   }
   if (C->status == FAILED && debug())
-    llvm::outs() << "computation of variable bound of " << Handle<XTerm const>(V)
-                 << " " << getModusName(Modus) << " failed\n";
+    llvm::outs() << "computation of variable bound of "
+                 << Handle<XTerm const>(V) << " " << getModusName(Modus)
+                 << " failed\n";
   return C;
 }
 
@@ -194,8 +195,8 @@ TheBound2::startVariableBoundComputation(BoundModus Modus,
                             VariableBoundComputation::create(V, Modus, NORMAL));
     if (debug())
       llvm::outs() << strintendBound(0) << "compute "
-                   << (Modus == modusUpper ? "upper" : "lower")
-                   << " bound of " << Term << "\n";
+                   << (Modus == modusUpper ? "upper" : "lower") << " bound of "
+                   << Term << "\n";
   }
 
   auto InProgress = boundComputationsInProgress.find(Term);
@@ -217,8 +218,8 @@ TheBound2::startVariableBoundComputation(BoundModus Modus,
                         VariableBoundComputation::create(V, Modus, NORMAL));
 }
 
-void TheBound2::doVariableBoundComputation(
-    Handle<VariableBoundComputation> C, int RF) {
+void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
+                                           int RF) {
   MirzelConfig const &Config = *getMirzelConfig();
   if (C->modus == modusUpperLower) {
     Handle<VariableBoundComputation> D =
@@ -421,10 +422,8 @@ TheBound2::Update TheBound2::computeMultiPointerUpdate(Update const &U,
   return Result;
 }
 
-std::pair<bool, bool>
-TheBound2::isResetOrIncrementOnTransition(Handle<XVariable const> V,
-                                          BoundModus Modus,
-                                          TransitionHandle Transition) {
+std::pair<bool, bool> TheBound2::isResetOrIncrementOnTransition(
+    Handle<XVariable const> V, BoundModus Modus, TransitionHandle Transition) {
   DataflowStore const &Store =
       Modus == modusUpper ? increasingDataflows : decreasingDataflows;
   auto Flows = Store.find(V);
@@ -451,8 +450,8 @@ std::string TheBound2::strintendBound(int A) const {
   return std::string(4 * static_cast<size_t>(N > 0 ? N : 0), ' ');
 }
 
-bool TheBound2::registerUpdate(BoundModus Modus, Update &U,
-                               TermSet &Increments, TermSet &Resets, int RF) {
+bool TheBound2::registerUpdate(BoundModus Modus, Update &U, TermSet &Increments,
+                               TermSet &Resets, int RF) {
   U.value = simplifier.apply(U.value, 0);
   bool New = (U.isIncrement ? Increments : Resets).insert(U.value).second;
   if (New)

@@ -57,8 +57,8 @@ TEST_F(TheBound2BoundsTest, AnInnerLoopResetByItsOuterLoop) {
                     {{i, m}, {j, num(0)}});
   M->compute();
   Term OuterBound = bound(0);
-  EXPECT_TRUE(same(simp(pos(times(num(1), pos(minus(m, num(0)))))),
-                   OuterBound));
+  EXPECT_TRUE(
+      same(simp(pos(times(num(1), pos(minus(m, num(0)))))), OuterBound));
   // The value on entry once, and n each time the outer loop runs.
   Term Expected = simp(pos(plus(times(num(1), pos(minus(num(0), num(0)))),
                                 times(OuterBound, pos(minus(n, num(0)))))));
@@ -84,8 +84,7 @@ TEST_F(TheBound2BoundsTest, ModuloIncrementsStillCountAsOftenAsTheyRun) {
                     {{i, m}, {j, n}});
   M->compute();
   Term OnEntry = times(num(1), pos(minus(n, num(0))));
-  Term Expected =
-      simp(pos(plus(OnEntry, times(bound(0), pos(num(1))))));
+  Term Expected = simp(pos(plus(OnEntry, times(bound(0), pos(num(1))))));
   EXPECT_TRUE(same(Expected, bound(1))) << text(bound(1));
   Term Modulo = M->getRFBound(1, {Outer->associatedTransition});
   EXPECT_TRUE(same(Expected, Modulo)) << text(Modulo);
@@ -111,16 +110,15 @@ TEST_F(TheBound2BoundsTest, TheStepDividesAndMustNotBeNegative) {
     Term Expected;
   } const Cases[] = {
       {num(1), simp(pos(Distance))},
-      {num(2), simp(pos(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV,
-                                              Distance, num(2),
-                                              XBinaryOpExpr::CEIL)))},
-      {n, simp(pos(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, Distance,
-                                         max(num(1), n),
-                                         XBinaryOpExpr::CEIL)))},
+      {num(2), simp(pos(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, Distance,
+                                              num(2), XBinaryOpExpr::CEIL)))},
+      {n,
+       simp(pos(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, Distance,
+                                      max(num(1), n), XBinaryOpExpr::CEIL)))},
   };
   for (Case const &C : Cases) {
-    LRF F = TheBound2::LocalRankingFunction::create(0, num(0), i, C.Step,
-                                                    false, false);
+    LRF F = TheBound2::LocalRankingFunction::create(0, num(0), i, C.Step, false,
+                                                    false);
     EXPECT_EQ(TheBound2::NORMAL, M->computeRFBound(F)) << text(C.Step);
     EXPECT_TRUE(same(C.Expected, bound(0)))
         << text(C.Step) << ": " << text(bound(0));
@@ -128,9 +126,8 @@ TEST_F(TheBound2BoundsTest, TheStepDividesAndMustNotBeNegative) {
 
   LRF Backwards = TheBound2::LocalRankingFunction::create(0, num(0), i, num(-1),
                                                           false, false);
-  std::string Out = captured([&] {
-    EXPECT_EQ(TheBound2::FAILED, M->computeRFBound(Backwards));
-  });
+  std::string Out = captured(
+      [&] { EXPECT_EQ(TheBound2::FAILED, M->computeRFBound(Backwards)); });
   EXPECT_NE(std::string::npos,
             Out.find("TB2: counter is increasing but decremented"))
       << Out;
@@ -162,8 +159,7 @@ TEST_F(TheBound2BoundsTest, TheArtificialEntryCounterRunsOnce) {
   getMirzelConfig()->enableBackwardSubstitution = false;
   M = make(proof({{Art, num(0), {Once}}}));
   M->compute();
-  EXPECT_TRUE(same(simp(pos(times(num(1), pos(minus(Art, num(0)))))),
-                   bound(0)))
+  EXPECT_TRUE(same(simp(pos(times(num(1), pos(minus(Art, num(0)))))), bound(0)))
       << text(bound(0));
 }
 
@@ -177,9 +173,8 @@ TEST_F(TheBound2BoundsTest, AnIncreasingCounterPushedBackByTwoAmountsFails) {
   CT ByOne = looped({{a, minus(a, num(1))}, {i, minus(i, num(1))}});
   CT ByFive = looped({{a, minus(a, num(1))}, {i, minus(i, num(5))}});
   CT Up = looped({{i, plus(i, num(1))}}, 1, {lt(i, n)});
-  M = makeWithEntry(
-      proof({{a, num(0), {ByOne, ByFive}}, {i, n, {Up}, true}}),
-      {{a, m}, {i, num(0)}});
+  M = makeWithEntry(proof({{a, num(0), {ByOne, ByFive}}, {i, n, {Up}, true}}),
+                    {{a, m}, {i, num(0)}});
   M->compute();
   EXPECT_TRUE(bound(0));
   EXPECT_FALSE(bound(1));
@@ -206,12 +201,11 @@ TEST_F(TheBound2BoundsTest, InheritedIncrementsOfTwoVariablesFail) {
   auto run = [&](bool BothVariables) {
     Relations.clear();
     Locations.clear();
-    std::vector<CT> Outer{
-        looped({{a, minus(a, num(1))}, {i, v}, {v, num(0)}})};
+    std::vector<CT> Outer{looped({{a, minus(a, num(1))}, {i, v}, {v, num(0)}})};
     if (BothVariables)
       Outer.push_back(looped({{a, minus(a, num(1))}, {i, w}, {w, num(0)}}));
-    CT Count = looped({{j, minus(j, num(1))}, {v, plus(v, num(1))},
-                       {w, plus(w, num(1))}});
+    CT Count = looped(
+        {{j, minus(j, num(1))}, {v, plus(v, num(1))}, {w, plus(w, num(1))}});
     CT Down = looped({{i, minus(i, num(1))}});
     M = makeWithEntry(
         proof({{a, num(0), Outer}, {j, num(0), {Count}}, {i, num(0), {Down}}}),
@@ -320,10 +314,10 @@ TEST_F(TheBound2BoundsTest, FoldsOfVariableBounds) {
     U->bound = j;
     Meta->updates.push_back(U);
   }
-  EXPECT_TRUE(same(simp(plus(max(m, n), times(j, max(k, num(0))))),
-                   Upper.get()));
-  EXPECT_TRUE(same(simp(plus(min(m, n), times(j, min(k, num(0))))),
-                   Lower.get()));
+  EXPECT_TRUE(
+      same(simp(plus(max(m, n), times(j, max(k, num(0))))), Upper.get()));
+  EXPECT_TRUE(
+      same(simp(plus(min(m, n), times(j, min(k, num(0))))), Lower.get()));
   // Additional increments add their max (min) with 0, kept in the set.
   Upper.additionalIncrements.insert(a);
   EXPECT_TRUE(
@@ -359,18 +353,17 @@ TEST_F(TheBound2BoundsTest, TheRRuleAppliesToOneResetVariable) {
   };
 
   auto Rule = M->applyRrule(modusUpper, flow(plus(v, num(2)), Hand), Cache);
-  EXPECT_TRUE(same(num(2), simp(Rule.first.value)))
-      << text(Rule.first.value);
+  EXPECT_TRUE(same(num(2), simp(Rule.first.value))) << text(Rule.first.value);
   EXPECT_TRUE(same(simp(times(n, max(num(1), num(0)))), Rule.second.value))
       << text(Rule.second.value);
   EXPECT_TRUE(Cache.at(v));
 
   // Not on a transition that leaves v alone, nor for the value on entry,
   // a product, or a value of two variables.
-  for (auto const &Case : {std::make_pair(Term(v), Count),
-                           std::make_pair(Term(v), CT()),
-                           std::make_pair(times(num(2), v), Hand),
-                           std::make_pair(plus(v, k), Hand)}) {
+  for (auto const &Case :
+       {std::make_pair(Term(v), Count), std::make_pair(Term(v), CT()),
+        std::make_pair(times(num(2), v), Hand),
+        std::make_pair(plus(v, k), Hand)}) {
     Cache.clear();
     auto None = M->applyRrule(modusUpper, flow(Case.first, Case.second), Cache);
     EXPECT_FALSE(None.first.value) << text(Case.first);

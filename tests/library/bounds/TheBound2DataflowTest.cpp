@@ -18,8 +18,8 @@ protected:
   /// The stored flows of T in one direction, under ranking function RF.
   std::vector<Flow> const &stored(bool Increasing, Term T, int RF) {
     static std::vector<Flow> const None;
-    TheBound2::DataflowStore &Store = Increasing ? M->increasingDataflows
-                                                 : M->decreasingDataflows;
+    TheBound2::DataflowStore &Store =
+        Increasing ? M->increasingDataflows : M->decreasingDataflows;
     auto ByTerm = Store.find(T);
     if (ByTerm == Store.end())
       return None;
@@ -46,8 +46,7 @@ protected:
 TEST_F(TheBound2DataflowTest, FlowsByDirectionAndRankingFunction) {
   CT Up = looped({{i, plus(i, num(1))}}, 1), ToN = looped({{i, n}}, 0),
      Down = looped({{i, minus(i, num(2))}}, 1), Other = looped({{j, k}}, 0);
-  M = makeWithEntry(SCS::RnkFnctForEdgeFreeSys::create(system({})),
-                    {{i, m}});
+  M = makeWithEntry(SCS::RnkFnctForEdgeFreeSys::create(system({})), {{i, m}});
   EXPECT_EQ(0, run(i, modusUpperLower));
   EXPECT_TRUE(M->dataflowStack.empty());
   EXPECT_EQ(modusUpperLower, M->computedDataflowTerms.at(i));

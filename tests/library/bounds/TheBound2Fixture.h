@@ -51,8 +51,9 @@ protected:
   }
   /// The method over RF whose values on entry are Initial: every variable
   /// defined at l has a value on entry, itself where Initial gives none.
-  std::unique_ptr<TheBound2> makeWithEntry(Handle<SCS::RankingFunction const> RF,
-                                           Bindings const &Initial) {
+  std::unique_ptr<TheBound2>
+  makeWithEntry(Handle<SCS::RankingFunction const> RF,
+                Bindings const &Initial) {
     return std::unique_ptr<TheBound2>(
         new TheBound2(RF, Relations, *Env, &Checker, substitution(Initial),
                       &AtLoop, Tree.get(), &Locations));
@@ -101,9 +102,9 @@ protected:
     T->addSubstitution(L, U);
     T->id = ++NextId;
     T->coveringRankingFunction = RF;
-    CT C(new CounterSystem::CounterTransition(
-        XSubstitution::create(), XSubstitution::create(),
-        XSubstitution::create(), T));
+    CT C(new CounterSystem::CounterTransition(XSubstitution::create(),
+                                              XSubstitution::create(),
+                                              XSubstitution::create(), T));
     Locations[L].insert(C);
     return C;
   }
