@@ -254,6 +254,12 @@ TEST_F(TheBound2BoundsTest, VariableBoundsFoldResetsAndIncrements) {
   // Values over the entry need nothing.
   Term Fixed = plus(n, num(1));
   EXPECT_EQ(Fixed.get(), M->computeVariableBound(modusUpper, Fixed).get());
+  // A comparison stops the walk before its variables: only one over the
+  // entry is its own bound.
+  Term OverEntry = lt(n, m);
+  EXPECT_EQ(OverEntry.get(),
+            M->computeVariableBound(modusUpper, OverEntry).get());
+  EXPECT_FALSE(M->computeVariableBound(modusUpper, lt(k, n)));
 
   // Upward: the larger reset plus n runs of the increment; downward: the
   // smaller reset.
