@@ -389,6 +389,19 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       if (!Upd.value)
         continue;
       if (!DF->chainedFlows.empty()) {
+        // A flow carried round a cycle resets the counter where its last
+        // edge runs. Filed under another ranking function (its own, being
+        // on a closed cycle), it would count as often as that one runs,
+        // though it can come again on every run of the edge's; only an
+        // edge of this ranking function or a later one cannot lengthen it.
+        int Edge = DF->chainedFlows.back()->rf;
+        if (Edge != M && Edge < OwnRF) {
+          if (debug())
+            llvm::outs() << strintendBound(0)
+                         << "TB2: value carried round a cycle on RF " << Edge
+                         << "\n";
+          return fail();
+        }
         Handle<XTerm const> Add = addAdditionalIncrements(Upd, M0, DF, true);
         if (!Add)
           return fail();

@@ -220,6 +220,19 @@ TEST_F(TheBound2BoundsTest, InheritedIncrementsOfTwoVariablesFail) {
   EXPECT_TRUE(same(simp(max(n, num(0))), FromOne)) << text(FromOne);
 }
 
+TEST_F(TheBound2BoundsTest, AValueCarriedRoundACycleFails) {
+  // The outer level swaps i and j, adding 1: j's value on entry reaches i
+  // on its first run, after i ran down its own (10 + 10 + m inner runs in
+  // all); filed with the values on entry, it would count once with i's.
+  CT Swap = looped({{a, minus(a, num(1))}, {i, plus(j, num(1))}, {j, i}});
+  CT Down = looped({{i, minus(i, num(1))}});
+  M = makeWithEntry(proof({{a, num(0), {Swap}}, {i, num(0), {Down}}}),
+                    {{a, m}, {i, num(10)}, {j, num(10)}});
+  M->compute();
+  EXPECT_TRUE(bound(0));
+  EXPECT_FALSE(bound(1)) << text(bound(1));
+}
+
 TEST_F(TheBound2BoundsTest, LowerBoundsOfChangingIncrementsFail) {
   CT Any = looped({{k, plus(k, j)}});
   M = makeWithEntry(proof({{i, num(0), {looped({{i, minus(i, num(1))}})}}}),
