@@ -120,6 +120,8 @@ TEST_F(TheBound2DataflowTest, FlowingValuesNeedTheirOwnFlows) {
   EXPECT_EQ(0, run(k, modusUpper));
   EXPECT_EQ(modusLower, M->computedDataflowTerms.at(a));
   EXPECT_TRUE(M->dataflowStack.empty());
+  // Nothing flows into a: computed, but no entry in the stores.
+  EXPECT_FALSE(M->decreasingDataflows.count(a));
 }
 
 TEST_F(TheBound2DataflowTest, AStepThatCannotBeTakenApartNeedsAGuard) {
@@ -187,6 +189,38 @@ TEST_F(TheBound2DataflowTest, SwappedVariablesFormOneCycle) {
   std::vector<Flow> const &IntoJ = stored(true, j, -1);
   ASSERT_EQ(2u, IntoJ.size());
   EXPECT_TRUE(same(num(1), IntoJ[1]->chainedFlows.at(0)->value));
+}
+
+TEST_F(TheBound2DataflowTest, ACycleOverTwoTransitions) {
+  getMirzelConfig()->warningLevel = 1;
+  CT Copy = looped({{i, j}}, 0), Next = looped({{j, plus(i, num(1))}}, 1);
+  M = makeWithEntry(SCS::RnkFnctForEdgeFreeSys::create(system({})),
+                    {{i, m}, {j, n}});
+  std::string Out = captured([&] { EXPECT_EQ(0, run(i, modusUpper)); });
+  // Neither transition resets the other variable.
+  EXPECT_NE(std::string::npos, Out.find("TB2: NOT STRATIFIABLE\n")) << Out;
+  // The step 1 of Next goes round as an increment; the step 0 of Copy
+  // moves nothing.
+  for (Term T : {Term(i), Term(j)}) {
+    EXPECT_TRUE(stored(true, T, 0).empty() ||
+                !stored(true, T, 0).back()->isIncrement)
+        << text(T);
+    ASSERT_FALSE(stored(true, T, 1).empty()) << text(T);
+    EXPECT_EQ(std::vector<std::string>{"increment 1"},
+              describe({stored(true, T, 1).back()}));
+  }
+  // Off a closed cycle, a carried value is filed under the ranking
+  // function of the edge that carried it last.
+  std::vector<Flow> const &IntoI = stored(true, i, 0);
+  ASSERT_EQ(1u, IntoI.size());
+  EXPECT_TRUE(same(n, IntoI[0]->value));
+  EXPECT_EQ(Copy->associatedTransition,
+            IntoI[0]->chainedFlows.at(0)->transition);
+  std::vector<Flow> const &IntoJ = stored(true, j, 1);
+  ASSERT_EQ(2u, IntoJ.size());
+  EXPECT_TRUE(same(m, IntoJ[0]->value));
+  EXPECT_EQ(Next->associatedTransition,
+            IntoJ[0]->chainedFlows.at(0)->transition);
 }
 
 TEST_F(TheBound2DataflowTest, AnIncrementOfACyclicVariableFails) {
