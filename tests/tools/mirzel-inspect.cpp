@@ -305,7 +305,7 @@ void printCounterSystem(MirzelResult const &Result,
       TransitionSystem::Transition const &T = *CT->associatedTransition;
       bool Kept = Counters.counterTransitions.count(CT);
       outs() << "    counter transition" << (Kept ? "" : " (equal to another)")
-             << (T.locations ? "" : ", unrolled or made up") << "\n";
+             << "\n";
       outs() << "      guard terms:\n";
       for (Handle<XTerm const> const &G : T.guardTerms)
         outs() << "        " << flat(G) << "\n";
