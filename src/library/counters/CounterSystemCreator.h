@@ -251,7 +251,7 @@ private:
   /// EntryValue are set.
   bool identifies(Handle<XVariable const> V, Handle<XTerm const> T,
                   XControlLocation const *X, XControlLocation const *L,
-                  Handle<XPath const> const &P,
+                  Handle<XPathSubstitution const> const &PS,
                   Handle<XSubstitution const> const &AtL,
                   XPathSubstitutor &ToStart, bool WithholdIdentification,
                   Handle<XVariable const> &Outer,

@@ -39,7 +39,7 @@ bool mayBeIdentified(XType const *T) {
 
 bool CounterSystemCreator::identifies(
     Handle<XVariable const> V, Handle<XTerm const> T, XControlLocation const *X,
-    XControlLocation const *L, Handle<XPath const> const &P,
+    XControlLocation const *L, Handle<XPathSubstitution const> const &PS,
     Handle<XSubstitution const> const &AtL, XPathSubstitutor &ToStart,
     bool WithholdIdentification, Handle<XVariable const> &Outer,
     Handle<XTerm const> &EntryValue) {
@@ -70,7 +70,7 @@ bool CounterSystemCreator::identifies(
   Handle<XTerm const> NewValue = AtL->map(W);
   if (!NewValue)
     NewValue = W;
-  XPathSubstitutor AtX(P->substitution, X, Program, memoryState, true);
+  XPathSubstitutor AtX(PS, X, Program, memoryState, true);
   Handle<XTerm const> AtXValue = AtX.apply(NewValue);
   if (!AtXValue)
     return false;
@@ -120,7 +120,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
         Handle<XTerm const> T = Binding.second;
         Handle<XVariable const> W;
         Handle<XTerm const> EntryValue;
-        if (identifies(V, T, X, L, P, AtL, ToStart, WithholdIdentification, W,
+        if (identifies(V, T, X, L, PS, AtL, ToStart, WithholdIdentification, W,
                        EntryValue)) {
           Identification->insert(V, W);
           Handle<XSubstitution> &Values = IdentifiedValues[W];
