@@ -319,6 +319,14 @@ TEST_F(PipelineTest, DebugTraceOfANest) {
   EXPECT_NE(std::string::npos, Program) << Trace;
   EXPECT_LT(Values, Program);
   EXPECT_EQ(std::string::npos, Trace.find("no unique preheader"));
+  // The counter system comes between the program's computation and its
+  // print, with its transitions counted.
+  std::size_t Builder = Trace.find("created transition system creator!\n");
+  std::size_t Counted = Trace.find("number of transitions: 1\n"
+                                   "number of incons transitions: 0\n");
+  EXPECT_LT(Values, Builder) << Trace;
+  EXPECT_LT(Builder, Counted) << Trace;
+  EXPECT_LT(Counted, Program) << Trace;
 }
 
 // The end-to-end time-out fixture: the paths of f's loop depend on eighteen
