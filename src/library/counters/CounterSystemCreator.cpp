@@ -217,7 +217,10 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
   for (Handle<XPath const> const &P : LoopPaths) {
     ++numberOfPaths;
     PathSet Paths{P};
-    if (MayUnroll && pathNeedsUnrolling(P, L)) {
+    // The answer for P serves again below when P is not unrolled.
+    bool Asked = MayUnroll;
+    bool PNeedsUnrolling = MayUnroll && pathNeedsUnrolling(P, L);
+    if (PNeedsUnrolling) {
       if (Config->debugLevel > 1) {
         llvm::outs() << "going to unroll: \n";
         P->print();
@@ -255,7 +258,9 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       }
       bool StillNeedsUnrolling = false;
       bool WithholdIdentification = false;
-      if (!Config->disalbeUnrolling && pathNeedsUnrolling(Path, L)) {
+      if (!Config->disalbeUnrolling &&
+          (Path == P && Asked ? PNeedsUnrolling
+                              : pathNeedsUnrolling(Path, L))) {
         if (Entry)
           Entry->stillNeedsUnrolling = true;
         if (Config->debugLevel > 0) {
