@@ -218,7 +218,6 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
     ++numberOfPaths;
     PathSet Paths{P};
     // The answer for P serves again below when P is not unrolled.
-    bool Asked = MayUnroll;
     bool PNeedsUnrolling = MayUnroll && pathNeedsUnrolling(P, L);
     if (PNeedsUnrolling) {
       if (Config->debugLevel > 1) {
@@ -259,8 +258,8 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       bool StillNeedsUnrolling = false;
       bool WithholdIdentification = false;
       if (!Config->disalbeUnrolling &&
-          (Path == P && Asked ? PNeedsUnrolling
-                              : pathNeedsUnrolling(Path, L))) {
+          (Path == P && MayUnroll ? PNeedsUnrolling
+                                  : pathNeedsUnrolling(Path, L))) {
         if (Entry)
           Entry->stillNeedsUnrolling = true;
         if (Config->debugLevel > 0) {
