@@ -2,7 +2,9 @@
 
 #include "driver/LLVMInterface.h"
 
+#include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
+#include "library/counters/CounterSystemCreator.h"
 #include "common/MirzelResult.h"
 #include "driver/ResultFiles.h"
 #include "common/TimeOutException.h"
@@ -252,18 +254,51 @@ public:
     });
   }
 
-  /// The stages after the program. The two checkers judge whether a term
-  /// is defined where the nest is entered and within its loops; they and
+  /// The stages after the program: the counter system of the nest below
+  /// Header under the time limit (Top is where whole-function mode enters
+  /// the top-level loops, null per loop nest), then the result computation
+  /// at nesting Level. AfterCounterSystem runs within the time limit of the
+  /// counter system, with it. The two checkers judge whether a term is
+  /// defined where the nest is entered and within its loops; they and
   /// initialValues go to the result computation.
-  void runBackEnd(IsDefined *DefinedAtEntry, IsDefined *DefinedInLoop) {
-    result->optimisticAliasAssumption = creator.optimisticAliasAssumption;
-    // createCounterSystem goes here, under runStageWithTimeLimit.
-    std::unique_ptr<TermChecker> OverTSVars(new IsAlwaysOverTSVars());
+  void
+  runBackEnd(XControlLocation const *Header, XControlLocation const *Top,
+             int Level, IsDefined *DefinedAtEntry, IsDefined *DefinedInLoop,
+             function_ref<void(CounterSystem const &)> AfterCounterSystem) {
     std::unique_ptr<TermChecker> Defined0(DefinedAtEntry);
     std::unique_ptr<TermChecker> Defined1(DefinedInLoop);
-    // ComputeResult::printResult goes here, under runResultStage.
+    std::string Name = result->fileName + " -F " + result->function;
+    ComputationEnvironment Environment(
+        creator.startTime, typeManager, initialMemoryState, contextManager,
+        Name, result.get(), creator.shadowEnvironment, tree.get(),
+        Handle<XProgram const>(creator.program), startClock);
+    result->optimisticAliasAssumption = creator.optimisticAliasAssumption;
+
+    CounterTransitionsOfLocation Transitions;
+    Handle<CounterSystem const> Counters;
+    if (!runStageWithTimeLimit(result.get(), [&] {
+          Counters = createCounterSystem(
+              Header, typeManager, initialMemoryState, contextManager,
+              creator.startTime, Name, Transitions, creator, result.get(),
+              creator.shadowEnvironment, Environment, Top);
+          AfterCounterSystem(*Counters);
+        }))
+      return;
+
+    std::unique_ptr<TermChecker> OverTSVars(new IsAlwaysOverTSVars());
+    MirzelConfig const *Config = getMirzelConfig();
+    if (Config->debugLevel > 0 || Config->printNumberOfPaths) {
+      TransitionSystem const &TS = *Counters->transitionSystem;
+      outs() << "number of transitions: " << TS.transitions.size() << "\n";
+      outs() << "number of incons transitions: "
+             << TS.inconsistentTransitions.size() << "\n";
+    }
+    // ComputeResult::printResult(Counters, initialValues, Transitions,
+    // tree.get(), Level) goes here, under runResultStage, built over
+    // Environment, OverTSVars, Defined1, Defined0 and the program.
+    (void)Level;
     tree.reset();
-    if (getMirzelConfig()->debugLevel > 0)
+    if (Config->debugLevel > 0)
       creator.program->print();
   }
 
@@ -364,8 +399,10 @@ MirzelResult *computeAndPrintResultFH(
       printPathsToLoop(Creator, TopLocation, L);
 
   Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
-  A.runBackEnd(new IsDefined(TopLocation, nullptr, false, Shadows),
-               new IsDefined(TopLocation, TopLocation, true, Shadows));
+  A.runBackEnd(TopLocation, TopLocation, 1,
+               new IsDefined(TopLocation, nullptr, false, Shadows),
+               new IsDefined(TopLocation, TopLocation, true, Shadows),
+               [](CounterSystem const &) {});
   return A.store();
 }
 
@@ -432,20 +469,27 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
       getMirzelConfig()->printNumberOfPaths)
     printNumberOfPaths(Creator, Outer);
 
-  if (!Preheader && getMirzelConfig()->debugLevel > 0)
-    outs() << "no unique preheader!!\n";
-  // Without a preheader every variable of the transition system starts at
-  // its initial value (bindToInitialValues over the counter system's
-  // variables, which come with the counter system).
-  A.initialValues =
-      addShadowInitialValues(A.initialValues, *Creator.shadowEnvironment);
-
   XControlLocation const *Second =
       OuterLocation != HeaderLocation ? OuterLocation : nullptr;
   Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
   A.runBackEnd(
+      OuterLocation, nullptr, static_cast<int>(L->getLoopDepth()),
       new IsDefined(Second ? Second : HeaderLocation, nullptr, false, Shadows),
-      new IsDefined(HeaderLocation, Second, true, Shadows));
+      new IsDefined(HeaderLocation, Second, true, Shadows),
+      [&](CounterSystem const &Counters) {
+        if (!Preheader) {
+          if (getMirzelConfig()->debugLevel > 0)
+            outs() << "no unique preheader!!\n";
+          // Nothing is known of the values on entry: every variable of the
+          // transition system starts at its initial value.
+          TransitionSystem::VariableSet const &Variables =
+              Counters.transitionSystem->variables;
+          A.initialValues =
+              bindToInitialValues(Variables.begin(), Variables.end());
+        }
+        A.initialValues = addShadowInitialValues(A.initialValues,
+                                                 *Creator.shadowEnvironment);
+      });
   return A.store();
 }
 

@@ -291,12 +291,18 @@ TEST_F(PipelineTest, PathCountsOfTheProgram) {
              Name + ": 1\n" + "pathsubstitutions of loop " + Name + ": 1\n";
   MirzelConfig *Config = getMirzelConfig();
   Config->printNumberOfPaths = true;
+  // Then the transitions of the counter system: one per loop path, and in
+  // whole-function mode the entry into the nest.
   EXPECT_EQ("\npaths to loop line 12 / 12: 1\n"
             "incons paths to loop line 12 / 12: 0\n" +
-                Loops + "\n",
+                Loops +
+                "\nnumber of transitions: 4\n"
+                "number of incons transitions: 0\n",
             analyze("nest"));
   Config->enableBackwardSubstitution = false;
-  EXPECT_EQ(Loops, analyze("nest"));
+  EXPECT_EQ(Loops + "number of transitions: 3\n"
+                    "number of incons transitions: 0\n",
+            analyze("nest"));
 }
 
 // The nest is entered from its preheader, whose step gives the initial
@@ -313,6 +319,14 @@ TEST_F(PipelineTest, DebugTraceOfANest) {
   EXPECT_NE(std::string::npos, Program) << Trace;
   EXPECT_LT(Values, Program);
   EXPECT_EQ(std::string::npos, Trace.find("no unique preheader"));
+  // The counter system comes between the program's computation and its
+  // print, with its transitions counted.
+  std::size_t Builder = Trace.find("created transition system creator!\n");
+  std::size_t Counted = Trace.find("number of transitions: 1\n"
+                                   "number of incons transitions: 0\n");
+  EXPECT_LT(Values, Builder) << Trace;
+  EXPECT_LT(Builder, Counted) << Trace;
+  EXPECT_LT(Counted, Program) << Trace;
 }
 
 // The end-to-end time-out fixture: the paths of f's loop depend on eighteen

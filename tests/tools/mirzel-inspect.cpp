@@ -4,10 +4,12 @@
 // preparation passes of the command-line run, builds the front end of every
 // function with loops in whole-function mode and writes its control
 // locations, their variables with types, the translation of the values of
-// the loop blocks, and, on request, the program's own print.
+// the loop blocks, and, on request, the program's own print, or the counter
+// system of the function with the figures of its result record.
 //
 //===----------------------------------------------------------------------===//
 
+#include "common/MirzelResult.h"
 #include "driver/FunctionAliasAnalysis.h"
 #include "driver/LLVMInterface.h"
 #include "driver/Preparation.h"
@@ -17,8 +19,12 @@
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXProgramCreator2.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
+#include "library/counters/CounterSystemCreator.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
+#include "preprocessing/BlockInfo.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
@@ -74,6 +80,16 @@ cl::opt<int> DecisionLevelLimit("decision-level-limit",
                                 cl::desc("decisionLevelLimit"), cl::init(-1));
 cl::opt<bool> EarlyCheck("early-check",
                          cl::desc("earlyPathConcistencyCheck set"));
+cl::opt<bool> CounterSystemOption(
+    "counter-system",
+    cl::desc("build the counter system of the whole-function analysis and "
+             "write its counter transitions per loop and the loop figures of "
+             "the result record (with -debug-level 1 also its own print)"));
+cl::opt<int> PrettyPrinted("pretty-printed", cl::desc("prettyPrinted"),
+                           cl::init(-1));
+cl::opt<bool> NoIdentification("never-identify", cl::desc("neverIdentify set"));
+cl::opt<bool> NoSummaries("no-summaries", cl::desc("disalbeSummary set"));
+cl::opt<bool> NoUnrolling("no-unrolling", cl::desc("disalbeUnrolling set"));
 cl::opt<bool> PrintSlices(
     "print-slices",
     cl::desc("per connector: decision levels and prefixes per target"));
@@ -189,6 +205,123 @@ void printSlices(LLVMXProgramCreator2 &Creator) {
   }
 }
 
+/// Registers the loops nested in L as the pipeline does: a result entry
+/// under L's, a tree node under L's, and paths around each.
+LoopTree *registerSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
+                           MirzelResult &Result) {
+  auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  for (Loop *Inner : L->getSubLoops()) {
+    BasicBlock const *Header = Inner->getHeader();
+    Creator.addPaths(Header, Header);
+    Result.addSubLoop(Result.getLoopResult(Node->location),
+                      Creator.getXControlLocation(Header),
+                      getLineNumber(Header), 0);
+    Node->addSubLoop(registerSubLoops(Creator, Inner, Result));
+  }
+  return Node;
+}
+
+std::string flat(Handle<XTerm const> const &T) {
+  MirzelConfig const *Config = getMirzelConfig();
+  return T ? T->getStrExprFlattened(Config->prettyPrinted,
+                                    !Config->printPointerDereferences)
+           : "<empty>";
+}
+
+void printBindings(char const *Title, XSubstitution const &S) {
+  if (S.empty())
+    return;
+  outs() << "      " << Title << ":\n";
+  for (auto const &Binding : S)
+    outs() << "        " << flat(Binding.first) << " -> "
+           << flat(Binding.second) << "\n";
+}
+
+std::string loopNames(MirzelResult::LoopSet const &Loops) {
+  std::string Names;
+  for (MirzelResult::LoopResult const *Loop : Loops)
+    Names += " [" +
+             static_cast<XControlLocation const *>(Loop->location)->getName() +
+             "]";
+  return Names;
+}
+
+std::string loopNames(MirzelResult::ConstLoopSet const &Loops) {
+  std::string Names;
+  for (MirzelResult::LoopResult const *Loop : Loops)
+    Names += " [" +
+             static_cast<XControlLocation const *>(Loop->location)->getName() +
+             "]";
+  return Names;
+}
+
+/// Per loop of the result record, in registration order: its figures, then
+/// the counter transitions filed under it, each with the guard terms and
+/// own guard conditions of its transition, its substitution and its
+/// identification of inner variables with outer ones.
+void printCounterSystem(MirzelResult const &Result,
+                        CounterTransitionsOfLocation const &Transitions,
+                        CounterSystem const &Counters) {
+  TransitionSystem const &TS = *Counters.transitionSystem;
+  outs() << "counter system: " << Counters.counterTransitions.size()
+         << " counter transitions, " << TS.transitions.size()
+         << " transitions, " << TS.inconsistentTransitions.size()
+         << " inconsistent, " << TS.numberOfPaths << " paths, "
+         << Counters.variables.size() << " variables\n";
+  outs() << "  record: paths " << Result.numberOfPaths
+         << ", inconsistent paths " << Result.numberOfInconsistentPaths
+         << ", transitions " << Result.numberOfTransitions
+         << ", inconsistent transitions "
+         << Result.numberOfInConsTransitions << ", path substitutions (max) "
+         << Result.maxNumberOfStepCases << ", dependent "
+         << int(Result.isDependent) << "\n";
+  for (MirzelResult::LoopResult const *Loop : Result.loopList) {
+    auto const *L = static_cast<XControlLocation const *>(Loop->location);
+    outs() << "loop " << (L ? L->getName() : "<none>") << "\n";
+    outs() << "  paths " << Loop->numberOfPaths << ", path substitutions "
+           << Loop->numberOfStepCases << ", inconsistent paths "
+           << Loop->numberOfInconsistentPaths << ", transitions "
+           << Loop->numberOfTransitions << ", inconsistent transitions "
+           << Loop->numberOfInConsTransitions << ", identifications "
+           << Loop->numberOfIdentifications << "\n";
+    if (!Loop->innerLoopsWithPaths.empty())
+      outs() << "  inner loops:" << loopNames(Loop->innerLoopsWithPaths)
+             << "\n";
+    if (!Loop->dependsOn.empty())
+      outs() << "  depends on:" << loopNames(Loop->dependsOn) << "\n";
+    if (!Loop->dataFlowFrom.empty())
+      outs() << "  data flow from:" << loopNames(Loop->dataFlowFrom) << "\n";
+    if (!Loop->loopsToUnroll.empty())
+      outs() << "  unrolled:" << loopNames(Loop->loopsToUnroll) << "\n";
+    if (Loop->noLoopToUnroll)
+      outs() << "  no loop to unroll\n";
+    if (Loop->stillNeedsUnrolling)
+      outs() << "  still needs unrolling\n";
+    auto Filed = Transitions.find(L);
+    if (Filed == Transitions.end())
+      continue;
+    for (Handle<CounterSystem::CounterTransition const> const &CT :
+         Filed->second) {
+      TransitionSystem::Transition const &T = *CT->associatedTransition;
+      bool Kept = Counters.counterTransitions.count(CT);
+      outs() << "    counter transition" << (Kept ? "" : " (equal to another)")
+             << "\n";
+      outs() << "      guard terms:\n";
+      for (Handle<XTerm const> const &G : T.guardTerms)
+        outs() << "        " << flat(G) << "\n";
+      if (T.guard && !T.guard->getOwnConditions().empty()) {
+        outs() << "      own guard conditions:\n";
+        for (Handle<XTerm const> const &C : T.guard->getOwnConditions())
+          outs() << "        " << flat(C) << "\n";
+      }
+      printBindings("substitution", *CT->substitution);
+      printBindings("identification", *CT->variableElimination);
+    }
+  }
+  if (getMirzelConfig()->debugLevel > 0)
+    Counters.print();
+}
+
 void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
   outs() << "function " << F.getName() << "\n";
   if (LLVMPreprocessing::isIrreducible(&F, nullptr)) {
@@ -210,8 +343,10 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   Handle<XMemoryManager> Memory = XMemoryManager::create();
   Handle<XMemoryState> Initial = XMemoryState::create(Memory);
   SMTContextManager Contexts;
+  MirzelResult Result("inspected", F.getName().str());
   LLVMXProgramCreator2 Creator(Dominators, Frontier, PostDominators, Types,
-                               Initial, Memory, Contexts, Tracker, nullptr, &F,
+                               Initial, Memory, Contexts, Tracker,
+                               CounterSystemOption ? &Result : nullptr, &F,
                                Metadata);
   // LoopInfo lists top-level loops in reverse order of discovery.
   for (Loop *L : reverse(Loops)) {
@@ -219,9 +354,26 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
     if (WithPaths)
       connectLoop(Creator, &F.getEntryBlock(), L);
   }
-  if (Connect)
+  // The whole-function analysis: the entry block is the root of the loop
+  // tree and of the result record.
+  BasicBlock const *Top = &F.getEntryBlock();
+  std::unique_ptr<LoopTree> Tree;
+  if (CounterSystemOption) {
+    Creator.registerAndGetXControlLocationCreator(Top);
+    XControlLocation const *TopLocation = Creator.getXControlLocation(Top);
+    Result.setTopLevelLoop(TopLocation, getLineNumber(Top));
+    Tree.reset(new LoopTree(TopLocation));
+    for (Loop *L : reverse(Loops)) {
+      BasicBlock const *Header = L->getHeader();
+      Result.addSubLoop(Result.topLevelLoop,
+                        Creator.getXControlLocation(Header),
+                        getLineNumber(Header), 0);
+      Tree->addSubLoop(registerSubLoops(Creator, L, Result));
+    }
+  }
+  if (Connect || CounterSystemOption)
     for (Loop *L : reverse(Loops))
-      requestConnections(Creator, &F.getEntryBlock(), L);
+      requestConnections(Creator, Top, L);
   {
     // The retry ladder changes these; the pipeline puts them back after
     // each analysis, and so does the tool.
@@ -247,6 +399,19 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   }
   if (PrintSlices)
     printSlices(Creator);
+  if (CounterSystemOption) {
+    XControlLocation const *TopLocation = Creator.getXControlLocation(Top);
+    ComputationEnvironment Environment(
+        Creator.startTime, Types, Initial, Contexts, "inspected -F f", &Result,
+        Creator.shadowEnvironment, Tree.get(),
+        Handle<XProgram const>(Creator.program), 0);
+    CounterTransitionsOfLocation Transitions;
+    Handle<CounterSystem const> Counters = LLVMInterface::createCounterSystem(
+        TopLocation, Types, Initial, Contexts, Creator.startTime,
+        "inspected -F f", Transitions, Creator, &Result,
+        Creator.shadowEnvironment, Environment, TopLocation);
+    printCounterSystem(Result, Transitions, *Counters);
+  }
   if (getMirzelConfig()->printAbstractProgram)
     Creator.program->print();
 }
@@ -274,6 +439,14 @@ int main(int argc, char **argv) {
     Config->decisionLevelLimit = DecisionLevelLimit;
   if (EarlyCheck)
     Config->earlyPathConcistencyCheck = true;
+  if (PrettyPrinted >= 0)
+    Config->prettyPrinted = PrettyPrinted;
+  if (NoIdentification)
+    Config->neverIdentify = true;
+  if (NoSummaries)
+    Config->disalbeSummary = true;
+  if (NoUnrolling)
+    Config->disalbeUnrolling = true;
 
   LLVMContext Context;
   std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);

@@ -76,11 +76,6 @@ bool HasDataFlowFrom::visitXVariable(Handle<XVariable const> V) {
   return Independent;
 }
 
-/// A loop location has at least one path from itself.
-bool isLoopLocation(XControlLocation const *L) {
-  return L->path_begin(L) != L->path_end(L);
-}
-
 } // namespace
 
 void CounterSystemCreator::computeDataFlowBetweenLoops() {

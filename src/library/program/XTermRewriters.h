@@ -212,6 +212,13 @@ public:
   void visitXVariable(Handle<XVariable const> T) override;
   void visitXTerm(Handle<XTerm const> T) override;
 
+  /// Forgets the variable found so far and sets the type filter (null: any
+  /// type), so that one object serves many searches.
+  void reset(XType const *TypeFilter) {
+    result = Handle<XVariable const>();
+    resultLocation = nullptr;
+    typeFilter = TypeFilter;
+  }
   /// Empty while no variable qualified.
   Handle<XVariable const> const &getResult() const { return result; }
   /// The defining location of the result; null while there is none.

@@ -324,13 +324,20 @@ TEST_F(TermRewritersTest, NearestDefinedVariable) {
       {"type filter", {e, r}, Int, e.get(), Entry},
       {"without the filter", {e, r}, nullptr, r.get(), H2},
   };
+  // One object serves every case: reset forgets what the last one found.
+  GetNearestDefinedVariable Reused(Program, Int);
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Name);
     GetNearestDefinedVariable Nearest(Program, C.Filter);
-    for (Term const &T : C.Walked)
+    Reused.reset(C.Filter);
+    for (Term const &T : C.Walked) {
       Nearest.visitXTerm(T);
+      Reused.visitXTerm(T);
+    }
     EXPECT_EQ(Nearest.getResult().get(), C.Expected);
     EXPECT_EQ(Nearest.getResultLocation(), C.ExpectedLocation);
+    EXPECT_EQ(Reused.getResult().get(), C.Expected);
+    EXPECT_EQ(Reused.getResultLocation(), C.ExpectedLocation);
   }
 
   // An initial value is not walked into.
