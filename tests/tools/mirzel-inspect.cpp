@@ -5,7 +5,8 @@
 // function with loops in whole-function mode and writes its control
 // locations, their variables with types, the translation of the values of
 // the loop blocks, and, on request, the program's own print, or the counter
-// system of the function with the figures of its result record.
+// system of the function with the figures of its result record, or the
+// termination proof over that counter system.
 //
 //===----------------------------------------------------------------------===//
 
@@ -22,6 +23,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
 #include "library/counters/CounterSystemCreator.h"
+#include "library/proof/RankingFunctionOfSCC.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
 #include "preprocessing/BlockInfo.h"
@@ -85,6 +87,16 @@ cl::opt<bool> CounterSystemOption(
     cl::desc("build the counter system of the whole-function analysis and "
              "write its counter transitions per loop and the loop figures of "
              "the result record (with -debug-level 1 also its own print)"));
+cl::opt<bool> Prove(
+    "prove",
+    cl::desc("build the counter system as -counter-system does (without "
+             "printing it) and run the termination proof over it; writes "
+             "whether it proved termination and the ranking function (with "
+             "-debug-level 1 also the proof's own debug prints)"));
+cl::opt<bool> NoContextualization("never-contextualize",
+                                  cl::desc("neverContextualize set"));
+cl::opt<bool> AlwaysContextualize("always-contextualize",
+                                  cl::desc("allwaysContextualize set"));
 cl::opt<int> PrettyPrinted("pretty-printed", cl::desc("prettyPrinted"),
                            cl::init(-1));
 cl::opt<bool> NoIdentification("never-identify", cl::desc("neverIdentify set"));
@@ -322,6 +334,28 @@ void printCounterSystem(MirzelResult const &Result,
     Counters.print();
 }
 
+/// The termination proof of the whole-function analysis, with the checkers
+/// of the pipeline: defined where the nest is entered, and within it.
+void printProof(ComputationEnvironment &Environment,
+                Handle<CounterSystem const> Counters,
+                CounterTransitionsOfLocation const &Transitions,
+                XControlLocation const *Top,
+                Handle<XShadowEnvironment const> Shadows) {
+  IsDefined InitialValue(Top, Top, true, Shadows);
+  IsDefined Defined(Top, nullptr, false, Shadows);
+  outs() << "termination proof over " << Counters->counterTransitions.size()
+         << " counter transitions\n";
+  RankingFunctionOfSCC Proof(Environment, Counters, &Transitions,
+                             &InitialValue, &Defined,
+                             getMirzelConfig()->oldTermination, false);
+  SizeChangeSystem::RankingFunction const &RF = *Proof.rankingFunction;
+  bool Proved = !RF.failed && !RF._computationFailedOverAll();
+  outs() << "termination " << (Proved ? "proved" : "not proved")
+         << "; norm candidates " << Environment.result->numberOfNormCandidates
+         << ", relations " << Proof.relationTransitions.size() << "\n";
+  outs() << "ranking function:\n" << RF.toString(2, true) << "\n";
+}
+
 void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
   outs() << "function " << F.getName() << "\n";
   if (LLVMPreprocessing::isIrreducible(&F, nullptr)) {
@@ -346,7 +380,8 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   MirzelResult Result("inspected", F.getName().str());
   LLVMXProgramCreator2 Creator(Dominators, Frontier, PostDominators, Types,
                                Initial, Memory, Contexts, Tracker,
-                               CounterSystemOption ? &Result : nullptr, &F,
+                               CounterSystemOption || Prove ? &Result : nullptr,
+                               &F,
                                Metadata);
   // LoopInfo lists top-level loops in reverse order of discovery.
   for (Loop *L : reverse(Loops)) {
@@ -358,7 +393,8 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   // tree and of the result record.
   BasicBlock const *Top = &F.getEntryBlock();
   std::unique_ptr<LoopTree> Tree;
-  if (CounterSystemOption) {
+  bool BuildCounterSystem = CounterSystemOption || Prove;
+  if (BuildCounterSystem) {
     Creator.registerAndGetXControlLocationCreator(Top);
     XControlLocation const *TopLocation = Creator.getXControlLocation(Top);
     Result.setTopLevelLoop(TopLocation, getLineNumber(Top));
@@ -371,7 +407,7 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
       Tree->addSubLoop(registerSubLoops(Creator, L, Result));
     }
   }
-  if (Connect || CounterSystemOption)
+  if (Connect || BuildCounterSystem)
     for (Loop *L : reverse(Loops))
       requestConnections(Creator, Top, L);
   {
@@ -399,7 +435,7 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   }
   if (PrintSlices)
     printSlices(Creator);
-  if (CounterSystemOption) {
+  if (BuildCounterSystem) {
     XControlLocation const *TopLocation = Creator.getXControlLocation(Top);
     ComputationEnvironment Environment(
         Creator.startTime, Types, Initial, Contexts, "inspected -F f", &Result,
@@ -410,7 +446,11 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
         TopLocation, Types, Initial, Contexts, Creator.startTime,
         "inspected -F f", Transitions, Creator, &Result,
         Creator.shadowEnvironment, Environment, TopLocation);
-    printCounterSystem(Result, Transitions, *Counters);
+    if (CounterSystemOption)
+      printCounterSystem(Result, Transitions, *Counters);
+    if (Prove)
+      printProof(Environment, Counters, Transitions, TopLocation,
+                 Handle<XShadowEnvironment const>(Creator.shadowEnvironment));
   }
   if (getMirzelConfig()->printAbstractProgram)
     Creator.program->print();
@@ -447,6 +487,10 @@ int main(int argc, char **argv) {
     Config->disalbeSummary = true;
   if (NoUnrolling)
     Config->disalbeUnrolling = true;
+  if (NoContextualization)
+    Config->neverContextualize = true;
+  if (AlwaysContextualize)
+    Config->allwaysContextualize = true;
 
   LLVMContext Context;
   std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);
