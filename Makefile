@@ -19,10 +19,11 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The unit tests again, under AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on).
+# Every test again, mirzel itself included, under AddressSanitizer and
+# UndefinedBehaviorSanitizer (leak checking on).
 $(ASAN_BUILD_DIR)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DMIRZEL_SANITIZE=ON -DMIRZEL_UNIT_TESTS_ONLY=ON $(CMAKE_FLAGS)
+	  -DMIRZEL_SANITIZE=ON $(CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)

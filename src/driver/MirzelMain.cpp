@@ -18,12 +18,17 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/Signals.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace llvm;
 
@@ -152,6 +157,53 @@ bool inWholeFunctionMode() {
 /// The run ends with status 1 when an entry cannot be handled.
 struct EntryFailed {};
 
+/// What LLVM's fatal errors are reported under: the program and the file of
+/// the entry being handled.
+struct FatalErrorPlace {
+  char const *Program = "";
+  std::string File;
+};
+FatalErrorPlace ErrorPlace;
+
+/// A fatal error of LLVM (mostly its reader on a damaged module) ends the
+/// run like an unreadable module: one message, status 1, no stack dump.
+void reportFatalError(void *, char const *Reason, bool) {
+  // Some reasons end with a line break of their own.
+  SMDiagnostic(ErrorPlace.File, SourceMgr::DK_Error, StringRef(Reason).rtrim())
+      .print(ErrorPlace.Program, errs(), /*ShowColors=*/true);
+  std::exit(1);
+}
+
+/// LLVM's allocation failures (a damaged size field, say), the same way;
+/// nothing may be allocated here.
+void reportBadAlloc(void *, char const *, bool) {
+  auto put = [](char const *Text) {
+    (void)!::write(2, Text, std::strlen(Text));
+  };
+  put(ErrorPlace.Program);
+  put(": ");
+  put(ErrorPlace.File.c_str());
+  put(": error: out of memory\n");
+  ::_exit(1);
+}
+
+/// The two handlers for the time of one run.
+class FatalErrorHandlers {
+public:
+  explicit FatalErrorHandlers(char const *Program) {
+    ErrorPlace.Program = Program;
+    ErrorPlace.File = "-";
+    install_fatal_error_handler(reportFatalError);
+    install_bad_alloc_error_handler(reportBadAlloc);
+  }
+  ~FatalErrorHandlers() {
+    remove_bad_alloc_error_handler();
+    remove_fatal_error_handler();
+  }
+  FatalErrorHandlers(FatalErrorHandlers const &) = delete;
+  FatalErrorHandlers &operator=(FatalErrorHandlers const &) = delete;
+};
+
 /// One input entry: its module, the preparation passes and the reports.
 class EntryRun {
 public:
@@ -221,6 +273,7 @@ Function &EntryRun::findSelectedFunction() {
 }
 
 void EntryRun::readModule() {
+  ErrorPlace.File = Command.file;
   M = readVerifiedModule(Command.file, Context, ProgramName);
   if (!M)
     throw EntryFailed();
@@ -374,6 +427,7 @@ int mirzelMain(int argc, char **argv, ConfigurationAdjustment const &Adjust) {
   hideForeignOptions();
   cl::ParseCommandLineOptions(argc, argv, Overview);
   sys::PrintStackTraceOnErrorSignal(argv[0]);
+  FatalErrorHandlers Handlers(argv[0]);
   if (InputFilenames.empty())
     InputFilenames.push_back("-");
   initialiseConfigurations(commandLineValues());

@@ -153,15 +153,26 @@ public:
   // Types
   //===--------------------------------------------------------------------===//
 
-  /// The type of V's term; null for an LLVM type without counterpart.
+  /// The type of V's term; the opaque type for an LLVM type without
+  /// counterpart.
   library::XType const *translateType(llvm::Value const *V);
-  /// The type for an LLVM type. Visiting holds the compound types being
-  /// expanded; Unsigned asks for the unsigned integer kind; Signature is set
-  /// while a function type's parameters and result are expanded.
+  /// Whether T has no counterpart among the term types (vectors, labels,
+  /// metadata, tokens, the x86 special types).
+  static bool hasNoCounterpart(llvm::Type const *T);
+  /// The type for an LLVM type, null where it has no counterpart. Visiting
+  /// holds the compound types being expanded; Unsigned asks for the unsigned
+  /// integer kind; Signature is set while a function type's parameters and
+  /// result are expanded.
   library::XType const *
   determineType(llvm::Type const *T,
                 std::map<llvm::Type const *, library::XType const *> &Visiting,
                 bool Unsigned, bool Signature);
+  /// determineType of a pointee, element, field, parameter or result: the
+  /// opaque type where that gives none.
+  library::XType const *determinePartType(
+      llvm::Type const *T,
+      std::map<llvm::Type const *, library::XType const *> &Visiting,
+      bool Unsigned, bool Signature);
   /// The tuple type of S whose fields listed in UnsignedFields are
   /// unsigned integers.
   library::XType const *

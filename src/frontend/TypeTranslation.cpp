@@ -19,6 +19,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cassert>
+
 using namespace mirzel::library;
 
 namespace mirzel {
@@ -105,6 +107,23 @@ bool isPointerToStructure(llvm::Type const *T) {
 
 } // namespace
 
+bool LLVMXProgramCreator2::hasNoCounterpart(llvm::Type const *T) {
+  // The kinds that determineType leaves without a type.
+  return T->isVectorTy() || T->isLabelTy() || T->isMetadataTy() ||
+         T->isTokenTy() || T->isX86_MMXTy() || T->isX86_AMXTy();
+}
+
+XType const *LLVMXProgramCreator2::determinePartType(
+    llvm::Type const *T, std::map<llvm::Type const *, XType const *> &Visiting,
+    bool Unsigned, bool Signature) {
+  // A part without a counterpart (a vector, say) becomes the opaque type:
+  // compound types compare their parts, and the values read from it are
+  // unknown values anyway.
+  if (XType const *Part = determineType(T, Visiting, Unsigned, Signature))
+    return Part;
+  return typeManager.getOpaqueType();
+}
+
 XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
   auto Found = valueTypes.find(V);
   if (Found != valueTypes.end())
@@ -166,6 +185,10 @@ XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
       typeCache->insert(T, Result, Unsigned);
     }
   }
+  // Every term needs a type: the stages after the front end read it without
+  // a test. A value without a counterpart (a vector, say) is opaque.
+  if (!Result)
+    Result = typeManager.getOpaqueType();
   valueTypes.insert(std::make_pair(V, Result));
   return Result;
 }
@@ -206,10 +229,10 @@ XType const *LLVMXProgramCreator2::determineType(
     auto const *F = llvm::cast<llvm::FunctionType>(T);
     Visiting[T] = nullptr;
     XType const *ResultType =
-        determineType(F->getReturnType(), Visiting, Unsigned, true);
+        determinePartType(F->getReturnType(), Visiting, Unsigned, true);
     std::list<XType const *> Parameters;
     for (llvm::Type const *P : F->params())
-      Parameters.push_back(determineType(P, Visiting, false, true));
+      Parameters.push_back(determinePartType(P, Visiting, false, true));
     Visiting.erase(T);
     return typeManager.getFunctionType(Parameters.begin(), Parameters.end(),
                                        ResultType, F->isVarArg());
@@ -219,13 +242,13 @@ XType const *LLVMXProgramCreator2::determineType(
     XTupleType *Tuple = typeManager.beginGetTupleType();
     Visiting[T] = Tuple;
     for (llvm::Type const *Element : S->elements())
-      typeManager.addSubType(Tuple, determineType(Element, Visiting, false,
-                                                  false));
+      typeManager.addSubType(
+          Tuple, determinePartType(Element, Visiting, false, false));
     Visiting.erase(T);
     return typeManager.endGetTupleType();
   }
   case llvm::Type::ArrayTyID:
-    return typeManager.getArrayType(determineType(
+    return typeManager.getArrayType(determinePartType(
         llvm::cast<llvm::ArrayType>(T)->getElementType(), Visiting, false,
         false));
   case llvm::Type::PointerTyID: {
@@ -241,10 +264,10 @@ XType const *LLVMXProgramCreator2::determineType(
     if (Pointee == T)
       return typeManager.getPointerType(nullptr, memoryManager);
     return typeManager.getPointerType(
-        determineType(Pointee, Visiting, false, false), memoryManager);
+        determinePartType(Pointee, Visiting, false, false), memoryManager);
   }
   default:
-    // Vectors, labels, metadata, tokens and the x86 special types.
+    assert(hasNoCounterpart(T) && "a kind of LLVM type without a rule");
     return nullptr;
   }
 }
@@ -256,8 +279,8 @@ XType const *LLVMXProgramCreator2::determineStructureType(
   for (llvm::Type const *Element : S->elements()) {
     std::map<llvm::Type const *, XType const *> Visiting;
     bool Unsigned = UnsignedFields && UnsignedFields->count(Index);
-    typeManager.addSubType(Tuple,
-                           determineType(Element, Visiting, Unsigned, false));
+    typeManager.addSubType(
+        Tuple, determinePartType(Element, Visiting, Unsigned, false));
     ++Index;
   }
   return typeManager.endGetTupleType();

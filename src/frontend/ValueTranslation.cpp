@@ -192,8 +192,11 @@ Handle<XTerm const> Translator::translateGetElementPtr(llvm::User const *GEP,
 
 Handle<XTerm const> Translator::translateCast(llvm::Instruction const *I,
                                               XType const *T) {
+  // For an operand without a counterpart type (a vector bit-cast to an
+  // integer), or without a term, the table has no cell to choose.
+  if (LLVMXProgramCreator2::hasNoCounterpart(I->getOperand(0)->getType()))
+    return creator->getUnkownValue(T, I);
   Handle<XTerm const> Operand = translate(I->getOperand(0));
-  // Without the operand's type the table has no cell to choose.
   if (!Operand)
     return creator->getUnkownValue(T, I);
   if (keepsCast(castKindOf(T), castKindOf(Operand->getType())))
@@ -367,7 +370,11 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
   };
 
   Handle<XTerm const> Result;
-  switch (I->getOpcode()) {
+  // The rules build scalar terms; a value without a counterpart type (a
+  // vector, a token) takes the fallback of unknown instructions instead. 0 is
+  // no opcode.
+  bool NoRule = LLVMXProgramCreator2::hasNoCounterpart(I->getType());
+  switch (NoRule ? 0u : I->getOpcode()) {
   case llvm::Instruction::Add:
   case llvm::Instruction::FAdd:
     Result = associative(XACExpr::SUM);

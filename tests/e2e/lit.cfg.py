@@ -21,4 +21,7 @@ corpus_dir = os.path.abspath(os.path.join(config.test_source_root, "..", "..", "
 config.substitutions.append(("%corpus", corpus_dir))
 if os.path.isdir(os.path.join(corpus_dir, "complexity-c")):
     config.available_features.add("corpus")
+# The build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+if config.sanitized:
+    config.available_features.add("sanitized")
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])

@@ -6,7 +6,8 @@ Usage: run_corpus.py [--slowest N] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND
 COMPILE_COMMAND is the compiler with its flags up to the input file; the
 script appends the source and "-o" with the bitcode file. Programs are
 compiled and analysed in parallel. Every program must compile, and mirzel must
-end with status 0 within the time limit, without a crash report. Prints one
+end with status 0 within the time limit (of processor time, see
+tests/tools/limited_run.py), without a crash report. Prints one
 summary line; the failures go to standard error. With --slowest N it also
 prints the total analysis time and the N slowest programs.
 """
@@ -16,6 +17,9 @@ import os
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from limited_run import CLOCK_FACTOR, run_limited  # noqa: E402
 
 TIME_LIMIT_SECONDS = 10
 CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown exception",
@@ -30,18 +34,18 @@ def run_one(mirzel, compile_command, corpus, work, relative, times):
     if compiled.returncode != 0:
         return "%s: does not compile:\n%s" % (relative, compiled.stderr)
     started = time.monotonic()
-    try:
-        analysed = subprocess.run([mirzel, bitcode], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, errors="replace",
-                                  timeout=TIME_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        return "%s: no answer within %d seconds" % (relative, TIME_LIMIT_SECONDS)
+    status, seconds, stdout, stderr = run_limited([mirzel, bitcode], TIME_LIMIT_SECONDS)
+    if status is None:
+        return "%s: no answer within %d seconds on the clock" % (
+            relative, CLOCK_FACTOR * TIME_LIMIT_SECONDS)
+    if seconds >= TIME_LIMIT_SECONDS:
+        return "%s: more than %d seconds of processor time" % (relative, TIME_LIMIT_SECONDS)
     times[relative] = time.monotonic() - started
-    if analysed.returncode != 0:
-        return "%s: exit status %d\n%s" % (relative, analysed.returncode, analysed.stderr)
+    if status != 0:
+        return "%s: exit status %d\n%s" % (relative, status, stderr)
     for marker in CRASH_MARKERS:
-        if marker in analysed.stderr or marker in analysed.stdout:
-            return "%s: '%s' in the output\n%s" % (relative, marker, analysed.stderr)
+        if marker in stderr or marker in stdout:
+            return "%s: '%s' in the output\n%s" % (relative, marker, stderr)
     return None
 
 

@@ -84,9 +84,9 @@
 ; CHECK:      %cgep = icmp eq i32* %gq
 ; CHECK-NEXT:   => (= (getElementPtr p i) (getElementPtr arr 0 1)) : bool [CmpExpr]
 ; CHECK:      %vec = insertelement <2 x i32> undef
-; CHECK-NEXT:   => vec_0 : <none> [Variable]
+; CHECK-NEXT:   => vec_0 : any [Variable]
 ; CHECK:      %vadd = add <2 x i32> %vec
-; CHECK-NEXT:   => (+ vec_0 UnkownValue ) : <none> [AssocExpr]
+; CHECK-NEXT:   => vadd_0 : any [Variable]
 ; CHECK:      %sel = select i1 true
 ; CHECK-NEXT:   => (if true i 7) : integer [ITE]
 ; CHECK:      %a = add i32 %i
@@ -124,7 +124,7 @@
 ; the called function) and the line.
 ; CHECK:      locations:
 ; CHECK-NEXT:   line 0 (start)
-; CHECK-NEXT:     Vars: n : integer; x64 : integer; x128 : integer; ConstantInt : integer; p : [-> integer]; ConstantNullPointer : [-> integer]; UndefValue : integer; g : [-> integer]; arr : [-> {int -> integer}]; UnkownValue : <none>;
+; CHECK-NEXT:     Vars: n : integer; x64 : integer; x128 : integer; ConstantInt : integer; p : [-> integer]; ConstantNullPointer : [-> integer]; UndefValue : integer; g : [-> integer]; arr : [-> {int -> integer}];
 ; CHECK-NEXT:     LVars:
 ; CHECK-NEXT:     dominates: [line 0 / 0] [line 0]
 ; CHECK-NEXT:   line 0 / 0
@@ -133,13 +133,14 @@
 ; CHECK-NEXT:     dominates: [line 0]
 ; CHECK-NEXT:   line 0
 ; CHECK-NEXT:     Vars:
-; CHECK-NEXT:     LVars: ord_0 : bool; vec_0 : <none>; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
+; CHECK-NEXT:     LVars: ord_0 : bool; vec_0 : any; vadd_0 : any; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
 
 ; fcmp ord has no comparison; LLVM 14's opcode of fcmp is 54.
 ; ERR:      unkown compare operator 54
 ; ERR-NEXT: unkown instruction2:
 ; ERR-NEXT:   %vec = insertelement <2 x i32> undef, i32 %i, i32 0
-; ERR-NEXT: unknown llvm value: <2 x i32> <i32 1, i32 2>
+; ERR-NEXT: unkown instruction2:
+; ERR-NEXT:   %vadd = add <2 x i32> %vec, <i32 1, i32 2>
 ; ERR-NOT:  unk
 
 ; With functions enabled a call is the application of the function read
@@ -149,7 +150,7 @@
 ; FUNCS-NEXT:   => (*sum i n ) : integer [FunctionApp]
 ; FUNCS:      %v = call i32 (i32, ...) @vsum(i32 %i, i32 %n, i64 %w64)
 ; FUNCS-NEXT:   => (AdditionalArgument (AdditionalArgument (*vsum i ) n ) i ) : integer [FunctionApp]
-; FUNCS:          LVars: ord_0 : bool; vec_0 : <none>; agg_0 : {integer integer }; ex_0 : integer;
+; FUNCS:          LVars: ord_0 : bool; vec_0 : any; vadd_0 : any; agg_0 : {integer integer }; ex_0 : integer;
 
 @g = global i32 0
 @arr = global [4 x i32] zeroinitializer

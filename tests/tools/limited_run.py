@@ -1,0 +1,46 @@
+"""Runs a program under a limit on its processor time.
+
+The test scripts run many analyses in parallel, often beside other tests; a
+limit on the clock would then fail runs that only waited for a processor.
+The limit is on the run's own processor time instead, and a run that takes
+ten times as long on the clock (one that waits for something) is ended too.
+"""
+
+import os
+import resource
+import subprocess
+import tempfile
+import threading
+
+CLOCK_FACTOR = 10
+
+
+def run_limited(command, limit, environment=None):
+    """Runs command with limit seconds of processor time. Returns its exit
+    status (negative: the signal; None: ended by the clock), its processor
+    seconds, and its standard output and error as texts."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(command, stdout=out, stderr=err, env=environment)
+        # The kernel's signal comes at twice the limit: whatever the run does
+        # then, it has clearly taken too long.
+        resource.prlimit(process.pid, resource.RLIMIT_CPU, (2 * limit, 2 * limit + 1))
+        ended_by_clock = []
+
+        def end():
+            ended_by_clock.append(True)
+            process.kill()
+
+        clock = threading.Timer(CLOCK_FACTOR * limit, end)
+        clock.start()
+        # wait4 gives this run's own processor time; other runs of the
+        # caller are children of the same process.
+        _, status, usage = os.wait4(process.pid, 0)
+        clock.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        texts = []
+        for stream in (out, err):
+            stream.seek(0)
+            texts.append(stream.read().decode(errors="replace"))
+    if ended_by_clock:
+        return None, CLOCK_FACTOR * limit, texts[0], texts[1]
+    return process.returncode, usage.ru_utime + usage.ru_stime, texts[0], texts[1]
