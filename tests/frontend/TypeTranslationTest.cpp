@@ -82,7 +82,8 @@ TEST_P(TypeTranslationTest, ArgumentTypes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, TypeTranslationTest,
-                         ::testing::Values(false, true));
+                         ::testing::Values(false, true),
+                         ::testing::PrintToStringParamName());
 
 TEST(TypeTranslation, SelfReferentialStructureEnds) {
   fetest::ParsedModule Parsed(Module);
