@@ -47,7 +47,8 @@ TypeCase const Cases[] = {
     {"ptrptr", "[-> [-> integer]]", nullptr},
     {"array", "{int -> integer}", nullptr},
     {"pair", "{integer {int -> integer} }", nullptr},
-    {"vector", "<none>", nullptr},
+    // No counterpart: opaque, so every value's term has a type.
+    {"vector", "any", nullptr},
     // A function type is opaque unless functions are enabled; its
     // parameters are pointers to the opaque type there.
     {"fnptr", "[-> any]", "[-> (integer -> void)]"},
