@@ -8,6 +8,7 @@ namespace mirzel {
 namespace {
 
 struct EntryCase {
+  char const *Name;
   char const *Entry;
   char const *Trimmed;
   char const *File;
@@ -30,18 +31,24 @@ TEST_P(ParseTest, SplitsAndTrims) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, ParseTest,
     ::testing::Values(
-        EntryCase{"a.bc", "a.bc", "a.bc", "", ""},
-        EntryCase{" \ta.bc \n", "a.bc", "a.bc", "", ""},
-        EntryCase{"a.bc:g:", "a.bc:g:", "a.bc", "g", ""},
-        EntryCase{"a.bc:g:12", "a.bc:g:12", "a.bc", "g", "12"},
+        EntryCase{"FileOnly", "a.bc", "a.bc", "a.bc", "", ""},
+        EntryCase{"SurroundingBlanks", " \ta.bc \n", "a.bc", "a.bc", "", ""},
+        EntryCase{"EmptyLine", "a.bc:g:", "a.bc:g:", "a.bc", "g", ""},
+        EntryCase{"FunctionAndLine", "a.bc:g:12", "a.bc:g:12", "a.bc", "g",
+                  "12"},
         // Everything after the second colon is the line text.
-        EntryCase{"a.bc:g:12:3", "a.bc:g:12:3", "a.bc", "g", "12:3"},
-        EntryCase{"a.bc::12", "a.bc::12", "a.bc", "", "12"},
-        EntryCase{" a.bc : g : 12 ", "a.bc : g : 12", "a.bc", "g", "12"},
-        EntryCase{"::", "::", "", "", ""},
-        EntryCase{"", "", "", "", ""},
-        EntryCase{"dir/prog.o:main:7", "dir/prog.o:main:7", "dir/prog.o",
-                  "main", "7"}));
+        EntryCase{"ColonsInLine", "a.bc:g:12:3", "a.bc:g:12:3", "a.bc", "g",
+                  "12:3"},
+        EntryCase{"NoFunction", "a.bc::12", "a.bc::12", "a.bc", "", "12"},
+        EntryCase{"BlanksAroundParts", " a.bc : g : 12 ", "a.bc : g : 12",
+                  "a.bc", "g", "12"},
+        EntryCase{"OnlyColons", "::", "::", "", "", ""},
+        EntryCase{"Empty", "", "", "", "", ""},
+        EntryCase{"PathAndMain", "dir/prog.o:main:7", "dir/prog.o:main:7",
+                  "dir/prog.o", "main", "7"}),
+    [](::testing::TestParamInfo<EntryCase> const &Info) {
+      return std::string(Info.param.Name);
+    });
 
 TEST(ParseWrongFormat, OneColonIsRejected) {
   for (char const *Text : {"a.bc:g", " a.bc : g ", ":", "a.bc:"}) {

@@ -266,7 +266,8 @@ TEST_P(ConditionSetShapeTest, FollowsThePrefixTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepCondSetsFlat, ConditionSetShapeTest,
-                         ::testing::Bool());
+                         ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 struct LoopsCase {
   char const *Function;

@@ -127,7 +127,11 @@ TEST_P(ShadowNamingTest, ShadowsAreNamedPlacedAndRecordedOnce) {
 INSTANTIATE_TEST_SUITE_P(PrettyPrinted, ShadowNamingTest,
                          ::testing::Values(NamingCase{1, "p_int",
                                                       "q_intAtUnkownLocation"},
-                                           NamingCase{2, "p", "q"}));
+                                           NamingCase{2, "p", "q"}),
+                         [](::testing::TestParamInfo<NamingCase> const &Info) {
+                           return "Level" +
+                                  std::to_string(Info.param.prettyPrinted);
+                         });
 
 TEST_F(PointerAbstractionTest, NullPointerIsZeroInBothViews) {
   Handle<XVariable const> Null =

@@ -249,8 +249,11 @@ TEST_P(RetryLadderTest, ChangesTheConfigurationStepByStep) {
   EXPECT_FALSE(Config->earlyPathConcistencyCheck);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attempts, RetryLadderTest,
-                         ::testing::ValuesIn(LadderCases));
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, RetryLadderTest, ::testing::ValuesIn(LadderCases),
+    [](::testing::TestParamInfo<LadderCase> const &Info) {
+      return "Failures" + std::to_string(Info.param.Throws);
+    });
 
 TEST(RetryLadder, AnExceptionFromTheLastStepPropagates) {
   fetest::ParsedModule Parsed(Nest);

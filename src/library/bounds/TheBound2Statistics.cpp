@@ -15,6 +15,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mirzel {
 namespace library {
@@ -23,28 +24,71 @@ namespace library {
 // Recursion depth and recursive updates
 //===----------------------------------------------------------------------===//
 
-bool TB2InvariantStatistics::computeStatistics(unsigned RF) {
-  if (!rfsInProgress.insert(RF).second)
-    return false;
+namespace {
+
+/// The entry of Key in Map, null when there is none.
+template <typename Map, typename Key>
+typename Map::mapped_type const *entryOf(Map const *M, Key const &K) {
+  auto Found = M->find(K);
+  return Found == M->end() ? nullptr : &Found->second;
+}
+
+/// The statistics of a ranking function or variable bound that depends on
+/// the ranking functions RFs and the variable bounds Terms (either may be
+/// null): one more than the deepest of them, and their recursive updates
+/// with the variable bounds themselves.
+std::pair<int, TheBound2::TermSet>
+gatherStatistics(TB2InvariantStatistics &S, std::set<unsigned> const *RFs,
+                 TheBound2::TermSet const *Terms) {
   int Depth = 0;
   TheBound2::TermSet Updates;
-  auto Dependencies = rfDependencies->find(RF);
-  if (Dependencies != rfDependencies->end())
-    for (unsigned R : Dependencies->second) {
-      Depth = std::max(Depth, getRecursionDepth(R) + 1);
-      TheBound2::TermSet const &Below = getAllRecursiveUpdates(R);
+  if (RFs)
+    for (unsigned R : *RFs) {
+      Depth = std::max(Depth, S.getRecursionDepth(R) + 1);
+      TheBound2::TermSet const &Below = S.getAllRecursiveUpdates(R);
       Updates.insert(Below.begin(), Below.end());
     }
-  auto NonConstant = nonConstantUpdates->find(RF);
-  if (NonConstant != nonConstantUpdates->end())
-    for (Handle<XTerm const> const &T : NonConstant->second) {
-      Depth = std::max(Depth, getRecursionDepth(T) + 1);
-      TheBound2::TermSet const &Below = getAllRecursiveUpdates(T);
+  if (Terms)
+    for (Handle<XTerm const> const &T : *Terms) {
+      Depth = std::max(Depth, S.getRecursionDepth(T) + 1);
+      TheBound2::TermSet const &Below = S.getAllRecursiveUpdates(T);
       Updates.insert(Below.begin(), Below.end());
       Updates.insert(T);
     }
-  rfDepths[RF] = Depth;
-  rfRecursiveUpdates[RF].insert(Updates.begin(), Updates.end());
+  return std::make_pair(Depth, std::move(Updates));
+}
+
+template <typename Key, typename DepthMap>
+int memoisedDepth(TB2InvariantStatistics &S, DepthMap &Depths, Key const &K) {
+  auto Known = Depths.find(K);
+  if (Known != Depths.end())
+    return Known->second;
+  if (!S.computeStatistics(K))
+    return -1;
+  return Depths[K];
+}
+
+template <typename Key, typename UpdateMap>
+TheBound2::TermSet &memoisedUpdates(TB2InvariantStatistics &S,
+                                    UpdateMap &Updates, Key const &K) {
+  auto Known = Updates.find(K);
+  if (Known != Updates.end())
+    return Known->second;
+  S.computeStatistics(K);
+  return Updates[K];
+}
+
+} // namespace
+
+bool TB2InvariantStatistics::computeStatistics(unsigned RF) {
+  if (!rfsInProgress.insert(RF).second)
+    return false;
+  std::pair<int, TheBound2::TermSet> Gathered =
+      gatherStatistics(*this, entryOf(rfDependencies, RF),
+                       entryOf(nonConstantUpdates, RF));
+  rfDepths[RF] = Gathered.first;
+  rfRecursiveUpdates[RF].insert(Gathered.second.begin(),
+                                Gathered.second.end());
   rfsInProgress.erase(RF);
   return true;
 }
@@ -52,63 +96,32 @@ bool TB2InvariantStatistics::computeStatistics(unsigned RF) {
 bool TB2InvariantStatistics::computeStatistics(Handle<XTerm const> Term) {
   if (!termsInProgress.insert(Term).second)
     return false;
-  int Depth = 0;
-  TheBound2::TermSet Updates;
-  auto RFs = variableBoundRFs->find(Term);
-  if (RFs != variableBoundRFs->end())
-    for (unsigned R : RFs->second) {
-      Depth = std::max(Depth, getRecursionDepth(R) + 1);
-      TheBound2::TermSet const &Below = getAllRecursiveUpdates(R);
-      Updates.insert(Below.begin(), Below.end());
-    }
-  auto Dependencies = variableBoundDependencies->find(Term);
-  if (Dependencies != variableBoundDependencies->end())
-    for (Handle<XTerm const> const &S : Dependencies->second) {
-      Depth = std::max(Depth, getRecursionDepth(S) + 1);
-      TheBound2::TermSet const &Below = getAllRecursiveUpdates(S);
-      Updates.insert(Below.begin(), Below.end());
-      Updates.insert(S);
-    }
-  termDepths[Term] = Depth;
-  termRecursiveUpdates[Term].insert(Updates.begin(), Updates.end());
+  std::pair<int, TheBound2::TermSet> Gathered =
+      gatherStatistics(*this, entryOf(variableBoundRFs, Term),
+                       entryOf(variableBoundDependencies, Term));
+  termDepths[Term] = Gathered.first;
+  termRecursiveUpdates[Term].insert(Gathered.second.begin(),
+                                    Gathered.second.end());
   termsInProgress.erase(Term);
   return true;
 }
 
 int TB2InvariantStatistics::getRecursionDepth(unsigned RF) {
-  auto Known = rfDepths.find(RF);
-  if (Known != rfDepths.end())
-    return Known->second;
-  if (!computeStatistics(RF))
-    return -1;
-  return rfDepths[RF];
+  return memoisedDepth(*this, rfDepths, RF);
 }
 
 int TB2InvariantStatistics::getRecursionDepth(Handle<XTerm const> Term) {
-  auto Known = termDepths.find(Term);
-  if (Known != termDepths.end())
-    return Known->second;
-  if (!computeStatistics(Term))
-    return -1;
-  return termDepths[Term];
+  return memoisedDepth(*this, termDepths, Term);
 }
 
 TheBound2::TermSet &
 TB2InvariantStatistics::getAllRecursiveUpdates(unsigned RF) {
-  auto Known = rfRecursiveUpdates.find(RF);
-  if (Known != rfRecursiveUpdates.end())
-    return Known->second;
-  computeStatistics(RF);
-  return rfRecursiveUpdates[RF];
+  return memoisedUpdates(*this, rfRecursiveUpdates, RF);
 }
 
 TheBound2::TermSet &
 TB2InvariantStatistics::getAllRecursiveUpdates(Handle<XTerm const> Term) {
-  auto Known = termRecursiveUpdates.find(Term);
-  if (Known != termRecursiveUpdates.end())
-    return Known->second;
-  computeStatistics(Term);
-  return termRecursiveUpdates[Term];
+  return memoisedUpdates(*this, termRecursiveUpdates, Term);
 }
 
 //===----------------------------------------------------------------------===//

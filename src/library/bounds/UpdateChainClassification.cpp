@@ -141,14 +141,14 @@ bool TheBound::rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
     break;
   }
 
+  // The positivity alone goes one level above the manager's root, which has
+  // no conditions, and leaves with this call: a root context of its own
+  // would cost a solver per call.
   std::vector<Handle<XTerm const>> Conditions;
   if (Positive)
     Conditions.push_back(Positive);
-  Handle<XConditionSet const> PositiveSet =
-      XConditionSet::create(Conditions.begin(), Conditions.end());
-  Handle<BasicContext> Own =
-      BasicContext::create(PositiveSet->getAllConditions().begin(),
-                           PositiveSet->getAllConditions().end(), false);
+  Handle<BasicContext> Own = BasicContext::create(
+      contextManager->getRoot(), Conditions.begin(), Conditions.end(), false);
   if (Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter)))
     return false;
 

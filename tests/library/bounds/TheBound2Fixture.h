@@ -93,14 +93,9 @@ protected:
   /// until compute() writes the number of its own level.
   CT looped(Bindings const &Update, unsigned RF = 0,
             std::vector<Term> Guard = {}) {
-    Handle<XConditionSet const> G =
-        XConditionSet::create(Guard.begin(), Guard.end());
     Handle<XSubstitution> U = substitution(Update);
-    Handle<TransitionSystem::Transition> T =
-        TransitionSystem::Transition::create(G, U, Root);
-    T->guardTerms.insert(Guard.begin(), Guard.end());
+    Handle<TransitionSystem::Transition> T = pathTransition(U, Guard);
     T->addSubstitution(L, U);
-    T->id = ++NextId;
     T->coveringRankingFunction = RF;
     CT C(new CounterSystem::CounterTransition(XSubstitution::create(),
                                               XSubstitution::create(),

@@ -77,13 +77,8 @@ protected:
   /// both Update, under the guard conditions Guard.
   CT step(Bindings const &Update, std::vector<Term> const &Guard = {},
           Bindings const &Inverse = {}) {
-    Handle<XConditionSet const> G =
-        XConditionSet::create(Guard.begin(), Guard.end());
     Handle<XSubstitution> U = substitution(Update);
-    Handle<TransitionSystem::Transition> T =
-        TransitionSystem::Transition::create(G, U, Root);
-    T->guardTerms.insert(Guard.begin(), Guard.end());
-    T->id = ++NextId;
+    Handle<TransitionSystem::Transition> T = pathTransition(U, Guard);
     return CT(new CounterSystem::CounterTransition(U, XSubstitution::create(),
                                                    substitution(Inverse), T));
   }

@@ -51,6 +51,22 @@ protected:
     return Text;
   }
 
+  /// The step of a path whose update, also its step substitution, is
+  /// Update.
+  static CounterSystemCreator::PathStep stepOf(Handle<XSubstitution> Update) {
+    CounterSystemCreator::PathStep Step;
+    Step.update = Update;
+    Step.stepSubstitution = Update;
+    return Step;
+  }
+  /// C's transitions of P filed under L.
+  CounterSystemCreator::TransitionSets
+  transitionsAtL(CounterSystemCreator &C, Handle<XPath const> P,
+                 CounterSystemCreator::PathStep const &Step) {
+    IsDefined AtL(L, nullptr, false, Shadows);
+    return C.makeTransitions(L, P, Step, false, AtL);
+  }
+
   /// A builder over the tree R -> L -> M -> M2.
   CounterSystemCreator &builder() {
     Tree = tree();
@@ -397,14 +413,10 @@ TEST_F(BuilderTest, ATransitionPerPathWithItsGuardTerms) {
       loopPath(L, L, {{L, subst({{i, j}})}, {M, subst({{j, sum(i, num(1))}})}},
                conds({lt(i, n), lt(j, n), lt(t, n)}), {L, M});
   CounterSystemCreator &C = builder();
-  CounterSystemCreator::PathStep Step;
-  Step.update = subst({{i, j}});
-  Step.stepSubstitution = Step.update;
+  CounterSystemCreator::PathStep Step = stepOf(subst({{i, j}}));
   Term Summary = eq(j, sum(i, num(1)));
   Step.summaryTerms.insert(Summary);
-  IsDefined AtL(L, nullptr, false, Shadows);
-  CounterSystemCreator::TransitionSets Made =
-      C.makeTransitions(L, P, Step, false, AtL);
+  CounterSystemCreator::TransitionSets Made = transitionsAtL(C, P, Step);
   ASSERT_EQ(1u, Made.first.size());
   EXPECT_TRUE(Made.second.empty());
   Handle<TransitionSystem::Transition> T = *Made.first.begin();
@@ -420,20 +432,15 @@ TEST_F(BuilderTest, ATransitionPerPathWithItsGuardTerms) {
   // Without shadow guards the guard hangs directly below the path's.
   getMirzelConfig()->disableSVA = true;
   EXPECT_EQ(P->conditions,
-            (*C.makeTransitions(L, P, Step, false, AtL).first.begin())
-                ->guard->getParent());
+            (*transitionsAtL(C, P, Step).first.begin())->guard->getParent());
 }
 
 TEST_F(BuilderTest, AnInconsistentGuardMakesAnInconsistentTransition) {
   Handle<XPath> P = loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}},
                              conds({lt(i, num(0)), gt(i, num(0))}), {L});
   CounterSystemCreator &C = builder();
-  CounterSystemCreator::PathStep Step;
-  Step.update = subst({{i, sum(i, num(1))}});
-  Step.stepSubstitution = Step.update;
-  IsDefined AtL(L, nullptr, false, Shadows);
   CounterSystemCreator::TransitionSets Made =
-      C.makeTransitions(L, P, Step, false, AtL);
+      transitionsAtL(C, P, stepOf(subst({{i, sum(i, num(1))}})));
   EXPECT_TRUE(Made.first.empty());
   ASSERT_EQ(1u, Made.second.size());
   Handle<TransitionSystem::Transition> T = *Made.second.begin();
@@ -449,12 +456,8 @@ TEST_F(BuilderTest, ForcedClosureRouteWithoutSummariesMakesOneTransition) {
   Handle<XPath> P = loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}},
                              conds({lt(i, n)}), {L});
   CounterSystemCreator &C = builder();
-  CounterSystemCreator::PathStep Step;
-  Step.update = subst({{i, sum(i, num(1))}});
-  Step.stepSubstitution = Step.update;
-  IsDefined AtL(L, nullptr, false, Shadows);
   CounterSystemCreator::TransitionSets Made =
-      C.makeTransitions(L, P, Step, false, AtL);
+      transitionsAtL(C, P, stepOf(subst({{i, sum(i, num(1))}})));
   ASSERT_EQ(1u, Made.first.size());
   Handle<TransitionSystem::Transition> T = *Made.first.begin();
   EXPECT_EQ(0u, T->id);

@@ -74,20 +74,29 @@ protected:
       S->insert(B.first, B.second);
     return S;
   }
+  /// A loop path's transition with update U under the guard conditions
+  /// Guard, numbered in the order made.
+  Handle<TransitionSystem::Transition>
+  pathTransition(Handle<XSubstitution> const &U,
+                 std::vector<Term> const &Guard) {
+    Handle<XConditionSet const> G =
+        XConditionSet::create(Guard.begin(), Guard.end());
+    Handle<TransitionSystem::Transition> T =
+        TransitionSystem::Transition::create(G, U, Root);
+    T->guardTerms.insert(Guard.begin(), Guard.end());
+    T->id = ++NextId;
+    return T;
+  }
   /// A counter transition with the given update and guard; the locations
   /// the path passes are its inner locations. The inverse variable
   /// elimination is given or empty.
   CT transition(Bindings const &Update,
                 std::vector<XControlLocation const *> Passes = {},
                 std::vector<Term> Guard = {}, Bindings const &Inverse = {}) {
-    Handle<XConditionSet const> G =
-        XConditionSet::create(Guard.begin(), Guard.end());
     Handle<TransitionSystem::Transition> T =
-        TransitionSystem::Transition::create(G, substitution(Update), Root);
-    T->guardTerms.insert(Guard.begin(), Guard.end());
+        pathTransition(substitution(Update), Guard);
     for (XControlLocation const *L : Passes)
       T->addSubstitution(L, XSubstitution::create());
-    T->id = ++NextId;
     return CT(new CounterSystem::CounterTransition(XSubstitution::create(),
                                                    XSubstitution::create(),
                                                    substitution(Inverse), T));
