@@ -7,7 +7,8 @@ The file must start with a line end and hold one record per line after it
 (no other empty lines). Each record is parsed as JSON and must be an object
 with "sourcefile" and "function" first. Prints one line per record: the
 function, the record's kind members in file order, and for bounded records
-the bound and degree; loop records list their entries the same way.
+the bound, degree and variable count, and "amortized" where the
+statistics say so; loop records list their entries the same way.
 Exits with status 1 at the first line that is not such a record.
 """
 
@@ -23,6 +24,8 @@ def describe(record):
     if "bound" in record:
         parts.append("[%s] degree %d variables %d" % (
             record["bound"], record["degree"], record["variableCount"]))
+    if record.get("statistics", {}).get("isAmortized"):
+        parts.append("amortized")
     return " ".join(parts)
 
 
