@@ -5,6 +5,8 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
 #include "library/counters/CounterSystemCreator.h"
+#include "library/report/ComputeResult.h"
+#include "library/results/TheResult.h"
 #include "common/MirzelResult.h"
 #include "driver/ResultFiles.h"
 #include "common/TimeOutException.h"
@@ -89,11 +91,15 @@ bool runResultStage(MirzelResult *Result, function_ref<void()> Stage) {
     return true;
   } catch (TimeOutException *E) {
     reportTimeOut(Result, E);
+  } catch (TheResult::ComputationFailedException *E) {
+    delete E;
+    outs() << ComputationFailedLine;
+  } catch (std::bad_alloc &) {
+    outs() << "OUT OF MEMORY\n";
+    throw std::bad_alloc();
   } catch (...) {
     // A failure of this analysis, never a time-out: the record and its JSON
-    // records must not claim one. The failure object of the result
-    // computation, thrown by pointer, gets its own handler (which deletes
-    // it) together with that computation.
+    // records must not claim one.
     outs() << ComputationFailedLine;
   }
   return false;
@@ -293,10 +299,15 @@ public:
       outs() << "number of incons transitions: "
              << TS.inconsistentTransitions.size() << "\n";
     }
-    // ComputeResult::printResult(Counters, initialValues, Transitions,
-    // tree.get(), Level) goes here, under runResultStage, built over
-    // Environment, OverTSVars, Defined1, Defined0 and the program.
-    (void)Level;
+    {
+      ComputeResult Printer(Environment, OverTSVars.get(), Defined1.get(),
+                            Defined0.get(),
+                            Handle<XProgram const>(creator.program));
+      runResultStage(result.get(), [&] {
+        Printer.printResult(Counters, initialValues, &Transitions, tree.get(),
+                            Level);
+      });
+    }
     tree.reset();
     if (Config->debugLevel > 0)
       creator.program->print();

@@ -1,0 +1,277 @@
+//===- ComputeResult.cpp - The printed result of one analysis -------------===//
+
+#include "library/report/ComputeResult.h"
+
+#include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelStat.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
+#include "library/bounds/TheBound.h"
+#include "library/bounds/TheBound2.h"
+#include "library/bounds/TheBound3.h"
+#include "library/proof/RankingFunctionOfSCC.h"
+#include "library/results/TheRankingFunction.h"
+#include "library/results/VariableDegreeDeterminer.h"
+#include "library/results/XTermInfixWriter.h"
+#include "library/solver/XTermSimplifier.h"
+#include "library/solver/Z3Simplifier.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <memory>
+
+using llvm::outs;
+
+namespace mirzel {
+namespace library {
+
+typedef TheResult::ComputationFailedException Failure;
+
+namespace {
+
+char const FailedText[] = "\033[37;31mFAILED\033[0m";
+
+/// The debug print of the proof and of the system it was made over.
+void printProofForDebugging(RankingFunctionOfSCC const &Proof,
+                            CounterSystem const &Counters) {
+  outs() << "RF: " << Proof.rankingFunction->toString(0, true) << "\n";
+  outs() << "TransitionSystem:\n";
+  TransitionSystem const &TS = *Counters.transitionSystem;
+  if (getMirzelConfig()->useOldBoundMethod) {
+    unsigned Index = 0;
+    for (Handle<TransitionSystem::Transition> const &T : TS.transitions) {
+      outs() << "Transition " << Index++ << "(" << T.get() << "):\n";
+      T->print();
+    }
+  } else {
+    Counters.print();
+  }
+  unsigned Index = 0;
+  for (Handle<TransitionSystem::Transition> const &T :
+       TS.inconsistentTransitions) {
+    outs() << "InConsTransition " << Index++ << "(" << T.get() << "):\n";
+    T->print();
+  }
+  Proof.rankingFunction->printDebug();
+}
+
+/// The text of the function's total bound: simplified by the solver when
+/// that is configured, else twice by the term simplifier.
+std::string simplifiedBoundText(ComputationEnvironment &Environment,
+                                Handle<XTerm const> Bound) {
+  XTermSimplifier Simplifier(Environment.initialMemoryState,
+                             *Environment.typeManager);
+  Handle<XTerm const> Simplified =
+      getMirzelConfig()->enableZ3Simplify
+          ? simplifyZ3(Bound, Environment)
+          : Simplifier.apply(Simplifier.apply(Bound, 0), 0);
+  return XTermInfixWriter(&Environment.artificialXTerms)
+      .apply(Simplified, true);
+}
+
+} // namespace
+
+ComputeResult::ComputeResult(ComputationEnvironment &Environment,
+                             TermChecker *OverTSVarsChecker,
+                             TermChecker *InitialValueChecker,
+                             TermChecker *DefinedChecker,
+                             Handle<XProgram const> Program)
+    : environment(&Environment), overTSVarsChecker(OverTSVarsChecker),
+      initialValueChecker(InitialValueChecker), definedChecker(DefinedChecker),
+      program(std::move(Program)) {}
+
+ComputeResult::~ComputeResult() = default;
+
+void ComputeResult::printResult(Handle<CounterSystem const> Counters,
+                                Handle<XSubstitution const> Substitution,
+                                CounterTransitionsOfLocation *LocationTransitions,
+                                LoopTree const *Tree, int Level) {
+  MirzelConfig *Config = getMirzelConfig();
+  MirzelStat *Stat = getMirzelStat();
+  MirzelResult *Record = environment->result;
+  Stat->nonGreedyRetry = false;
+
+  RankingFunctionOfSCC Proof(*environment, Counters, LocationTransitions,
+                             initialValueChecker, definedChecker,
+                             Config->oldTermination, false);
+  Handle<SizeChangeSystem::RankingFunction> RF = Proof.rankingFunction;
+  if (!RF->failed && !RF->_computationFailedOverAll() && Record)
+    Record->terminates = true;
+  if (Config->debugLevel > 0)
+    printProofForDebugging(Proof, *Counters);
+
+  // The objects below read the proofs' maps: they go first.
+  std::unique_ptr<RankingFunctionOfSCC> SecondProof;
+  Handle<TheResult> Result;
+  Handle<TheResult> Fallback;
+
+  auto makeBound = [&]() -> Handle<TheResult> {
+    return Handle<TheResult>(new TheBound(
+        RF, Proof.relationTransitions, *environment, overTSVarsChecker,
+        initialValueChecker, Substitution, definedChecker, Tree,
+        &Proof.locationTransitions));
+  };
+  auto makeBound2 = [&]() -> Handle<TheResult> {
+    return Handle<TheResult>(new TheBound2(
+        RF, Proof.relationTransitions, *environment, initialValueChecker,
+        Substitution, definedChecker, Tree, &Proof.locationTransitions));
+  };
+
+  if (Config->terminationMode) {
+    if (!Config->printBound) {
+      outs() << RF->toString(0, true) << "\n";
+      ++Stat->loopsTotal;
+      return;
+    }
+    Result = Config->useOldBoundMethod ? makeBound() : makeBound2();
+    Result->compute();
+    Result->collectStatistics();
+    if (!Result->computationFailed && Record)
+      Record->bounded = true;
+    printResults(Result, Tree, 0, Handle<TheResult>());
+    return;
+  }
+
+  if (!Config->printBound) {
+    Result = Handle<TheResult>(new TheRankingFunction(
+        RF, *environment, Proof.relationTransitions,
+        &Proof.locationTransitions));
+    // ANALYSIS OF FAILED PROOFS: with analzyeNeedForContextualization set,
+    // the analysis of failed termination proofs runs here over Result and
+    // Tree (it builds its own second proof with extra norms).
+  } else {
+    if (Config->useOldBoundMethod) {
+      Result = makeBound();
+      Fallback = makeBound2();
+    } else if (Config->useBoundMethod3) {
+      Result = Handle<TheResult>(new TheBound3(
+          RF, Proof.relationTransitions, *environment, initialValueChecker,
+          definedChecker, Tree, &Proof.locationTransitions, program));
+    } else {
+      Result = makeBound2();
+    }
+
+    Result->compute();
+    Result->collectStatistics();
+    try {
+      Result->toString(nullptr, 0);
+    } catch (Failure *E) {
+      delete E;
+      // The greedy norm choice passed over a candidate: one more proof that
+      // does not choose greedily, bounded by the default method.
+      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry) {
+        Stat->nonGreedyRetry = false;
+        Config->terminationNotGreedy = true;
+        try {
+          SecondProof.reset(new RankingFunctionOfSCC(
+              *environment, Counters, LocationTransitions, initialValueChecker,
+              definedChecker, Config->oldTermination, false));
+        } catch (...) {
+          Config->terminationNotGreedy = false;
+          throw;
+        }
+        Config->terminationNotGreedy = false;
+        Result = Handle<TheResult>(new TheBound3(
+            SecondProof->rankingFunction, SecondProof->relationTransitions,
+            *environment, initialValueChecker, definedChecker, Tree,
+            &SecondProof->locationTransitions, program));
+        Result->compute();
+        Result->collectStatistics();
+      }
+    }
+  }
+
+  if (Config->newApproach)
+    printResults(Result, nullptr, Level, Handle<TheResult>());
+  else
+    printResults(Result, Tree, Level, Fallback);
+
+  Handle<XTerm const> FunctionBound;
+  if (Result->subClass == TheResult::TheBound3Kind) {
+    try {
+      FunctionBound = static_cast<TheBound3 *>(Result.get())->OverAllBound();
+    } catch (Failure *E) {
+      delete E;
+      FunctionBound = Handle<XTerm const>();
+    }
+  } else if (!Result->computationFailed) {
+    FunctionBound = getFunctionBound();
+  }
+
+  if (Config->printBound) {
+    if (FunctionBound) {
+      VariableDegreeDeterminer Degree(environment);
+      int Value = static_cast<int>(Degree.apply(FunctionBound));
+      if (Record) {
+        Record->degree = Value;
+        Record->bounded = true;
+      }
+      if (Config->printFunctionBound) {
+        outs() << "\nTotal Bound: "
+               << simplifiedBoundText(*environment, FunctionBound) << "\n";
+        if (Result->subClass == TheResult::TheBound3Kind) {
+          auto *Bound3 = static_cast<TheBound3 *>(Result.get());
+          TheBound3::AssumptionSet const &Assumptions =
+              Bound3->getAssumptions(nullptr);
+          if (!Assumptions.empty()) {
+            outs() << "Assumptions: ";
+            for (Handle<XAssumption const> const &A : Assumptions) {
+              if (Config->proveInvariants &&
+                  Bound3->proveInvariant(A->getTerm()))
+                continue;
+              if (!Config->printHeapAssumptions && A->isHeapAssumption())
+                continue;
+              outs() << A->getTerm()->getStrExprFlattened(3, true) << " ";
+            }
+            outs() << "\n";
+          }
+        }
+      }
+      if (Config->printComplexity)
+        outs() << "\nTotal Complexity: " << Degree.getDegree() << "\n";
+      if (Config->competitionMode)
+        outs() << "WORST_CASE(?," << Degree.getDegree() << ")\n";
+    } else {
+      if (Config->printFunctionBound)
+        outs() << "\nTotal Bound: " << FailedText << "\n";
+      if (Config->printComplexity)
+        outs() << "\nTotal Complexity: " << FailedText << "\n";
+      if (Config->competitionMode)
+        outs() << "WORST_CASE(?,?)\n";
+    }
+  }
+
+  if (Config->saveResultsInJSON)
+    saveResultsToJSON(FunctionBound);
+}
+
+Handle<XTerm const> ComputeResult::getFunctionBound() {
+  Handle<XTerm const> Sum;
+  if (someLoopFailed)
+    return Sum;
+  for (auto const &Entry : bounds) {
+    // A loop without a bound leaves the sum without a bound too: a sum that
+    // skipped it would claim too little.
+    if (!Entry.second)
+      return Handle<XTerm const>();
+    Sum = Sum ? Handle<XTerm const>(
+                    XACExpr::createSum(Sum->getType(), Sum, Entry.second))
+              : Entry.second;
+  }
+  if (!Sum)
+    return Sum;
+  XTermSimplifier Simplifier(environment->initialMemoryState,
+                             *environment->typeManager);
+  return Simplifier.apply(Sum, 0);
+}
+
+std::string ComputeResult::getDegreeInBigO(Handle<XTerm const> Bound) {
+  if (!Bound)
+    return std::string();
+  return library::getDegreeInBigO(*environment, Bound);
+}
+
+} // namespace library
+} // namespace mirzel

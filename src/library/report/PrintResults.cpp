@@ -1,0 +1,185 @@
+//===- PrintResults.cpp - One pair of lines per loop ----------------------===//
+//
+// Per loop of the tree, depth first: its header's name and the text of its
+// bound (or ranking function), indented by two blanks per level. A failure
+// of one loop becomes its failure line; the other loops are still printed.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/report/ComputeResult.h"
+
+#include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
+#include "library/bounds/TheBound.h"
+#include "library/bounds/TheBound2.h"
+#include "library/results/VariableDegreeDeterminer.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+#include <memory>
+
+using llvm::outs;
+
+namespace mirzel {
+namespace library {
+
+typedef TheResult::ComputationFailedException Failure;
+
+namespace {
+
+void indent(int Level) {
+  for (int I = 0; I < Level; ++I)
+    outs() << "  ";
+}
+
+/// The update-chain method falls back to the data-flow method, loop by
+/// loop, only where a loop nest is analysed on its own.
+bool fallsBack(Handle<TheResult> const &Result,
+               Handle<TheResult> const &Fallback) {
+  MirzelConfig const *Config = getMirzelConfig();
+  return Fallback && Result->subClass == TheResult::TheBoundKind &&
+         Config->useOldBoundMethod && !Config->enableBackwardSubstitution;
+}
+
+/// The longest update chain that ends in a level covering Location.
+unsigned longestUpdateChain(TheBound &Bound, XControlLocation const *Location) {
+  unsigned Longest = 0;
+  for (std::size_t I = Bound.rankingFunctions.size(); I-- > 0;) {
+    if (I < Longest)
+      break;
+    if (!Bound.coveredLocations[I].count(Location) ||
+        Bound.rankingFunctions[I]->failed)
+      continue;
+    unsigned Length = Bound.getLengthOfUpdateChain(static_cast<unsigned>(I));
+    if (Length > Longest)
+      Longest = Length;
+  }
+  return Longest;
+}
+
+void setLoopFlags(MirzelResult::LoopResult *Entry, TheResult const &Result) {
+  if (!Entry)
+    return;
+  Entry->terminates = true;
+  if (Result.subClass == TheResult::TheBoundKind ||
+      Result.subClass == TheResult::TheBound2Kind)
+    Entry->bounded = true;
+}
+
+} // namespace
+
+void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
+                                 int Level, Handle<TheResult> Fallback) {
+  MirzelConfig const *Config = getMirzelConfig();
+  bool OnlyTotals = Config->printFunctionBoundOnly;
+  XControlLocation const *Location = Tree ? Tree->location : nullptr;
+  MirzelResult *Record = environment->result;
+  MirzelResult::LoopResult *Entry =
+      Record && Location ? Record->getLoopResult(Location) : nullptr;
+
+  // In whole-function mode the root is the function's entry, which has no
+  // bound of its own.
+  if (!(Config->enableBackwardSubstitution && Level <= 1)) {
+    if (!OnlyTotals)
+      indent(Level);
+
+    if (Entry && Result->subClass == TheResult::TheBoundKind) {
+      auto &Bound = static_cast<TheBound &>(*Result);
+      auto Count = Bound.levelCount.find(Location);
+      if (Bound.maxConstantIncrementRF > 0 && Count != Bound.levelCount.end() &&
+          Count->second > Bound.maxConstantIncrementRF)
+        Entry->amortized = true;
+      Entry->lengthOfMaximalUpdateChain = longestUpdateChain(Bound, Location);
+    } else if (Entry && Result->subClass == TheResult::TheBound2Kind) {
+      Entry->lengthOfMaximalUpdateChain = static_cast<unsigned>(
+          static_cast<TheBound2 &>(*Result).getLengthOfMaximalUpdateChain(
+              Location));
+    }
+
+    try {
+      if (Level > 0 && Tree) {
+        if (!OnlyTotals) {
+          outs() << Location->getName() << "\n";
+          indent(Level);
+        }
+        Handle<XTerm const> Bound;
+        try {
+          if (!OnlyTotals)
+            outs() << Result->toString(Location, Level) << "\n";
+          Bound = Result->getBound(Location);
+        } catch (Failure *E) {
+          std::unique_ptr<Failure> Owned(E);
+          if (E->code == Failure::RFComputationFailed ||
+              !fallsBack(Result, Fallback))
+            throw Owned.release();
+          if (!Fallback->computed) {
+            Fallback->compute();
+            Fallback->collectStatistics();
+          }
+          if (!OnlyTotals)
+            outs() << Fallback->toString(Location, 0) << "\n";
+          Bound = Fallback->getBound(Location);
+        }
+        bounds.insert(std::make_pair(Location, Bound));
+        if (Bound) {
+          VariableDegreeDeterminer Degree(environment);
+          Degree.apply(Bound);
+          if (Entry)
+            Entry->degree = static_cast<int>(Degree.getDegreeValue());
+          if (Config->printComplexity && !OnlyTotals) {
+            indent(Level);
+            outs() << getDegreeInBigO(Bound) << "\n";
+          }
+        }
+        setLoopFlags(Entry, *Result);
+      } else {
+        if (!OnlyTotals)
+          outs() << Result->toString(nullptr, 0) << "\n";
+        if (Level < 0)
+          return;
+        setLoopFlags(Entry, *Result);
+      }
+    } catch (Failure *E) {
+      std::unique_ptr<Failure> Owned(E);
+      reportLoopFailure(*E, Result, Tree, Fallback);
+    }
+  }
+
+  if (Tree && Level >= 0)
+    for (LoopTree const *Inner : Tree->subLoops)
+      printResults(Result, Inner, Level + 1, Fallback);
+}
+
+void ComputeResult::reportLoopFailure(Failure const &E,
+                                      Handle<TheResult> const &Result,
+                                      LoopTree const *Tree,
+                                      Handle<TheResult> const &Fallback) {
+  MirzelConfig const *Config = getMirzelConfig();
+  XControlLocation const *Location = Tree ? Tree->location : nullptr;
+  MirzelResult *Record = environment->result;
+  someLoopFailed = true;
+  if (E.code == Failure::RFComputationFailed) {
+    if (Config->saveResultsInJSON && Location)
+      locationsWithoutRankingFunction.insert(Location);
+    if (!Config->printFunctionBoundOnly)
+      outs() << "\033[37;31mFAILED\033[0m to compute RF "
+             << " ( " << E.getMessage() << ")\n";
+    return;
+  }
+  // The proof stands; only the bound failed.
+  if (MirzelResult::LoopResult *Entry =
+          Record && Location ? Record->getLoopResult(Location) : nullptr)
+    Entry->terminates = true;
+  if (fallsBack(Result, Fallback) && !Fallback->computed)
+    Fallback->compute();
+  if (Config->saveResultsInJSON && Location)
+    locationsWithoutBound.insert(Location);
+  if (!Config->printFunctionBoundOnly)
+    outs() << "\033[37;31mFAILED\033[0m to compute Bound"
+           << " ( " << E.getMessage() << ")\n";
+}
+
+} // namespace library
+} // namespace mirzel
