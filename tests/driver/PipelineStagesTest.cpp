@@ -15,6 +15,7 @@
 #include "common/TimeOutException.h"
 #include "common/MirzelConfig.h"
 #include "driver/mirzel.h"
+#include "library/results/TheResult.h"
 #include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"
 #include "library/terms/XTypes.h"
@@ -94,6 +95,13 @@ TEST_F(PipelineStagesTest, ResultStageReportsTimeOutsAndFailures) {
        false, "  line 3: 1 + n\n\033[37;36mTIMEOUT \033[0m\n", true,
        "\n{\"sourcefile\": \"prog.c\", \"function\": \"f\", "
        "\"timeout\": true}"},
+      {"failure of the result computation",
+       [] {
+         throw new library::TheResult::ComputationFailedException(
+             library::TheResult::ComputationFailedException::
+                 UnkownFailureDuringBoundComputation);
+       },
+       false, "computation failed exception \n", false, "<missing>"},
       {"failure of another kind",
        [] { throw std::runtime_error("no ranking function"); }, false,
        "computation failed exception \n", false, "<missing>"},

@@ -107,6 +107,20 @@ protected:
     });
   }
 
+  /// The header lines of the per-loop report in Out, with their
+  /// indentation; the bound lines between them are left out.
+  static std::string headerLines(std::string const &Out) {
+    std::string Lines;
+    StringRef Rest = Out;
+    while (!Rest.empty()) {
+      StringRef Line;
+      std::tie(Line, Rest) = Rest.split('\n');
+      if (Line.ltrim(' ').startswith("line "))
+        Lines += Line.str() + "\n";
+    }
+    return Lines;
+  }
+
   /// The loop entries of a record: "loop/backjump" in registration order,
   /// nested entries after a '>' per level.
   static std::string entries(MirzelResult const *Record) {
@@ -134,7 +148,9 @@ protected:
 };
 
 TEST_F(PipelineTest, WholeFunctionModeAnalysesAllLoopsAtOnce) {
-  EXPECT_EQ("", analyze("two"));
+  // Below the function's entry, which prints nothing: outermost loops at
+  // four blanks.
+  EXPECT_EQ("    line 3 / 3\n    line 6 / 6\n", headerLines(analyze("two")));
   ASSERT_EQ(1u, Results.size());
   MirzelResult const *Record = Results[0];
   EXPECT_EQ("two", Record->function);
@@ -146,7 +162,8 @@ TEST_F(PipelineTest, WholeFunctionModeAnalysesAllLoopsAtOnce) {
   ASSERT_EQ(1u, newBoundStats());
   EXPECT_EQ(" -F two prog.bc", getMirzelStat()->boundStats.back().command);
 
-  EXPECT_EQ("", analyze("nest"));
+  EXPECT_EQ("    line 12 / 12\n      line 13 / 13\n        line 14 / 14\n",
+            headerLines(analyze("nest")));
   ASSERT_EQ(2u, Results.size());
   EXPECT_EQ("12/0 >12/12 >>13/13 >>>14/14", entries(Results[1]));
 }
@@ -154,7 +171,7 @@ TEST_F(PipelineTest, WholeFunctionModeAnalysesAllLoopsAtOnce) {
 TEST_F(PipelineTest, PerLoopNestModeAnalysesEachNest) {
   MirzelConfig *Config = getMirzelConfig();
   Config->enableBackwardSubstitution = false;
-  EXPECT_EQ("", analyze("two"));
+  EXPECT_EQ("  line 6 / 6\n  line 3 / 3\n", headerLines(analyze("two")));
   ASSERT_EQ(2u, Results.size());
   EXPECT_EQ(2u, newBoundStats());
   // In the order of the loop catalogue (LLVM's, here the later loop
@@ -162,14 +179,18 @@ TEST_F(PipelineTest, PerLoopNestModeAnalysesEachNest) {
   EXPECT_EQ("6/6", entries(Results[0]));
   EXPECT_EQ("3/3", entries(Results[1]));
 
-  // The competition format names each nest before its report.
+  // The competition format names each nest before its report, which
+  // leaves out the per-loop lines.
   Config->antiVerbose = true;
+  Config->printFunctionBoundOnly = true;
   EXPECT_EQ("Function two, Loop while.cond Function two, Loop for.cond ",
             analyze("two"));
 
   // A selected inner loop is analysed with its whole nest.
   Config->antiVerbose = false;
-  EXPECT_EQ("", analyze("nest", "14"));
+  Config->printFunctionBoundOnly = false;
+  EXPECT_EQ("  line 12 / 12\n    line 13 / 13\n      line 14 / 14\n",
+            headerLines(analyze("nest", "14")));
   ASSERT_EQ(5u, Results.size());
   EXPECT_EQ("12/12 >13/13 >>14/14", entries(Results[4]));
 
@@ -178,7 +199,8 @@ TEST_F(PipelineTest, PerLoopNestModeAnalysesEachNest) {
   EXPECT_EQ(5u, Results.size());
   // In whole-function mode the selection is not consulted.
   Config->enableBackwardSubstitution = true;
-  EXPECT_EQ("", analyze("nest", "99"));
+  EXPECT_EQ("    line 12 / 12\n      line 13 / 13\n        line 14 / 14\n",
+            headerLines(analyze("nest", "99")));
   EXPECT_EQ(6u, Results.size());
 }
 
@@ -229,7 +251,7 @@ TEST_F(PipelineTest, IrreducibleControlFlowIsReportedNotAnalysed) {
   Config->enableBackwardSubstitution = false;
   Config->competitionMode = false;
   Config->consoleMode = false;
-  EXPECT_EQ("", analyze("mixed"));
+  EXPECT_EQ("  line 21 / 21\n", headerLines(analyze("mixed")));
   ASSERT_EQ(1u, Results.size());
   EXPECT_EQ("21/21", entries(Results[0]));
   sys::fs::remove_directories(Dir);
@@ -273,7 +295,7 @@ TEST_F(PipelineTest, QsortxLeavesTheConfigurationAsItFoundIt) {
   Config->useOldBoundMethod = false;
   Config->decisionLevelLimit = 8;
   Config->earlyPathConcistencyCheck = false;
-  EXPECT_EQ("", analyze("qsortx"));
+  EXPECT_EQ("    line 31 / 31\n", headerLines(analyze("qsortx")));
   EXPECT_EQ(1u, Results.size());
   EXPECT_FALSE(Config->disablePushAndPop);
   EXPECT_FALSE(Config->useOldBoundMethod);
@@ -291,6 +313,8 @@ TEST_F(PipelineTest, PathCountsOfTheProgram) {
              Name + ": 1\n" + "pathsubstitutions of loop " + Name + ": 1\n";
   MirzelConfig *Config = getMirzelConfig();
   Config->printNumberOfPaths = true;
+  // Without the per-loop lines, which follow the counts.
+  Config->printFunctionBoundOnly = true;
   // Then the transitions of the counter system: one per loop path, and in
   // whole-function mode the entry into the nest.
   EXPECT_EQ("\npaths to loop line 12 / 12: 1\n"

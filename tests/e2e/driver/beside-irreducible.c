@@ -37,11 +37,13 @@ return i+k;
 // Per loop nest: the loop is analysed and nothing is irreducible.
 // RUN: %mirzel -zExpressBoundsAtSCCHeader mixed.bc > per-nest.out
 // RUN: FileCheck %s --check-prefix=PER-NEST --match-full-lines --strict-whitespace < per-nest.out
-// RUN: count 3 < per-nest.out
+// RUN: count 5 < per-nest.out
 // PER-NEST:{{^$}}
 // PER-NEST-NEXT: Function h
 // PER-NEST-EMPTY:
+// PER-NEST-NEXT:  line 4 / 4
+// PER-NEST-NEXT:  {{.+}}
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zCompetitionOutput mixed.bc > per-nest-competition.out
 // RUN: FileCheck %s --check-prefix=PER-NEST-COMPETITION --match-full-lines --strict-whitespace < per-nest-competition.out
-// PER-NEST-COMPETITION:Function h, Loop while.cond{{ }}
+// PER-NEST-COMPETITION:Function h, Loop while.cond WORST_CASE({{.*}})
 // PER-NEST-COMPETITION-NOT:{{.}}

@@ -12,17 +12,19 @@ int g(int a){return a+1;}
 //
 // A function with loops goes to the per-function driver: whole-function
 // mode by default, one analysis per loop nest with -zExpressBoundsAtSCCHeader.
-// Until bounds are computed an analysis prints nothing of its own.
+// An analysis prints one pair of lines per loop: the header and its bound.
 //
 // RUN: rm -rf %t && mkdir %t && cd %t
 // RUN: %clang_bc %s -o loop.bc
 //
 // RUN: %mirzel loop.bc > whole.out
 // RUN: FileCheck %s --check-prefix=WHOLE --match-full-lines --strict-whitespace < whole.out
-// RUN: count 6 < whole.out
+// RUN: count 8 < whole.out
 // WHOLE:{{^$}}
 // WHOLE-NEXT: Function f
 // WHOLE-EMPTY:
+// WHOLE-NEXT:    line 4 / 4
+// WHOLE-NEXT:    1 + max(n, 0)
 // WHOLE-EMPTY:
 // WHOLE-NEXT: Function g
 // WHOLE-EMPTY:
@@ -43,13 +45,13 @@ int g(int a){return a+1;}
 //
 // The header line selects the nest.
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zL=4 loop.bc > selected.out
-// RUN: count 3 < selected.out
+// RUN: count 5 < selected.out
 // RUN: not grep exist selected.out
 //
 // The competition format names each nest at the start of its line.
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zCompetitionOutput loop.bc > competition.out
 // RUN: FileCheck %s --check-prefix=COMPETITION --match-full-lines --strict-whitespace < competition.out
-// COMPETITION:Function f, Loop while.cond{{ }}
+// COMPETITION:Function f, Loop while.cond WORST_CASE({{.*}})
 // COMPETITION-NOT:{{.}}
 //
 // A second entry for a loop of an analysed nest is skipped, in both modes.
