@@ -64,7 +64,14 @@ TABLE = [
     ("other.c", "halve", [("int", "x")], [span(-2, 40)], False),
     ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], False),
     ("other.c", "zigzag", [("int", "n")], [SMALL], False),
+    ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
+     [span(0, 5), span(-1, 3), span(0, 3)], False),
 ]
+
+# Functions whose printed bound runs are known to exceed (an open fault of
+# the bound method, not yet traced). Their excesses are reported, not failed;
+# once one stays within its bound, the test fails until it is taken out.
+KNOWN_UNSOUND = {"sweeps"}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
@@ -237,6 +244,8 @@ def main(argv):
     mirzel, clang, work = argv[1:]
     os.makedirs(work, exist_ok=True)
     failures = []
+    known = []
+    exceeded = set()
     checked_points = 0
     checked_bounds = 0
     notes = []
@@ -316,7 +325,8 @@ def main(argv):
                         break
                     evaluated += 1
                     if count > limit:
-                        failures.append(
+                        exceeded.add(function)
+                        (known if function in KNOWN_UNSOUND else failures).append(
                             "%s: %s, %s: %s iterations%s at %s exceed the bound %s = %s" % (
                                 source_name, function, what, count,
                                 " or more" if capped else "",
@@ -326,6 +336,10 @@ def main(argv):
                     checked_bounds += 1
                     checked_points += evaluated
 
+    for function in sorted(KNOWN_UNSOUND - exceeded):
+        failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND" % function)
+    for excess in known:
+        print("known unsound: " + excess)
     for note in notes:
         print("note: " + note)
     for failure in failures:
