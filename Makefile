@@ -39,9 +39,10 @@ test: unit-test asan-test
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)
 
-# Times the analyser over the benchmark corpus beside the repository.
+# Bounds and times of the analyser over the benchmark corpus beside the
+# repository, beside the best known bounds.
 bench: build
-	@./bench/frontend-corpus.sh $(BUILD_DIR)
+	@./bench/corpus-bounds.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -106,7 +106,10 @@ Term XSubstitutionInstantiator::visitXACIExpr(Handle<XACIExpr const> T) {
 
 Term XSubstitutionInstantiator::visitXBinaryOpExpr(
     Handle<XBinaryOpExpr const> T) {
-  if (zeroMode)
+  // A difference changes by the difference of its operands' changes; zeroed
+  // whole, the increment of a norm such as i - j would be lost and its bound
+  // too small.
+  if (zeroMode && T->getOpCode() != XBinaryOpExpr::DIFF)
     return zero();
   Term Left = visitXTerm(T->getLeft());
   if (!Left)

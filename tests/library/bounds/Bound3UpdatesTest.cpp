@@ -62,6 +62,11 @@ TEST_F(Bound3UpdatesTest,
   Handle<XSubstitution const> IToN = substitution({{y, n}});
   EXPECT_EQ("0", text(bound3::instantiate(Access, IToN, true)));
   EXPECT_EQ("0", text(bound3::instantiate(Quotient, IToN, true)));
+  // A difference keeps the changes of its operands.
+  Term Difference = XBinaryOpExpr::create(Int, XBinaryOpExpr::DIFF, x, y,
+                                          XBinaryOpExpr::NONE);
+  EXPECT_EQ("(- 1 0)", text(bound3::instantiate(
+                           Difference, substitution({{x, num(1)}}), true)));
   EXPECT_EQ("[a n]", text(bound3::instantiate(Access, IToN)));
   // The rounding of a rebuilt division stays.
   Term Rebuilt = bound3::instantiate(Quotient, substitution({{x, n}}));

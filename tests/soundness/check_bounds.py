@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""Soundness of the printed bounds: no run of a fixture loops more often
+than mirzel's bound for it says.
+
+Usage: check_bounds.py MIRZEL CLANG WORK_DIR
+
+Each fixture file of fixtures/ is compiled to bitcode for mirzel (run with
+-zPrintFunctionBound, so that it prints each loop's bound and the
+function's total) and natively with MIRZEL_COUNT, where TICK() counts the
+iterations of every loop by the line of its header. The native program runs
+the function of each table entry over a grid of parameter values. At every
+point the count of each loop must stay within that loop's bound, and the
+sum of all loops' counts within the function's total bound, both evaluated
+at the parameter values. A failure line of mirzel (no bound) checks
+nothing: failing is sound. A bound whose text names something other than
+the parameters cannot be evaluated and is left unchecked; a point where a
+printed assumption is false is passed over.
+"""
+
+import itertools
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bound_text import BadText, Unevaluable, parse_assumption, parse_bound  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# A run that reaches this many iterations is stopped; its count then stands
+# as one more, which no bound below it holds.
+ITERATION_CAP = 100000
+
+
+def span(low, high):
+    return list(range(low, high + 1))
+
+
+SMALL = span(-2, 9)
+PAIR = span(-1, 6)
+
+# file, function, (C type, name) of each parameter, values of each
+# parameter, and whether mirzel is expected to bound the function (a
+# guard against a run that checks nothing because nothing was printed).
+TABLE = [
+    ("basic.c", "count_up", [("int", "n")], [SMALL], True),
+    ("basic.c", "count_down", [("int", "n")], [SMALL], True),
+    ("basic.c", "step_two", [("int", "n")], [SMALL], True),
+    ("basic.c", "symbolic_step", [("int", "n"), ("int", "s")], [PAIR, span(-1, 4)], False),
+    ("basic.c", "over_unsigned", [("unsigned", "n")], [span(0, 9)], True),
+    ("basic.c", "do_while", [("int", "n")], [SMALL], False),
+    ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], False),
+    ("basic.c", "count_between", [("int", "a"), ("int", "b")], [PAIR, PAIR], True),
+    ("nested.c", "nested_reset", [("int", "n"), ("int", "m")], [PAIR, PAIR], True),
+    ("nested.c", "amortised", [("int", "n")], [SMALL], False),
+    ("nested.c", "in_sequence", [("int", "n"), ("int", "m")], [PAIR, PAIR], True),
+    ("nested.c", "triangle", [("int", "n")], [SMALL], False),
+    ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], False),
+    ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], False),
+    ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], False),
+    ("other.c", "with_call", [("int", "n")], [SMALL], True),
+    ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], False),
+    ("other.c", "diverge", [("int", "x")], [span(-2, 3)], False),
+    ("other.c", "halve", [("int", "x")], [span(-2, 40)], False),
+    ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], False),
+    ("other.c", "zigzag", [("int", "n")], [SMALL], False),
+    ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
+     [span(0, 5), span(-1, 3), span(0, 3)], False),
+]
+
+# Functions whose printed bound runs are known to exceed (an open fault of
+# the bound method, not yet traced). Their excesses are reported, not failed;
+# once one stays within its bound, the test fails until it is taken out.
+KNOWN_UNSOUND = {"sweeps"}
+
+HARNESS_HEAD = r"""
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define CAP %(cap)d
+static long long counts[1000];
+static long long total;
+static jmp_buf stop;
+
+void mirzel_tick(const char *function, int line) {
+  (void)function;
+  if (line >= 0 && line < 1000)
+    counts[line]++;
+  if (++total >= CAP)
+    longjmp(stop, 1);
+}
+"""
+
+HARNESS_MAIN = r"""
+int main(void) {
+  char name[128];
+  while (scanf("%%127s", name) == 1) {
+    long long a[4] = {0, 0, 0, 0};
+    int given = 0;
+    while (given < %(arity)d && scanf("%%lld", &a[given]) == 1)
+      given++;
+    memset(counts, 0, sizeof counts);
+    total = 0;
+    printf("%%s", name);
+    if (setjmp(stop) == 0) {
+%(dispatch)s
+    } else {
+      printf(" capped");
+    }
+    for (int line = 0; line < 1000; line++)
+      if (counts[line])
+        printf(" %%d:%%lld", line, counts[line]);
+    printf("\n");
+    fflush(stdout);
+  }
+  return 0;
+}
+"""
+
+
+def harness_source(entries):
+    prototypes = []
+    dispatch = []
+    arity = max(len(params) for _, _, params, _, _ in entries)
+    for _, function, params, _, _ in entries:
+        types = ", ".join(t for t, _ in params)
+        prototypes.append("void %s(%s);" % (function, types))
+        arguments = ", ".join("(%s)a[%d]" % (t, i) for i, (t, _) in enumerate(params))
+        dispatch.append('      if (strcmp(name, "%s") == 0) %s(%s);' % (function, function, arguments))
+    return (HARNESS_HEAD % {"cap": ITERATION_CAP} + "\n".join(prototypes) +
+            HARNESS_MAIN % {"arity": arity, "dispatch": "\n".join(dispatch)})
+
+
+LOOP_NAME = re.compile(r"^( +)line (\d+)(?: / \d+)?$")
+FAILED = "\033[37;31mFAILED\033[0m"
+
+
+class Bound:
+    """One printed bound: its text, its assumptions and the values it
+    reads."""
+
+    def __init__(self, text, assumptions):
+        self.text = text
+        self.assumption_texts = assumptions
+        self.value = parse_bound(text)
+        self.assumptions = [parse_assumption(a) for a in assumptions]
+
+    def holds_assumptions(self, values):
+        return all(a(values) for a in self.assumptions)
+
+    def describe(self):
+        if self.assumption_texts:
+            return "%s assuming { %s }" % (self.text, " ".join(self.assumption_texts))
+        return self.text
+
+
+def split_assumptions(text):
+    """The bound text and the assumptions of a per-loop line."""
+    match = re.match(r"^(.*?) assuming \{ (.*)\}$", text)
+    if not match:
+        return text, []
+    return match.group(1), split_flattened(match.group(2))
+
+
+def split_flattened(text):
+    """Assumptions written one after another, each followed by a blank."""
+    items = []
+    depth = 0
+    current = ""
+    for character in text:
+        if character == " " and depth == 0:
+            if current:
+                items.append(current)
+            current = ""
+            continue
+        depth += character == "("
+        depth -= character == ")"
+        current += character
+    if current:
+        items.append(current)
+    return items
+
+
+def parse_output(text):
+    """mirzel's output per function: {name: {"loops": {line: Bound or
+    None}, "total": Bound or None}}."""
+    functions = {}
+    current = None
+    lines = text.split("\n")
+    index = 0
+    while index < len(lines):
+        line = lines[index]
+        index += 1
+        heading = re.match(r"^\s*Function (\S+)\s*$", line)
+        if heading:
+            current = functions.setdefault(heading.group(1), {"loops": {}, "total": None})
+            continue
+        if current is None:
+            continue
+        loop = LOOP_NAME.match(line)
+        if loop and index < len(lines):
+            indentation = loop.group(1)
+            body = lines[index]
+            index += 1
+            if not body.startswith(indentation):
+                raise BadText("loop line %r followed by %r" % (line, body))
+            body = body[len(indentation):]
+            if body.startswith(FAILED):
+                current["loops"][int(loop.group(2))] = None
+            else:
+                bound_text, assumptions = split_assumptions(body)
+                current["loops"][int(loop.group(2))] = (bound_text, assumptions)
+            continue
+        if line.startswith("Total Bound: "):
+            body = line[len("Total Bound: "):]
+            assumptions = []
+            if index < len(lines) and lines[index].startswith("Assumptions: "):
+                assumptions = split_flattened(lines[index][len("Assumptions: "):])
+                index += 1
+            current["total"] = None if body.startswith(FAILED) else (body, assumptions)
+    return functions
+
+
+def tick_lines(source):
+    with open(source) as handle:
+        return {number for number, text in enumerate(handle, 1) if "TICK()" in text}
+
+
+def run(command, **arguments):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, **arguments)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed with status %d:\n%s%s" % (
+            " ".join(command), result.returncode, result.stdout, result.stderr))
+    return result.stdout
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mirzel, clang, work = argv[1:]
+    os.makedirs(work, exist_ok=True)
+    failures = []
+    known = []
+    exceeded = set()
+    checked_points = 0
+    checked_bounds = 0
+    notes = []
+    for source_name in sorted({entry[0] for entry in TABLE}):
+        entries = [entry for entry in TABLE if entry[0] == source_name]
+        source = os.path.join(FIXTURES, source_name)
+        stem = os.path.splitext(source_name)[0]
+        bitcode = os.path.join(work, stem + ".bc")
+        run([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+             "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode])
+        output = run([mirzel, "-zPrintFunctionBound", bitcode])
+        with open(os.path.join(work, stem + ".out"), "w") as handle:
+            handle.write(output)
+        harness = os.path.join(work, stem + "-harness.c")
+        with open(harness, "w") as handle:
+            handle.write(harness_source(entries))
+        native = os.path.join(work, stem + "-native")
+        run([clang, "-O0", "-DMIRZEL_COUNT", "-I", FIXTURES, source, harness, "-o", native])
+        functions = parse_output(output)
+        ticks = tick_lines(source)
+
+        requests = []
+        for _, function, params, grid, _ in entries:
+            for point in itertools.product(*grid):
+                requests.append("%s %s" % (function, " ".join(str(p) for p in point)))
+        answers = run([native], input="\n".join(requests) + "\n").splitlines()
+        if len(answers) != len(requests):
+            raise RuntimeError("%s: %d answers to %d runs" % (native, len(answers), len(requests)))
+        answer_of = dict(zip(requests, answers))
+
+        for _, function, params, grid, expect_bound in entries:
+            printed = functions.get(function)
+            if printed is None:
+                failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
+                continue
+            names = [name for _, name in params]
+            # (what, bound, lines it covers): the total covers every loop.
+            checks = []
+            for line, loop in sorted(printed["loops"].items()):
+                if line not in ticks:
+                    failures.append("%s: %s has a loop at line %d without TICK()" % (
+                        source_name, function, line))
+                elif loop is not None:
+                    checks.append(("loop at line %d" % line, loop, {line}))
+            if printed["total"] is not None:
+                checks.append(("total bound", printed["total"], None))
+            elif expect_bound:
+                failures.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
+                    source_name, function))
+            for what, (text, assumptions), lines in checks:
+                try:
+                    bound = Bound(text, assumptions)
+                except BadText as error:
+                    failures.append("%s: %s, %s: unreadable bound: %s" % (
+                        source_name, function, what, error))
+                    continue
+                except Unevaluable as error:
+                    notes.append("%s, %s: unchecked (%s)" % (function, what, error))
+                    continue
+                evaluated = 0
+                for point in itertools.product(*grid):
+                    values = dict(zip(names, point))
+                    request = "%s %s" % (function, " ".join(str(p) for p in point))
+                    fields = answer_of[request].split()[1:]
+                    capped = "capped" in fields
+                    counts = dict((int(l), int(c)) for l, c in
+                                  (f.split(":") for f in fields if f != "capped"))
+                    count = sum(c for l, c in counts.items() if lines is None or l in lines)
+                    if capped:
+                        count = ITERATION_CAP + 1
+                    try:
+                        if not bound.holds_assumptions(values):
+                            continue
+                        limit = bound.value(values)
+                    except Unevaluable as error:
+                        notes.append("%s, %s at %s: unchecked (%s)" % (function, what, values, error))
+                        break
+                    evaluated += 1
+                    if count > limit:
+                        exceeded.add(function)
+                        (known if function in KNOWN_UNSOUND else failures).append(
+                            "%s: %s, %s: %s iterations%s at %s exceed the bound %s = %s" % (
+                                source_name, function, what, count,
+                                " or more" if capped else "",
+                                ", ".join("%s=%s" % item for item in values.items()),
+                                bound.describe(), limit))
+                if evaluated:
+                    checked_bounds += 1
+                    checked_points += evaluated
+
+    for function in sorted(KNOWN_UNSOUND - exceeded):
+        failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND" % function)
+    for excess in known:
+        print("known unsound: " + excess)
+    for note in notes:
+        print("note: " + note)
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("soundness: %d bounds checked at %d points, %d failures" % (
+        checked_bounds, checked_points, len(failures)))
+    if checked_bounds == 0:
+        print("FAILED: no bound was checked")
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
