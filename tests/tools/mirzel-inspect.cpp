@@ -362,6 +362,12 @@ void printProof(ComputationEnvironment &Environment,
          << "; norm candidates " << Environment.result->numberOfNormCandidates
          << ", relations " << Proof.relationTransitions.size() << "\n";
   outs() << "ranking function:\n" << RF.toString(2, true) << "\n";
+  // What the older analysis records.
+  MirzelResult const &Result = *Environment.result;
+  for (std::string const &Text : Result.oldTerminationTexts)
+    outs() << "assumption: " << Text << "\n";
+  if (Result.oldTerminationFlag)
+    outs() << "a transition without bounded norm\n";
 }
 
 void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
