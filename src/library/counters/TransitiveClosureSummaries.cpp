@@ -64,12 +64,13 @@ CounterSystemCreator::computeSummaryTC(XControlLocation const *K) {
         if (usableAt(Binding.second, DefinedAtK))
           Candidates.insert(Binding.second);
 
-  Handle<StandardSizeChangeSystem> S = StandardSizeChangeSystem::create(
-      K->variables.begin(), K->variables.end(), Candidates.begin(),
-      Candidates.end());
+  Handle<StandardSizeChangeSystem> S =
+      StandardSizeChangeSystem::create(K->variables.begin(), K->variables.end(),
+                                       Candidates.begin(), Candidates.end());
   if (Config->debugLevel > 0)
     llvm::outs() << "going to abstract transition system of loop ?"
-                 << " name " << " for tc computation\n";
+                 << " name "
+                 << " for tc computation\n";
   SizeChangeSystem::ProgramLocation *P = S->createProgramLocation().first;
   // Contexts of their own: the closure's questions stay out of the builder's
   // cache.
@@ -96,8 +97,8 @@ CounterSystemCreator::computeSummaryTC(XControlLocation const *K) {
         llvm::outs() << "GETTING SIZECHANGE START\n";
       // A value the step cannot give leaves the candidate without a kind.
       if (Handle<XTerm const> After = I->apply(T))
-        R->addSizeChange(T,
-                         Context->getSizeChange(T, After, memoryState, nullptr));
+        R->addSizeChange(
+            T, Context->getSizeChange(T, After, memoryState, nullptr));
       if (Config->debugLevel > 1)
         llvm::outs() << "GETTING SIZECHANGE END\n";
     }

@@ -163,10 +163,11 @@ void normsOfCandidates(oldtermination::NormCandidatesClass const &candidates,
 
 } // namespace
 
-void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
-                                   Handle<CounterSystem const> CounterSystem,
-                                   CounterTransitionsOfLocation const *LocationMap,
-                                   TermChecker *Checker, bool AddExtraNorms) {
+void RankingFunctionOfSCC::initOld(
+    ComputationEnvironment &Environment,
+    Handle<CounterSystem const> CounterSystem,
+    CounterTransitionsOfLocation const *LocationMap, TermChecker *Checker,
+    bool AddExtraNorms) {
   MirzelConfig const *config = getMirzelConfig();
   MirzelResult *result = Environment.result;
   Handle<XMemoryState> ms = Environment.initialMemoryState;
@@ -182,8 +183,9 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
   XTermSimplifier simplifier(ms, typeManager);
   oldtermination::NormCandidatesClass candidates(Checker, &simplifier);
   auto constrained = [](TransitionSystem::Transition const &T) {
-    return T.memoryConstrainedVariables ? &T.memoryConstrainedVariables->getLimitMap()
-                                        : nullptr;
+    return T.memoryConstrainedVariables
+               ? &T.memoryConstrainedVariables->getLimitMap()
+               : nullptr;
   };
   for (CounterTransitionRef const &ct : CounterSystem->counterTransitions) {
     TransitionSystem::Transition const &T = *ct->associatedTransition;
@@ -226,8 +228,8 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
   // norm is bounded; the analysis of failed proofs reads them.
   Handle<XVariable const> localBool = XVariable::create(
       typeManager.getIntegerType(), false, "dummyLocalBoolRF");
-  Handle<XVariable const> localInt = XVariable::create(
-      typeManager.getIntegerType(), false, "dummyLocalIntRF");
+  Handle<XVariable const> localInt =
+      XVariable::create(typeManager.getIntegerType(), false, "dummyLocalIntRF");
   if (AddExtraNorms) {
     norms.insert(localBool);
     norms.insert(localInt);
@@ -267,8 +269,8 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
           continue;
         termination2::TermAppliesBinaryOperationOnVar divides(
             x, XBinaryOpExpr::DIV);
-        termination2::TermAppliesAssocOperationOnVar multiplies(
-            x, XACExpr::PROD);
+        termination2::TermAppliesAssocOperationOnVar multiplies(x,
+                                                                XACExpr::PROD);
         if (divides._visitXTerm(binding.second) &&
             multiplies._visitXTerm(binding.second))
           continue;
@@ -321,9 +323,8 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
         if (constant)
           k = termination2::kindOfConstantDifference(*constant);
         else
-          k = bounded(R0, [&] {
-            return R0->getSizeChange(t, tPrimed, ms, nullptr);
-          });
+          k = bounded(
+              R0, [&] { return R0->getSizeChange(t, tPrimed, ms, nullptr); });
       }
 
       // The norm before and after T, over T's own variables.
@@ -332,9 +333,8 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
       auto underGuard = [&](AbstractionAssumption const *assumption) {
         if (!tb || !tc)
           return NoSizeChange;
-        return bounded(G, [&] {
-          return G->getSizeChange(tb, tc, ms, assumption);
-        });
+        return bounded(
+            G, [&] { return G->getSizeChange(tb, tc, ms, assumption); });
       };
       auto found = config->disableArithmeticAssumptions ? assumptions.end()
                                                         : assumptions.find(t);
@@ -348,10 +348,11 @@ void RankingFunctionOfSCC::initOld(ComputationEnvironment &Environment,
             bounded(G, [&] { return G->implies(base); })) {
           Handle<XTerm const> a = inv->apply(u->second);
           if (a &&
-              !bounded(G, [&] {
-                return G->implies(
-                    XNot::create(typeManager.getBooleanType(), a));
-              }) &&
+              !bounded(G,
+                       [&] {
+                         return G->implies(
+                             XNot::create(typeManager.getBooleanType(), a));
+                       }) &&
               !bounded(G, [&] { return G->implies(a); })) {
             W = XConditionSet::create(W, a);
             r->guards.insert(u->second);

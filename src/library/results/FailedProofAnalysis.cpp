@@ -216,8 +216,8 @@ bool ReasonAnalysis::nonIncreasing(Handle<XTerm const> const &P,
     Conditions = XConditionSet::create(
         Conditions,
         XCmpExpr::create(XCmpExpr::GT, I, XRealConstant::create(0)));
-  return second.contextManager->getSMTContext(Conditions)->implies(
-      XCmpExpr::create(XCmpExpr::GE, P, I));
+  return second.contextManager->getSMTContext(Conditions)
+      ->implies(XCmpExpr::create(XCmpExpr::GE, P, I));
 }
 
 void ReasonAnalysis::outerLoopTest(XControlLocation const *Location) {
@@ -285,8 +285,7 @@ bool failedForSomeLoop(TheResult &Result, LoopTree const *Tree) {
   return false;
 }
 
-void analyzeReasonForFailOfTerminationProof(TheResult &First,
-                                            TheResult &Second,
+void analyzeReasonForFailOfTerminationProof(TheResult &First, TheResult &Second,
                                             SecondProofLevels const &Levels,
                                             LoopTree const *Tree) {
   analyseTree(First, Second, Levels, Tree);

@@ -51,8 +51,7 @@ bool failedForSomeLoop(TheResult &Result, LoopTree const *Tree);
 /// reason code of the failure and whether the second proof's local levels
 /// are reset only by enclosing loops. Second is the result of the proof
 /// built with the local norms; Levels reads it further.
-void analyzeReasonForFailOfTerminationProof(TheResult &First,
-                                            TheResult &Second,
+void analyzeReasonForFailOfTerminationProof(TheResult &First, TheResult &Second,
                                             SecondProofLevels const &Levels,
                                             LoopTree const *Tree);
 

@@ -81,8 +81,9 @@ TEST_F(ClosureTest, TheClosureOfALoopPathCountsItsIterations) {
   M->variables.insert(q);
   Handle<XSubstitution> Step = subst({{j, sum(j, num(1))}, {w, n}, {q, q}});
   M->addIncomingSubstitution(M, Step);
-  path(M, M, pathSubst({{M, Step}}),
-       XConditionSet::create(XConditionSet::create(), XCmpExpr::createLT(j, n)));
+  path(
+      M, M, pathSubst({{M, Step}}),
+      XConditionSet::create(XConditionSet::create(), XCmpExpr::createLT(j, n)));
   CounterSystemCreator &C = builder();
   Handle<SizeChangeSystem const> Closure;
   captured([&] { Closure = C.computeSummaryTC(M); });

@@ -132,15 +132,16 @@ TEST_F(OldTerminationTest, ContextualisationSettings) {
       p = prove({counter(transition({lt(i, n)}, {{i, inc(i, 1)}}))});
     });
     EXPECT_TRUE(proved(*p));
-    EXPECT_EQ(c.contextualised, out.find("contextualize!!") != std::string::npos);
+    EXPECT_EQ(c.contextualised,
+              out.find("contextualize!!") != std::string::npos);
   }
 }
 
 TEST_F(OldTerminationTest, NormsOfComparisons) {
-  Handle<XVariable const> p = XVariable::create(
-      Types.getPointerType(Int, MemoryManager), false, "p");
-  Handle<XVariable const> q = XVariable::create(
-      Types.getPointerType(Int, MemoryManager), false, "q");
+  Handle<XVariable const> p =
+      XVariable::create(Types.getPointerType(Int, MemoryManager), false, "p");
+  Handle<XVariable const> q =
+      XVariable::create(Types.getPointerType(Int, MemoryManager), false, "q");
   Handle<XVariable const> r =
       XVariable::create(Types.getRealType(), false, "r");
   struct Case {
@@ -190,8 +191,9 @@ TEST_F(OldTerminationTest, AssumptionsOfScaledVariables) {
     char const *name;
     Bindings update;
   } cases[] = {
-      {"halved", {{x, XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x,
-                                            num(2), XBinaryOpExpr::FLOOR)}}},
+      {"halved",
+       {{x, XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x, num(2),
+                                  XBinaryOpExpr::FLOOR)}}},
       {"doubled", {{x, prod(num(2), x)}}},
   };
   for (Case const &c : cases) {

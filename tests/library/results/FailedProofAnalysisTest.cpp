@@ -184,8 +184,8 @@ TEST_F(FailedProofTest, LocalLevelsResetOnlyByEnclosingLoops) {
       Resets.insert(std::make_pair(T, std::string("x")));
     Lists[M].clear();
     for (char const *Which : C.Levels)
-      Lists[M].push_back(std::string(Which) == "int" ? level(LocalInt, {Bounded})
-                                                     : level(x));
+      Lists[M].push_back(
+          std::string(Which) == "int" ? level(LocalInt, {Bounded}) : level(x));
     analyse({M}, {});
     EXPECT_EQ(C.Expected, outerOnly(M));
   }
@@ -195,9 +195,8 @@ TEST_F(FailedProofTest, FailedLevelsFollowTheTermsTheirTransitionsRaise) {
   // M's own transition falls on i >= 0; a transition of L may raise i and
   // is bounded by the local integer norm, when it does raise i.
   Rel OfM = R().change(i, SCS::lt).guard(XCmpExpr::createGE(i, num(0)));
-  Rel OfL = R()
-                .change(LocalInt, SCS::lt)
-                .guard(XCmpExpr::createGE(LocalInt, num(0)));
+  Rel OfL =
+      R().change(LocalInt, SCS::lt).guard(XCmpExpr::createGE(LocalInt, num(0)));
   CT AtM = transition({{i, minus(i, num(1))}});
   struct Case {
     char const *Name;
@@ -231,9 +230,8 @@ TEST_F(FailedProofTest, ARelationWithoutBoundingTermLeavesNothingToFollow) {
   // term is empty, and the transition of L, which would be followed from
   // a term found at M, is never taken.
   Rel OfM = R().change(i, SCS::lt);
-  Rel OfL = R()
-                .change(LocalInt, SCS::lt)
-                .guard(XCmpExpr::createGE(LocalInt, num(0)));
+  Rel OfL =
+      R().change(LocalInt, SCS::lt).guard(XCmpExpr::createGE(LocalInt, num(0)));
   CT AtM = transition({{i, minus(i, num(1))}});
   CT AtL = transition({{i, plus(i, num(1))}});
   Relations[OfM].push_back(AtM);
