@@ -4,7 +4,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
 
-.PHONY: all deps configure build asan test unit-test asan-test run bench clean
+.PHONY: all deps configure build asan test unit-test asan-test long-test run bench clean
 
 all: build
 
@@ -35,6 +35,10 @@ asan-test: asan
 	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test: unit-test asan-test
+
+# The end-to-end tests with the long corpus runs that "make test" leaves out.
+long-test: build
+	python3 /usr/lib/llvm-14/build/utils/lit/lit.py -sv -Dlong=1 $(BUILD_DIR)/tests/e2e
 
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)

@@ -113,6 +113,12 @@ public:
     int degree = -1;
     int chainedBoundComputations = -1;
     unsigned invariantComputations = 0;
+    /// Why the loop's termination proof failed, as the analysis of failed
+    /// proofs classifies it: 0 to 3, or 4 when it was not analysed.
+    int failureReason = 4;
+    /// The analysis of failed proofs found the loop's local levels reset
+    /// only on transitions of loops that enclose it.
+    bool onlyOuterLoopsReset = false;
 
   private:
     std::uint64_t creationNumber;

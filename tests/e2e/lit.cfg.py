@@ -21,6 +21,10 @@ corpus_dir = os.path.abspath(os.path.join(config.test_source_root, "..", "..", "
 config.substitutions.append(("%corpus", corpus_dir))
 if os.path.isdir(os.path.join(corpus_dir, "complexity-c")):
     config.available_features.add("corpus")
+# Long runs (the corpus under the alternatives that only the configuration
+# selects) are left out of "make test": "make long-test" runs them.
+if lit_config.params.get("long") or os.environ.get("MIRZEL_LONG_TESTS"):
+    config.available_features.add("long")
 # The build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 if config.sanitized:
     config.available_features.add("sanitized")

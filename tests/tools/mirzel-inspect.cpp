@@ -10,6 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ConfigurationSettings.h"
 #include "common/MirzelResult.h"
 #include "driver/FunctionAliasAnalysis.h"
 #include "driver/LLVMInterface.h"
@@ -41,6 +42,8 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace llvm;
 using namespace mirzel;
@@ -102,6 +105,11 @@ cl::opt<int> PrettyPrinted("pretty-printed", cl::desc("prettyPrinted"),
 cl::opt<bool> NoIdentification("never-identify", cl::desc("neverIdentify set"));
 cl::opt<bool> NoSummaries("no-summaries", cl::desc("disalbeSummary set"));
 cl::opt<bool> NoUnrolling("no-unrolling", cl::desc("disalbeUnrolling set"));
+cl::list<std::string>
+    Settings("set",
+             cl::desc("set a field of the configuration record after the "
+                      "other options (repeatable)"),
+             cl::value_desc("NAME=VALUE"), cl::ZeroOrMore);
 cl::opt<bool> PrintSlices(
     "print-slices",
     cl::desc("per connector: decision levels and prefixes per target"));
@@ -354,6 +362,12 @@ void printProof(ComputationEnvironment &Environment,
          << "; norm candidates " << Environment.result->numberOfNormCandidates
          << ", relations " << Proof.relationTransitions.size() << "\n";
   outs() << "ranking function:\n" << RF.toString(2, true) << "\n";
+  // What the older analysis records.
+  MirzelResult const &Result = *Environment.result;
+  for (std::string const &Text : Result.oldTerminationTexts)
+    outs() << "assumption: " << Text << "\n";
+  if (Result.oldTerminationFlag)
+    outs() << "a transition without bounded norm\n";
 }
 
 void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
@@ -491,6 +505,12 @@ int main(int argc, char **argv) {
     Config->neverContextualize = true;
   if (AlwaysContextualize)
     Config->allwaysContextualize = true;
+  if (std::string Error = testtools::applySettings(
+          *Config, std::vector<std::string>(Settings.begin(), Settings.end()));
+      !Error.empty()) {
+    errs() << argv[0] << ": " << Error << "\n";
+    return 1;
+  }
 
   LLVMContext Context;
   std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);

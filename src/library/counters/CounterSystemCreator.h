@@ -161,12 +161,13 @@ public:
                       Handle<SizeChangeRelation> Relation,
                       Handle<SMTContext> Context);
 
-  /// The reflexive transitive closure of the loop paths of K as a system of
-  /// one location. Not available yet: the configuration never selects the
-  /// closure summaries (useTCSummary, forceTCSummary).
+  /// The reflexive transitive closure of the relations of K's loop paths as
+  /// a system of one location, over K's non-boolean variables and the values
+  /// K's steps may reset them to. The caller memoises it in summariesTC.
   Handle<SizeChangeSystem const> computeSummaryTC(XControlLocation const *K);
-  /// Adds the facts of one closure relation to C, terms of the inner loop
-  /// read through Substitutor. Not available yet, as computeSummaryTC.
+  /// Adds the facts of one closure relation to C as comparisons between the
+  /// values after the inner loop and those on entry, which Substitutor
+  /// gives.
   void
   addSizeChangeRelationToConditionSet(Handle<XConditionSet> C,
                                       Handle<SizeChangeRelation const> Relation,

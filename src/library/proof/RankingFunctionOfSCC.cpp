@@ -22,9 +22,6 @@ namespace library {
 namespace {
 
 typedef SizeChangeSystem SCS;
-typedef std::map<RankingFunctionOfSCC::CounterTransitionRef,
-                 Handle<SCS::SizeChangeRelation const>>
-    TransitionRelationMap;
 
 constexpr int Unsat = 1;
 
@@ -32,14 +29,11 @@ bool isProof(Handle<SCS::RankingFunction> const &rf) {
   return rf && !rf->failed && !rf->_computationFailedOverAll();
 }
 
-/// The system of contextualisation: one location per counter transition,
-/// and an edge a -> b labelled with a's relation unless the solver shows
-/// that b's guard cannot hold right after a.
-Handle<StandardSizeChangeSystem>
-contextualize(ComputationEnvironment &environment,
-              CounterSystem const &counterSystem,
-              std::set<Handle<XTerm const>, XTerm::cmpXTerm> const &norms,
-              TransitionRelationMap const &transitionRelation) {
+} // namespace
+
+Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
+    ComputationEnvironment &environment, CounterSystem const &counterSystem,
+    NormSet const &norms, TransitionRelationMap const &transitionRelation) {
   MirzelConfig const *config = getMirzelConfig();
   if (config->debugLevel > 0)
     llvm::outs() << "contextualize!!\n";
@@ -85,8 +79,6 @@ contextualize(ComputationEnvironment &environment,
   return system;
 }
 
-} // namespace
-
 RankingFunctionOfSCC::RankingFunctionOfSCC(
     ComputationEnvironment &Environment,
     Handle<CounterSystem const> CounterSystem,
@@ -95,12 +87,11 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
     bool UseOldAnalysis, bool AddExtraNorms)
     : environment(&Environment) {
   MirzelConfig const *config = getMirzelConfig();
-  // Call site of the older termination analysis (initOld with the
-  // environment, the counter system, the location map, the initial-value
-  // checker and AddExtraNorms). It is not part of the system yet and the
-  // configuration never selects it, so the current analysis runs.
-  (void)UseOldAnalysis;
-  (void)AddExtraNorms;
+  if (UseOldAnalysis) {
+    initOld(Environment, CounterSystem, LocationMap, InitialValueChecker,
+            AddExtraNorms);
+    return;
+  }
 
   for (auto const &entry : *LocationMap)
     for (CounterTransitionRef const &t : entry.second)

@@ -22,6 +22,7 @@
 #include "library/terms/Handle.h"
 
 #include <map>
+#include <set>
 
 namespace mirzel {
 namespace library {
@@ -59,6 +60,31 @@ public:
   /// Failed when `failed` is set or `_computationFailedOverAll()` answers
   /// true.
   Handle<SizeChangeSystem::RankingFunction> rankingFunction;
+
+private:
+  typedef std::map<CounterTransitionRef,
+                   Handle<SizeChangeSystem::SizeChangeRelation const>>
+      TransitionRelationMap;
+  typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> NormSet;
+
+  /// The older analysis in place of the constructor's own steps: norms from
+  /// the guard comparisons of the counter transitions, each norm's change
+  /// asked of the solver, and assumptions that the analysis hands on in the
+  /// working guards of new counter transitions, which the relations are
+  /// filed with. With AddExtraNorms the relations of transitions that
+  /// bound a norm also carry two local norms.
+  void initOld(ComputationEnvironment &Environment,
+               Handle<CounterSystem const> CounterSystem,
+               CounterTransitionsOfLocation const *LocationMap,
+               TermChecker *Checker, bool AddExtraNorms);
+
+  /// The system of contextualisation: one location per counter transition,
+  /// and an edge a -> b labelled with a's relation unless the solver shows
+  /// that b's guard cannot hold right after a.
+  static Handle<StandardSizeChangeSystem>
+  contextualize(ComputationEnvironment &Environment,
+                CounterSystem const &CounterSystem, NormSet const &Norms,
+                TransitionRelationMap const &TransitionRelation);
 };
 
 } // namespace library

@@ -57,3 +57,10 @@ int count(int n) {
 // BAD-BOOL: --set: configuration field 'antiVerbose' takes true, false, 1 or 0, not 'yes'
 // RUN: not %mirzel_test --set debugLevel loop.bc 2>&1 | FileCheck %s --check-prefix=NO-VALUE
 // NO-VALUE: --set: 'debugLevel' is not of the form NAME=VALUE
+//
+// mirzel-inspect reads the same settings after its own options.
+// RUN: %inspect -values=false -counter-system --set neverIdentify=true --set debugLevel=1 loop.bc | FileCheck %s --check-prefix=INSPECT
+// INSPECT: counter system:
+// INSPECT: CounterTransition 0
+// RUN: not %inspect --set neverIdentify=maybe loop.bc 2>&1 | FileCheck %s --check-prefix=INSPECT-BAD
+// INSPECT-BAD: mirzel-inspect: --set: configuration field 'neverIdentify' takes true, false, 1 or 0, not 'maybe'
