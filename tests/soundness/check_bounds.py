@@ -68,6 +68,7 @@ TABLE = [
      [span(0, 5), span(-1, 3), span(0, 3)], False),
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
+    ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], False),
 ]
 
 # Functions whose printed bound runs are known to exceed (an open fault of
@@ -76,7 +77,9 @@ TABLE = [
 # step_back: a part that runs once per round takes over the bound term of
 # the round's own transition, and the location's bound counts that term
 # once for both.
-KNOWN_UNSOUND = {"step_back"}
+# refill_unknown: a value made inside the loop that no transition resets or
+# increases (the result of a call) is bounded by 0.
+KNOWN_UNSOUND = {"step_back", "refill_unknown"}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
