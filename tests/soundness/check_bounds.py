@@ -66,12 +66,20 @@ TABLE = [
     ("other.c", "zigzag", [("int", "n")], [SMALL], False),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], False),
+    ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
+    ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
+    ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], False),
 ]
 
 # Functions whose printed bound runs are known to exceed (an open fault of
-# the bound method, not yet traced). Their excesses are reported, not failed;
-# once one stays within its bound, the test fails until it is taken out.
-KNOWN_UNSOUND = {"sweeps"}
+# the bound method). Their excesses are reported, not failed; once one stays
+# within its bound, the test fails until it is taken out.
+# step_back: a part that runs once per round takes over the bound term of
+# the round's own transition, and the location's bound counts that term
+# once for both.
+# refill_unknown: a value made inside the loop that no transition resets or
+# increases (the result of a call) is bounded by 0.
+KNOWN_UNSOUND = {"step_back", "refill_unknown"}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>

@@ -49,6 +49,9 @@ public:
   /// The bound term the last SCC level made; edge-free parts below it take
   /// it over.
   Term enclosingBoundTerm;
+  /// Every bound term made so far, in the order made: a common system
+  /// finds those of each part's subtree by position.
+  std::vector<Term> made;
 };
 
 void TheBound3::Preprocessor::visit(
@@ -84,6 +87,7 @@ void TheBound3::Preprocessor::visit(
     }
     owner->boundTerms.insert(Bound);
     owner->incomingTransitions[Bound].insert(Incoming.begin(), Incoming.end());
+    made.push_back(Bound);
     enclosingBoundTerm = Bound;
   }
   bounded[Sys].insert(Covered.begin(), Covered.end());
@@ -103,6 +107,10 @@ void TheBound3::Preprocessor::visit(
     SizeChangeSystem::RnkFnctForCommonSys const *Sys) {
   if (Sys->failed)
     owner->rfFailed = true;
+  // Per part, the positions in `made` of the bound terms of its subtree.
+  std::vector<std::tuple<SizeChangeSystem::RankingFunction const *, size_t,
+                         size_t>>
+      Made;
   unsigned Walked = 0;
   for (auto Level = Sys->levels.rbegin(); Level != Sys->levels.rend();
        ++Level, ++Walked) {
@@ -119,10 +127,26 @@ void TheBound3::Preprocessor::visit(
           PartIncoming.insert(I.begin(), I.end());
         }
       Term Saved = enclosingBoundTerm;
+      size_t First = made.size();
       Part->accept(*this);
+      Made.emplace_back(Part.get(), First, made.size());
       TransitionSet const &PartBounded = bounded[Part.get()];
       bounded[Sys].insert(PartBounded.begin(), PartBounded.end());
       enclosingBoundTerm = Saved;
+    }
+  }
+
+  // A part that runs after this one (or beside it) leaves its changes of
+  // this part's norms behind, and an enclosing loop takes them back into
+  // this part: all other parts' transitions count as incoming.
+  TransitionSet const &All = bounded[Sys];
+  for (auto const &[Part, First, Last] : Made) {
+    TransitionSet const &Own = bounded[Part];
+    for (size_t Index = First; Index != Last; ++Index) {
+      TransitionSet &Incoming = owner->incomingTransitions[made[Index]];
+      for (Transition const &T : All)
+        if (!Own.count(T))
+          Incoming.insert(T);
     }
   }
 }
