@@ -4,7 +4,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
 
-.PHONY: all deps configure build asan test unit-test asan-test long-test run bench clean
+.PHONY: all deps configure build asan test unit-test asan-test long-test run bench corpus-methods clean
 
 all: build
 
@@ -44,9 +44,24 @@ run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)
 
 # Bounds and times of the analyser over the benchmark corpus beside the
-# repository, beside the best known bounds.
+# repository, beside the best known bounds; BENCH_METHOD=dataflow or
+# BENCH_METHOD=update-chain adds that bound method's figures.
 bench: build
-	@./bench/corpus-bounds.sh $(BUILD_DIR)
+	@BENCH_METHOD=$(BENCH_METHOD) ./bench/corpus-bounds.sh $(BUILD_DIR)
+
+# The corpus under the data-flow and the update-chain bound methods: every
+# program without a crash within the time limit. Not part of test: it takes
+# too long for CI.
+CORPUS_DIR ?= ../shared/corpus
+CORPUS_COMPILE = clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c
+corpus-methods: build
+	python3 tests/e2e/Inputs/run_corpus.py --arguments "--set useBoundMethod3=false" \
+	  $(BUILD_DIR)/tests/tools/mirzel-test $(CORPUS_DIR)/complexity-c \
+	  $(BUILD_DIR)/corpus-dataflow -- $(CORPUS_COMPILE)
+	python3 tests/e2e/Inputs/run_corpus.py \
+	  --arguments "--set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader" \
+	  $(BUILD_DIR)/tests/tools/mirzel-test $(CORPUS_DIR)/complexity-c \
+	  $(BUILD_DIR)/corpus-update-chain -- $(CORPUS_COMPILE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -2,13 +2,26 @@
 # Runs mirzel -zCompetitionOutput over the benchmark corpus beside the
 # repository, one program at a time, and reports its bounds by degree beside
 # the best known ones and the time per program. The answers per program are
-# left in BUILD_DIR/bench/answers.tsv.
+# left in BUILD_DIR/bench/answers.tsv. With BENCH_METHOD=dataflow or
+# BENCH_METHOD=update-chain that bound method's figures follow, beside the
+# default method's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build}
 corpus=${CORPUS_DIR:-$root/../shared/corpus}
 work="$build_dir/bench"
+method=()
+case "${BENCH_METHOD:-}" in
+  "") ;;
+  dataflow)
+    method=(--method dataflow "$build_dir/tests/tools/mirzel-test --set useBoundMethod3=false") ;;
+  update-chain)
+    method=(--method update-chain "$build_dir/tests/tools/mirzel-test --set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader") ;;
+  *)
+    echo "BENCH_METHOD: dataflow or update-chain, not '$BENCH_METHOD'" >&2
+    exit 2 ;;
+esac
 rm -rf "$work"
-python3 "$root/bench/corpus_bounds.py" "$build_dir/src/driver/mirzel" \
+python3 "$root/bench/corpus_bounds.py" "${method[@]}" "$build_dir/src/driver/mirzel" \
   "$corpus/complexity-c" "$corpus/complexity-c.results.tsv" "$work" -- \
   clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c

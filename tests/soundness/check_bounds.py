@@ -2,7 +2,12 @@
 """Soundness of the printed bounds: no run of a fixture loops more often
 than mirzel's bound for it says.
 
-Usage: check_bounds.py MIRZEL CLANG WORK_DIR
+Usage: check_bounds.py [--method NAME] MIRZEL CLANG WORK_DIR
+
+NAME selects the bound method (see METHODS; "default" when not given) and
+with it the extra arguments given to MIRZEL, the fixtures it must bound and
+its known-unsound functions. Methods other than the default are selected
+through configuration fields, so MIRZEL is then the mirzel-test executable.
 
 Each fixture file of fixtures/ is compiled to bitcode for mirzel (run with
 -zPrintFunctionBound, so that it prints each loop's bound and the
@@ -10,8 +15,10 @@ function's total) and natively with MIRZEL_COUNT, where TICK() counts the
 iterations of every loop by the line of its header. The native program runs
 the function of each table entry over a grid of parameter values. At every
 point the count of each loop must stay within that loop's bound, and the
-sum of all loops' counts within the function's total bound, both evaluated
-at the parameter values. A failure line of mirzel (no bound) checks
+sum of the counts of the loops listed before a total bound within that
+total (the function's total covers every loop; per loop nest, with
+-zExpressBoundsAtSCCHeader, each nest's total covers its own loops), all
+evaluated at the parameter values. A failure line of mirzel (no bound) checks
 nothing: failing is sound. A bound whose text names something other than
 the parameters cannot be evaluated and is left unchecked; a point where a
 printed assumption is false is passed over.
@@ -39,47 +46,71 @@ def span(low, high):
 SMALL = span(-2, 9)
 PAIR = span(-1, 6)
 
+# Bound methods: the extra arguments that select each, and how its bounds
+# read. The update-chain method bounds a loop by the value of its ranking
+# functions on entry to the loop nest: it counts the returns to the loop's
+# header, and a value below zero stands for no return. The body of a
+# do-while loop is its header, so each entry into such a loop adds one
+# count that the bound leaves out (one per call for an outermost loop, at
+# most one per count of the enclosing loop for an inner one).
+METHODS = {
+    "default": {"arguments": [], "counts_returns": False},
+    "dataflow": {"arguments": ["--set", "useBoundMethod3=false"], "counts_returns": False},
+    "update-chain": {"arguments": ["--set", "useOldBoundMethod=true", "--set", "useBoundMethod3=false",
+                                   "-zExpressBoundsAtSCCHeader"],
+                     "counts_returns": True},
+}
+ALL = frozenset(METHODS)
+NONE = frozenset()
+OTHERS = frozenset({"dataflow", "update-chain"})
+
 # file, function, (C type, name) of each parameter, values of each
-# parameter, and whether mirzel is expected to bound the function (a
+# parameter, and the methods that are expected to bound the function (a
 # guard against a run that checks nothing because nothing was printed).
 TABLE = [
-    ("basic.c", "count_up", [("int", "n")], [SMALL], True),
-    ("basic.c", "count_down", [("int", "n")], [SMALL], True),
-    ("basic.c", "step_two", [("int", "n")], [SMALL], True),
-    ("basic.c", "symbolic_step", [("int", "n"), ("int", "s")], [PAIR, span(-1, 4)], False),
-    ("basic.c", "over_unsigned", [("unsigned", "n")], [span(0, 9)], True),
-    ("basic.c", "do_while", [("int", "n")], [SMALL], False),
-    ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], False),
-    ("basic.c", "count_between", [("int", "a"), ("int", "b")], [PAIR, PAIR], True),
-    ("nested.c", "nested_reset", [("int", "n"), ("int", "m")], [PAIR, PAIR], True),
-    ("nested.c", "amortised", [("int", "n")], [SMALL], False),
-    ("nested.c", "in_sequence", [("int", "n"), ("int", "m")], [PAIR, PAIR], True),
-    ("nested.c", "triangle", [("int", "n")], [SMALL], False),
-    ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], False),
-    ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], False),
-    ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], False),
-    ("other.c", "with_call", [("int", "n")], [SMALL], True),
-    ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], False),
-    ("other.c", "diverge", [("int", "x")], [span(-2, 3)], False),
-    ("other.c", "halve", [("int", "x")], [span(-2, 40)], False),
-    ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], False),
-    ("other.c", "zigzag", [("int", "n")], [SMALL], False),
+    ("basic.c", "count_up", [("int", "n")], [SMALL], ALL),
+    ("basic.c", "count_down", [("int", "n")], [SMALL], ALL),
+    ("basic.c", "step_two", [("int", "n")], [SMALL], ALL),
+    ("basic.c", "symbolic_step", [("int", "n"), ("int", "s")], [PAIR, span(-1, 4)], NONE),
+    ("basic.c", "over_unsigned", [("unsigned", "n")], [span(0, 9)], ALL),
+    ("basic.c", "do_while", [("int", "n")], [SMALL], OTHERS),
+    ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
+    ("basic.c", "count_between", [("int", "a"), ("int", "b")], [PAIR, PAIR], ALL),
+    ("nested.c", "nested_reset", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
+    ("nested.c", "amortised", [("int", "n")], [SMALL], OTHERS),
+    ("nested.c", "in_sequence", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
+    ("nested.c", "triangle", [("int", "n")], [SMALL], OTHERS),
+    ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], NONE),
+    ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
+    ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
+    ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
+    ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
+    ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
+    ("other.c", "halve", [("int", "x")], [span(-2, 40)], OTHERS),
+    ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], OTHERS),
+    ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
-     [span(0, 5), span(-1, 3), span(0, 3)], False),
-    ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
-    ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], False),
-    ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], False),
+     [span(0, 5), span(-1, 3), span(0, 3)], NONE),
+    ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
+    ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
+    ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
 ]
 
-# Functions whose printed bound runs are known to exceed (an open fault of
-# the bound method). Their excesses are reported, not failed; once one stays
-# within its bound, the test fails until it is taken out.
+# Functions per method whose printed bound runs are known to exceed (an open
+# fault of that method). Their excesses are reported, not failed; once one
+# stays within its bound, the test fails until it is taken out.
 # step_back: a part that runs once per round takes over the bound term of
 # the round's own transition, and the location's bound counts that term
 # once for both.
 # refill_unknown: a value made inside the loop that no transition resets or
 # increases (the result of a call) is bounded by 0.
-KNOWN_UNSOUND = {"step_back", "refill_unknown"}
+KNOWN_UNSOUND = {
+    "default": {"step_back", "refill_unknown"},
+    "dataflow": {"sweeps", "phases", "step_back", "refill_unknown"},
+    # Also the nest's total: the sum of the chain terms, where the inner
+    # loop's negative chain term (it does not run) cancels the outer one.
+    "update-chain": {"sweeps", "phases", "step_back", "nested_reset", "inner_from_outer"},
+}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
@@ -192,8 +223,9 @@ def split_flattened(text):
 
 
 def parse_output(text):
-    """mirzel's output per function: {name: {"loops": {line: Bound or
-    None}, "total": Bound or None}}."""
+    """mirzel's output per function: {name: {"loops": {line: (text,
+    assumptions) or None}, "totals": [((text, assumptions) or None, lines
+    it covers)], "parents": {line: line of the enclosing loop or None}}}."""
     functions = {}
     current = None
     lines = text.split("\n")
@@ -203,7 +235,10 @@ def parse_output(text):
         index += 1
         heading = re.match(r"^\s*Function (\S+)\s*$", line)
         if heading:
-            current = functions.setdefault(heading.group(1), {"loops": {}, "total": None})
+            current = functions.setdefault(heading.group(1),
+                                           {"loops": {}, "totals": [], "parents": {}})
+            listed = set()
+            open_loops = []
             continue
         if current is None:
             continue
@@ -215,6 +250,11 @@ def parse_output(text):
             if not body.startswith(indentation):
                 raise BadText("loop line %r followed by %r" % (line, body))
             body = body[len(indentation):]
+            listed.add(int(loop.group(2)))
+            while open_loops and len(open_loops[-1][0]) >= len(indentation):
+                open_loops.pop()
+            current["parents"][int(loop.group(2))] = open_loops[-1][1] if open_loops else None
+            open_loops.append((indentation, int(loop.group(2))))
             if body.startswith(FAILED):
                 current["loops"][int(loop.group(2))] = None
             else:
@@ -227,8 +267,16 @@ def parse_output(text):
             if index < len(lines) and lines[index].startswith("Assumptions: "):
                 assumptions = split_flattened(lines[index][len("Assumptions: "):])
                 index += 1
-            current["total"] = None if body.startswith(FAILED) else (body, assumptions)
+            current["totals"].append((None if body.startswith(FAILED) else (body, assumptions),
+                                      listed))
+            listed = set()
     return functions
+
+
+def do_lines(source):
+    """Lines of do-while headers: "do" begins them."""
+    with open(source) as handle:
+        return {number for number, text in enumerate(handle, 1) if text.strip().startswith("do")}
 
 
 def tick_lines(source):
@@ -246,10 +294,16 @@ def run(command, **arguments):
 
 
 def main(argv):
-    if len(argv) != 4:
+    method = "default"
+    if len(argv) > 2 and argv[1] == "--method":
+        method = argv[2]
+        argv = argv[:1] + argv[3:]
+    if len(argv) != 4 or method not in METHODS:
         print(__doc__, file=sys.stderr)
         return 2
     mirzel, clang, work = argv[1:]
+    counts_returns = METHODS[method]["counts_returns"]
+    known_unsound = KNOWN_UNSOUND[method]
     os.makedirs(work, exist_ok=True)
     failures = []
     known = []
@@ -264,7 +318,7 @@ def main(argv):
         bitcode = os.path.join(work, stem + ".bc")
         run([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
              "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode])
-        output = run([mirzel, "-zPrintFunctionBound", bitcode])
+        output = run([mirzel] + METHODS[method]["arguments"] + ["-zPrintFunctionBound", bitcode])
         with open(os.path.join(work, stem + ".out"), "w") as handle:
             handle.write(output)
         harness = os.path.join(work, stem + "-harness.c")
@@ -274,6 +328,7 @@ def main(argv):
         run([clang, "-O0", "-DMIRZEL_COUNT", "-I", FIXTURES, source, harness, "-o", native])
         functions = parse_output(output)
         ticks = tick_lines(source)
+        do_headers = do_lines(source)
 
         requests = []
         for _, function, params, grid, _ in entries:
@@ -284,13 +339,13 @@ def main(argv):
             raise RuntimeError("%s: %d answers to %d runs" % (native, len(answers), len(requests)))
         answer_of = dict(zip(requests, answers))
 
-        for _, function, params, grid, expect_bound in entries:
+        for _, function, params, grid, bounded_by in entries:
             printed = functions.get(function)
             if printed is None:
                 failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
                 continue
             names = [name for _, name in params]
-            # (what, bound, lines it covers): the total covers every loop.
+            # (what, bound, lines it covers).
             checks = []
             for line, loop in sorted(printed["loops"].items()):
                 if line not in ticks:
@@ -298,9 +353,15 @@ def main(argv):
                         source_name, function, line))
                 elif loop is not None:
                     checks.append(("loop at line %d" % line, loop, {line}))
-            if printed["total"] is not None:
-                checks.append(("total bound", printed["total"], None))
-            elif expect_bound:
+            totals = printed["totals"]
+            if len(totals) == 1 and totals[0][0] is not None:
+                # The only total covers every loop, listed or not.
+                checks.append(("total bound", totals[0][0], None))
+            elif len(totals) > 1:
+                for total, lines in totals:
+                    if total is not None:
+                        checks.append(("total bound of lines %s" % sorted(lines), total, lines))
+            if method in bounded_by and (not totals or None in (t for t, _ in totals)):
                 failures.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
                     source_name, function))
             for what, (text, assumptions), lines in checks:
@@ -332,9 +393,15 @@ def main(argv):
                         notes.append("%s, %s at %s: unchecked (%s)" % (function, what, values, error))
                         break
                     evaluated += 1
+                    if counts_returns:
+                        covered = printed["parents"] if lines is None else lines
+                        limit = max(limit, 0) + sum(
+                            1 if printed["parents"].get(l) is None else
+                            counts.get(printed["parents"][l], 0)
+                            for l in covered if l in do_headers)
                     if count > limit:
                         exceeded.add(function)
-                        (known if function in KNOWN_UNSOUND else failures).append(
+                        (known if function in known_unsound else failures).append(
                             "%s: %s, %s: %s iterations%s at %s exceed the bound %s = %s" % (
                                 source_name, function, what, count,
                                 " or more" if capped else "",
@@ -344,16 +411,17 @@ def main(argv):
                     checked_bounds += 1
                     checked_points += evaluated
 
-    for function in sorted(KNOWN_UNSOUND - exceeded):
-        failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND" % function)
+    for function in sorted(known_unsound - exceeded):
+        failures.append("%s stays within its bound now: take it out of the %s method's KNOWN_UNSOUND" % (
+            function, method))
     for excess in known:
         print("known unsound: " + excess)
     for note in notes:
         print("note: " + note)
     for failure in failures:
         print("FAILED: " + failure)
-    print("soundness: %d bounds checked at %d points, %d failures" % (
-        checked_bounds, checked_points, len(failures)))
+    print("soundness (%s method): %d bounds checked at %d points, %d failures" % (
+        method, checked_bounds, checked_points, len(failures)))
     if checked_bounds == 0:
         print("FAILED: no bound was checked")
         return 1

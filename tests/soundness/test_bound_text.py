@@ -65,8 +65,16 @@ class BoundTextTest(unittest.TestCase):
                   "\nTotal Bound: \033[37;31mFAILED\033[0m\n")
         functions = parse_output(output)
         self.assertEqual(functions["f"]["loops"], {4: ("max(0, n)", ["(> m 0)", "(< n 9)"]), 5: None})
-        self.assertEqual(functions["f"]["total"], ("max(0, n) + 1", ["(> m 0)"]))
-        self.assertEqual(functions["g"], {"loops": {}, "total": None})
+        self.assertEqual(functions["f"]["totals"], [(("max(0, n) + 1", ["(> m 0)"]), {4, 5})])
+        self.assertEqual(functions["f"]["parents"], {4: None, 5: 4})
+        self.assertEqual(functions["g"], {"loops": {}, "totals": [(None, set())], "parents": {}})
+        # Per loop nest: each total covers the loops of its own nest.
+        nests = parse_output("\n Function h\n\n"
+                             "  line 9 / 9\n  m\n\nTotal Bound: m\n"
+                             "  line 3 / 3\n  n\n    line 4 / 4\n    n × n\n\n"
+                             "Total Bound: n + n × n\n")["h"]
+        self.assertEqual(nests["totals"], [(("m", []), {9}), (("n + n × n", []), {3, 4})])
+        self.assertEqual(nests["parents"], {9: None, 3: None, 4: 3})
         self.assertEqual(split_assumptions("n"), ("n", []))
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs mirzel over every C program of a corpus directory.
 
-Usage: run_corpus.py [--slowest N] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
+Usage: run_corpus.py [--slowest N] [--arguments ARGS] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
 
 COMPILE_COMMAND is the compiler with its flags up to the input file; the
 script appends the source and "-o" with the bitcode file. Programs are
@@ -9,11 +9,14 @@ compiled and analysed in parallel. Every program must compile, and mirzel must
 end with status 0 within the time limit (of processor time, see
 tests/tools/limited_run.py), without a crash report. Prints one
 summary line; the failures go to standard error. With --slowest N it also
-prints the total analysis time and the N slowest programs.
+prints the total analysis time and the N slowest programs. ARGS (one word,
+split like a shell line) go to mirzel before the bitcode file, for instance
+the configuration fields that mirzel-test sets to select a bound method.
 """
 
 import concurrent.futures
 import os
+import shlex
 import subprocess
 import sys
 import time
@@ -27,6 +30,7 @@ CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown
 
 
 def run_one(mirzel, compile_command, corpus, work, relative, times):
+    """mirzel is the command up to the bitcode file."""
     source = os.path.join(corpus, relative)
     bitcode = os.path.join(work, relative.replace(os.sep, "__") + ".bc")
     compiled = subprocess.run(compile_command + [source, "-o", bitcode],
@@ -34,7 +38,7 @@ def run_one(mirzel, compile_command, corpus, work, relative, times):
     if compiled.returncode != 0:
         return "%s: does not compile:\n%s" % (relative, compiled.stderr)
     started = time.monotonic()
-    status, seconds, stdout, stderr = run_limited([mirzel, bitcode], TIME_LIMIT_SECONDS)
+    status, seconds, stdout, stderr = run_limited(mirzel + [bitcode], TIME_LIMIT_SECONDS)
     if status is None:
         return "%s: no answer within %d seconds on the clock" % (
             relative, CLOCK_FACTOR * TIME_LIMIT_SECONDS)
@@ -51,11 +55,16 @@ def run_one(mirzel, compile_command, corpus, work, relative, times):
 
 def main(argv):
     slowest = 0
-    if len(argv) > 2 and argv[1] == "--slowest":
-        slowest = int(argv[2])
+    arguments = []
+    while len(argv) > 2 and argv[1] in ("--slowest", "--arguments"):
+        if argv[1] == "--slowest":
+            slowest = int(argv[2])
+        else:
+            arguments = shlex.split(argv[2])
         argv = argv[:1] + argv[3:]
     separator = argv.index("--")
     mirzel, corpus, work = argv[1:separator]
+    mirzel = [mirzel] + arguments
     compile_command = argv[separator + 1:]
     os.makedirs(work, exist_ok=True)
     programs = sorted(os.path.relpath(os.path.join(root, name), corpus)
