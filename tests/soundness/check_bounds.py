@@ -107,9 +107,7 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": {"step_back", "refill_unknown"},
     "dataflow": {"sweeps", "phases", "step_back", "refill_unknown"},
-    # Also the nest's total: the sum of the chain terms, where the inner
-    # loop's negative chain term (it does not run) cancels the outer one.
-    "update-chain": {"sweeps", "phases", "step_back", "nested_reset", "inner_from_outer"},
+    "update-chain": {"sweeps", "phases", "step_back"},
 }
 
 HARNESS_HEAD = r"""

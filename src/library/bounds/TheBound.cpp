@@ -214,6 +214,21 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   return true;
 }
 
+namespace {
+
+/// T, or max(T, 0) where T is not a constant known to be at least 0. A chain
+/// term below zero means the loop does not run; as a summand or a factor it
+/// would take away counts of the other loops (an inner loop that never runs
+/// cancelled the outer loop's count in the nest's total).
+Handle<XTerm const> atLeastZero(Handle<XTerm const> const &T) {
+  if (auto const *C = llvm::dyn_cast<XIntConstant>(T.get()))
+    if (C->getValue() >= 0)
+      return T;
+  return XACIExpr::createMax(T->getType(), T, XIntConstant::create(0));
+}
+
+} // namespace
+
 Handle<XTerm const> TheBound::getChainTerm2(int I) {
   MirzelConfig const *Config = getMirzelConfig();
   llvm::raw_ostream &Out = llvm::outs();
@@ -254,8 +269,8 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
     if (static_cast<int>(J) >= I)
       continue;
     Handle<XTerm const> Earlier = getChainTerm2(J);
-    Summands.push_back(
-        XACExpr::create(Int, XACExpr::PROD, Earlier, Entry.term));
+    Summands.push_back(XACExpr::create(Int, XACExpr::PROD, atLeastZero(Earlier),
+                                       atLeastZero(Entry.term)));
   }
   if (Summands.empty())
     return initialValue();
@@ -317,6 +332,9 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   // bound of 1.
   if (Summands.empty())
     throw new Failure(Failure::RFComputationFailed);
+  if (Summands.size() > 1)
+    for (Handle<XTerm const> &Summand : Summands)
+      Summand = atLeastZero(Summand);
 
   Handle<XTerm const> Bound =
       Summands.size() == 1

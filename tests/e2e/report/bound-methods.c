@@ -82,9 +82,9 @@ int nested(int n, int m) {
 // CHAIN-NEXT:  line 10 / 10
 // CHAIN-NEXT:  n
 // CHAIN-NEXT:    line 11 / 11
-// CHAIN-NEXT:    m × n
+// CHAIN-NEXT:    max(m, 0) × max(n, 0)
 // CHAIN-EMPTY:
-// CHAIN-NEXT:Total Bound: n + m × n
+// CHAIN-NEXT:Total Bound: n + max(m, 0) × max(n, 0)
 // CHAIN-NOT:{{.}}
 //
 // The competition line carries the degree, or "?" where no bound is found.

@@ -63,9 +63,13 @@ TEST_F(UpdateChainMethodTest, NestedLoopIsBoundedByTheSumOfItsChainTerms) {
   EXPECT_EQ("n", show(U.term));
   EXPECT_TRUE(Record.substitutedSymbolicVariables);
   EXPECT_EQ("n", show(Bound->getChainTerm2(0)));
-  EXPECT_EQ("n × n", show(Bound->getChainTerm2(1)));
-  EXPECT_EQ("n + n × n", Bound->toString(Header, 0));
-  EXPECT_EQ("n + n × n", Bound->toString(nullptr, 0));
+  // Chain terms enter products and sums only where they are at least 0: a
+  // loop that does not run takes nothing away from the others.
+  EXPECT_EQ("max(n, 0) × max(n, 0)", show(Bound->getChainTerm2(1)));
+  EXPECT_EQ("max(n, 0) + max(0, max(n, 0) × max(n, 0))",
+            Bound->toString(Header, 0));
+  EXPECT_EQ("max(n, 0) + max(0, max(n, 0) × max(n, 0))",
+            Bound->toString(nullptr, 0));
   EXPECT_EQ(0u, Bound->getLengthOfUpdateChain(0));
   EXPECT_EQ(1u, Bound->getLengthOfUpdateChain(1));
   EXPECT_EQ(0, Bound->maxConstantIncrementRF);
@@ -114,20 +118,25 @@ TEST_F(ChainTermTableTest,
   Bound->updates[1][0] = Update{num(2), 0, true};
   Bound->updates[2][0] = Update{m, 0, true};
   Bound->updates[2][1] = Update{num(3), 0, true};
+  auto atLeastZero = [](Term T) {
+    return Term(XACIExpr::createMax(T->getType(), T, XIntConstant::create(0)));
+  };
   Term Chain0 = init(0);
-  Term Chain1 = plus(init(1), times(Chain0, num(2)));
-  Term Chain2 = sumOf({init(2), times(Chain0, m), times(Chain1, num(3))});
+  Term Chain1 = plus(init(1), times(atLeastZero(Chain0), num(2)));
+  Term Chain2 = sumOf({init(2), times(atLeastZero(Chain0), atLeastZero(m)),
+                       times(atLeastZero(Chain1), num(3))});
   struct Case {
     int row;
     Term expected;
   } Cases[] = {{0, Chain0}, {1, Chain1}, {2, Chain2}, {3, init(3)}};
   for (Case const &C : Cases)
     EXPECT_EQ(show(C.expected), show(Bound->getChainTerm2(C.row))) << C.row;
-  EXPECT_EQ("N1 + N0 × 2", show(Chain1));
+  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Chain1));
 
   // A location's bound is the sum of the chain terms covering it.
   EXPECT_EQ(show(Chain2), Bound->toString(LC, 0));
-  EXPECT_EQ(show(plus(plus(plus(Chain0, Chain1), Chain2), init(3))),
+  EXPECT_EQ(show(sumOf({atLeastZero(Chain0), atLeastZero(Chain1),
+                        atLeastZero(Chain2), atLeastZero(init(3))})),
             Bound->toString(nullptr, 0));
 
   EXPECT_EQ(1u, Bound->getLengthOfUpdateChain(1));
@@ -152,13 +161,13 @@ TEST_F(ChainTermTableTest, EachStepAsksItsOwnChecker) {
 
   Fifth.questions = Seventh.questions = 0;
   // x1 is no initial value: the chain starts from the updates alone...
-  EXPECT_EQ("N0 × 2", show(Bound->getChainTerm2(1)));
+  EXPECT_EQ("2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
   EXPECT_EQ(0, Fifth.questions);
   EXPECT_EQ(1, Seventh.questions);
   // ...and without updates from the value on entry anyway.
   EXPECT_EQ("N3", show(Bound->getChainTerm2(3)));
   Seventh.accept(X[1]);
-  EXPECT_EQ("N1 + N0 × 2", show(Bound->getChainTerm2(1)));
+  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
 
   Fifth.questions = Seventh.questions = 0;
   CT Guarded = step({{X[1], dec(X[1])}}, {lt(X[1], n)});
@@ -336,10 +345,11 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
     auto Bound = bound(nest(n), initial());
     getMirzelConfig()->debugLevel = 0;
     ASSERT_EQ(3u, Bound->rankingFunctions.size());
-    // Loop C's chain term n × n stands where the placeholder stood.
-    EXPECT_EQ("n × n", show(Bound->updates[1][0].term));
-    EXPECT_EQ("n × n", Bound->toString(LD, 0));
-    EXPECT_EQ("n × n × n", Bound->toString(LB, 0));
+    // Loop C's chain term stands where the placeholder stood.
+    EXPECT_EQ("max(n, 0) × max(n, 0)", show(Bound->updates[1][0].term));
+    EXPECT_EQ("max(n, 0) × max(n, 0)", Bound->toString(LD, 0));
+    EXPECT_EQ("max(n, 0) × max(0, max(n, 0) × max(n, 0))",
+              Bound->toString(LB, 0));
     EXPECT_EQ(1u, Bound->dependencies.placeHolders.count(2));
     EXPECT_EQ("?2", Bound->dependencies.placeHolders[2]->getVarName());
     for (auto const &Waiting : Bound->dependencies.waiting)
