@@ -124,7 +124,10 @@ Z3Session::Z3Session(
     unsigned number, bool share)
     : record(acquireContext(parameters, share, this, &Z3Session::onError)),
       errorCount(record->errors), z3Context(record->context), number(number) {
-  z3Solver = Z3_mk_solver(z3Context);
+  // The back ends always push before they check, which puts Z3's general
+  // solver on its incremental core anyway; that core alone is set up many
+  // times faster.
+  z3Solver = share ? Z3_mk_simple_solver(z3Context) : Z3_mk_solver(z3Context);
   Z3_solver_inc_ref(z3Context, z3Solver);
   if (getMirzelConfig()->debugLevel > 2)
     llvm::outs() << "mk_context " << number << "\n";
