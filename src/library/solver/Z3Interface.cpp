@@ -57,7 +57,8 @@ struct checkArgument {
   bool stopWatchdog = false;
 };
 
-/// The back end on one reference-counted Z3 context with one solver. Z3
+/// The back end on a reference-counted Z3 context, shared with the other
+/// back ends, and a solver of its own. Z3
 /// errors make the translation or the check at hand undecided instead of
 /// ending the process.
 class Z3ContextWrap : public Z3Translator {
@@ -69,6 +70,9 @@ public:
   void _pop(unsigned n) override;
   int check() override;
   void setCheckTimeLimit(unsigned milliseconds) override;
+
+  /// Puts this back end's bound of setCheckTimeLimit on the context.
+  void applyCheckTimeLimit();
 
   /// The watchdog's dump of the solver state in SMT-LIB 2 form.
   void dumpContext();
@@ -111,7 +115,7 @@ private:
 };
 
 Z3ContextWrap::Z3ContextWrap()
-    : Z3Translator({{"MODEL", "false"}}, nextBackEndNumber()) {
+    : Z3Translator({{"MODEL", "false"}}, nextBackEndNumber(), true) {
   XType const *integer = typeManager.getIntegerType();
   XType const *parameters[] = {integer, integer};
   pointerStep = XVariable::create(
@@ -312,6 +316,7 @@ int Z3ContextWrap::check() {
     unsigned errorsBefore = errorCount;
     Z3_lbool answer;
     int timeLimit = config->SMTtimeOut;
+    applyCheckTimeLimit();
     if (timeLimit <= 0) {
       answer = Z3_solver_check(z3Context, z3Solver);
     } else {
@@ -353,14 +358,16 @@ int Z3ContextWrap::check() {
 }
 
 void Z3ContextWrap::setCheckTimeLimit(unsigned milliseconds) {
-  if (milliseconds == checkTimeLimit)
-    return;
   checkTimeLimit = milliseconds;
+}
+
+void Z3ContextWrap::applyCheckTimeLimit() {
   // The context's own timeout, which every check reads: setting a solver
   // parameter instead validates all parameter descriptions on each call,
-  // which costs more than the checks it bounds.
-  std::string value = std::to_string(milliseconds ? milliseconds : UINT_MAX);
-  Z3_update_param_value(z3Context, "timeout", value.c_str());
+  // which costs more than the checks it bounds. The context is shared, so
+  // the bound goes on before each check, when it differs.
+  setContextParameter("timeout", std::to_string(checkTimeLimit ? checkTimeLimit
+                                                               : UINT_MAX));
 }
 
 void Z3ContextWrap::dumpContext() {

@@ -20,15 +20,79 @@
 namespace mirzel {
 namespace library {
 
+/// A Z3 context with the sessions on it.
+struct Z3ContextRecord {
+  Z3_context context = nullptr;
+  /// Sessions on the context; it is deleted with the last.
+  unsigned users = 0;
+  /// Errors Z3 reported for the context.
+  unsigned errors = 0;
+  /// The one session of a context that is not shared, told of its errors.
+  Z3Session *owner = nullptr;
+  /// The key under which the context is shared; empty when it is not.
+  std::string sharingKey;
+  /// Parameters set after creation, by name, with their values.
+  std::map<std::string, std::string> parameters;
+};
+
 namespace {
 
-/// The sessions by their Z3 context, so that the error handler, which is
-/// given only the context, can report to the right one. Changed only by the
+/// The contexts by their Z3 handle, so that the error handler, which is
+/// given only the context, can count on the right one. Changed only by the
 /// calling thread; a worker running a check may read it meanwhile, while the
 /// calling thread waits for it.
-std::map<Z3_context, Z3Session *> &registry() {
-  static std::map<Z3_context, Z3Session *> sessions;
-  return sessions;
+std::map<Z3_context, Z3ContextRecord *> &registry() {
+  static std::map<Z3_context, Z3ContextRecord *> contexts;
+  return contexts;
+}
+
+/// The shared contexts by their configuration.
+std::map<std::string, Z3ContextRecord *> &sharedContexts() {
+  static std::map<std::string, Z3ContextRecord *> contexts;
+  return contexts;
+}
+
+/// A new context configured by `parameters`, with the error handler.
+Z3ContextRecord *makeContext(
+    std::initializer_list<std::pair<char const *, char const *>> parameters) {
+  Z3_config config = Z3_mk_config();
+  for (auto const &parameter : parameters)
+    Z3_set_param_value(config, parameter.first, parameter.second);
+  auto *record = new Z3ContextRecord;
+  record->context = Z3_mk_context_rc(config);
+  Z3_del_config(config);
+  registry()[record->context] = record;
+  return record;
+}
+
+/// The context a session works on: the shared one of its configuration
+/// when `share` is set, else a context of its own.
+Z3ContextRecord *acquireContext(
+    std::initializer_list<std::pair<char const *, char const *>> parameters,
+    bool share, Z3Session *session,
+    void (*onError)(Z3_context, Z3_error_code)) {
+  std::string key;
+  if (share) {
+    for (auto const &parameter : parameters)
+      key += std::string(parameter.first) + "=" + parameter.second + ";";
+    key += "shared";
+    auto found = sharedContexts().find(key);
+    if (found != sharedContexts().end()) {
+      ++found->second->users;
+      return found->second;
+    }
+  }
+  Z3ContextRecord *record = makeContext(parameters);
+  record->users = 1;
+  if (share) {
+    record->sharingKey = key;
+    sharedContexts()[key] = record;
+  } else {
+    record->owner = session;
+  }
+  Z3_set_error_handler(record->context, onError);
+  Z3_set_ast_print_mode(record->context, Z3_PRINT_SMTLIB2_COMPLIANT);
+  return record;
 }
 
 /// A reference held on an intermediate expression for one scope. A context
@@ -57,17 +121,13 @@ private:
 
 Z3Session::Z3Session(
     std::initializer_list<std::pair<char const *, char const *>> parameters,
-    unsigned number)
-    : number(number) {
-  Z3_config config = Z3_mk_config();
-  for (auto const &parameter : parameters)
-    Z3_set_param_value(config, parameter.first, parameter.second);
-  z3Context = Z3_mk_context_rc(config);
-  Z3_del_config(config);
-  registry()[z3Context] = this;
-  Z3_set_error_handler(z3Context, &Z3Session::onError);
-  Z3_set_ast_print_mode(z3Context, Z3_PRINT_SMTLIB2_COMPLIANT);
-  z3Solver = Z3_mk_solver(z3Context);
+    unsigned number, bool share)
+    : record(acquireContext(parameters, share, this, &Z3Session::onError)),
+      errorCount(record->errors), z3Context(record->context), number(number) {
+  // The back ends always push before they check, which puts Z3's general
+  // solver on its incremental core anyway; that core alone is set up many
+  // times faster.
+  z3Solver = share ? Z3_mk_simple_solver(z3Context) : Z3_mk_solver(z3Context);
   Z3_solver_inc_ref(z3Context, z3Solver);
   if (getMirzelConfig()->debugLevel > 2)
     llvm::outs() << "mk_context " << number << "\n";
@@ -77,8 +137,22 @@ Z3Session::~Z3Session() {
   if (getMirzelConfig()->debugLevel > 2)
     llvm::outs() << "del_context " << number << "\n";
   Z3_solver_dec_ref(z3Context, z3Solver);
+  if (--record->users > 0)
+    return;
+  if (!record->sharingKey.empty())
+    sharedContexts().erase(record->sharingKey);
   registry().erase(z3Context);
   Z3_del_context(z3Context);
+  delete record;
+}
+
+void Z3Session::setContextParameter(char const *name,
+                                    std::string const &value) {
+  auto found = record->parameters.find(name);
+  if (found != record->parameters.end() && found->second == value)
+    return;
+  record->parameters[name] = value;
+  Z3_update_param_value(z3Context, name, value.c_str());
 }
 
 void Z3Session::onError(Z3_context context, Z3_error_code code) {
@@ -86,8 +160,9 @@ void Z3Session::onError(Z3_context context, Z3_error_code code) {
   llvm::outs() << "z3 error: " << Z3_get_error_msg(context, code) << "\n";
   auto found = registry().find(context);
   if (found != registry().end()) {
-    ++found->second->errorCount;
-    found->second->noteZ3Error();
+    ++found->second->errors;
+    if (found->second->owner)
+      found->second->owner->noteZ3Error();
   }
 }
 

@@ -18,34 +18,53 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace mirzel {
 namespace library {
 
-/// One reference-counted Z3 context with one solver, inherited by a back
-/// end next to SMTSolverInterface. Z3 reports its errors here instead of
-/// ending the process. Being a base, it is destroyed after the back end has
-/// dropped its own references, and only then deletes the context.
+struct Z3ContextRecord;
+
+/// A reference-counted Z3 context with a solver of its own, inherited by a
+/// back end next to SMTSolverInterface. Z3 reports its errors here instead
+/// of ending the process. Being a base, it is destroyed after the back end
+/// has dropped its own references, and only then lets the context go.
+///
+/// Making a Z3 context costs far more than most analyses spend in checks, so
+/// sessions that ask for it share one context per configuration, each with
+/// its own solver; the context goes with the last of them. Only one session
+/// works at a time, so counting errors per context tells each call its own.
 class Z3Session {
+  /// The context and what its sessions share; before errorCount, which
+  /// refers into it.
+  Z3ContextRecord *record;
+
 public:
   Z3Session(Z3Session const &) = delete;
   Z3Session &operator=(Z3Session const &) = delete;
 
   /// Errors Z3 reported for this context; compared before and after a call.
-  unsigned errorCount = 0;
+  unsigned &errorCount;
 
 protected:
-  /// A context configured by the `parameters` (name, value); `number` names
-  /// it in the traces, where an address would differ from run to run.
+  /// A context configured by the `parameters` (name, value), shared with the
+  /// other sessions of the same parameters when `share` is set; `number`
+  /// names the session in the traces, where an address would differ from
+  /// run to run.
   Z3Session(std::initializer_list<std::pair<char const *, char const *>>
                 parameters,
-            unsigned number);
+            unsigned number, bool share = false);
   virtual ~Z3Session();
 
-  /// Called after an error has been counted.
+  /// Called after an error has been counted; only for a context of its own.
   virtual void noteZ3Error() {}
+
+  /// Sets a parameter of the context, unless it already has `value`. The
+  /// context's parameters are shared: a session sets the ones it relies on
+  /// before each use.
+  void setContextParameter(char const *name, std::string const &value);
 
   /// Takes a reference on an expression (or declaration) for a cache.
   void retain(void *e) {

@@ -28,12 +28,12 @@ Z3_ast zeroOf(Z3_context context, Z3_sort s) {
 
 Z3Translator::Z3Translator(
     std::initializer_list<std::pair<char const *, char const *>> parameters,
-    unsigned number)
-    : Z3Session(parameters, number) {}
+    unsigned number, bool share)
+    : Z3Session(parameters, number, share) {}
 
 Z3Translator::~Z3Translator() {
-  // Drop our references while the context still exists (Z3Session deletes
-  // it afterwards); the interface's destructor then frees the caches
+  // Drop our references while the context still exists (Z3Session lets
+  // it go afterwards); the interface's destructor then frees the caches
   // without calling Z3.
   for (auto &entry : termCache) {
     releaseExpression(entry.second);

@@ -74,7 +74,7 @@ public:
 protected:
   Z3Translator(std::initializer_list<std::pair<char const *, char const *>>
                    parameters,
-               unsigned number);
+               unsigned number, bool share = false);
   ~Z3Translator() override;
 
   //===--------------------------------------------------------------------===//

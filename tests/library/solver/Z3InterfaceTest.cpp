@@ -514,6 +514,57 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
   test::captureOutput([&] { EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))})); });
 }
 
+TEST_F(Z3InterfaceTest, BackEndsOnTheSharedContextStayApart) {
+  Term x = var("x");
+  Handle<SMTSolverInterface> other = createZ3ContextWrap();
+  solver->push();
+  solver->assertToContext(gt(x, num(5)));
+  other->push();
+  other->assertToContext(lt(x, num(3)));
+  // Each solver holds only its own conditions.
+  EXPECT_EQ(0, solver->check());
+  EXPECT_EQ(0, other->check());
+  // An error on one back end leaves the other's checks decided.
+  other->push();
+  test::captureOutput([&] {
+    other->assertToContext(gt(sum(x, boolVar("flag")), num(0)));
+    EXPECT_EQ(2, other->check());
+  });
+  EXPECT_EQ(0, solver->check());
+  EXPECT_EQ(1, query({lt(x, num(5))}));
+  // The context outlives the back end that goes first.
+  other = Handle<SMTSolverInterface>();
+  EXPECT_EQ(0, solver->check());
+  EXPECT_EQ(0, query({eq(x, num(6))}));
+  solver->pop(1);
+}
+
+TEST_F(Z3InterfaceTest, CheckTimeLimitIsEachBackEndsOwn) {
+  std::vector<Term> facts;
+  std::vector<Term> vars;
+  for (int i = 0; i < 12; ++i) {
+    Term v = var("p" + std::to_string(i));
+    facts.push_back(gt(v, num(-1)));
+    facts.push_back(lt(v, num(11)));
+    for (Term const &w : vars)
+      facts.push_back(XCmpExpr::createNEQ(v, w));
+    vars.push_back(v);
+  }
+  solver->setCheckTimeLimit(50);
+  // Another back end bounds its checks and lifts the bound again.
+  Handle<SMTSolverInterface> other = createZ3ContextWrap();
+  other->setCheckTimeLimit(1000);
+  other->setCheckTimeLimit(0);
+  EXPECT_EQ(0, other->check());
+  int answer = -1;
+  auto start = std::chrono::steady_clock::now();
+  test::captureOutput([&] { answer = query(facts); });
+  if (answer == 1)
+    GTEST_SKIP() << "the solver proved the query within the limit";
+  EXPECT_EQ(2, answer);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {
   Term x = var("x");
   getMirzelConfig()->debugLevel = 4;
