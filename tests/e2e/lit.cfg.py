@@ -28,4 +28,7 @@ if lit_config.params.get("long") or os.environ.get("MIRZEL_LONG_TESTS"):
 # The build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 if config.sanitized:
     config.available_features.add("sanitized")
+# Processor seconds a corpus program may take: the sanitizers slow mirzel
+# several times over, and the limit itself is checked by the plain build.
+config.substitutions.append(("%program_time_limit", "60" if config.sanitized else "10"))
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])

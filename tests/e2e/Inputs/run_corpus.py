@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Runs mirzel over every C program of a corpus directory.
 
-Usage: run_corpus.py [--slowest N] [--arguments ARGS] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
+Usage: run_corpus.py [--slowest N] [--arguments ARGS] [--time-limit S] MIRZEL CORPUS_DIR WORK_DIR -- COMPILE_COMMAND...
 
 COMPILE_COMMAND is the compiler with its flags up to the input file; the
 script appends the source and "-o" with the bitcode file. Programs are
 compiled and analysed in parallel. Every program must compile, and mirzel must
 end with status 0 within the time limit (of processor time, see
-tests/tools/limited_run.py), without a crash report. Prints one
+tests/tools/limited_run.py; 10 seconds unless --time-limit says otherwise),
+without a crash report. Prints one
 summary line; the failures go to standard error. With --slowest N it also
 prints the total analysis time and the N slowest programs. ARGS (one word,
 split like a shell line) go to mirzel before the bitcode file, for instance
@@ -29,7 +30,8 @@ CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown
                  "Sanitizer", "Assertion `")
 
 
-def run_one(mirzel, compile_command, corpus, work, relative, times):
+def run_one(mirzel, compile_command, corpus, work, relative, times,
+            limit=TIME_LIMIT_SECONDS):
     """mirzel is the command up to the bitcode file."""
     source = os.path.join(corpus, relative)
     bitcode = os.path.join(work, relative.replace(os.sep, "__") + ".bc")
@@ -38,12 +40,12 @@ def run_one(mirzel, compile_command, corpus, work, relative, times):
     if compiled.returncode != 0:
         return "%s: does not compile:\n%s" % (relative, compiled.stderr)
     started = time.monotonic()
-    status, seconds, stdout, stderr = run_limited(mirzel + [bitcode], TIME_LIMIT_SECONDS)
+    status, seconds, stdout, stderr = run_limited(mirzel + [bitcode], limit)
     if status is None:
         return "%s: no answer within %d seconds on the clock" % (
-            relative, CLOCK_FACTOR * TIME_LIMIT_SECONDS)
-    if seconds >= TIME_LIMIT_SECONDS:
-        return "%s: more than %d seconds of processor time" % (relative, TIME_LIMIT_SECONDS)
+            relative, CLOCK_FACTOR * limit)
+    if seconds >= limit:
+        return "%s: more than %d seconds of processor time" % (relative, limit)
     times[relative] = time.monotonic() - started
     if status != 0:
         return "%s: exit status %d\n%s" % (relative, status, stderr)
@@ -56,9 +58,12 @@ def run_one(mirzel, compile_command, corpus, work, relative, times):
 def main(argv):
     slowest = 0
     arguments = []
-    while len(argv) > 2 and argv[1] in ("--slowest", "--arguments"):
+    limit = TIME_LIMIT_SECONDS
+    while len(argv) > 2 and argv[1] in ("--slowest", "--arguments", "--time-limit"):
         if argv[1] == "--slowest":
             slowest = int(argv[2])
+        elif argv[1] == "--time-limit":
+            limit = int(argv[2])
         else:
             arguments = shlex.split(argv[2])
         argv = argv[:1] + argv[3:]
@@ -78,7 +83,7 @@ def main(argv):
     workers = 1 if slowest else (os.cpu_count() or 4)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         failures = [f for f in pool.map(lambda p: run_one(mirzel, compile_command, corpus,
-                                                          work, p, times), programs) if f]
+                                                          work, p, times, limit), programs) if f]
     for failure in failures:
         print(failure, file=sys.stderr)
     print("corpus: %d programs, %d failed" % (len(programs), len(failures)))
