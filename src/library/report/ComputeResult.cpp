@@ -11,6 +11,7 @@
 #include "library/bounds/TheBound2.h"
 #include "library/bounds/TheBound3.h"
 #include "library/proof/RankingFunctionOfSCC.h"
+#include "library/results/FailedProofAnalysis.h"
 #include "library/results/TheRankingFunction.h"
 #include "library/results/VariableDegreeDeterminer.h"
 #include "library/results/XTermInfixWriter.h"
@@ -72,6 +73,31 @@ std::string simplifiedBoundText(ComputationEnvironment &Environment,
 }
 
 } // namespace
+
+void ComputeResult::analyzeFailedProof(
+    TheResult &First, Handle<CounterSystem const> Counters,
+    CounterTransitionsOfLocation *LocationTransitions, LoopTree const *Tree) {
+  // A second proof with the local norms of the older analysis tells why the
+  // first one failed; the answers go into the loops' result entries.
+  RankingFunctionOfSCC SecondProof(*environment, Counters, LocationTransitions,
+                                   initialValueChecker, definedChecker,
+                                   getMirzelConfig()->oldTermination, true);
+  TheRankingFunction Second(SecondProof.rankingFunction, *environment,
+                            SecondProof.relationTransitions,
+                            &SecondProof.locationTransitions);
+  SecondProofLevels Levels;
+  Levels.levelsOf = [&Second](XControlLocation const *Location)
+      -> SecondProofLevels::LevelList const & {
+    if (Second.lexRF[Location].empty())
+      Second.computeLexRF(Location);
+    return Second.lexRF[Location];
+  };
+  Levels.resetsExpression = [&Second](TheResult::CounterTransitionHandle T,
+                                      Handle<XTerm const> Expression) {
+    return Second.resetsExpression(T, Expression);
+  };
+  analyzeReasonForFailOfTerminationProof(First, Second, Levels, Tree);
+}
 
 ComputeResult::ComputeResult(ComputationEnvironment &Environment,
                              TermChecker *OverTSVarsChecker,
@@ -138,9 +164,9 @@ void ComputeResult::printResult(Handle<CounterSystem const> Counters,
     Result = Handle<TheResult>(new TheRankingFunction(
         RF, *environment, Proof.relationTransitions,
         &Proof.locationTransitions));
-    // ANALYSIS OF FAILED PROOFS: with analzyeNeedForContextualization set,
-    // the analysis of failed termination proofs runs here over Result and
-    // Tree (it builds its own second proof with extra norms).
+    if (Config->analzyeNeedForContextualization &&
+        failedForSomeLoop(*Result, Tree))
+      analyzeFailedProof(*Result, Counters, LocationTransitions, Tree);
   } else {
     if (Config->useOldBoundMethod) {
       Result = makeBound();

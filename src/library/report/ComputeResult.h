@@ -83,6 +83,12 @@ public:
   XControlLocationSet locationsWithoutRankingFunction;
 
 private:
+  /// Records in the loops' result entries why First, the ranking-function
+  /// result of a failed proof, failed: from a second proof with extra norms.
+  void analyzeFailedProof(TheResult &First, Handle<CounterSystem const> Counters,
+                          CounterTransitionsOfLocation *LocationTransitions,
+                          LoopTree const *Tree);
+
   /// Writes the failure line of one loop and records the failure.
   void reportLoopFailure(TheResult::ComputationFailedException const &E,
                          Handle<TheResult> const &Result, LoopTree const *Tree,
