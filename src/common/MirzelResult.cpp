@@ -50,9 +50,9 @@ std::string MirzelResult::LoopResult::toString() const {
 }
 
 std::string MirzelResult::LoopResult::toString2() const {
-  return std::string(terminates ? "Y" : "N") + " " +
-         (bounded ? "Y" : "N") + " " + int2string(loop) + " " +
-         int2string(backjump) + " " + owner->function + " " + owner->fileName;
+  return std::string(terminates ? "Y" : "N") + " " + (bounded ? "Y" : "N") +
+         " " + int2string(loop) + " " + int2string(backjump) + " " +
+         owner->function + " " + owner->fileName;
 }
 
 MirzelResult::MirzelResult(std::string FileName, std::string Function)

@@ -74,8 +74,7 @@ public:
   }
 
 private:
-  static void warnNotWritten(std::string const &FileName,
-                             std::error_code EC);
+  static void warnNotWritten(std::string const &FileName, std::error_code EC);
 
   // The blocks of the report, in the order report() prints them.
   /// Entry lists of bound failures (when bounds are printed).
@@ -116,8 +115,7 @@ private:
   /// Per entry of a list: its toString line.
   void printLines(EntryList const &List);
   /// Heading, lines, "Count: ", then one or two blank lines.
-  void printCountedList(char const *Heading, EntryList const &List,
-                        bool Twice);
+  void printCountedList(char const *Heading, EntryList const &List, bool Twice);
   /// The entries of List that terminate (or are bounded).
   static unsigned countTerminating(EntryList const &List);
   static unsigned countBounded(EntryList const &List);

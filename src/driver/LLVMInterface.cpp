@@ -2,24 +2,24 @@
 
 #include "driver/LLVMInterface.h"
 
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/TimeOutException.h"
+#include "driver/ResultFiles.h"
+#include "frontend/LLVMXConnector.h"
+#include "frontend/LLVMXProgramCreator2.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
 #include "library/counters/CounterSystemCreator.h"
-#include "library/report/ComputeResult.h"
-#include "library/results/TheResult.h"
-#include "common/MirzelResult.h"
-#include "driver/ResultFiles.h"
-#include "common/TimeOutException.h"
-#include "common/GlobalFunctions.h"
-#include "preprocessing/BlockInfo.h"
-#include "common/MirzelConfig.h"
-#include "frontend/LLVMXConnector.h"
-#include "frontend/LLVMXProgramCreator2.h"
 #include "library/program/XProgram.h"
 #include "library/program/XSubstitution.h"
+#include "library/report/ComputeResult.h"
+#include "library/results/TheResult.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XMemory.h"
 #include "library/terms/XTypes.h"
+#include "preprocessing/BlockInfo.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -498,8 +498,8 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
           A.initialValues =
               bindToInitialValues(Variables.begin(), Variables.end());
         }
-        A.initialValues = addShadowInitialValues(A.initialValues,
-                                                 *Creator.shadowEnvironment);
+        A.initialValues =
+            addShadowInitialValues(A.initialValues, *Creator.shadowEnvironment);
       });
   return A.store();
 }

@@ -2,14 +2,14 @@
 
 #include "driver/MirzelMain.h"
 
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
 #include "driver/AnalyzeCommand.h"
 #include "driver/AnalyzedLoops.h"
 #include "driver/FunctionAliasAnalysis.h"
-#include "common/MirzelResult.h"
 #include "driver/Preparation.h"
 #include "driver/ResultFiles.h"
-#include "common/GlobalFunctions.h"
-#include "common/MirzelConfig.h"
 #include "driver/mirzel.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
@@ -250,8 +250,8 @@ void EntryRun::run() {
                                           : Command.function;
   if (!FunctionName.empty())
     findSelectedFunction();
-  Prepared = std::make_unique<ModulePreparation>(*M, FunctionName,
-                                                 !disableIPSCCPPass);
+  Prepared =
+      std::make_unique<ModulePreparation>(*M, FunctionName, !disableIPSCCPPass);
   Metadata = Prepared->metadata();
   Loops = Prepared->loops();
   LoopText = Command.line.empty() ? std::string(LoopSelected) : Command.line;

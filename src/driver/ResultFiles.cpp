@@ -2,10 +2,10 @@
 
 #include "driver/ResultFiles.h"
 
-#include "common/MirzelResult.h"
 #include "common/GlobalFunctions.h"
-#include "preprocessing/BlockInfo.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "preprocessing/BlockInfo.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"

@@ -268,15 +268,13 @@ void CollectStatistics::report() {
   Config->print(OS);
 }
 
-void CollectStatistics::entryBlock(char const *Heading,
-                                   EntryList const &List) {
+void CollectStatistics::entryBlock(char const *Heading, EntryList const &List) {
   OS << Separator << Heading;
   printLines(List);
   OS << Separator << "\n";
 }
 
-void CollectStatistics::boundedBlock(char const *Label,
-                                     EntryList const &List) {
+void CollectStatistics::boundedBlock(char const *Label, EntryList const &List) {
   unsigned Bounded = countBounded(List);
   print(Label, List.size(), Bounded, List.size() - Bounded);
 }
@@ -286,8 +284,7 @@ void CollectStatistics::boundedSetBlock(char const *Label,
   boundedBlock(Label, EntryList(Set.begin(), Set.end()));
 }
 
-void CollectStatistics::recordBlock(char const *Label,
-                                    RecordList const &List) {
+void CollectStatistics::recordBlock(char const *Label, RecordList const &List) {
   unsigned N = countRecords(List, isTerminating);
   print(Label, List.size(), N, List.size() - N);
 }
@@ -302,12 +299,12 @@ void CollectStatistics::writeBoundFailureLists(MirzelConfig const *Config) {
   if (Config->printBound) {
     entryBlock("inner loops we were not able to bound:\n",
                filtered(notBounded, [](Entry E) { return E->parent; }));
-    entryBlock("dependent loops we were not able to bound:\n",
-               filtered(notBounded,
-                      [](Entry E) { return !E->dependsOn.empty(); }));
-    entryBlock("loops with more than 1 path we were not able to bound:\n",
-               filtered(notBounded,
-                      [](Entry E) { return E->numberOfPaths >= 2; }));
+    entryBlock(
+        "dependent loops we were not able to bound:\n",
+        filtered(notBounded, [](Entry E) { return !E->dependsOn.empty(); }));
+    entryBlock(
+        "loops with more than 1 path we were not able to bound:\n",
+        filtered(notBounded, [](Entry E) { return E->numberOfPaths >= 2; }));
     entryBlock(
         "loops we which have a complexity bigger than the nesting depth:\n",
         biggerComplexity);
@@ -336,15 +333,16 @@ void CollectStatistics::writeTimeOutsAndTotals() {
      << "\n";
   if (analysed() != 0) {
     OS << "Average Number of Paths: ";
-    writeRate(OS, static_cast<float>(pathTotal) / static_cast<float>(analysed()));
+    writeRate(OS,
+              static_cast<float>(pathTotal) / static_cast<float>(analysed()));
     OS << "\n";
     OS << "Average Number of Transitions: ";
     writeRate(OS, static_cast<float>(transitionTotal) /
                       static_cast<float>(analysed()));
     OS << "\n";
     OS << "Average Number of Step Cases: ";
-    writeRate(OS,
-              static_cast<float>(stepCaseTotal) / static_cast<float>(analysed()));
+    writeRate(OS, static_cast<float>(stepCaseTotal) /
+                      static_cast<float>(analysed()));
     OS << "\n";
   }
   OS << "\n\n";
@@ -375,8 +373,8 @@ void CollectStatistics::writeTermination(MirzelConfig const *Config) {
 void CollectStatistics::writeLoopBounds(MirzelConfig const *Config) {
   OS << "\n" << Dashes54 << "Bound Statistics:\n" << Dashes54 << "\n";
   OS << "LOOPS:\n\n";
-  print("Loops Analyzed", analysed(), boundedEntries, analysed() - boundedEntries,
-        terminatingEntries);
+  print("Loops Analyzed", analysed(), boundedEntries,
+        analysed() - boundedEntries, terminatingEntries);
   OS << "\n";
   boundedBlock("Loops Depending on Inner Loops 2", dependent2);
   OS << "\n";
@@ -445,8 +443,7 @@ void CollectStatistics::writeAnalysisBounds() {
   OS << "\n";
   print("SCCs with Dependent Loops 2", dependent2Records.size(),
         countRecords(dependent2Records, isBounded),
-        dependent2Records.size() -
-            countRecords(dependent2Records, isBounded));
+        dependent2Records.size() - countRecords(dependent2Records, isBounded));
   OS << "\n";
   print("SCCs with Loops with inner Loops that have data flow to outer loop",
         dataFlowToOuterRecords.size(),
@@ -540,8 +537,8 @@ void CollectStatistics::writeInvariants(MirzelConfig const *Config) {
   // Without entries the average is not a number; a fixed quiet NaN keeps
   // its text the same on every platform.
   double Average = entries == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                 : static_cast<double>(invariantTotal) /
-                                       static_cast<double>(entries);
+                                : static_cast<double>(invariantTotal) /
+                                      static_cast<double>(entries);
   OS << "Average number of invariants computed per loop: "
      << llvm::format("%e", Average) << "\n";
 }
@@ -561,11 +558,11 @@ void CollectStatistics::writeBoundMethodLists(MirzelConfig const *Config) {
         "Loops with bounds containing non-const update incremented within "
         "own SCC:\n",
         filtered(incrementedWithinOwnSCC,
-               [this](Entry E) {
-                 return std::find(nonConstantUpdateInSCC.begin(),
-                                  nonConstantUpdateInSCC.end(),
-                                  E) != nonConstantUpdateInSCC.end();
-               }),
+                 [this](Entry E) {
+                   return std::find(nonConstantUpdateInSCC.begin(),
+                                    nonConstantUpdateInSCC.end(),
+                                    E) != nonConstantUpdateInSCC.end();
+                 }),
         false);
     printCountedList("Loops with bounds needing more than 4 recursively "
                      "chained bound (variable and loop) computations: \n",
@@ -585,10 +582,9 @@ void CollectStatistics::writeBoundMethodLists(MirzelConfig const *Config) {
     printCountedList(
         "Loops which bound contains an update of an recursive data "
         "structure:\n",
-        filtered(boundContainsSet,
-               [this](Entry E) {
-                 return !boundIsDepthOfDataStructure.count(E);
-               }),
+        filtered(
+            boundContainsSet,
+            [this](Entry E) { return !boundIsDepthOfDataStructure.count(E); }),
         true);
     printCountedList("Loops which bound contains Array:\n", boundContainsArray,
                      false);

@@ -61,16 +61,15 @@ void writeTerminationTotals(llvm::raw_ostream &OS, MirzelStat const &S) {
   OS << "Timed Out: " << S.timedOut << "\n";
   OS << "Loops In Irreducible CFGs: " << S.loopsInIrreducibleCFGs << "\n";
   writeRateLine(OS, "Termination: Overall Success Rate (ok / (ok + failed)): ",
-                S.terminationProven,
-                S.terminationProven + S.terminationFailed);
+                S.terminationProven, S.terminationProven + S.terminationFailed);
   OS << "\n" << Dashes20;
 
   OS << "Total Number of Paths: " << S.totalNumberOfPaths << "\n";
   OS << "Total Number of Transitions: " << S.totalNumberOfTransitions << "\n";
   OS << "Number of Loop Constructs: " << S.loopConstructs << "\n";
   if (S.loopConstructs != 0) {
-    OS << "Average Number of Paths: "
-       << S.totalNumberOfPaths / S.loopConstructs << "\n";
+    OS << "Average Number of Paths: " << S.totalNumberOfPaths / S.loopConstructs
+       << "\n";
     OS << "Average Number of Transitions: "
        << S.totalNumberOfTransitions / S.loopConstructs << "\n";
   }
@@ -83,8 +82,7 @@ void writeTerminationByKind(llvm::raw_ostream &OS, MirzelStat const &S,
                             MirzelConfig const *Config) {
   if (Config->terminationMode) {
     OS << "\n";
-    OS << "Non Trivial Loop Constructs: " << S.nonTrivialLoopConstructs
-       << "\n";
+    OS << "Non Trivial Loop Constructs: " << S.nonTrivialLoopConstructs << "\n";
     OS << "Termination proven: " << S.nonTrivialConstructsTerminationProven
        << "\n";
     OS << "Termination not proven: "
@@ -113,7 +111,8 @@ void writeTerminationByKind(llvm::raw_ostream &OS, MirzelStat const &S,
     OS << "Termination not proven: " << S.dependingLoopsTerminationNotProven
        << "\n";
     writeRateLine(
-        OS, "Loops depending on inner Loops Success Rate (ok / (ok + failed)): ",
+        OS,
+        "Loops depending on inner Loops Success Rate (ok / (ok + failed)): ",
         S.dependingLoopsTerminationProven,
         S.dependingLoopsTerminationProven +
             S.dependingLoopsTerminationNotProven);
@@ -172,12 +171,12 @@ void writeBoundsByKind(llvm::raw_ostream &OS, MirzelStat const &S,
     unsigned ConstructsBounded =
         ConstructsProven - S.nonTrivialConstructsBoundFailed;
     OS << "\n";
-    OS << "Non Trivial Loop Constructs: " << S.nonTrivialLoopConstructs
-       << "\n";
+    OS << "Non Trivial Loop Constructs: " << S.nonTrivialLoopConstructs << "\n";
     OS << "Termination proven: " << ConstructsProven << "\n";
     OS << "BOUNDED: " << ConstructsBounded << "\n";
-    writeRateLine(OS, "BOUND Success Rate 1 (bounded / ok ): ",
-                  ConstructsBounded, ConstructsProven);
+    writeRateLine(OS,
+                  "BOUND Success Rate 1 (bounded / ok ): ", ConstructsBounded,
+                  ConstructsProven);
     writeRateLine(OS, "TOTAL BOUND Success Rate (bounded / (ok + failed)): ",
                   ConstructsBounded,
                   ConstructsProven +
@@ -225,8 +224,9 @@ void writeBoundsByKind(llvm::raw_ostream &OS, MirzelStat const &S,
     OS << "Non Trivial Loops: " << S.nonTrivialLoops << "\n";
     OS << "Termination proven: " << S.nonTrivialLoopsTerminationProven << "\n";
     OS << "Bounded: " << NonTrivialBounded << "\n";
-    writeRateLine(OS, "BOUND Success Rate 1 (bounded / ok ): ",
-                  NonTrivialBounded, S.nonTrivialLoopsTerminationProven);
+    writeRateLine(OS,
+                  "BOUND Success Rate 1 (bounded / ok ): ", NonTrivialBounded,
+                  S.nonTrivialLoopsTerminationProven);
     writeRateLine(OS, "TOTAL BOUND Success Rate (bounded / (ok + failed)): ",
                   NonTrivialBounded,
                   S.nonTrivialLoopsTerminationProven +

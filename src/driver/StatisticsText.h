@@ -1,4 +1,5 @@
-//===- StatisticsText.h - What the statistics reports print alike -*- C++ -*-===//
+//===- StatisticsText.h - What the statistics reports print alike -*- C++
+//-*-===//
 //
 // The separators, rates and record lines that the three statistics reports
 // share. Private to the reports' files.

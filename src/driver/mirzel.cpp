@@ -2,12 +2,12 @@
 
 #include "driver/mirzel.h"
 
-#include "driver/LLVMInterface.h"
-#include "common/MirzelStat.h"
-#include "driver/ResultFiles.h"
 #include "common/GlobalFunctions.h"
-#include "preprocessing/BlockInfo.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelStat.h"
+#include "driver/LLVMInterface.h"
+#include "driver/ResultFiles.h"
+#include "preprocessing/BlockInfo.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
 #include "preprocessing/MyPostDominanceFrontier.h"

@@ -1,4 +1,5 @@
-//===- ConnectionRegistration.cpp - Requesting connections between locations -===//
+//===- ConnectionRegistration.cpp - Requesting connections between locations
+//-===//
 //
 // A connection is requested by the pipeline (and by the value translation,
 // when it makes a location on demand) before the program is computed. Its
@@ -32,8 +33,7 @@ template <class T> void appendOnce(std::vector<T> &List, T Element) {
 template <class Connector>
 Handle<typename Connector::LLVMXConnectionManager>
 LLVMXProgramCreator2::_connect(llvm::BasicBlock const *Source,
-                               llvm::BasicBlock const *Target,
-                               bool WithPaths) {
+                               llvm::BasicBlock const *Target, bool WithPaths) {
   Handle<LLVMXControlLocationCreator> S =
       registerAndGetXControlLocationCreator(Source);
   Handle<LLVMXControlLocationCreator> T =
@@ -58,8 +58,9 @@ void LLVMXProgramCreator2::addPaths(llvm::BasicBlock const *Source,
   // A connection first made without paths stays a plain one.
   if (M->kind != 1)
     return;
-  appendOnce(registerAndGetXControlLocationCreator(Target)->incomingPathManagers,
-             static_cast<LLVMXConnector::LLVMXPathConnectionManager *>(M.get()));
+  appendOnce(
+      registerAndGetXControlLocationCreator(Target)->incomingPathManagers,
+      static_cast<LLVMXConnector::LLVMXPathConnectionManager *>(M.get()));
 }
 
 void LLVMXProgramCreator2::LLVMXControlLocationCreator::registerVariable(

@@ -1,4 +1,5 @@
-//===- LLVMToXTermTranslator.h - Rules from LLVM values to terms -*- C++ -*-===//
+//===- LLVMToXTermTranslator.h - Rules from LLVM values to terms -*- C++
+//-*-===//
 //
 // The translation rules of single LLVM values: arguments and globals,
 // constants, and the instructions of a loop body. Subclasses decide how
@@ -35,7 +36,8 @@ public:
   /// One value by the rules; never consults the cache.
   Handle<library::XTerm const> _translate(llvm::Value const *V);
   /// The instruction rules; may give an empty handle.
-  Handle<library::XTerm const> _translateInstruction(llvm::Instruction const *I);
+  Handle<library::XTerm const>
+  _translateInstruction(llvm::Instruction const *I);
   /// The variable of an argument, function, global alias or global variable.
   Handle<library::XVariable const> _translateGlobalValue(llvm::Value const *V);
 

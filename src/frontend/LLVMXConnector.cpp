@@ -8,10 +8,9 @@
 
 #include "frontend/LLVMXConnector.h"
 
-#include "common/TimeOutException.h"
 #include "common/GlobalFunctions.h"
-#include "preprocessing/BlockInfo.h"
 #include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathConnectionManager.h"
@@ -20,6 +19,7 @@
 #include "frontend/Pointers2Integers.h"
 #include "library/program/XConditionSet.h"
 #include "library/solver/SMTContext.h"
+#include "preprocessing/BlockInfo.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Dominators.h"

@@ -3,8 +3,8 @@
 #include "frontend/LLVMXControlLocationCreator.h"
 
 #include "common/GlobalFunctions.h"
-#include "preprocessing/BlockInfo.h"
 #include "common/MirzelConfig.h"
+#include "preprocessing/BlockInfo.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/DebugLoc.h"
@@ -62,8 +62,7 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
 
   Handle<XVariable const> V;
   if (!Local && llvm::isa<llvm::PHINode>(I)) {
-    V = XVariable::create(creator->translateType(I), false,
-                          I->getName().str());
+    V = XVariable::create(creator->translateType(I), false, I->getName().str());
     location->variables.insert(V);
   } else {
     std::string Name = I->getName().str();

@@ -9,9 +9,9 @@
 
 #include "frontend/LLVMXPathConnectionManager.h"
 
+#include "common/MirzelConfig.h"
 #include "common/MirzelResult.h"
 #include "common/TimeOutException.h"
-#include "common/MirzelConfig.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "library/program/XConditionSetTools.h"
 #include "library/program/XProgram.h"
@@ -67,9 +67,8 @@ Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
     llvm::BasicBlock const *Header = Entry.first;
     Handle<LLVMXControlLocationCreator> HeaderCreator =
         creator->getXControlLocationCreator(Header);
-    if (!HeaderCreator ||
-        !creator->dominatorTree.dominates(
-            Source, const_cast<llvm::BasicBlock *>(Header)))
+    if (!HeaderCreator || !creator->dominatorTree.dominates(
+                              Source, const_cast<llvm::BasicBlock *>(Header)))
       continue;
     for (llvm::BasicBlock const *Block : Entry.second->blocks()) {
       if (relevant.relevantBlocks.count(Block)) {
@@ -81,12 +80,12 @@ Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
   return Loops;
 }
 
-Handle<XPath> PathManager::createUnmergedPath(
-    TranslatorHandle T, SubstitutionPool &Substitutions,
-    ConditionSetPool &ConditionSets) {
+Handle<XPath> PathManager::createUnmergedPath(TranslatorHandle T,
+                                              SubstitutionPool &Substitutions,
+                                              ConditionSetPool &ConditionSets) {
   Handle<XPathSubstitution const> PS =
-      share(Substitutions, Handle<XPathSubstitution const>(
-                               connector->getPathSubstitution(T)));
+      share(Substitutions,
+            Handle<XPathSubstitution const>(connector->getPathSubstitution(T)));
   Handle<XConditionSet const> CS = getConditionSet(T);
   if (getMirzelConfig()->enableUnsignedIntegers) {
     // A child of its own, so that the set shared with other prefixes stays
@@ -99,8 +98,8 @@ Handle<XPath> PathManager::createUnmergedPath(
   CS = share(ConditionSets, CS);
 
   PathData Data = connector->_getPathData(T);
-  Handle<XPath> Path = XPath::create(CS, PS, connector->getLocalVariables(T),
-                                     Data.locations);
+  Handle<XPath> Path =
+      XPath::create(CS, PS, connector->getLocalVariables(T), Data.locations);
   paths[T] = Path;
   Path->setLoopsOnPath(loopsOnPath);
   Handle<XConstrainedVariables const> Constrained =
@@ -148,9 +147,8 @@ void PathManager::createMergedPaths(PathGroups &Groups,
         CS = XConditionSet::create(K, Guard);
       CS = share(ConditionSets, CS);
 
-      Handle<XPath> Path =
-          XPath::create(CS, Substitution, Variables,
-                        Handle<XPath::LocationVector>());
+      Handle<XPath> Path = XPath::create(CS, Substitution, Variables,
+                                         Handle<XPath::LocationVector>());
       Path->setLoopsOnPath(loopsOnPath);
       if (DisableDS)
         Path->setMemoryConstrainedVariables(XConstrainedVariables::create());

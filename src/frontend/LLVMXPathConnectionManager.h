@@ -1,4 +1,5 @@
-//===- LLVMXPathConnectionManager.h - Guarded paths of a connection -*- C++ -*-===//
+//===- LLVMXPathConnectionManager.h - Guarded paths of a connection -*- C++
+//-*-===//
 //
 // The manager of a connection whose paths the analysis needs. Besides the
 // substitutions of every path (inherited), it gives each path prefix its

@@ -199,8 +199,8 @@ void Translator::updateForStore(llvm::Instruction const *I) {
   llvm::AAMDNodes Tags;
   Tags.TBAA = Store->getMetadata(llvm::LLVMContext::MD_tbaa);
   llvm::MemoryLocation Location(
-      Pointer, llvm::LocationSize::precise(
-                   Layout.getTypeStoreSize(Pointer->getType())),
+      Pointer,
+      llvm::LocationSize::precise(Layout.getTypeStoreSize(Pointer->getType())),
       Tags);
   llvm::AliasSet &Aliases = creator->aliasSetTracker.getAliasSetFor(Location);
 
@@ -219,8 +219,8 @@ void Translator::updateForStore(llvm::Instruction const *I) {
       Name += "_" + int2string(getSymbolNumber());
     Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));
   }
-  memoryState = XMemoryState::create(memoryState, Bindings.begin(),
-                                     Bindings.end());
+  memoryState =
+      XMemoryState::create(memoryState, Bindings.begin(), Bindings.end());
 }
 
 void Translator::updateForCall(llvm::Instruction const *I) {
@@ -240,9 +240,8 @@ void Translator::updateForCall(llvm::Instruction const *I) {
   // computed inside the region that slicing dropped.
   auto passesFilter = [&](llvm::Value const *Argument) {
     if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Argument))
-      if (!isRelevant(Instruction) &&
-          creator->dominatorTree.dominates(StartBlock,
-                                           Instruction->getParent()))
+      if (!isRelevant(Instruction) && creator->dominatorTree.dominates(
+                                          StartBlock, Instruction->getParent()))
         return false;
     return Loops->mightBeRead(Argument);
   };
@@ -287,15 +286,15 @@ void Translator::updateForCall(llvm::Instruction const *I) {
 
   for (auto const &Binding : Bindings) {
     memoryState->createFreshVariable(Binding.first);
-    memoryState = XMemoryState::create(memoryState, Binding.first,
-                                       Binding.second);
+    memoryState =
+        XMemoryState::create(memoryState, Binding.first, Binding.second);
   }
 }
 
 void Translator::updateForInputStream(llvm::Instruction const *I) {
   auto const *Call = llvm::cast<llvm::CallBase>(I);
-  int Position =
-      getInputStreamArgument(Call->getCalledOperand()->stripPointerCasts()->getName());
+  int Position = getInputStreamArgument(
+      Call->getCalledOperand()->stripPointerCasts()->getName());
   if (Position < 0)
     return;
   auto const *Application =
@@ -345,8 +344,7 @@ Translator::getBranchCondition(LLVMXPathTranslator const *Next) {
     Positive = true;
   } else {
     // A merged successor: the side it lies behind decides.
-    bool AfterTrue =
-        Taken && creator->postDominatorTree.dominates(Taken, True);
+    bool AfterTrue = Taken && creator->postDominatorTree.dominates(Taken, True);
     bool AfterFalse =
         Taken && creator->postDominatorTree.dominates(Taken, False);
     if (AfterFalse == AfterTrue) {

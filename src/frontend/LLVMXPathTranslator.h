@@ -116,8 +116,10 @@ private:
   void freshValueIfDefinedBefore(llvm::Instruction const *I,
                                  Handle<library::XTerm const> A,
                                  Handle<library::XMemoryObject const> O);
-  Handle<library::XTerm const> getBranchCondition(LLVMXPathTranslator const *Next);
-  Handle<library::XTerm const> getSwitchCondition(LLVMXPathTranslator const *Next);
+  Handle<library::XTerm const>
+  getBranchCondition(LLVMXPathTranslator const *Next);
+  Handle<library::XTerm const>
+  getSwitchCondition(LLVMXPathTranslator const *Next);
 };
 
 /// The argument position of the stream in a call of an input function

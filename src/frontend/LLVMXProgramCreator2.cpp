@@ -2,8 +2,8 @@
 
 #include "frontend/LLVMXProgramCreator2.h"
 
-#include "common/MirzelResult.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXConnector.h"
@@ -30,7 +30,8 @@ LLVMXProgramCreator2::LLVMXProgramCreator2(
     llvm::AliasSetTracker &AliasSetTracker, MirzelResult *Result,
     llvm::Function const *Function,
     LLVMPreprocessing::CollectMetadata *Metadata)
-    : dominatorTree(DominatorTree), postDominanceFrontier(PostDominanceFrontier),
+    : dominatorTree(DominatorTree),
+      postDominanceFrontier(PostDominanceFrontier),
       postDominatorTree(PostDominatorTree), aliasSetTracker(AliasSetTracker),
       typeManager(TypeManager), initialMemoryState(InitialMemoryState),
       memoryManager(MemoryManager), contextManager(ContextManager),

@@ -82,8 +82,7 @@ public:
   };
 
   typedef llvm::DominatorTreeBase<llvm::BasicBlock, false> DominatorTreeType;
-  typedef llvm::DominatorTreeBase<llvm::BasicBlock, true>
-      PostDominatorTreeType;
+  typedef llvm::DominatorTreeBase<llvm::BasicBlock, true> PostDominatorTreeType;
 
   LLVMXProgramCreator2(DominatorTreeType &DominatorTree,
                        MyPostDominanceFrontier &PostDominanceFrontier,
@@ -187,8 +186,7 @@ public:
   Handle<library::XVariable const> getUnkownValue(library::XType const *T,
                                                   llvm::Instruction const *I);
   /// I's local variable at the location of its own block, made on demand.
-  Handle<library::XVariable const>
-  getLocalVariable(llvm::Instruction const *I);
+  Handle<library::XVariable const> getLocalVariable(llvm::Instruction const *I);
   /// The variable standing for the memory behind pointer V after the call I.
   Handle<library::XTerm const> getNewValue(llvm::Instruction const *I,
                                            llvm::Value const *V);
@@ -210,7 +208,8 @@ public:
   /// What F's body may read and write; built once per function.
   Handle<XModRefInfo const> getModRefInfo(llvm::Function const *F);
   /// The pointer to the remaining input of the stream Stream.
-  Handle<library::XTerm> getInputStreamPointer(Handle<library::XTerm const> Stream);
+  Handle<library::XTerm>
+  getInputStreamPointer(Handle<library::XTerm const> Stream);
 
   //===--------------------------------------------------------------------===//
   // Fields
@@ -245,8 +244,7 @@ public:
   /// The blocks of every registered outermost loop.
   std::set<llvm::BasicBlock const *> loopBlocks;
   /// For a location, the locations whose blocks its block dominates.
-  library::XControlLocationMap<library::XControlLocationSet>
-      dominatedLocations;
+  library::XControlLocationMap<library::XControlLocationSet> dominatedLocations;
   /// Not owned.
   LLVMPreprocessing::CollectMetadata *metadata;
   /// Memo of getNewValue: per call, per pointer value.

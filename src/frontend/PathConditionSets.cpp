@@ -8,8 +8,8 @@
 
 #include "frontend/LLVMXPathConnectionManager.h"
 
-#include "common/TimeOutException.h"
 #include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
 #include "frontend/CollectMemoryConstraints1.h"
 #include "frontend/CollectMemoryConstraints2.h"
 #include "library/program/XTermRewriters.h"
@@ -48,9 +48,8 @@ Handle<XTerm const> LLVMXProgramCreator2::LLVMXConnector::
   return Optimizer.apply(Resolved);
 }
 
-Handle<XConditionSet const>
-LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
-    getConditionSet(TranslatorHandle T) {
+Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
+    LLVMXPathConnectionManager::getConditionSet(TranslatorHandle T) {
   auto Cached = conditionSets.find(T);
   if (Cached != conditionSets.end())
     return Cached->second;

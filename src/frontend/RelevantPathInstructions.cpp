@@ -2,8 +2,8 @@
 
 #include "frontend/RelevantPathInstructions.h"
 
-#include "common/TimeOutException.h"
 #include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "preprocessing/MyPostDominanceFrontier.h"

@@ -33,10 +33,10 @@ bool isKind(XType const *T, XType::SubClassId Kind) {
 }
 
 /// The symbol of Cache for Array, made on first request.
-Handle<XVariable> getArrayFunction(
-    LLVMXProgramCreator2 &Creator,
-    std::map<XArrayType const *, Handle<XVariable>> &Cache,
-    XArrayType const *Array, char const *Name) {
+Handle<XVariable>
+getArrayFunction(LLVMXProgramCreator2 &Creator,
+                 std::map<XArrayType const *, Handle<XVariable>> &Cache,
+                 XArrayType const *Array, char const *Name) {
   Handle<XVariable> &Function = Cache[Array];
   if (!Function)
     Function = XVariable::create(
@@ -52,13 +52,13 @@ Handle<XTerm>
 LLVMXProgramCreator2::getInputStreamPointer(Handle<XTerm const> Stream) {
   Handle<XVariable> &Function = inputStreamFunctions[Stream->getType()];
   if (!Function)
-    Function = XVariable::create(
-        typeManager.getFunctionType(
-            Stream->getType(),
-            typeManager.getPointerType(typeManager.getIntegerType(),
-                                       memoryManager),
-            false),
-        true, "inputStream");
+    Function =
+        XVariable::create(typeManager.getFunctionType(
+                              Stream->getType(),
+                              typeManager.getPointerType(
+                                  typeManager.getIntegerType(), memoryManager),
+                              false),
+                          true, "inputStream");
   return XFunctionApp::create(Function, Stream);
 }
 
@@ -78,7 +78,8 @@ Translator::getShadowConditions(Handle<XTerm const> T) {
     Handle<XArrayAccess const> Access(T);
     Handle<XTerm const> Index = XArrayAccessIndex::create(Access);
     Handle<XTerm const> Structure = XDSAccessDS::create(Access);
-    auto const *Array = llvm::dyn_cast_or_null<XArrayType>(Structure->getType());
+    auto const *Array =
+        llvm::dyn_cast_or_null<XArrayType>(Structure->getType());
     if (!Array)
       return Result;
     Handle<XMemoryState> State = Loaded->getMemoryState();
@@ -103,10 +104,10 @@ Translator::getShadowConditions(Handle<XTerm const> T) {
         (isIntegerKind(To) && isKind(From, XType::PointerTypeId))) {
       Result.insert(XCmpExpr::createEQ(T, Operand));
     } else if (isIntegerKind(To) && isKind(From, XType::BooleanTypeId)) {
-      Result.insert(XITEExpr::create(
-          creator->typeManager.getBooleanType(), Operand,
-          XCmpExpr::createEQ(T, XIntConstant::create(1)),
-          XCmpExpr::createEQ(T, XIntConstant::create(0))));
+      Result.insert(
+          XITEExpr::create(creator->typeManager.getBooleanType(), Operand,
+                           XCmpExpr::createEQ(T, XIntConstant::create(1)),
+                           XCmpExpr::createEQ(T, XIntConstant::create(0))));
     } else if (isKind(To, XType::BooleanTypeId) && isIntegerKind(From)) {
       XType const *Boolean = creator->typeManager.getBooleanType();
       Result.insert(XITEExpr::create(

@@ -23,7 +23,8 @@ public:
 
   SimpleBackwardSubstitutor(LLVMXProgramCreator2 *Creator,
                             bool MayCreateLocations)
-      : LLVMToXTermTranslator(Creator), mayCreateLocations(MayCreateLocations) {}
+      : LLVMToXTermTranslator(Creator), mayCreateLocations(MayCreateLocations) {
+  }
 
   Handle<library::XTerm const> translate(llvm::Value const *V) override;
 

@@ -6,8 +6,8 @@
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
 
-#include "common/TimeOutException.h"
 #include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
 #include "library/program/XProgram.h"
 #include "library/program/XTermRewriters.h"
 #include "library/terms/XTerms.h"

@@ -15,10 +15,10 @@ LLVMXProgramCreator2::getAdditionalArgumentFunction(XType const *First,
   Handle<XVariable const> &Symbol = additionalArgumentFunctions[First][Second];
   if (!Symbol) {
     std::vector<XType const *> Parameters{First, Second};
-    Symbol = XVariable::create(
-        typeManager.getFunctionType(Parameters.begin(), Parameters.end(),
-                                    First, false),
-        true, "AdditionalArgument");
+    Symbol = XVariable::create(typeManager.getFunctionType(Parameters.begin(),
+                                                           Parameters.end(),
+                                                           First, false),
+                               true, "AdditionalArgument");
   }
   return Symbol;
 }

@@ -248,9 +248,9 @@ XType const *LLVMXProgramCreator2::determineType(
     return typeManager.endGetTupleType();
   }
   case llvm::Type::ArrayTyID:
-    return typeManager.getArrayType(determinePartType(
-        llvm::cast<llvm::ArrayType>(T)->getElementType(), Visiting, false,
-        false));
+    return typeManager.getArrayType(
+        determinePartType(llvm::cast<llvm::ArrayType>(T)->getElementType(),
+                          Visiting, false, false));
   case llvm::Type::PointerTyID: {
     auto const *P = llvm::cast<llvm::PointerType>(T);
     if (Signature)

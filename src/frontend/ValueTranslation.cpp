@@ -111,8 +111,8 @@ Handle<XVariable const> Translator::freshVariable(llvm::Value const *V,
 
 void Translator::giveMemoryObject(Handle<XVariable const> P) {
   auto const *Type = llvm::cast<XPointerType>(P->getType());
-  Handle<XTerm const> Array = XFunctionApp::create(
-      creator->memoryManager->getDerefFunction(Type), P);
+  Handle<XTerm const> Array =
+      XFunctionApp::create(creator->memoryManager->getDerefFunction(Type), P);
   Handle<XArrayAccess const> Element =
       XArrayAccess::create(Type->getPointee(), Array, XIntConstant::create(0));
   creator->initialMemoryState->insert(P, Element);
@@ -161,11 +161,13 @@ Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
   return Unknown;
 }
 
-Handle<XVariable const> Translator::_translateGlobalValue(llvm::Value const *V) {
+Handle<XVariable const>
+Translator::_translateGlobalValue(llvm::Value const *V) {
   XType const *T = creator->translateType(V);
   if (!T || !llvm::isa<XPointerType>(T))
-    return freshVariable(V, V->hasName() ? V->getName().str()
-                                         : std::string("_fnctargumentOrGlbValue_"));
+    return freshVariable(V, V->hasName()
+                                ? V->getName().str()
+                                : std::string("_fnctargumentOrGlbValue_"));
   std::string Name = V->getName().str();
   Name = Name.substr(0, Name.find('.'));
   Handle<XVariable const> P = freshVariable(V, Name);
@@ -255,7 +257,8 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I) {
 
 Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
                                               XType const *T) {
-  llvm::Value const *Pointer = llvm::cast<llvm::LoadInst>(I)->getPointerOperand();
+  llvm::Value const *Pointer =
+      llvm::cast<llvm::LoadInst>(I)->getPointerOperand();
   if (getMirzelConfig()->disableDS) {
     // Only memory whose address is known on entry is read; anything else is
     // an unknown value.
@@ -263,8 +266,9 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
     Handle<XTerm const> Address;
     try {
       Address = Screen.translate(Pointer);
-    } catch (LLVMXProgramCreator2::SimpleBackwardSubstitutor::
-                 UndefinedTermException *E) {
+    } catch (
+        LLVMXProgramCreator2::SimpleBackwardSubstitutor::UndefinedTermException
+            *E) {
       delete E;
       return creator->getUnkownValue(T, I);
     }
@@ -301,8 +305,9 @@ Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
       Callee ? llvm::dyn_cast_or_null<XPointerType>(Callee->getType())
              : nullptr;
   auto const *FunctionType =
-      CalleeType ? llvm::dyn_cast_or_null<XFunctionType>(CalleeType->getPointee())
-                 : nullptr;
+      CalleeType
+          ? llvm::dyn_cast_or_null<XFunctionType>(CalleeType->getPointee())
+          : nullptr;
   // A callee that is no pointer to a function has nothing to apply.
   if (!FunctionType)
     return creator->getUnkownValue(T, I);
@@ -326,8 +331,8 @@ Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
     Handle<XVariable const> Fold = creator->getAdditionalArgumentFunction(
         FunctionType->getResultType(), Argument->getType());
     std::vector<Handle<XTerm const>> Pair{Result, Argument};
-    Result = XFunctionApp::create(Fold, Pair.begin(), Pair.end(),
-                                  getMemoryState(I));
+    Result =
+        XFunctionApp::create(Fold, Pair.begin(), Pair.end(), getMemoryState(I));
   }
   return Result;
 }
@@ -488,8 +493,8 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
 // Backward substitution
 //===----------------------------------------------------------------------===//
 
-Handle<XTerm const>
-LLVMXProgramCreator2::SimpleBackwardSubstitutor::translate(llvm::Value const *V) {
+Handle<XTerm const> LLVMXProgramCreator2::SimpleBackwardSubstitutor::translate(
+    llvm::Value const *V) {
   auto Found = cache.find(V);
   if (Found != cache.end())
     return Found->second;
@@ -530,8 +535,9 @@ LLVMXProgramCreator2::getLocalVariable(llvm::Instruction const *I) {
   return Location->registerAndGetVariable(I, true);
 }
 
-Handle<XTerm const> LLVMXProgramCreator2::getNewValue(llvm::Instruction const *I,
-                                                      llvm::Value const *V) {
+Handle<XTerm const>
+LLVMXProgramCreator2::getNewValue(llvm::Instruction const *I,
+                                  llvm::Value const *V) {
   auto &ForCall = newValues[I];
   auto Found = ForCall.find(V);
   if (Found != ForCall.end() && Found->second)

@@ -21,7 +21,8 @@ bool XModRefInfo::cmpArgument::operator()(llvm::Argument const *Left,
   if (Left->getArgNo() != Right->getArgNo())
     return Left->getArgNo() < Right->getArgNo();
   // Only the loops' summary could mix functions, and it sees one function.
-  int Order = Left->getParent()->getName().compare(Right->getParent()->getName());
+  int Order =
+      Left->getParent()->getName().compare(Right->getParent()->getName());
   if (Order != 0)
     return Order < 0;
   return std::less<llvm::Argument const *>()(Left, Right);

@@ -1,4 +1,5 @@
-//===- BlockInfo.h - Source lines, names and drawings of IR blocks -*- C++ -*-===//
+//===- BlockInfo.h - Source lines, names and drawings of IR blocks -*- C++
+//-*-===//
 //
 // Helpers that read LLVM's IR for every stage from the own passes upwards:
 // the source line and location name of a basic block, the zero value of a

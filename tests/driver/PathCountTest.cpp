@@ -98,8 +98,8 @@ TEST(PathCountTest, SumsStopOncePastTheLimit) {
       Inner = 1;
     }
     unsigned Count = 0;
-    std::string Printed = test::captureOutput(
-        [&] { Count = countNumberOfPaths(&F, &Loop); });
+    std::string Printed =
+        test::captureOutput([&] { Count = countNumberOfPaths(&F, &Loop); });
     EXPECT_EQ(Case.Expected + Inner, Count);
     std::string Expected = "bb: " + std::to_string(Case.Expected) + "\n";
     if (Case.InnerLoop)
@@ -129,8 +129,8 @@ exit:
   Function &F = *M->getFunction("f");
   MyLoopInfo Loop(block(F, "l1"), block(F, "l2"), nullptr, 1);
   unsigned Count = 1;
-  EXPECT_EQ("", test::captureOutput(
-                    [&] { Count = countNumberOfPaths(&F, &Loop); }));
+  EXPECT_EQ(
+      "", test::captureOutput([&] { Count = countNumberOfPaths(&F, &Loop); }));
   EXPECT_EQ(0u, Count);
 }
 

@@ -10,10 +10,10 @@
 
 #include "ResultDirectoryTest.h"
 
-#include "common/MirzelResult.h"
-#include "driver/ResultFiles.h"
-#include "common/TimeOutException.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/TimeOutException.h"
+#include "driver/ResultFiles.h"
 #include "driver/mirzel.h"
 #include "library/results/TheResult.h"
 #include "library/terms/XAccessExprs.h"
@@ -68,7 +68,6 @@ protected:
     Record->addSubLoop(Record->topLevelLoop, &Keys[2], 9, 12);
     return Record;
   }
-
 };
 
 // The outcomes of a result computation, each with its printed lines and

@@ -11,11 +11,11 @@
 
 #include "../preprocessing/PreprocessingTestSupport.h"
 
-#include "driver/FunctionAliasAnalysis.h"
-#include "common/MirzelResult.h"
-#include "common/MirzelStat.h"
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
+#include "common/MirzelStat.h"
+#include "driver/FunctionAliasAnalysis.h"
 #include "preprocessing/CollectAllLoops.h"
 
 #include "support/TestSupport.h"

@@ -2,10 +2,10 @@
 
 #include "driver/StatisticsReports.h"
 
-#include "driver/CollectStatistics.h"
-#include "common/MirzelResult.h"
 #include "common/MirzelConfig.h"
+#include "common/MirzelResult.h"
 #include "common/MirzelStat.h"
+#include "driver/CollectStatistics.h"
 
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -120,7 +120,7 @@ TEST_F(StatisticsTest, WriteStatisticsGates) {
     bool NoStats;
     bool Printed;
   } const Cases[] = {
-      {0, false, false}, {1, false, false}, {2, false, true},
+      {0, false, false},  {1, false, false}, {2, false, true},
       {-3, false, false}, {5, true, false},
   };
   for (Case const &C : Cases) {
@@ -307,7 +307,8 @@ TEST_F(StatisticsTest, BlockFormat) {
        "X Total: 4\n OK: 1\n FAILED: 3\n"
        "Rate: 2.500000e-01 (ok / (ok + failed))\n"
        "Rate2: 2.500000e-01 (ok / (ok2))\n"},
-      {0, 0, 0, 2, "X Total: 0\n OK: 0\n FAILED: 0\nRate2: 0.000000e+00 (ok / (ok2))\n"},
+      {0, 0, 0, 2,
+       "X Total: 0\n OK: 0\n FAILED: 0\nRate2: 0.000000e+00 (ok / (ok2))\n"},
   };
   for (Case const &C : Cases) {
     std::string Text;
@@ -448,8 +449,8 @@ TEST_F(StatisticsTest, EmptyResultListFullReport) {
       "\n" + "---------\n" + zeroBlock("Loops influenced by other SCC") + "\n" +
       zeroBlock("Loops with a non-constant update within its SCC") + "\n" +
       zeroBlock("Bound Backward Substitutions");
-  Expected += std::string("\n\nSCCS:\n\n") + zeroBlock("SCCs Analyzed") +
-              "\n" + zeroBlock("SCCs with Dependent Loops 2") + "\n" +
+  Expected += std::string("\n\nSCCS:\n\n") + zeroBlock("SCCs Analyzed") + "\n" +
+              zeroBlock("SCCs with Dependent Loops 2") + "\n" +
               zeroBlock("SCCs with Loops with inner Loops that have data flow "
                         "to outer loop");
   Expected += std::string(Spaced) +
@@ -528,8 +529,8 @@ TEST_F(StatisticsTest, EmptyResultListWithoutBoundsOrNewMethods) {
   // flags.
   config[0].useOldBoundMethod = true;
   std::string Text = runWriteStatistics2({});
-  EXPECT_EQ(0u, Text.find(std::string(Sep) + "loops that timed out:\n" + Sep +
-                          "\n"));
+  EXPECT_EQ(
+      0u, Text.find(std::string(Sep) + "loops that timed out:\n" + Sep + "\n"));
   for (char const *Absent :
        {"Bound Statistics", "SCCS:", "inner loops we were not able",
         "Average Number of Paths", "Loops with bounds incremented by other"})
@@ -635,13 +636,14 @@ TEST_F(PopulatedResults, SummaryFigures) {
           "a.bc -F f -L 4 -LL 6\n" + Sep,
       // A timed-out analysis counts its two entries, nothing else.
       std::string(Sep) + "loops that timed out:\na.bc -F g -L 30 -LL 0\n" +
-          Sep + "\nMSCCs Timed Out: 1\nLoops Timed Out: 2\n"
-                "Total Number of Paths (without Time Outs): 5\n"
-                "Total Number of Transitions (without Time Outs): 4\n"
-                "Total Number of Step Cases (without Time Outs): 4\n"
-                "Average Number of Paths: 1.666667e+00\n"
-                "Average Number of Transitions: 1.333333e+00\n"
-                "Average Number of Step Cases: 1.333333e+00\n\n\n",
+          Sep +
+          "\nMSCCs Timed Out: 1\nLoops Timed Out: 2\n"
+          "Total Number of Paths (without Time Outs): 5\n"
+          "Total Number of Transitions (without Time Outs): 4\n"
+          "Total Number of Step Cases (without Time Outs): 4\n"
+          "Average Number of Paths: 1.666667e+00\n"
+          "Average Number of Transitions: 1.333333e+00\n"
+          "Average Number of Step Cases: 1.333333e+00\n\n\n",
       // Roots are not counted with backward substitution.
       "LOOPS:\n\nLoops Analyzed Total: 3\n OK: 2\n FAILED: 1\n"
       "Rate: 6.666667e-01 (ok / (ok + failed))\n\n"
@@ -716,8 +718,7 @@ TEST_F(PopulatedResults, RootsCountWithoutBackwardSubstitution) {
     std::string Text = runWriteStatistics2(Results);
     EXPECT_NE(std::string::npos, Text.find(C.Analysed)) << C.Analysed;
     EXPECT_NE(std::string::npos,
-              Text.find(std::string("prove termination:\n") +
-                        C.NotTerminated))
+              Text.find(std::string("prove termination:\n") + C.NotTerminated))
         << C.NotTerminated;
   }
 }

@@ -17,8 +17,8 @@
 
 using namespace mirzel;
 using namespace mirzel::library;
-using mirzel::LLVMInterface::LLVMXProgramCreator2;
 using mirzel::fetest::FrontEnd;
+using mirzel::LLVMInterface::LLVMXProgramCreator2;
 
 namespace {
 
@@ -166,8 +166,7 @@ TEST_P(MergeLimitTest, MergesFromTheLimitOn) {
   A.fe.creator->computeXProgram();
 
   EXPECT_EQ(Case.Merged, A.result.pathMergingApplied);
-  EXPECT_EQ(Case.Merged ? 1u : 2u,
-            A.paths(A.header->incomingPaths, A.header));
+  EXPECT_EQ(Case.Merged ? 1u : 2u, A.paths(A.header->incomingPaths, A.header));
   EXPECT_EQ(1u, A.paths(A.header->incomingPaths, A.top));
   // The connection around the loop reports its two paths, merged or not;
   // the one from the entry reports nothing.
@@ -359,7 +358,8 @@ TEST(PathCreationTest, GuardOfMergedPath) {
   Merger.add(PathManager::TranslatorHandle(), Both);
   Merger.add(PathManager::TranslatorHandle(), Other);
   ASSERT_EQ(1u, Merger.termSets.size());
-  EXPECT_EQ("(or r (and p q ) )", Merger.getTerm(K)->getStrExprFlattened(1, true));
+  EXPECT_EQ("(or r (and p q ) )",
+            Merger.getTerm(K)->getStrExprFlattened(1, true));
 
   // A path guarded by K alone: the merged guard is K itself, which keeps
   // that path's executions.

@@ -148,9 +148,9 @@ public:
       : fe(M, Function) {
     creator = fe.creator.get();
     connector = Handle<Connector>(new Connector(
-        creator, Start ? creator->registerAndGetXControlLocationCreator(
-                             fe.block(Start))
-                       : creator->startLocationCreator));
+        creator,
+        Start ? creator->registerAndGetXControlLocationCreator(fe.block(Start))
+              : creator->startLocationCreator));
     first = *connector->startTranslators.begin();
   }
 
@@ -212,7 +212,7 @@ TEST_F(PathTranslatorTest, StoresUpdateEveryPossibleAlias) {
   };
   for (Case C : {Case{false, 2}, Case{false, 1}, Case{true, 2}}) {
     SCOPED_TRACE(::testing::Message() << "optimistic " << C.Optimistic
-                                    << ", prettyPrinted " << C.PrettyPrinted);
+                                      << ", prettyPrinted " << C.PrettyPrinted);
     getMirzelConfig()->makeOptimisticAliasAssumptions = C.Optimistic;
     getMirzelConfig()->prettyPrinted = C.PrettyPrinted;
     Prefixes P(*module, "stores");
@@ -259,8 +259,8 @@ TEST_F(PathTranslatorTest, MarkersAreNoCalls) {
   getMirzelConfig()->disableFunctions = false;
   // A declared callee may change every global the loop reads; a lifetime
   // marker changes nothing, although it takes a pointer.
-  for (auto Case : {std::make_pair("marker", false),
-                    std::make_pair("unknown", true)}) {
+  for (auto Case :
+       {std::make_pair("marker", false), std::make_pair("unknown", true)}) {
     SCOPED_TRACE(Case.first);
     Prefixes P(*module, Case.first, "loop");
     P.makeRelevant("v");
@@ -315,8 +315,8 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
 
   // Each fgetc lowers the remaining input of f by one; the first read
   // starts from a fresh variable.
-  Handle<XTerm const> Stream = P.creator->getInputStreamPointer(
-      Loop->translate(P.argument("f")));
+  Handle<XTerm const> Stream =
+      P.creator->getInputStreamPointer(Loop->translate(P.argument("f")));
   Handle<XTerm const> Remaining =
       Loop->memoryState->load(Loop->memoryState->dereference(Stream));
   auto const *Second = dyn_cast<XACExpr>(Remaining.get());

@@ -101,8 +101,8 @@ TEST(ProgramCreator, ConnectorOrderPutsDominatedLocationsFirst) {
         C.registerAndGetXControlLocationCreator(FE.block(Block)));
   };
   // The exit is dominated by no header but lies deeper than the entry.
-  std::vector<char const *> Blocks{"entry", "first", "outer", "inner",
-                                   "outer.latch", "exit"};
+  std::vector<char const *> Blocks{"entry", "first",       "outer",
+                                   "inner", "outer.latch", "exit"};
   LLVMXProgramCreator2::cmpXControlLocationCreator Less;
   for (char const *A : Blocks) {
     EXPECT_FALSE(Less(Creator(A), Creator(A))) << A;
@@ -128,7 +128,8 @@ TEST(ControlLocationCreator, VariablesAndTheirNames) {
   fetest::ParsedModule Parsed(Nest);
   fetest::FrontEnd FE(*Parsed.module, "nest");
   LLVMXProgramCreator2 &C = *FE.creator;
-  auto InnerCreator = C.registerAndGetXControlLocationCreator(FE.block("inner"));
+  auto InnerCreator =
+      C.registerAndGetXControlLocationCreator(FE.block("inner"));
   XControlLocation *Inner = InnerCreator->location;
   auto instruction = [&](char const *Block, unsigned Index) {
     auto It = FE.block(Block)->begin();
@@ -158,18 +159,20 @@ TEST(ControlLocationCreator, VariablesAndTheirNames) {
   // With prettyPrinted at most 1 an unnamed non-call instruction gets a
   // number unique to it.
   getMirzelConfig()->prettyPrinted = 1;
-  auto FirstCreator = C.registerAndGetXControlLocationCreator(FE.block("first"));
+  auto FirstCreator =
+      C.registerAndGetXControlLocationCreator(FE.block("first"));
   llvm::Instruction const *Add = instruction("first", 1);
   const_cast<llvm::Instruction *>(Add)->setName("");
-  std::string Name = FirstCreator->registerAndGetVariable(Add, true)->getVarName();
+  std::string Name =
+      FirstCreator->registerAndGetVariable(Add, true)->getVarName();
   EXPECT_NE("_0", Name);
   EXPECT_EQ("_0", Name.substr(Name.size() - 2));
 
   // Fresh variables are distinct even under one name.
-  Handle<XVariable const> F1 = InnerCreator->getFreshVariable(
-      FE.types.getIntegerType(), "fresh");
-  Handle<XVariable const> F2 = InnerCreator->getFreshVariable(
-      FE.types.getIntegerType(), "fresh");
+  Handle<XVariable const> F1 =
+      InnerCreator->getFreshVariable(FE.types.getIntegerType(), "fresh");
+  Handle<XVariable const> F2 =
+      InnerCreator->getFreshVariable(FE.types.getIntegerType(), "fresh");
   EXPECT_NE(F1, F2);
   EXPECT_TRUE(Inner->variables.count(F1) && Inner->variables.count(F2));
 }
@@ -249,11 +252,12 @@ TEST_P(RetryLadderTest, ChangesTheConfigurationStepByStep) {
   EXPECT_FALSE(Config->earlyPathConcistencyCheck);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attempts, RetryLadderTest, ::testing::ValuesIn(LadderCases),
-    [](::testing::TestParamInfo<LadderCase> const &Info) {
-      return "Failures" + std::to_string(Info.param.Throws);
-    });
+INSTANTIATE_TEST_SUITE_P(Attempts, RetryLadderTest,
+                         ::testing::ValuesIn(LadderCases),
+                         [](::testing::TestParamInfo<LadderCase> const &Info) {
+                           return "Failures" +
+                                  std::to_string(Info.param.Throws);
+                         });
 
 TEST(RetryLadder, AnExceptionFromTheLastStepPropagates) {
   fetest::ParsedModule Parsed(Nest);

@@ -113,10 +113,10 @@ TEST(TypeTranslation, UnsignedFlagReachesIntegersAndResultsOnly) {
   EXPECT_EQ("unsigned integer", determine(argument(F, "int")->getType(), true));
   EXPECT_EQ("bool", determine(argument(F, "flag")->getType(), true));
   EXPECT_EQ("[-> integer]", determine(argument(F, "intptr")->getType(), true));
-  EXPECT_EQ("{int -> integer}", determine(argument(F, "array")->getType(), true));
-  llvm::Type const *Function = argument(F, "varfn")
-                                   ->getType()
-                                   ->getNonOpaquePointerElementType();
+  EXPECT_EQ("{int -> integer}",
+            determine(argument(F, "array")->getType(), true));
+  llvm::Type const *Function =
+      argument(F, "varfn")->getType()->getNonOpaquePointerElementType();
   EXPECT_EQ("(integer -> unsigned integer)", determine(Function, true));
   EXPECT_TRUE(Visiting.empty());
 

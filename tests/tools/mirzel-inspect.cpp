@@ -11,11 +11,11 @@
 //===----------------------------------------------------------------------===//
 
 #include "ConfigurationSettings.h"
+#include "common/MirzelConfig.h"
 #include "common/MirzelResult.h"
 #include "driver/FunctionAliasAnalysis.h"
 #include "driver/LLVMInterface.h"
 #include "driver/Preparation.h"
-#include "common/MirzelConfig.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
@@ -64,14 +64,14 @@ cl::opt<bool> PrintAbstractProgram("print-abstract-program",
                                    cl::desc("printAbstractProgram"));
 cl::opt<bool> PrintNumberOfPaths("print-number-of-paths",
                                  cl::desc("printNumberOfPaths"));
-cl::opt<int> MaximalNumberOfPaths("max-paths",
-                                  cl::desc("maximalNumberOfPaths"),
+cl::opt<int> MaximalNumberOfPaths("max-paths", cl::desc("maximalNumberOfPaths"),
                                   cl::init(-1));
 cl::opt<bool> EnableFunctions("enable-functions",
                               cl::desc("as the option zEnableFunctions"));
-cl::opt<bool> WithPaths(
-    "paths", cl::desc("register the connections of whole-function mode and "
-                      "enumerate the paths"));
+cl::opt<bool>
+    WithPaths("paths",
+              cl::desc("register the connections of whole-function mode and "
+                       "enumerate the paths"));
 cl::opt<bool> NoUnsigned("no-unsigned",
                          cl::desc("enableUnsignedIntegers cleared"));
 
@@ -131,11 +131,12 @@ void requestConnections(LLVMXProgramCreator2 &Creator, BasicBlock const *Top,
 
 std::string typeText(XType const *T) { return T ? T->toString() : "<none>"; }
 
-void printVariables(char const *Title, XControlLocation::VariableSet const &Set) {
+void printVariables(char const *Title,
+                    XControlLocation::VariableSet const &Set) {
   outs() << "    " << Title << ":";
   for (Handle<XVariable const> const &V : Set)
-    outs() << " " << V->getName(false, false) << " : "
-           << typeText(V->getType()) << ";";
+    outs() << " " << V->getName(false, false) << " : " << typeText(V->getType())
+           << ";";
   outs() << "\n";
 }
 
@@ -291,10 +292,9 @@ void printCounterSystem(MirzelResult const &Result,
   outs() << "  record: paths " << Result.numberOfPaths
          << ", inconsistent paths " << Result.numberOfInconsistentPaths
          << ", transitions " << Result.numberOfTransitions
-         << ", inconsistent transitions "
-         << Result.numberOfInConsTransitions << ", path substitutions (max) "
-         << Result.maxNumberOfStepCases << ", dependent "
-         << int(Result.isDependent) << "\n";
+         << ", inconsistent transitions " << Result.numberOfInConsTransitions
+         << ", path substitutions (max) " << Result.maxNumberOfStepCases
+         << ", dependent " << int(Result.isDependent) << "\n";
   for (MirzelResult::LoopResult const *Loop : Result.loopList) {
     auto const *L = static_cast<XControlLocation const *>(Loop->location);
     outs() << "loop " << (L ? L->getName() : "<none>") << "\n";
@@ -353,9 +353,9 @@ void printProof(ComputationEnvironment &Environment,
   IsDefined Defined(Top, nullptr, false, Shadows);
   outs() << "termination proof over " << Counters->counterTransitions.size()
          << " counter transitions\n";
-  RankingFunctionOfSCC Proof(Environment, Counters, &Transitions,
-                             &InitialValue, &Defined,
-                             getMirzelConfig()->oldTermination, false);
+  RankingFunctionOfSCC Proof(Environment, Counters, &Transitions, &InitialValue,
+                             &Defined, getMirzelConfig()->oldTermination,
+                             false);
   SizeChangeSystem::RankingFunction const &RF = *Proof.rankingFunction;
   bool Proved = !RF.failed && !RF._computationFailedOverAll();
   outs() << "termination " << (Proved ? "proved" : "not proved")
@@ -370,7 +370,8 @@ void printProof(ComputationEnvironment &Environment,
     outs() << "a transition without bounded norm\n";
 }
 
-void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) {
+void inspectFunction(Function &F,
+                     LLVMPreprocessing::CollectMetadata *Metadata) {
   outs() << "function " << F.getName() << "\n";
   if (LLVMPreprocessing::isIrreducible(&F, nullptr)) {
     outs() << "  irreducible\n";
@@ -392,11 +393,9 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
   Handle<XMemoryState> Initial = XMemoryState::create(Memory);
   SMTContextManager Contexts;
   MirzelResult Result("inspected", F.getName().str());
-  LLVMXProgramCreator2 Creator(Dominators, Frontier, PostDominators, Types,
-                               Initial, Memory, Contexts, Tracker,
-                               CounterSystemOption || Prove ? &Result : nullptr,
-                               &F,
-                               Metadata);
+  LLVMXProgramCreator2 Creator(
+      Dominators, Frontier, PostDominators, Types, Initial, Memory, Contexts,
+      Tracker, CounterSystemOption || Prove ? &Result : nullptr, &F, Metadata);
   // LoopInfo lists top-level loops in reverse order of discovery.
   for (Loop *L : reverse(Loops)) {
     Creator.registerLoop(L);
@@ -444,8 +443,8 @@ void inspectFunction(Function &F, LLVMPreprocessing::CollectMetadata *Metadata) 
     outs() << "number of paths: " << Creator.numberOfPaths << "\n";
     if (Connect)
       for (Loop *L : reverse(Loops))
-        LLVMInterface::printPathsToLoop(Creator,
-                                        Creator.program->startLocation, L);
+        LLVMInterface::printPathsToLoop(Creator, Creator.program->startLocation,
+                                        L);
   }
   if (PrintSlices)
     printSlices(Creator);

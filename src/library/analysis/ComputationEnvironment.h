@@ -1,4 +1,5 @@
-//===- ComputationEnvironment.h - The context of one loop-nest analysis -*- C++ -*-===//
+//===- ComputationEnvironment.h - The context of one loop-nest analysis -*- C++
+//-*-===//
 //
 // The loop-nest pipeline builds one environment after the front end has made
 // the program of the nest, and hands it by reference to every later stage:

@@ -83,12 +83,10 @@ TheBound2::TermSet &memoisedUpdates(TB2InvariantStatistics &S,
 bool TB2InvariantStatistics::computeStatistics(unsigned RF) {
   if (!rfsInProgress.insert(RF).second)
     return false;
-  std::pair<int, TheBound2::TermSet> Gathered =
-      gatherStatistics(*this, entryOf(rfDependencies, RF),
-                       entryOf(nonConstantUpdates, RF));
+  std::pair<int, TheBound2::TermSet> Gathered = gatherStatistics(
+      *this, entryOf(rfDependencies, RF), entryOf(nonConstantUpdates, RF));
   rfDepths[RF] = Gathered.first;
-  rfRecursiveUpdates[RF].insert(Gathered.second.begin(),
-                                Gathered.second.end());
+  rfRecursiveUpdates[RF].insert(Gathered.second.begin(), Gathered.second.end());
   rfsInProgress.erase(RF);
   return true;
 }

@@ -108,8 +108,8 @@ void TheBound3::Preprocessor::visit(
   if (Sys->failed)
     owner->rfFailed = true;
   // Per part, the positions in `made` of the bound terms of its subtree.
-  std::vector<std::tuple<SizeChangeSystem::RankingFunction const *, size_t,
-                         size_t>>
+  std::vector<
+      std::tuple<SizeChangeSystem::RankingFunction const *, size_t, size_t>>
       Made;
   unsigned Walked = 0;
   for (auto Level = Sys->levels.rbegin(); Level != Sys->levels.rend();

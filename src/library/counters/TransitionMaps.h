@@ -1,4 +1,5 @@
-//===- TransitionMaps.h - Counter transitions by location and relation -*- C++ -*-===//
+//===- TransitionMaps.h - Counter transitions by location and relation -*- C++
+//-*-===//
 //
 // The two maps through which the stages after the counter-system builder find
 // counter transitions: the builder files them under their loop location, and

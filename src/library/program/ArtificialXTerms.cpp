@@ -20,8 +20,7 @@ bool isVariableNamed(XTerm const *T, char const *Name) {
 /// The application T if it applies a symbol named Name, else null.
 XFunctionApp const *applicationOf(XTerm const *T, char const *Name) {
   auto const *App = llvm::dyn_cast_or_null<XFunctionApp>(T);
-  return App && isVariableNamed(App->getFunction().get(), Name) ? App
-                                                                 : nullptr;
+  return App && isVariableNamed(App->getFunction().get(), Name) ? App : nullptr;
 }
 
 bool hasArguments(XFunctionApp const *App, std::size_t Count) {

@@ -1,4 +1,5 @@
-//===- XConditionSet.cpp - Path conditions and memory-constrained variables ===//
+//===- XConditionSet.cpp - Path conditions and memory-constrained variables
+//===//
 
 #include "library/program/XConditionSet.h"
 
@@ -50,7 +51,8 @@ Handle<XConditionSet> XConditionSet::create() {
   return Handle<XConditionSet>(new XConditionSet());
 }
 
-Handle<XConditionSet> XConditionSet::create(Handle<XConditionSet const> Parent) {
+Handle<XConditionSet>
+XConditionSet::create(Handle<XConditionSet const> Parent) {
   return Handle<XConditionSet>(new XConditionSet(Parent));
 }
 

@@ -34,8 +34,9 @@ class XConditionSet {
   /// Enables the range factories only for iterators over term handles, so that
   /// create(parent, term) never resolves to them.
   template <typename It>
-  using EnableIfTermIterator = std::enable_if_t<std::is_convertible<
-      typename std::iterator_traits<It>::value_type, Handle<XTerm const>>::value>;
+  using EnableIfTermIterator = std::enable_if_t<
+      std::is_convertible<typename std::iterator_traits<It>::value_type,
+                          Handle<XTerm const>>::value>;
 
 public:
   typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;

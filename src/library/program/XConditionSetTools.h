@@ -1,4 +1,5 @@
-//===- XConditionSetTools.h - Working on chains of condition sets -*- C++ -*-===//
+//===- XConditionSetTools.h - Working on chains of condition sets -*- C++
+//-*-===//
 //
 // Adding the non-negativity of unsigned values to a path's conditions,
 // instantiating a whole chain of condition sets over one loop step, and

@@ -40,8 +40,8 @@ XTermInstantiator2::XTermInstantiator2(Handle<XSubstitution const> S,
                                        Handle<XMemoryState> MemoryState,
                                        bool InstantiateBoundTerms)
     : XTermXTermVisitorWithMemoryState(std::move(MemoryState)),
-      substitution(std::move(S)),
-      instantiateBoundTerms(InstantiateBoundTerms) {}
+      substitution(std::move(S)), instantiateBoundTerms(InstantiateBoundTerms) {
+}
 
 XTermInstantiator2::~XTermInstantiator2() = default;
 
@@ -71,8 +71,8 @@ XTermInstantiator2::visitXConstant(Handle<XConstant const> T) {
 
 Handle<XTerm const>
 XTermInstantiator2::visitXVariable(Handle<XVariable const> T) {
-  Handle<XTerm const> Bound = substitution ? substitution->map(T)
-                                           : Handle<XTerm const>();
+  Handle<XTerm const> Bound =
+      substitution ? substitution->map(T) : Handle<XTerm const>();
   if (!Bound)
     return T;
   if (!instantiateBoundTerms)
@@ -261,7 +261,8 @@ Handle<XTerm const> XLoadedResolver2::resolve(XLoadInfo const &Load) {
     return Handle<XTerm const>();
   // Read anew: the state may have been given a fresh variable for the
   // object since the term was made.
-  Handle<XTerm const> Value = State->load(State->dereference(Load.getAddress()));
+  Handle<XTerm const> Value =
+      State->load(State->dereference(Load.getAddress()));
   if (!Value)
     return Value;
   return visitXTerm(Value);
@@ -358,13 +359,11 @@ Handle<XTerm const> XCastOptimizer::visitXTerm(Handle<XTerm const> T) {
   return XTermXTermVisitor::visitXTerm(T);
 }
 
-Handle<XTerm const>
-XCastOptimizer::visitXConstant(Handle<XConstant const> T) {
+Handle<XTerm const> XCastOptimizer::visitXConstant(Handle<XConstant const> T) {
   return T;
 }
 
-Handle<XTerm const>
-XCastOptimizer::visitXVariable(Handle<XVariable const> T) {
+Handle<XTerm const> XCastOptimizer::visitXVariable(Handle<XVariable const> T) {
   return T;
 }
 

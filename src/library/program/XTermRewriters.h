@@ -1,4 +1,5 @@
-//===- XTermRewriters.h - Instantiators, substitutors, optimisers -*- C++ -*-===//
+//===- XTermRewriters.h - Instantiators, substitutors, optimisers -*- C++
+//-*-===//
 //
 // The small rewriting and walking visitors the analyses share: instantiation
 // of terms over one step of a loop, plain variable substitution, resolution

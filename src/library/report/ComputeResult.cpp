@@ -110,10 +110,11 @@ ComputeResult::ComputeResult(ComputationEnvironment &Environment,
 
 ComputeResult::~ComputeResult() = default;
 
-void ComputeResult::printResult(Handle<CounterSystem const> Counters,
-                                Handle<XSubstitution const> Substitution,
-                                CounterTransitionsOfLocation *LocationTransitions,
-                                LoopTree const *Tree, int Level) {
+void ComputeResult::printResult(
+    Handle<CounterSystem const> Counters,
+    Handle<XSubstitution const> Substitution,
+    CounterTransitionsOfLocation *LocationTransitions, LoopTree const *Tree,
+    int Level) {
   MirzelConfig *Config = getMirzelConfig();
   MirzelStat *Stat = getMirzelStat();
   MirzelResult *Record = environment->result;
@@ -134,10 +135,10 @@ void ComputeResult::printResult(Handle<CounterSystem const> Counters,
   Handle<TheResult> Fallback;
 
   auto makeBound = [&]() -> Handle<TheResult> {
-    return Handle<TheResult>(new TheBound(
-        RF, Proof.relationTransitions, *environment, overTSVarsChecker,
-        initialValueChecker, Substitution, definedChecker, Tree,
-        &Proof.locationTransitions));
+    return Handle<TheResult>(
+        new TheBound(RF, Proof.relationTransitions, *environment,
+                     overTSVarsChecker, initialValueChecker, Substitution,
+                     definedChecker, Tree, &Proof.locationTransitions));
   };
   auto makeBound2 = [&]() -> Handle<TheResult> {
     return Handle<TheResult>(new TheBound2(
@@ -161,9 +162,9 @@ void ComputeResult::printResult(Handle<CounterSystem const> Counters,
   }
 
   if (!Config->printBound) {
-    Result = Handle<TheResult>(new TheRankingFunction(
-        RF, *environment, Proof.relationTransitions,
-        &Proof.locationTransitions));
+    Result = Handle<TheResult>(
+        new TheRankingFunction(RF, *environment, Proof.relationTransitions,
+                               &Proof.locationTransitions));
     if (Config->analzyeNeedForContextualization &&
         failedForSomeLoop(*Result, Tree))
       analyzeFailedProof(*Result, Counters, LocationTransitions, Tree);

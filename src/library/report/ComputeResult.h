@@ -85,7 +85,8 @@ public:
 private:
   /// Records in the loops' result entries why First, the ranking-function
   /// result of a failed proof, failed: from a second proof with extra norms.
-  void analyzeFailedProof(TheResult &First, Handle<CounterSystem const> Counters,
+  void analyzeFailedProof(TheResult &First,
+                          Handle<CounterSystem const> Counters,
                           CounterTransitionsOfLocation *LocationTransitions,
                           LoopTree const *Tree);
 

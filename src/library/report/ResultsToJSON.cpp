@@ -32,7 +32,8 @@ JSONBound recordBound(ComputationEnvironment &Environment,
   JSONBound Result;
   Result.degree = static_cast<int>(Degree.apply(Bound));
   Result.variableCount = static_cast<unsigned>(Degree.getVariables().size());
-  Result.text = XTermInfixWriter(&Environment.artificialXTerms).apply(Shown, true);
+  Result.text =
+      XTermInfixWriter(&Environment.artificialXTerms).apply(Shown, true);
   return Result;
 }
 
@@ -71,25 +72,24 @@ void ComputeResult::saveResultsToJSON(Handle<XTerm const> FunctionBound) {
       JSONBound Bound = recordBound(*environment, Item.second, Item.second);
       // A loop inside other loops whose bound has a lower degree than its
       // depth runs less often than the loops around it would suggest.
-      bool Amortized = Entry && Entry->parent &&
-                       enclosingLoops(Entry) >
-                           static_cast<unsigned>(Bound.degree);
+      bool Amortized =
+          Entry && Entry->parent &&
+          enclosingLoops(Entry) > static_cast<unsigned>(Bound.degree);
       if (Amortized)
         Entry->amortized = true;
-      Entries.push_back(loopResultEntry(Record, Location, Location->getName(),
-                                        LoopOutcome::Bounded, &Bound,
-                                        analysisTime(environment->startClock),
-                                        Amortized));
+      Entries.push_back(loopResultEntry(
+          Record, Location, Location->getName(), LoopOutcome::Bounded, &Bound,
+          analysisTime(environment->startClock), Amortized));
     }
     for (XControlLocation const *Location : locationsWithoutBound)
       Entries.push_back(loopResultEntry(
           Record, Location, Location->getName(), LoopOutcome::WithoutBound,
           nullptr, analysisTime(environment->startClock), false));
     for (XControlLocation const *Location : locationsWithoutRankingFunction)
-      Entries.push_back(loopResultEntry(
-          Record, Location, Location->getName(),
-          LoopOutcome::WithoutRankingFunction, nullptr,
-          analysisTime(environment->startClock), false));
+      Entries.push_back(
+          loopResultEntry(Record, Location, Location->getName(),
+                          LoopOutcome::WithoutRankingFunction, nullptr,
+                          analysisTime(environment->startClock), false));
     appendToResultFile(Config->fileToSaveLoopResults,
                        loopResultRecord(Source, Function, Entries));
   }

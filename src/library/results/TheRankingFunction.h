@@ -1,4 +1,5 @@
-//===- TheRankingFunction.h - Ranking functions instead of bounds -*- C++ -*-===//
+//===- TheRankingFunction.h - Ranking functions instead of bounds -*- C++
+//-*-===//
 //
 // With -zPrintRankingFunction the printer shows, per loop, the lexicographic
 // ranking function that proves its termination instead of a bound. A loop's
@@ -54,10 +55,10 @@ private:
   std::string componentText(SizeChangeSystem::RnkFnctForSCCSys const *Level);
   /// Adds the assumptions of Level to Shown (heap ones only on request) and
   /// marks their kinds in the result record and Location's entry.
-  void collectAssumptions(SizeChangeSystem::RnkFnctForSCCSys const *Level,
-                          XControlLocation const *Location,
-                          std::set<Handle<XAssumption const>,
-                                   XAssumption::CmpXAssumption> &Shown);
+  void collectAssumptions(
+      SizeChangeSystem::RnkFnctForSCCSys const *Level,
+      XControlLocation const *Location,
+      std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption> &Shown);
 
   /// The constant-1 levels of locations that no level covers.
   std::vector<Handle<SizeChangeSystem::RnkFnctForSCCSys const>> constantLevels;

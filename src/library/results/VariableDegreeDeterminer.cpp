@@ -53,7 +53,8 @@ unsigned int VariableDegreeDeterminer::visitXConstant(Handle<XConstant const>) {
   return 0;
 }
 
-unsigned int VariableDegreeDeterminer::visitXVariable(Handle<XVariable const> T) {
+unsigned int
+VariableDegreeDeterminer::visitXVariable(Handle<XVariable const> T) {
   variables.insert(T);
   return 1;
 }
@@ -73,7 +74,8 @@ VariableDegreeDeterminer::visitXTupleAccess(Handle<XTupleAccess const> T) {
   return _visitXTerm(T->getBase());
 }
 
-unsigned int VariableDegreeDeterminer::visitXAssocExpr(Handle<XACExpr const> T) {
+unsigned int
+VariableDegreeDeterminer::visitXAssocExpr(Handle<XACExpr const> T) {
   if (T->getOpCode() != XACExpr::PROD)
     return largest(T->getOperands());
   unsigned int D = 0;
@@ -114,7 +116,8 @@ VariableDegreeDeterminer::visitXGetElementPtr(Handle<XGetElementPtr const> T) {
   return 1;
 }
 
-unsigned int VariableDegreeDeterminer::visitXCastExpr(Handle<XCastExpr const> T) {
+unsigned int
+VariableDegreeDeterminer::visitXCastExpr(Handle<XCastExpr const> T) {
   return _visitXTerm(T->getOperand());
 }
 
@@ -162,8 +165,9 @@ unsigned int VariableDegreeDeterminer::visitXNegate(Handle<XNegate const> T) {
   return _visitXTerm(T->getOperand());
 }
 
-std::string mirzel::library::getDegreeInBigO(ComputationEnvironment &Environment,
-                                             Handle<XTerm const> Bound) {
+std::string
+mirzel::library::getDegreeInBigO(ComputationEnvironment &Environment,
+                                 Handle<XTerm const> Bound) {
   XTermSimplifier Simplifier(Environment.initialMemoryState,
                              *Environment.typeManager);
   Handle<XTerm const> Simplified = Simplifier.apply(Bound, 0);

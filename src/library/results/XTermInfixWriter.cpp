@@ -17,10 +17,10 @@ using namespace mirzel::library;
 namespace {
 
 // UTF-8 of the multiplication sign and of the rounding brackets.
-char const *const Times = "\xC3\x97";       // ×
-char const *const CeilOpen = "\xE2\x8C\x88"; // ⌈
-char const *const CeilClose = "\xE2\x8C\x89"; // ⌉
-char const *const FloorOpen = "\xE2\x8C\x8A"; // ⌊
+char const *const Times = "\xC3\x97";          // ×
+char const *const CeilOpen = "\xE2\x8C\x88";   // ⌈
+char const *const CeilClose = "\xE2\x8C\x89";  // ⌉
+char const *const FloorOpen = "\xE2\x8C\x8A";  // ⌊
 char const *const FloorClose = "\xE2\x8C\x8B"; // ⌋
 
 /// Texts joined by Separator, nothing before the first or after the last.
@@ -86,9 +86,10 @@ std::string XTermInfixWriter::visitXAssocExpr(Handle<XACExpr const> T) {
   if (T->getNumOperands() == 0)
     return "";
   bool Sum = T->getOpCode() == XACExpr::SUM;
-  std::string S = joined(T->getOperands(),
-                         Sum ? std::string(" + ") : " " + std::string(Times) + " ",
-                         [this](Handle<XTerm const> const &U) { return nested(U); });
+  std::string S =
+      joined(T->getOperands(),
+             Sum ? std::string(" + ") : " " + std::string(Times) + " ",
+             [this](Handle<XTerm const> const &U) { return nested(U); });
   // A product binds tighter than every operator around it.
   if (Sum && !outermost)
     return "(" + S + ")";
@@ -106,7 +107,8 @@ std::string XTermInfixWriter::visitXACIExpr(Handle<XACIExpr const> T) {
   return outermost ? S : "(" + S + ")";
 }
 
-std::string XTermInfixWriter::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
+std::string
+XTermInfixWriter::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
   std::string L = nested(T->getLeft());
   std::string R = nested(T->getRight());
   std::string Middle = " " + T->getOpCodeAsString() + " ";
@@ -166,11 +168,13 @@ std::string XTermInfixWriter::visitXFunctionApp(Handle<XFunctionApp const> T) {
          ")";
 }
 
-std::string XTermInfixWriter::visitXInitialValue(Handle<XInitialValue const> T) {
+std::string
+XTermInfixWriter::visitXInitialValue(Handle<XInitialValue const> T) {
   Handle<XTerm const> const &Operand = T->getOperand();
   std::string S = nested(Operand);
   // Leaves get brackets of their own; composite operands bring theirs.
-  if (llvm::isa<XVariable>(Operand.get()) || llvm::isa<XConstant>(Operand.get()))
+  if (llvm::isa<XVariable>(Operand.get()) ||
+      llvm::isa<XConstant>(Operand.get()))
     return "i_(" + S + ")";
   return "i_" + S;
 }

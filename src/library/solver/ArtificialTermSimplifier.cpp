@@ -62,7 +62,8 @@ Handle<XVariable const> createPointerSubstitution(ArtificialXTerms &artificial,
 
 ArtificialXTermSimplifier::~ArtificialXTermSimplifier() = default;
 
-Handle<XTerm const> ArtificialXTermSimplifier::visitXTerm(Handle<XTerm const> T) {
+Handle<XTerm const>
+ArtificialXTermSimplifier::visitXTerm(Handle<XTerm const> T) {
   return _visitXTerm(T);
 }
 

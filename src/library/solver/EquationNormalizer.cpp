@@ -97,8 +97,8 @@ void EquationNormalizer::normalizeEquation(Handle<XCmpExpr const> cmp) {
   else if (!Rv)
     variablePart = Lv;
   else
-    variablePart = XBinaryOpExpr::create(Lv->getType(), XBinaryOpExpr::DIFF,
-                                         Lv, Rv, XBinaryOpExpr::NONE);
+    variablePart = XBinaryOpExpr::create(Lv->getType(), XBinaryOpExpr::DIFF, Lv,
+                                         Rv, XBinaryOpExpr::NONE);
 
   Handle<XTerm const> const &Lc = L.constantPart, &Rc = R.constantPart;
   if (!Lc && !Rc)
@@ -108,8 +108,7 @@ void EquationNormalizer::normalizeEquation(Handle<XCmpExpr const> cmp) {
   else if (!Lc)
     constantPart = XNegate::create(Rc);
   else
-    constantPart =
-        XACExpr::createSum(Rc->getType(), XNegate::create(Rc), Lc);
+    constantPart = XACExpr::createSum(Rc->getType(), XNegate::create(Rc), Lc);
 }
 
 void EquationNormalizer::normalizeTerm(Handle<XTerm const> t,
@@ -249,8 +248,8 @@ Handle<XTerm const> EquationNormalizer::visitXNot(Handle<XNot const> T) {
 
 Handle<XTerm const>
 EquationNormalizer::visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) {
-  throw UnsupportedComputationException("not implemented visitXArrayAccessIndex",
-                                        T);
+  throw UnsupportedComputationException(
+      "not implemented visitXArrayAccessIndex", T);
 }
 
 Handle<XTerm const>
@@ -258,8 +257,7 @@ EquationNormalizer::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
   throw UnsupportedComputationException("not implemented visitXDSAccessDS", T);
 }
 
-Handle<XTerm const>
-EquationNormalizer::visitXNegate(Handle<XNegate const> T) {
+Handle<XTerm const> EquationNormalizer::visitXNegate(Handle<XNegate const> T) {
   if (moveIfAccepted(T))
     return Handle<XTerm const>();
 

@@ -62,7 +62,8 @@ public:
   Handle<XTerm const> visitXConstant(Handle<XConstant const> T) override;
   Handle<XTerm const> visitXVariable(Handle<XVariable const> T) override;
   Handle<XTerm const> visitXAssocExpr(Handle<XACExpr const> T) override;
-  Handle<XTerm const> visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
+  Handle<XTerm const>
+  visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
   Handle<XTerm const> visitXCmpExpr(Handle<XCmpExpr const> T) override;
   Handle<XTerm const> visitXNot(Handle<XNot const> T) override;
   Handle<XTerm const>

@@ -13,9 +13,9 @@
 #define MIRZEL_LIBRARY_SOLVER_SMTCONTEXT_H
 
 #include "library/program/XConditionSet.h"
+#include "library/solver/AbstractionAssumption.h"
 #include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Interface.h"
-#include "library/solver/AbstractionAssumption.h"
 #include "library/terms/Handle.h"
 #include "library/terms/XTerm.h"
 
@@ -97,9 +97,8 @@ public:
   template <typename Iterator>
   static Handle<BasicContext> create(Iterator first, Iterator last,
                                      bool transparent) {
-    Handle<BasicContext> context(
-        new BasicContext(createZ3ContextWrap(), Handle<SMTContext>(),
-                         transparent));
+    Handle<BasicContext> context(new BasicContext(
+        createZ3ContextWrap(), Handle<SMTContext>(), transparent));
     for (; first != last; ++first)
       context->terms.push_back(Handle<XTerm const>(*first));
     return context;
@@ -108,9 +107,8 @@ public:
   /// A child of `parent` over the terms of [first, last), sharing the
   /// parent's solver.
   template <typename Iterator>
-  static Handle<BasicContext> create(Handle<SMTContext> parent,
-                                     Iterator first, Iterator last,
-                                     bool transparent) {
+  static Handle<BasicContext> create(Handle<SMTContext> parent, Iterator first,
+                                     Iterator last, bool transparent) {
     assert(parent && "a child context needs its parent");
     Handle<SMTSolverInterface> solver = parent->solver;
     Handle<BasicContext> context(
@@ -146,8 +144,7 @@ private:
 /// context is created with its ancestors on first request.
 class SMTContextManager {
 public:
-  using ContextMap =
-      std::map<Handle<XConditionSet const>, Handle<SMTContext>>;
+  using ContextMap = std::map<Handle<XConditionSet const>, Handle<SMTContext>>;
 
   SMTContextManager();
   ~SMTContextManager();
@@ -166,8 +163,7 @@ public:
   /// The cached context of `set`, else createSMTContextDontCache(set).
   Handle<SMTContext> getSMTContextDontCache(Handle<XConditionSet const> set);
   /// Like createSMTContext, but nothing new enters the cache.
-  Handle<SMTContext>
-  createSMTContextDontCache(Handle<XConditionSet const> set);
+  Handle<SMTContext> createSMTContextDontCache(Handle<XConditionSet const> set);
 
   /// The context without terms whose solver the top-level sets share when
   /// the configuration asks for one solver per manager.

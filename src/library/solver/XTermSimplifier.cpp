@@ -61,7 +61,8 @@ Handle<XTerm const> realConstant(double value) {
 /// Whether a rounded real quotient can become an int constant.
 bool fitsInt32(double value) {
   return std::isfinite(value) &&
-         value >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+         value >=
+             static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
          value <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
@@ -99,13 +100,11 @@ Handle<XTerm const> XLoadedResolver::visitXTerm(Handle<XTerm const> T) {
   return _visitXTerm(T);
 }
 
-Handle<XTerm const>
-XLoadedResolver::visitXConstant(Handle<XConstant const> T) {
+Handle<XTerm const> XLoadedResolver::visitXConstant(Handle<XConstant const> T) {
   return T;
 }
 
-Handle<XTerm const>
-XLoadedResolver::visitXVariable(Handle<XVariable const> T) {
+Handle<XTerm const> XLoadedResolver::visitXVariable(Handle<XVariable const> T) {
   return T;
 }
 
@@ -354,8 +353,8 @@ void XTermSimplifier::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
   XTermSimplifier sub(memoryState, *typeManager);
   Handle<XTerm const> left = sub.apply(T->getLeft());
   Handle<XTerm const> right = sub.apply(T->getRight());
-  storeLeafTerm(XBinaryOpExpr::create(T->getType(), T->getOpCode(), left,
-                                      right, XBinaryOpExpr::NONE));
+  storeLeafTerm(XBinaryOpExpr::create(T->getType(), T->getOpCode(), left, right,
+                                      XBinaryOpExpr::NONE));
 }
 
 void XTermSimplifier::handleDivisionTerm(Handle<XBinaryOpExpr const> e) {
@@ -436,8 +435,8 @@ void XTermSimplifier::visitXACIExpr(Handle<XACIExpr const> T) {
   }
   std::vector<Handle<XTerm const>> operands =
       simplifyArguments(T->begin(), T->end(), false);
-  storeLeafTerm(XACIExpr::create(T->getType(), T->getOpCode(),
-                                 operands.begin(), operands.end()));
+  storeLeafTerm(XACIExpr::create(T->getType(), T->getOpCode(), operands.begin(),
+                                 operands.end()));
 }
 
 void XTermSimplifier::handleMaxMinTerm(Handle<XACIExpr const> t, bool isMax) {
@@ -486,8 +485,7 @@ void XTermSimplifier::handleMaxMinTerm(Handle<XACIExpr const> t, bool isMax) {
   if (kept.size() == 1)
     storeLeafTerm(*kept.begin());
   else
-    storeLeafTerm(
-        XACIExpr::create(t->getType(), op, kept.begin(), kept.end()));
+    storeLeafTerm(XACIExpr::create(t->getType(), op, kept.begin(), kept.end()));
   if (lowered)
     ++negationCount;
 }
@@ -641,10 +639,10 @@ Handle<XTerm const> XTermSimplifier::flatten() {
     if (list.size() == 1)
       result = list.front();
     else
-      result = XACExpr::create(keepReal ? static_cast<XType const *>(
-                                              typeManager->getRealType())
-                                        : typeManager->getIntegerType(),
-                               XACExpr::SUM, list.begin(), list.end());
+      result = XACExpr::create(
+          keepReal ? static_cast<XType const *>(typeManager->getRealType())
+                   : typeManager->getIntegerType(),
+          XACExpr::SUM, list.begin(), list.end());
   } else if (keepReal) {
     list.push_back(realConstant(realSum));
     if (list.size() == 1)
@@ -678,13 +676,13 @@ Handle<XTerm const> XTermSimplifier::removeNegations(Handle<XTerm const> t) {
     Handle<XTerm const> second = *it++;
     Handle<XTerm const> difference;
     if (auto const *n = llvm::dyn_cast<XNegate>(first.get()))
-      difference = XBinaryOpExpr::create(second->getType(), XBinaryOpExpr::DIFF,
-                                         second, n->getOperand(),
-                                         XBinaryOpExpr::NONE);
+      difference =
+          XBinaryOpExpr::create(second->getType(), XBinaryOpExpr::DIFF, second,
+                                n->getOperand(), XBinaryOpExpr::NONE);
     else if (auto const *n = llvm::dyn_cast<XNegate>(second.get()))
-      difference = XBinaryOpExpr::create(first->getType(), XBinaryOpExpr::DIFF,
-                                         first, n->getOperand(),
-                                         XBinaryOpExpr::NONE);
+      difference =
+          XBinaryOpExpr::create(first->getType(), XBinaryOpExpr::DIFF, first,
+                                n->getOperand(), XBinaryOpExpr::NONE);
     else
       return t;
     if (it == sum->end()) {

@@ -86,9 +86,8 @@ public:
   /// Each operand of [first, last) simplified by one sub-simplifier, as a
   /// negation when `negate` is set and the current sign is negative.
   template <typename Iterator>
-  std::vector<Handle<XTerm const>> simplifyArguments(Iterator first,
-                                                     Iterator last,
-                                                     bool negate) {
+  std::vector<Handle<XTerm const>>
+  simplifyArguments(Iterator first, Iterator last, bool negate) {
     XTermSimplifier sub(memoryState, *typeManager);
     int mode = negate && isNegative() ? 1 : 0;
     std::vector<Handle<XTerm const>> result;

@@ -366,15 +366,15 @@ void Z3ContextWrap::applyCheckTimeLimit() {
   // parameter instead validates all parameter descriptions on each call,
   // which costs more than the checks it bounds. The context is shared, so
   // the bound goes on before each check, when it differs.
-  setContextParameter("timeout", std::to_string(checkTimeLimit ? checkTimeLimit
-                                                               : UINT_MAX));
+  setContextParameter(
+      "timeout", std::to_string(checkTimeLimit ? checkTimeLimit : UINT_MAX));
 }
 
 void Z3ContextWrap::dumpContext() {
   llvm::outs() << "SMT Context in SMTLIB2 Format:\n";
   // In creation order, the same on every run.
-  std::vector<std::pair<Handle<XTerm const>, void *>> entries(
-      termCache.begin(), termCache.end());
+  std::vector<std::pair<Handle<XTerm const>, void *>> entries(termCache.begin(),
+                                                              termCache.end());
   std::sort(entries.begin(), entries.end(),
             [](auto const &a, auto const &b) { return a.first < b.first; });
   for (auto const &entry : entries) {
@@ -384,8 +384,8 @@ void Z3ContextWrap::dumpContext() {
     Handle<XTerm const> const &t = entry.first;
     if (isFunctionTyped(t)) {
       if (Z3_get_ast_kind(z3Context, e) == Z3_FUNC_DECL_AST)
-        llvm::outs() << Z3_func_decl_to_string(
-                            z3Context, Z3_to_func_decl(z3Context, e))
+        llvm::outs() << Z3_func_decl_to_string(z3Context,
+                                               Z3_to_func_decl(z3Context, e))
                      << "\n";
     } else if (llvm::isa<XVariable>(t.get())) {
       std::string text = Z3_ast_to_string(z3Context, e);

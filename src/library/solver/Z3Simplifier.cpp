@@ -352,8 +352,8 @@ std::string Z3Simplifier::nameOf(Z3_func_decl declaration) {
 }
 
 Handle<XTerm const> Z3Simplifier::namedTerm(std::string const &name) {
-  auto found = isDigits(name) ? namedTerms.find(std::stoull(name))
-                              : namedTerms.end();
+  auto found =
+      isDigits(name) ? namedTerms.find(std::stoull(name)) : namedTerms.end();
   if (found == namedTerms.end() || !found->second) {
     failed = true;
     return Handle<XTerm const>();
@@ -409,8 +409,7 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   std::vector<Handle<XTerm const>> a;
   unsigned count = Z3_get_app_num_args(z3Context, s);
   for (unsigned i = 0; i < count; ++i) {
-    Handle<XTerm const> argument =
-        astToTerm(Z3_get_app_arg(z3Context, s, i));
+    Handle<XTerm const> argument = astToTerm(Z3_get_app_arg(z3Context, s, i));
     if (!argument)
       return Handle<XTerm const>();
     a.push_back(argument);
@@ -476,8 +475,7 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
   case Z3_OP_MUL:
     if (!need(1))
       break;
-    return XACExpr::create(a[0]->getType(), XACExpr::PROD, a.begin(),
-                           a.end());
+    return XACExpr::create(a[0]->getType(), XACExpr::PROD, a.begin(), a.end());
   case Z3_OP_DIV:
   case Z3_OP_IDIV:
     if (!need(2))

@@ -184,8 +184,7 @@ bool isFunctionTyped(Handle<XTerm const> const &t) {
 
 bool isConstantTerm(Handle<XTerm const> const &t) {
   return llvm::isa<XIntConstant>(t.get()) ||
-         llvm::isa<XBoolConstant>(t.get()) ||
-         llvm::isa<XRealConstant>(t.get());
+         llvm::isa<XBoolConstant>(t.get()) || llvm::isa<XRealConstant>(t.get());
 }
 
 uint64_t termKey(Handle<XTerm const> const &t) {
@@ -200,8 +199,8 @@ Z3_symbol keySymbol(Z3_context context, uint64_t key) {
 
 Z3_sort makeOpaqueSort(Z3_context context, XOpaqueType const *type) {
   std::string name = int2string(static_cast<long>(type->getCreationNumber()));
-  return Z3_mk_uninterpreted_sort(
-      context, Z3_mk_string_symbol(context, name.c_str()));
+  return Z3_mk_uninterpreted_sort(context,
+                                  Z3_mk_string_symbol(context, name.c_str()));
 }
 
 Z3_func_decl makeFunctionDeclaration(SMTSolverInterface &solver,

@@ -53,9 +53,9 @@ protected:
   /// other sessions of the same parameters when `share` is set; `number`
   /// names the session in the traces, where an address would differ from
   /// run to run.
-  Z3Session(std::initializer_list<std::pair<char const *, char const *>>
-                parameters,
-            unsigned number, bool share = false);
+  Z3Session(
+      std::initializer_list<std::pair<char const *, char const *>> parameters,
+      unsigned number, bool share = false);
   virtual ~Z3Session();
 
   /// Called after an error has been counted; only for a context of its own.

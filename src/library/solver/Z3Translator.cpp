@@ -162,9 +162,8 @@ void *Z3Translator::visitXTermDefault(Handle<XTerm const> t) {
 }
 
 void *Z3Translator::visitXIntConstant(Handle<XIntConstant const> t) {
-  return guarded([&] {
-    return makeInt32(z3Context, t->getValue(), sort(t->getType()));
-  });
+  return guarded(
+      [&] { return makeInt32(z3Context, t->getValue(), sort(t->getType())); });
 }
 
 void *Z3Translator::visitXRealConstant(Handle<XRealConstant const> t) {
@@ -178,9 +177,8 @@ void *Z3Translator::visitXBoolConstant(Handle<XBoolConstant const> t) {
 }
 
 void *Z3Translator::visitXVariable(Handle<XVariable const> t) {
-  return guarded([&] {
-    return isFunctionTyped(t) ? declarationFor(t) : constantFor(t);
-  });
+  return guarded(
+      [&] { return isFunctionTyped(t) ? declarationFor(t) : constantFor(t); });
 }
 
 void *Z3Translator::visitXVariableLoaded(Handle<XVariableLoaded const> t) {
@@ -190,12 +188,12 @@ void *Z3Translator::visitXVariableLoaded(Handle<XVariableLoaded const> t) {
 }
 
 void *Z3Translator::visitXArrayAccess(Handle<XArrayAccess const> t) {
-  return guarded([&] {
-    return isFunctionTyped(t) ? declarationFor(t) : arrayElement(t);
-  });
+  return guarded(
+      [&] { return isFunctionTyped(t) ? declarationFor(t) : arrayElement(t); });
 }
 
-void *Z3Translator::visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) {
+void *
+Z3Translator::visitXArrayAccessLoaded(Handle<XArrayAccessLoaded const> t) {
   if (!t->getLoadedValue())
     return visitXTermDefault(t);
   return visitXTerm(t->getLoadedValue());
@@ -205,7 +203,8 @@ void *Z3Translator::visitXTupleAccess(Handle<XTupleAccess const> t) {
   return guarded([&] { return tupleField(t); });
 }
 
-void *Z3Translator::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) {
+void *
+Z3Translator::visitXTupleAccessLoaded(Handle<XTupleAccessLoaded const> t) {
   if (!t->getLoadedValue())
     return visitXTermDefault(t);
   return visitXTerm(t->getLoadedValue());

@@ -72,9 +72,9 @@ public:
   void _pop(unsigned n) override;
 
 protected:
-  Z3Translator(std::initializer_list<std::pair<char const *, char const *>>
-                   parameters,
-               unsigned number, bool share = false);
+  Z3Translator(
+      std::initializer_list<std::pair<char const *, char const *>> parameters,
+      unsigned number, bool share = false);
   ~Z3Translator() override;
 
   //===--------------------------------------------------------------------===//

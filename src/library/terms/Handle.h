@@ -60,8 +60,8 @@ public:
       return;
     object = p;
     block = new handle_detail::ControlBlock{
-        1, handle_detail::nextCreationNumber(),
-        unowned ? nullptr : &deleteAs, static_cast<void const *>(p)};
+        1, handle_detail::nextCreationNumber(), unowned ? nullptr : &deleteAs,
+        static_cast<void const *>(p)};
   }
 
   Handle(Handle const &other) : object(other.object), block(other.block) {
@@ -75,8 +75,8 @@ public:
 
   /// Converting copy, up or down the class tree. A downward conversion is not
   /// checked: the caller establishes the object's class first.
-  template <typename U, typename = decltype(static_cast<T *>(
-                            std::declval<U *>()))>
+  template <typename U,
+            typename = decltype(static_cast<T *>(std::declval<U *>()))>
   Handle(Handle<U> const &other)
       : object(static_cast<T *>(other.object)), block(other.block) {
     retain();

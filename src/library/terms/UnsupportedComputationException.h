@@ -23,8 +23,7 @@ namespace library {
 class UnsupportedComputationException : public std::exception {
 public:
   /// The term may be empty.
-  UnsupportedComputationException(std::string message,
-                                  Handle<XTerm const> term)
+  UnsupportedComputationException(std::string message, Handle<XTerm const> term)
       : message(std::move(message)), term(std::move(term)),
         text(describe(this->message, this->term)) {}
 

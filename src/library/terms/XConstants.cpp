@@ -63,8 +63,7 @@ XRealConstant::XRealConstant(double value)
                 realHashContribution(value)),
       value(value) {}
 
-Handle<XRealConstant> XRealConstant::create(double value,
-                                            llvm::Value const *) {
+Handle<XRealConstant> XRealConstant::create(double value, llvm::Value const *) {
   return Handle<XRealConstant>(new XRealConstant(value));
 }
 

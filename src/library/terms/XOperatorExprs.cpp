@@ -1,4 +1,5 @@
-// XOperatorExprs.cpp - Construction, order, constant removal and texts of the operator terms.
+// XOperatorExprs.cpp - Construction, order, constant removal and texts of the
+// operator terms.
 #include "library/terms/XOperatorExprs.h"
 
 #include "library/terms/XTypes.h"
@@ -40,11 +41,11 @@ std::string flatOf(Handle<XTerm const> const &t, int level, bool plainLoads) {
 XBinaryOpExpr::XBinaryOpExpr(XType const *type, OpCodes op,
                              Handle<XTerm const> left,
                              Handle<XTerm const> right, Rounding rounding)
-    : XExpression(XTerm::XBinaryOpExprId, type,
-                  left->isDefinedEverywhere() && right->isDefinedEverywhere(),
-                  hashSum(hashSum(static_cast<std::uint32_t>(op),
-                                  left->getHashValue()),
-                          right->getHashValue())),
+    : XExpression(
+          XTerm::XBinaryOpExprId, type,
+          left->isDefinedEverywhere() && right->isDefinedEverywhere(),
+          hashSum(hashSum(static_cast<std::uint32_t>(op), left->getHashValue()),
+                  right->getHashValue())),
       opCode(op), left(left), right(right), rounding(rounding) {}
 
 Handle<XBinaryOpExpr> XBinaryOpExpr::create(XType const *type, OpCodes op,
@@ -135,11 +136,11 @@ std::string XBinaryOpExpr::getStrExprFlattened(int level,
 
 XCmpExpr::XCmpExpr(OpCodes op, Handle<XTerm const> left,
                    Handle<XTerm const> right)
-    : XExpression(XTerm::XCmpExprId, comparisonType(),
-                  left->isDefinedEverywhere() && right->isDefinedEverywhere(),
-                  hashSum(hashSum(static_cast<std::uint32_t>(op),
-                                  left->getHashValue()),
-                          right->getHashValue())),
+    : XExpression(
+          XTerm::XCmpExprId, comparisonType(),
+          left->isDefinedEverywhere() && right->isDefinedEverywhere(),
+          hashSum(hashSum(static_cast<std::uint32_t>(op), left->getHashValue()),
+                  right->getHashValue())),
       opCode(op), left(left), right(right) {
   if (!isOrdering())
     return;
@@ -278,13 +279,12 @@ std::string XCastExpr::getStrExprFlattened(int level, bool plainLoads) const {
 
 XITEExpr::XITEExpr(XType const *type, Handle<XTerm const> condition,
                    Handle<XTerm const> thenTerm, Handle<XTerm const> elseTerm)
-    : XExpression(XTerm::XITEExprId, type,
-                  condition->isDefinedEverywhere() &&
-                      thenTerm->isDefinedEverywhere() &&
-                      elseTerm->isDefinedEverywhere(),
-                  hashSum(hashSum(condition->getHashValue(),
-                                  thenTerm->getHashValue()),
-                          elseTerm->getHashValue())),
+    : XExpression(
+          XTerm::XITEExprId, type,
+          condition->isDefinedEverywhere() && thenTerm->isDefinedEverywhere() &&
+              elseTerm->isDefinedEverywhere(),
+          hashSum(hashSum(condition->getHashValue(), thenTerm->getHashValue()),
+                  elseTerm->getHashValue())),
       condition(condition), thenTerm(thenTerm), elseTerm(elseTerm) {}
 
 Handle<XITEExpr> XITEExpr::create(XType const *type,

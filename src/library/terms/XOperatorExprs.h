@@ -1,4 +1,5 @@
-// XOperatorExprs.h - Terms with a fixed number of operands: binary operators, comparisons, casts, if-then-else and negations.
+// XOperatorExprs.h - Terms with a fixed number of operands: binary operators,
+// comparisons, casts, if-then-else and negations.
 #ifndef MIRZEL_LIBRARY_TERMS_XOPERATOREXPRS_H
 #define MIRZEL_LIBRARY_TERMS_XOPERATOREXPRS_H
 
@@ -19,7 +20,15 @@ class XBinaryOpExpr : public XExpression {
 public:
   /// The stored numbers are read by the solver translation and the
   /// simplifiers; do not renumber.
-  enum OpCodes : int { DIV = 0, XOR = 1, REM = 2, MOD = 3, DIFF = 4, SHL = 5, SHR = 6 };
+  enum OpCodes : int {
+    DIV = 0,
+    XOR = 1,
+    REM = 2,
+    MOD = 3,
+    DIFF = 4,
+    SHL = 5,
+    SHR = 6
+  };
   enum Rounding : int { CEIL = 0, FLOOR = 1, NONE = 2 };
 
   static Handle<XBinaryOpExpr> create(XType const *type, OpCodes op,
@@ -27,13 +36,11 @@ public:
                                       Handle<XTerm const> right,
                                       Rounding rounding);
   /// left - right, unrounded.
-  static Handle<XBinaryOpExpr> createDiff(XType const *type,
-                                          Handle<XTerm const> a,
-                                          Handle<XTerm const> b);
+  static Handle<XBinaryOpExpr>
+  createDiff(XType const *type, Handle<XTerm const> a, Handle<XTerm const> b);
   /// The remainder of a by b, unrounded.
-  static Handle<XBinaryOpExpr> createRem(XType const *type,
-                                         Handle<XTerm const> a,
-                                         Handle<XTerm const> b);
+  static Handle<XBinaryOpExpr>
+  createRem(XType const *type, Handle<XTerm const> a, Handle<XTerm const> b);
 
   OpCodes getOpCode() const { return opCode; }
   Handle<XTerm const> getLeft() const { return left; }
@@ -43,7 +50,8 @@ public:
   std::string getOpCodeAsString() const;
 
   int _compare(XTerm const *other) const override;
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 
@@ -77,12 +85,18 @@ public:
 
   static Handle<XCmpExpr> create(OpCodes op, Handle<XTerm const> left,
                                  Handle<XTerm const> right);
-  static Handle<XCmpExpr> createGT(Handle<XTerm const> a, Handle<XTerm const> b);
-  static Handle<XCmpExpr> createGE(Handle<XTerm const> a, Handle<XTerm const> b);
-  static Handle<XCmpExpr> createLT(Handle<XTerm const> a, Handle<XTerm const> b);
-  static Handle<XCmpExpr> createLE(Handle<XTerm const> a, Handle<XTerm const> b);
-  static Handle<XCmpExpr> createEQ(Handle<XTerm const> a, Handle<XTerm const> b);
-  static Handle<XCmpExpr> createNEQ(Handle<XTerm const> a, Handle<XTerm const> b);
+  static Handle<XCmpExpr> createGT(Handle<XTerm const> a,
+                                   Handle<XTerm const> b);
+  static Handle<XCmpExpr> createGE(Handle<XTerm const> a,
+                                   Handle<XTerm const> b);
+  static Handle<XCmpExpr> createLT(Handle<XTerm const> a,
+                                   Handle<XTerm const> b);
+  static Handle<XCmpExpr> createLE(Handle<XTerm const> a,
+                                   Handle<XTerm const> b);
+  static Handle<XCmpExpr> createEQ(Handle<XTerm const> a,
+                                   Handle<XTerm const> b);
+  static Handle<XCmpExpr> createNEQ(Handle<XTerm const> a,
+                                    Handle<XTerm const> b);
 
   /// For callers that wrap the object in a handle themselves (exactly once).
   XCmpExpr(OpCodes op, Handle<XTerm const> left, Handle<XTerm const> right);
@@ -96,7 +110,8 @@ public:
   bool isOrdering() const { return opCode >= GT && opCode <= LE; }
 
   int _compare(XTerm const *other) const override;
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 
@@ -114,13 +129,15 @@ private:
 /// level in force (2 and above), where they would only clutter bounds.
 class XCastExpr : public XExpression {
 public:
-  static Handle<XCastExpr> create(XType const *target, Handle<XTerm const> operand);
+  static Handle<XCastExpr> create(XType const *target,
+                                  Handle<XTerm const> operand);
 
   Handle<XTerm const> getOperand() const { return operand; }
 
   int _compare(XTerm const *other) const override;
   /// The operand is not entered: the cast itself is returned.
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 
@@ -139,7 +156,8 @@ private:
 /// If-then-else: a condition and two values.
 class XITEExpr : public XExpression {
 public:
-  static Handle<XITEExpr> create(XType const *type, Handle<XTerm const> condition,
+  static Handle<XITEExpr> create(XType const *type,
+                                 Handle<XTerm const> condition,
                                  Handle<XTerm const> thenTerm,
                                  Handle<XTerm const> elseTerm);
 
@@ -149,7 +167,8 @@ public:
 
   int _compare(XTerm const *other) const override;
   /// The operands are not entered: the term itself is returned.
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 
@@ -174,7 +193,8 @@ public:
   Handle<XTerm const> getOperand() const { return operand; }
 
   int _compare(XTerm const *other) const override;
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 
@@ -199,7 +219,8 @@ public:
   Handle<XTerm const> getOperand() const { return operand; }
 
   int _compare(XTerm const *other) const override;
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override;
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override;
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
 

@@ -23,8 +23,7 @@ TermChecker::~TermChecker() = default;
 
 XTerm::XTerm(SubClassId subClassId, XType const *type, bool definedEverywhere,
              unsigned hashContribution)
-    : subClassId(subClassId), type(type),
-      definedEverywhere(definedEverywhere),
+    : subClassId(subClassId), type(type), definedEverywhere(definedEverywhere),
       hashValue(static_cast<unsigned>(subClassId) + hashContribution),
       creationNumber(nextTermCreationNumber()) {}
 

@@ -199,9 +199,7 @@ template <typename T> struct simplify_type<::Handle<T>> {
 };
 template <typename T> struct simplify_type<const ::Handle<T>> {
   using SimpleType = T *;
-  static SimpleType getSimplifiedValue(const ::Handle<T> &h) {
-    return h.get();
-  }
+  static SimpleType getSimplifiedValue(const ::Handle<T> &h) { return h.get(); }
 };
 } // namespace llvm
 

@@ -125,7 +125,7 @@ public:
     // without a visit below fails to compile instead of being ignored.
     switch (T->getSubClassId()) {
 #define XTERM_KIND(Number, ClassName, Text)                                    \
-  case XTerm::ClassName##Id:                                                 \
+  case XTerm::ClassName##Id:                                                   \
     return visitKind(Handle<ClassName const>(T));
 #include "library/terms/XTermKinds.def"
     }

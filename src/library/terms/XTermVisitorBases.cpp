@@ -89,8 +89,7 @@ bool XTermCheckingVisitor::visitXCmpExpr(Handle<XCmpExpr const> T) {
   return ask({T->getLeft(), T->getRight()});
 }
 
-bool XTermCheckingVisitor::visitXGetElementPtr(
-    Handle<XGetElementPtr const> T) {
+bool XTermCheckingVisitor::visitXGetElementPtr(Handle<XGetElementPtr const> T) {
   std::vector<Handle<XTerm const>> Children;
   // A getelementptr over null has no base term; there is nothing to ask.
   if (T->getBase())
@@ -299,7 +298,8 @@ Handle<XTerm const> rewriteOperandSet(XTermXTermVisitor &V,
 
 } // namespace
 
-Handle<XTerm const> XTermXTermVisitor::visitXAssocExpr(Handle<XACExpr const> T) {
+Handle<XTerm const>
+XTermXTermVisitor::visitXAssocExpr(Handle<XACExpr const> T) {
   return rewriteOperandSet(*this, T);
 }
 
@@ -382,8 +382,7 @@ Handle<XTerm const> XTermXTermVisitor::visitXITEExpr(Handle<XITEExpr const> T) {
   Handle<XTerm const> Else = visitXTerm(T->getElse());
   if (!Else)
     return Else;
-  if (Cond == T->getCondition() && Then == T->getThen() &&
-      Else == T->getElse())
+  if (Cond == T->getCondition() && Then == T->getThen() && Else == T->getElse())
     return T;
   return XITEExpr::create(T->getType(), Cond, Then, Else);
 }

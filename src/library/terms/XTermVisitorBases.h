@@ -167,8 +167,7 @@ protected:
 
 private:
   /// The algorithm shared by the three loaded kinds.
-  Handle<XTerm const> reload(Handle<XTerm const> T,
-                             Handle<XTerm const> Address,
+  Handle<XTerm const> reload(Handle<XTerm const> T, Handle<XTerm const> Address,
                              Handle<XTerm const> LoadedValue,
                              Handle<XMemoryState> TermState);
 };

@@ -489,9 +489,12 @@ XTupleType const *XTypeManager::endGetTupleType() {
     auto placed = types.insert(t);
     if (!placed.second) {
       // Numbers stand in for addresses so the trace is the same on every run.
-      llvm::outs() << "t: " << int2string(static_cast<long>(t->getCreationNumber())) << "\n"
-                   << "type in set: " << int2string(static_cast<long>(
-                                           (*placed.first)->getCreationNumber()))
+      llvm::outs() << "t: "
+                   << int2string(static_cast<long>(t->getCreationNumber()))
+                   << "\n"
+                   << "type in set: "
+                   << int2string(static_cast<long>(
+                          (*placed.first)->getCreationNumber()))
                    << "\n"
                    << "t: " << t->toString() << "\n"
                    << "type in set: " << (*placed.first)->toString() << "\n";

@@ -109,7 +109,8 @@ public:
   int _compare(XType const *, std::list<XTupleType const *> &,
                std::list<XTupleType const *> &,
                std::set<XType const *> const *) const override;
-  bool _linkingto(XType const *, std::list<XTupleType const *> &) const override;
+  bool _linkingto(XType const *,
+                  std::list<XTupleType const *> &) const override;
   std::string
   toString(std::list<XType const *> *enclosing = nullptr,
            std::set<XType const *> const *incomplete = nullptr) const override;
@@ -124,7 +125,8 @@ public:
   int _compare(XType const *, std::list<XTupleType const *> &,
                std::list<XTupleType const *> &,
                std::set<XType const *> const *) const override;
-  bool _linkingto(XType const *, std::list<XTupleType const *> &) const override;
+  bool _linkingto(XType const *,
+                  std::list<XTupleType const *> &) const override;
   static bool classof(XType const *t) {
     SubClassId k = t->getSubClassId();
     return k <= PointerTypeId;
@@ -270,9 +272,7 @@ public:
   toString(std::list<XType const *> *enclosing = nullptr,
            std::set<XType const *> const *incomplete = nullptr) const override;
 
-  std::vector<XType const *> const &getComponents() const {
-    return components;
-  }
+  std::vector<XType const *> const &getComponents() const { return components; }
   unsigned getNumComponents() const { return components.size(); }
   XType const *getComponent(unsigned i) const { return components.at(i); }
   /// Positions whose component is a pointer to this very tuple.
@@ -297,7 +297,8 @@ public:
   int _compare(XType const *other, std::list<XTupleType const *> &thisSide,
                std::list<XTupleType const *> &otherSide,
                std::set<XType const *> const *incomplete) const override;
-  bool _linkingto(XType const *, std::list<XTupleType const *> &) const override;
+  bool _linkingto(XType const *,
+                  std::list<XTupleType const *> &) const override;
   std::string
   toString(std::list<XType const *> *enclosing = nullptr,
            std::set<XType const *> const *incomplete = nullptr) const override;
@@ -355,8 +356,8 @@ public:
   XFunctionType const *getFunctionType(Iterator begin, Iterator end,
                                        XType const *resultType, bool varArg) {
     std::vector<XType const *> args(begin, end);
-    return uniqueFunctionType(new XFunctionType(std::move(args), resultType,
-                                                varArg));
+    return uniqueFunctionType(
+        new XFunctionType(std::move(args), resultType, varArg));
   }
 
   /// Tuple construction: begin, add the components (pointers to the tuple

@@ -7,9 +7,8 @@
 using namespace mirzel;
 using namespace mirzel::library;
 
-XVariable::XVariable(SubClassId kind, XType const *type,
-                     bool definedEverywhere, unsigned hashContribution,
-                     std::string name)
+XVariable::XVariable(SubClassId kind, XType const *type, bool definedEverywhere,
+                     unsigned hashContribution, std::string name)
     : XMemoryObject(kind, type, definedEverywhere, hashContribution),
       name(std::move(name)) {}
 

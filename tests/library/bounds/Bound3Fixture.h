@@ -48,10 +48,9 @@ protected:
   std::unique_ptr<TheBound3> bound(Handle<SCS::RankingFunction const> RF) {
     // The result refers to the proof's levels, which must outlive it.
     Proofs.push_back(RF);
-    return std::unique_ptr<TheBound3>(new TheBound3(RF, Relations, *Env,
-                                                    &Defined, &Defined,
-                                                    Tree.get(), &Locations,
-                                                    Program));
+    return std::unique_ptr<TheBound3>(
+        new TheBound3(RF, Relations, *Env, &Defined, &Defined, Tree.get(),
+                      &Locations, Program));
   }
   /// A bound method without bound terms.
   std::unique_ptr<TheBound3> bare() {
@@ -69,10 +68,10 @@ protected:
   /// bounds them. All transitions are filed under L.
   /// The loop's level rests on the assumptions the steps' relation makes:
   /// OnBound that Norm stays at least 0, OnStep that it falls.
-  std::unique_ptr<TheBound3>
-  entered(Term const &Norm, CT const &Enter, std::vector<CT> const &Steps,
-          Handle<XAssumption const> OnBound = {},
-          Handle<XAssumption const> OnStep = {}) {
+  std::unique_ptr<TheBound3> entered(Term const &Norm, CT const &Enter,
+                                     std::vector<CT> const &Steps,
+                                     Handle<XAssumption const> OnBound = {},
+                                     Handle<XAssumption const> OnStep = {}) {
     Handle<StandardSizeChangeSystem> S = system({art, Norm});
     R Step;
     // Cross facts are keyed by the partner object.

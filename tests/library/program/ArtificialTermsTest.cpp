@@ -1,4 +1,5 @@
-// ArtificialTermsTest.cpp - Symbols, makers and recognisers of the artificial function terms.
+// ArtificialTermsTest.cpp - Symbols, makers and recognisers of the artificial
+// function terms.
 
 #include "library/program/ArtificialXTerms.h"
 
@@ -27,7 +28,6 @@ typedef ArtificialXTerms::TermSet TermSet;
 
 class ArtificialTermsTest : public test::TermTest {
 protected:
-
   static XFunctionApp const *app(Handle<XTerm const> const &T) {
     return llvm::cast<XFunctionApp>(T.get());
   }
@@ -80,8 +80,8 @@ TEST_F(ArtificialTermsTest, DepthSymbolsAreSharedPerFunctionType) {
   EXPECT_TRUE(Artificial.isDepth(DX));
 
   // Applications are defined everywhere only when their arguments are.
-  EXPECT_FALSE(
-      Artificial.createDepth(XVariable::create(Int, false, "u"))->isDefinedEverywhere());
+  EXPECT_FALSE(Artificial.createDepth(XVariable::create(Int, false, "u"))
+                   ->isDefinedEverywhere());
 }
 
 TEST_F(ArtificialTermsTest, RangeAndArrayTypesAndArguments) {
@@ -113,8 +113,8 @@ TEST_F(ArtificialTermsTest, RangeAndArrayTypesAndArguments) {
 
 TEST_F(ArtificialTermsTest, GetFunctionVariableCachesPerType) {
   XType const *FunType = Types.getFunctionType(Int, Int, false);
-  Handle<XVariable const> Max =
-      Artificial.getFunctionVariable(Artificial.getMaxFunctions(), FunType, "Max");
+  Handle<XVariable const> Max = Artificial.getFunctionVariable(
+      Artificial.getMaxFunctions(), FunType, "Max");
   EXPECT_EQ(Max->getName(false, false), "Max");
   EXPECT_TRUE(Max->isDefinedEverywhere());
   EXPECT_EQ(Max->getType(), FunType);
@@ -123,8 +123,8 @@ TEST_F(ArtificialTermsTest, GetFunctionVariableCachesPerType) {
                                            FunType, "Other"),
             Max);
   // Each cache is separate.
-  Handle<XVariable const> Min =
-      Artificial.getFunctionVariable(Artificial.getMinFunctions(), FunType, "Min");
+  Handle<XVariable const> Min = Artificial.getFunctionVariable(
+      Artificial.getMinFunctions(), FunType, "Min");
   EXPECT_NE(Min, Max);
   // No name gives the generated one.
   Handle<XVariable const> Unnamed = Artificial.getFunctionVariable(
@@ -268,7 +268,8 @@ TEST_F(ArtificialTermsTest, PointerSubstitutionAndExplorations) {
   EXPECT_FALSE(Artificial.isPointerSubstitution(XIntConstant::create(0)));
 
   // The memory model's own "Deref" symbol is recognised by its name.
-  Handle<XMemoryObject const> ElementOfPlaceholder = State->dereference(Placeholder);
+  Handle<XMemoryObject const> ElementOfPlaceholder =
+      State->dereference(Placeholder);
   Handle<XMemoryObject const> ElementOfP = State->dereference(P);
   ASSERT_TRUE(llvm::isa<XArrayAccess>(ElementOfPlaceholder.get()));
   Handle<XTerm const> MemoryDeref =
@@ -276,7 +277,8 @@ TEST_F(ArtificialTermsTest, PointerSubstitutionAndExplorations) {
   EXPECT_TRUE(Artificial.isDeref(MemoryDeref));
 
   // "Deref" made here, element 3 of "_", and one with a second argument.
-  XType const *DerefType = Types.getFunctionType(IntPtr, Types.getArrayType(Int), false);
+  XType const *DerefType =
+      Types.getFunctionType(IntPtr, Types.getArrayType(Int), false);
   Handle<XTerm const> OwnDeref = XFunctionApp::create(
       Artificial.getFunctionVariable(Artificial.getDerefFunctions(), DerefType,
                                      "Deref"),
@@ -306,21 +308,22 @@ TEST_F(ArtificialTermsTest, PointerSubstitutionAndExplorations) {
       {"field of *p", XTupleAccess::create(Int, ElementOfP, 1), false},
       {"field of a plain variable", XTupleAccess::create(Int, P, 1), false},
       {"field of an element of a two-argument Deref",
-       XTupleAccess::create(Int, XArrayAccess::create(Int, BadDeref,
-                                                      XIntConstant::create(0)),
-                            1),
+       XTupleAccess::create(
+           Int, XArrayAccess::create(Int, BadDeref, XIntConstant::create(0)),
+           1),
        false},
       {"field of a field of _",
        XTupleAccess::create(Int, XTupleAccess::create(Int, Placeholder, 0), 1),
        false},
-      {"element of _", XArrayAccess::create(Int, Placeholder, XIntConstant::create(0)),
-       false},
+      {"element of _",
+       XArrayAccess::create(Int, Placeholder, XIntConstant::create(0)), false},
       {"_ itself", Placeholder, false},
       {"*_ itself", ElementOfPlaceholder, false},
   };
   for (Case const &K : Cases) {
     SCOPED_TRACE(K.Name);
-    EXPECT_EQ(Artificial.isRecursiveDataStructureExploration(K.Term), K.Expected);
+    EXPECT_EQ(Artificial.isRecursiveDataStructureExploration(K.Term),
+              K.Expected);
   }
 }
 

@@ -1,4 +1,5 @@
-// ConditionSetTest.cpp - Condition sets, their orders and texts, and memory-constrained variables.
+// ConditionSetTest.cpp - Condition sets, their orders and texts, and
+// memory-constrained variables.
 
 #include "library/program/XConditionSet.h"
 
@@ -45,7 +46,8 @@ protected:
 
 TEST_F(ConditionSetTest, FactoriesFillOwnAndAllConditions) {
   Handle<XTerm const> A = var("a"), B = var("b"), C = var("c");
-  Handle<XConditionSet> Root = XConditionSet::create(Handle<XConditionSet const>(), A);
+  Handle<XConditionSet> Root =
+      XConditionSet::create(Handle<XConditionSet const>(), A);
   TermSet BC{B, C};
   std::list<Handle<XTerm const>> CAList{C, A};
   TermSet Empty;
@@ -64,11 +66,19 @@ TEST_F(ConditionSetTest, FactoriesFillOwnAndAllConditions) {
       {"parent and empty range",
        XConditionSet::create(Root, Empty.begin(), Empty.end()), Root, "", "a "},
       {"empty parent and term",
-       XConditionSet::create(Handle<XConditionSet const>(), B), {}, "b ", "b "},
-      {"set range", XConditionSet::create(BC.begin(), BC.end()), {}, "b c ",
+       XConditionSet::create(Handle<XConditionSet const>(), B),
+       {},
+       "b ",
+       "b "},
+      {"set range",
+       XConditionSet::create(BC.begin(), BC.end()),
+       {},
+       "b c ",
        "b c "},
       {"list range, kept in term order",
-       XConditionSet::create(CAList.begin(), CAList.end()), {}, "a c ",
+       XConditionSet::create(CAList.begin(), CAList.end()),
+       {},
+       "a c ",
        "a c "},
   };
   for (Case const &K : Cases) {
@@ -81,7 +91,8 @@ TEST_F(ConditionSetTest, FactoriesFillOwnAndAllConditions) {
   }
 }
 
-TEST_F(ConditionSetTest, InsertDeduplicatesStructurallyAndIsNotSeenByOlderChildren) {
+TEST_F(ConditionSetTest,
+       InsertDeduplicatesStructurallyAndIsNotSeenByOlderChildren) {
   Handle<XConditionSet> Root = XConditionSet::create();
   EXPECT_TRUE(Root->insert(XIntConstant::create(5)));
   Handle<XConditionSet> Child = XConditionSet::create(Root);
@@ -166,12 +177,15 @@ TEST_F(ConditionSetTest, Compare2OrdersByAncestorChainThenCreation) {
 TEST_F(ConditionSetTest, CmpXConditionSetComparesConditionObjects) {
   Handle<XTerm const> A = var("a"), B = var("b");
   Handle<XTerm const> A2 = var("a");
-  Handle<XConditionSet> Root = XConditionSet::create(Handle<XConditionSet const>(), A);
+  Handle<XConditionSet> Root =
+      XConditionSet::create(Handle<XConditionSet const>(), A);
   TermSet AB{A, B};
   Handle<XConditionSet> OwnAB = XConditionSet::create(AB.begin(), AB.end());
   Handle<XConditionSet> InheritedAB = XConditionSet::create(Root, B);
-  Handle<XConditionSet> OnlyA = XConditionSet::create(Handle<XConditionSet const>(), A);
-  Handle<XConditionSet> OtherA = XConditionSet::create(Handle<XConditionSet const>(), A2);
+  Handle<XConditionSet> OnlyA =
+      XConditionSet::create(Handle<XConditionSet const>(), A);
+  Handle<XConditionSet> OtherA =
+      XConditionSet::create(Handle<XConditionSet const>(), A2);
   XConditionSet::cmpXConditionSet Less;
 
   // The same objects, whatever the parents: equivalent.
@@ -264,7 +278,8 @@ TEST_F(ConditionSetTest, ConstrainedVariablesPrint) {
   Handle<XVariable const> V = XVariable::create(Int, false, "v");
   Handle<XVariable const> W = XVariable::create(Int, false, "w.addr");
   XConstrainedVariables Record;
-  EXPECT_EQ(test::captureOutput([&] { Record.print(); }), "Constraints on Variables:\n");
+  EXPECT_EQ(test::captureOutput([&] { Record.print(); }),
+            "Constraints on Variables:\n");
 
   Record.addLimit(W, XIntConstant::create(3));
   Record.addLimit(V, XVariable::create(Int, true, "n"));

@@ -1,4 +1,5 @@
-// ConditionSetToolsTest.cpp - Non-negativity of unsigned values, memoised instantiation and concatenation of condition sets.
+// ConditionSetToolsTest.cpp - Non-negativity of unsigned values, memoised
+// instantiation and concatenation of condition sets.
 
 #include "library/program/XConditionSetTools.h"
 
@@ -86,9 +87,14 @@ TEST_F(ConditionSetToolsTest, NonNegativityOfUnsignedValues) {
        {{z, XCmpExpr::createGT(u, num(3))}},
        "(>= u 0); "},
       {"the variable bound is not looked at", {{u, x}}, {}, ""},
-      {"array access and its index", {{x, Element}}, {}, "(>= w 0); (>= [a w] 0); "},
-      {"loaded variable: its value", {{x, XVariableLoaded::create(Unsigned, pu, Root)}},
-       {}, "(>= u 0); "},
+      {"array access and its index",
+       {{x, Element}},
+       {},
+       "(>= w 0); (>= [a w] 0); "},
+      {"loaded variable: its value",
+       {{x, XVariableLoaded::create(Unsigned, pu, Root)}},
+       {},
+       "(>= u 0); "},
       {"loaded array access: not itself, but its value",
        {{x, XArrayAccessLoaded::create(Unsigned, pa, Stored)}},
        {},
@@ -100,13 +106,14 @@ TEST_F(ConditionSetToolsTest, NonNegativityOfUnsignedValues) {
     Handle<XPathSubstitution> PS = XPathSubstitution::create();
     PS->addSubstitution(L1, subst(C.AtL1));
     PS->addSubstitution(L2, subst(C.AtL2));
-    CSet Parent = XConditionSet::create(
-        XConditionSet::create(), XCmpExpr::createLT(x, y));
+    CSet Parent = XConditionSet::create(XConditionSet::create(),
+                                        XCmpExpr::createLT(x, y));
     Handle<XConditionSet> Node = XConditionSet::create(Parent);
     AddConditionsOnVariables(Node).apply(PS);
     EXPECT_EQ(texts(Node->getOwnConditions()), C.Expected);
     XConditionSet::TermSet All = Parent->getAllConditions();
-    All.insert(Node->getOwnConditions().begin(), Node->getOwnConditions().end());
+    All.insert(Node->getOwnConditions().begin(),
+               Node->getOwnConditions().end());
     EXPECT_EQ(texts(Node->getAllConditions()), texts(All));
     EXPECT_EQ(All.size(), Node->getOwnConditions().size() + 1);
   }
@@ -161,7 +168,8 @@ TEST_F(ConditionSetToolsTest, InstantiationIsMemoisedPerNode) {
   CSet Unbound = XConditionSet::create(CSet(), XCmpExpr::createGT(z, num(0)));
   CSet Copy = Instantiator.instantiate(Unbound);
   EXPECT_NE(Copy.get(), Unbound.get());
-  EXPECT_EQ(*Copy->getOwnConditions().begin(), *Unbound->getOwnConditions().begin());
+  EXPECT_EQ(*Copy->getOwnConditions().begin(),
+            *Unbound->getOwnConditions().begin());
 
   // Another instantiator makes its own nodes.
   ConditionSetInstantiator2 Other(XTermInstantiator2::create(S, Root, false));
@@ -227,8 +235,7 @@ TEST_F(ConditionSetToolsTest, Concatenation) {
   EXPECT_EQ(OnA->getParent().get(), A.get());
   CSet LeafOnA = Concatenator.concatenate(A, Leaf);
   EXPECT_EQ(LeafOnA->getParent()->getParent().get(), OnA.get());
-  EXPECT_EQ(Concatenator.concatenate(A, Mid).get(),
-            LeafOnA->getParent().get());
+  EXPECT_EQ(Concatenator.concatenate(A, Mid).get(), LeafOnA->getParent().get());
   // Nothing to append gives the first set itself.
   EXPECT_EQ(Concatenator.concatenate(A, CSet()).get(), A.get());
 }

@@ -1,4 +1,5 @@
-// ProgramTest.cpp - Control locations, programs, the shadow environment and the definedness checker.
+// ProgramTest.cpp - Control locations, programs, the shadow environment and the
+// definedness checker.
 
 #include "library/program/XProgram.h"
 
@@ -107,8 +108,8 @@ TEST_F(ProgramTest, IsDefinedTruthTable) {
                  (K.L2 ? " then " + K.L2->name : std::string()) +
                  (K.Strict ? ", strict" : ""));
     // Used and deleted through the checker base, as the pipeline does.
-    std::unique_ptr<TermChecker> Checker(new IsDefined(
-        K.L, K.L2, K.Strict, Handle<XShadowEnvironment const>()));
+    std::unique_ptr<TermChecker> Checker(
+        new IsDefined(K.L, K.L2, K.Strict, Handle<XShadowEnvironment const>()));
     EXPECT_EQ(Checker->check(K.V), K.Expected);
   }
 }
@@ -274,7 +275,8 @@ TEST_F(ProgramTest, PrintTexts) {
                 "control location: line 6 / 8\n" + Empty + "\n\n" +
                 "control location: line 12\n" + Empty + "\n\n");
 
-  EXPECT_EQ(test::captureOutput([&] { XProgram::create()->print(); }), "\n\nPROGRAM:\n\n");
+  EXPECT_EQ(test::captureOutput([&] { XProgram::create()->print(); }),
+            "\n\nPROGRAM:\n\n");
 }
 
 TEST_F(ProgramTest, IncomingSubstitutionsPrintInCreationOrder) {

@@ -1,4 +1,5 @@
-// SubstitutionTest.cpp - Substitutions, path substitutions and paths: binding, order, comparison and texts.
+// SubstitutionTest.cpp - Substitutions, path substitutions and paths: binding,
+// order, comparison and texts.
 
 #include "library/program/XSubstitution.h"
 
@@ -79,7 +80,8 @@ TEST_F(SubstitutionTest, PrintAndToStringTexts) {
   Handle<XTerm const> Step = sum(I, num(1));
   Handle<XSubstitution const> S = subst({{I, Step}, {J, num(0)}});
 
-  EXPECT_EQ(test::captureOutput([&] { S->print(); }), "i -> (+ i 1 )\nj -> 0\n");
+  EXPECT_EQ(test::captureOutput([&] { S->print(); }),
+            "i -> (+ i 1 )\nj -> 0\n");
   EXPECT_EQ(S->toString(true), "i.lcssa -> (+ i.lcssa 1 )\nj -> 0\n");
 
   std::string XI = "x" + std::to_string(I->getCreationNumber());

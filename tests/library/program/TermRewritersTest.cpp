@@ -1,4 +1,5 @@
-// TermRewritersTest.cpp - Instantiators, substitutors, optimisers, the nearest defined variable and the assumption order.
+// TermRewritersTest.cpp - Instantiators, substitutors, optimisers, the nearest
+// defined variable and the assumption order.
 
 #include "library/program/HasSubTermChecker.h"
 #include "library/program/XAssumption.h"
@@ -102,18 +103,36 @@ TEST_F(TermRewritersTest, Instantiator2BoundTerms) {
     Term Input;
     char const *Expected;
   } Cases[] = {
-      {"bound term taken as it is", false, {{x, XPlus1}}, prod(x, num(2)),
+      {"bound term taken as it is",
+       false,
+       {{x, XPlus1}},
+       prod(x, num(2)),
        "(× 2 (+ x 1 ) )"},
-      {"chain not followed", false, {{x, YPlus1}, {y, z}}, prod(x, num(2)),
+      {"chain not followed",
+       false,
+       {{x, YPlus1}, {y, z}},
+       prod(x, num(2)),
        "(× 2 (+ y 1 ) )"},
-      {"chain followed", true, {{x, YPlus1}, {y, z}}, prod(x, num(2)),
+      {"chain followed",
+       true,
+       {{x, YPlus1}, {y, z}},
+       prod(x, num(2)),
        "(× 2 (+ z 1 ) )"},
-      {"constants of the chain fold", true, {{x, YPlus1}, {y, num(3)}}, x,
+      {"constants of the chain fold",
+       true,
+       {{x, YPlus1}, {y, num(3)}},
+       x,
        "(+ 0 4 )"},
       // A cycle stops at the variable met again instead of recursing.
-      {"cycle through itself", true, {{x, XPlus1}}, prod(x, num(2)),
+      {"cycle through itself",
+       true,
+       {{x, XPlus1}},
+       prod(x, num(2)),
        "(× 2 (+ x 1 ) )"},
-      {"cycle through another", true, {{x, y}, {y, x}}, XCmpExpr::createGT(x, z),
+      {"cycle through another",
+       true,
+       {{x, y}, {y, x}},
+       XCmpExpr::createGT(x, z),
        "(> x z)"},
   };
   for (Case const &C : Cases) {
@@ -125,8 +144,8 @@ TEST_F(TermRewritersTest, Instantiator2BoundTerms) {
 }
 
 TEST_F(TermRewritersTest, Instantiator2ReloadsThroughItsMemoryState) {
-  Handle<XMemoryState> Stored = XMemoryState::create(
-      Root, Handle<XMemoryObject const>(g), num(5));
+  Handle<XMemoryState> Stored =
+      XMemoryState::create(Root, Handle<XMemoryObject const>(g), num(5));
   Term Loaded = XVariableLoaded::create(Int, pg, Root);
   // Over the state with the store, and with pg moved to ph.
   Handle<XTermInstantiator2> Read =
@@ -264,11 +283,11 @@ TEST_F(TermRewritersTest, HasSubTermCheckerLooksForTheSameObject) {
     Term Sub;
     bool Avoids;
   } Cases[] = {
-      {x, false},           // deep inside a product
-      {Loaded, false},      // a loaded operand as an object
-      {T, false},           // the term itself
-      {z, true},            // absent
-      {var("x"), true},     // same name, other object
+      {x, false},              // deep inside a product
+      {Loaded, false},         // a loaded operand as an object
+      {T, false},              // the term itself
+      {z, true},               // absent
+      {var("x"), true},        // same name, other object
       {prod(x, num(2)), true}, // structurally equal, other object
   };
   for (Case const &C : Cases) {
@@ -317,10 +336,16 @@ TEST_F(TermRewritersTest, NearestDefinedVariable) {
       {"up the chain is ignored", {v2, v1, e}, nullptr, v2.get(), H2},
       {"first at a location stays", {e, e2}, nullptr, e.get(), Entry},
       {"off the chain is ignored", {v1, o}, nullptr, v1.get(), H1},
-      {"a branch taken first blocks the other", {e, o, v1}, nullptr, o.get(),
+      {"a branch taken first blocks the other",
+       {e, o, v1},
+       nullptr,
+       o.get(),
        Off},
-      {"inside one term", {XCmpExpr::createGT(sum(e, v1), num(0))}, nullptr,
-       v1.get(), H1},
+      {"inside one term",
+       {XCmpExpr::createGT(sum(e, v1), num(0))},
+       nullptr,
+       v1.get(),
+       H1},
       {"type filter", {e, r}, Int, e.get(), Entry},
       {"without the filter", {e, r}, nullptr, r.get(), H2},
   };
@@ -342,8 +367,8 @@ TEST_F(TermRewritersTest, NearestDefinedVariable) {
 
   // An initial value is not walked into.
   GetNearestDefinedVariable Nearest(Program);
-  std::string Out =
-      test::captureOutput([&] { Nearest.visitXTerm(XInitialValue::create(v1)); });
+  std::string Out = test::captureOutput(
+      [&] { Nearest.visitXTerm(XInitialValue::create(v1)); });
   EXPECT_TRUE(Nearest.getResult().isNull());
   EXPECT_EQ(Out, "undefined: InitialValue\n");
 }

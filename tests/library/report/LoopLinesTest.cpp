@@ -54,8 +54,9 @@ protected:
     return L;
   }
   std::string print(ComputeResult &Printer) {
-    return test::captureOutput(
-        [&] { Printer.printResults(Result, Tree.get(), 1, Handle<TheResult>()); });
+    return test::captureOutput([&] {
+      Printer.printResults(Result, Tree.get(), 1, Handle<TheResult>());
+    });
   }
 
   Handle<SCS::RankingFunction const> RF;

@@ -93,17 +93,15 @@ TEST_F(DegreeTest, PolynomialDegrees) {
       {"division by a product", div(N, prod({N, M}), XBinaryOpExpr::NONE), 2,
        &NM},
       {"shift", binary(XBinaryOpExpr::SHL, N, num(1)), 1, &NOnly},
-      {"initial values", prod({XInitialValue::create(N),
-                               XInitialValue::create(M)}),
-       2, &NM},
+      {"initial values",
+       prod({XInitialValue::create(N), XInitialValue::create(M)}), 2, &NM},
       {"conditional ignores its condition", Ite, 2, &NM},
       {"comparison", XCmpExpr::createLT(prod({N, M}), K), 2, nullptr},
       {"negations and casts",
-       XNegate::create(XCastExpr::create(Types.getRealType(), prod({N, M}))),
-       2, &NM},
-      {"logical negation",
-       XNot::create(Types.getBooleanType(), XCmpExpr::createEQ(N, M)), 1,
+       XNegate::create(XCastExpr::create(Types.getRealType(), prod({N, M}))), 2,
        &NM},
+      {"logical negation",
+       XNot::create(Types.getBooleanType(), XCmpExpr::createEQ(N, M)), 1, &NM},
   });
 }
 
@@ -149,8 +147,7 @@ TEST_F(DegreeTest, NestedSetsAddADimensionEach) {
       {"set of a set", Set2, 2, nullptr},
       {"set of two sets", Set3, 3, nullptr},
       {"empty set", app("Set", {}), 1, nullptr},
-      {"arguments of higher degree", app("Set", {prod({N, M, N})}), 3,
-       nullptr},
+      {"arguments of higher degree", app("Set", {prod({N, M, N})}), 3, nullptr},
       // The count starts again for the second outermost set.
       {"two separate sets", sum({Set2, Set1}), 2, nullptr},
       {"separate sets in a product", prod({Set2, Set1}), 3, nullptr},

@@ -34,7 +34,8 @@ protected:
 
 TEST_F(InfixWriterTest, OnlyTheWholeTextGoesWithoutBrackets) {
   auto N = var("n"), I = var("i"), M = var("m"), A = var("a"), B = var("b");
-  auto P = var("p", Types.getBooleanType()), Q = var("q", Types.getBooleanType()),
+  auto P = var("p", Types.getBooleanType()),
+       Q = var("q", Types.getBooleanType()),
        R = var("r", Types.getBooleanType());
   Term Bound = sum({num(1), aci(XACIExpr::MAX, {num(0), diff(N, I)})});
   XType const *Bool = Types.getBooleanType();
@@ -43,17 +44,15 @@ TEST_F(InfixWriterTest, OnlyTheWholeTextGoesWithoutBrackets) {
        "(1 + max(0, (n - i)))"},
       {"sum inside a comparison", XCmpExpr::createLT(Bound, M),
        "(1 + max(0, (n - i))) < m", "((1 + max(0, (n - i))) < m)"},
-      {"product, never enclosed", prod({A, B}), "a \xC3\x97 b",
-       "a \xC3\x97 b"},
+      {"product, never enclosed", prod({A, B}), "a \xC3\x97 b", "a \xC3\x97 b"},
       // Variables order before compound terms.
       {"product of a sum", prod({sum({A, B}), M}), "m \xC3\x97 (a + b)",
        "m \xC3\x97 (a + b)"},
       {"product inside a comparison", XCmpExpr::createGE(prod({A, B}), M),
        "a \xC3\x97 b >= m", "(a \xC3\x97 b >= m)"},
-      {"comparison operators", XCmpExpr::createNEQ(A, B), "a /= b",
-       "(a /= b)"},
-      {"minimum", aci(XACIExpr::MIN, {A, sum({B, num(2)})}),
-       "min(a, (b + 2))", "min(a, (b + 2))"},
+      {"comparison operators", XCmpExpr::createNEQ(A, B), "a /= b", "(a /= b)"},
+      {"minimum", aci(XACIExpr::MIN, {A, sum({B, num(2)})}), "min(a, (b + 2))",
+       "min(a, (b + 2))"},
       {"conjunction", aci(XACIExpr::AND, {P, Q, R}, Bool), "p and q and r",
        "(p and q and r)"},
       {"disjunction", aci(XACIExpr::OR, {P, Q, R}, Bool), "p or q or r",
@@ -79,9 +78,10 @@ TEST_F(InfixWriterTest, NestedOperatorsShowTheirRounding) {
       {"compound dividend", div(sum({A, B}), num(2), XBinaryOpExpr::CEIL),
        "(a + b) / 2", "\xE2\x8C\x88((a + b)) / 2\xE2\x8C\x89"},
       {"subtraction", diff(A, B), "a - b", "(a - b)"},
-      {"floor subtraction", binary(XBinaryOpExpr::DIFF, A, B,
-                                   XBinaryOpExpr::FLOOR),
-       "a - b", "\xE2\x8C\x8A" "a - b\xE2\x8C\x8B"},
+      {"floor subtraction",
+       binary(XBinaryOpExpr::DIFF, A, B, XBinaryOpExpr::FLOOR), "a - b",
+       "\xE2\x8C\x8A"
+       "a - b\xE2\x8C\x8B"},
       {"remainder", binary(XBinaryOpExpr::MOD, A, B), "a % b", "(a % b)"},
       {"shift", binary(XBinaryOpExpr::SHL, A, num(1)), "a << 1", "(a << 1)"},
       {"exclusive or", binary(XBinaryOpExpr::XOR, A, B), "a xor b",
@@ -95,8 +95,8 @@ TEST_F(InfixWriterTest, NestedOperatorsShowTheirRounding) {
 TEST_F(InfixWriterTest, InitialValuesBracketLeavesOnly) {
   auto A = var("a"), B = var("b"), X = var("x");
   check({
-      {"of a product", XInitialValue::create(prod({A, B})),
-       "i_a \xC3\x97 b", "i_a \xC3\x97 b"},
+      {"of a product", XInitialValue::create(prod({A, B})), "i_a \xC3\x97 b",
+       "i_a \xC3\x97 b"},
       {"of a sum", XInitialValue::create(sum({A, B})), "i_(a + b)",
        "i_(a + b)"},
       {"of a variable", XInitialValue::create(X), "i_(x)", "i_(x)"},
@@ -119,8 +119,7 @@ TEST_F(InfixWriterTest, ApplicationsAndAddresses) {
       {"address", XGetElementPtr::create(ptrTo(intType()), P, num(0), Indices),
        "GetElementPtr(p, 0, 1, j)", "GetElementPtr(p, 0, 1, j)"},
       {"address without indices",
-       XGetElementPtr::create(ptrTo(intType()), P, sum({N, num(1)}),
-                              NoIndices),
+       XGetElementPtr::create(ptrTo(intType()), P, sum({N, num(1)}), NoIndices),
        "GetElementPtr(p, (n + 1))", "GetElementPtr(p, (n + 1))"},
       {"address over the null pointer",
        XGetElementPtr::create(ptrTo(intType()), Term(), num(0), NoIndices),
@@ -146,28 +145,29 @@ TEST_F(InfixWriterTest, FieldsReadThroughAPointerNameThePointer) {
            intType(), XArrayAccess::create(Triple, deref(P), num(1L << 32)), 2),
        "Select(2, p)", "Select(2, p)"},
       {"field of Deref(p)[1]",
-       XTupleAccess::create(
-           intType(), XArrayAccess::create(Triple, deref(P), num(1)), 2),
+       XTupleAccess::create(intType(),
+                            XArrayAccess::create(Triple, deref(P), num(1)), 2),
        "Select(2, [*p 1])", "Select(2, [*p 1])"},
       {"field of a structure variable", XTupleAccess::create(intType(), S, 0),
        "Select(0, s)", "Select(0, s)"},
-      {"loaded field", XTupleAccessLoaded::create(intType(), FieldAddress, Root),
+      {"loaded field",
+       XTupleAccessLoaded::create(intType(), FieldAddress, Root),
        "Select(1, p)", "Select(1, p)"},
   });
 }
 
 TEST_F(InfixWriterTest, KindsWithoutInfixFormAreFlattenedThroughout) {
   auto A = var("a"), B = var("b"), C = var("c"), J = var("j");
-  Term Ite = XITEExpr::create(intType(), XCmpExpr::createGT(A, B),
-                              sum({A, B}), C);
+  Term Ite =
+      XITEExpr::create(intType(), XCmpExpr::createGT(A, B), sum({A, B}), C);
   auto Array = var("arr", Types.getArrayType(intType()));
   Handle<XArrayAccess const> Access =
       XArrayAccess::create(intType(), Array, sum({J, num(1)}));
   check({
       {"conditional", Ite, "(if (> a b) (+ a b ) c)",
        "(if (> a b) (+ a b ) c)"},
-      {"conditional inside a sum", sum({Ite, C}),
-       "c + (if (> a b) (+ a b ) c)", "(c + (if (> a b) (+ a b ) c))"},
+      {"conditional inside a sum", sum({Ite, C}), "c + (if (> a b) (+ a b ) c)",
+       "(c + (if (> a b) (+ a b ) c))"},
       {"array access", Access, "[arr (+ j 1 )]", "[arr (+ j 1 )]"},
       {"array index", XArrayAccessIndex::create(Access), "(+ j 1 )",
        "(+ j 1 )"},

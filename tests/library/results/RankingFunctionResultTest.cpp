@@ -25,8 +25,9 @@ protected:
   }
   /// A counter transition whose own substitution is Update, without guard.
   CT step(Bindings const &Update) {
-    Handle<TransitionSystem::Transition> T = TransitionSystem::Transition::create(
-        XConditionSet::create(), substitution(Update), Root);
+    Handle<TransitionSystem::Transition> T =
+        TransitionSystem::Transition::create(XConditionSet::create(),
+                                             substitution(Update), Root);
     return CT(new CounterSystem::CounterTransition(substitution(Update), T));
   }
   /// The result keeps pointers into RF, which the caller keeps.
@@ -55,7 +56,8 @@ TEST_F(RankingFunctionResultTest, UncoveredLoopCountsOnce) {
   Locations[L].insert(transition({}));
   Handle<StandardSizeChangeSystem> S = system({x});
   S->createProgramLocation();
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   auto Result = result(RF);
   ASSERT_TRUE(Result->rankingFunctions.empty());
   EXPECT_EQ("  1\n", Result->toString(L, 2));
@@ -73,7 +75,8 @@ TEST_F(RankingFunctionResultTest, LevelThatMovesAChosenComponentIsIncluded) {
                                       R().down(y, z).change(x, SCS::eq)});
   file(Outer, Rs[0], step({{x, minus(x, num(1))}, {y, plus(y, num(1))}}));
   file(Inner, Rs[1], step({{y, minus(y, num(1))}}));
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   auto Result = result(RF);
   ASSERT_EQ(2u, Result->rankingFunctions.size());
 
@@ -109,7 +112,8 @@ TEST_F(RankingFunctionResultTest, AssumptionsAreShownAndTheirKindsRecorded) {
     bool ShowHeap;
     std::string Text;
   } const Cases[] = {
-      {"both, heap hidden", true, false, " assuming { " + PositiveText + " }\n"},
+      {"both, heap hidden", true, false,
+       " assuming { " + PositiveText + " }\n"},
       {"both, heap shown", true, true,
        " assuming { " + PositiveText + " " + LimitText + " }\n"},
       {"heap only, hidden", false, false, " assuming { }\n"},
@@ -147,7 +151,8 @@ TEST_F(RankingFunctionResultTest, FailedProofGivesNoRankingFunction) {
   Handle<StandardSizeChangeSystem> S = system({x});
   std::vector<Rel> Rs = selfLoops(S, {R().change(x, SCS::gt)});
   file(L, Rs[0], transition({{x, plus(x, num(1))}}));
-  Handle<SCS::RankingFunction const> RF = SCS::RankingFunction::create(S, Manager);
+  Handle<SCS::RankingFunction const> RF =
+      SCS::RankingFunction::create(S, Manager);
   auto Result = result(RF);
   EXPECT_TRUE(Result->computationFailed);
   EXPECT_EQ(Failure::RFComputationFailed, failureOf(*Result, L));

@@ -1,4 +1,5 @@
-// ArtificialTermSimplifierTest.cpp - Normal form of "Set" terms and the disjunctive checker.
+// ArtificialTermSimplifierTest.cpp - Normal form of "Set" terms and the
+// disjunctive checker.
 
 #include "library/solver/ArtificialTermSimplifier.h"
 
@@ -62,8 +63,9 @@ TEST_F(ArtificialTermSimplifierTest, PlaceholderVariablesAreCachedPerType) {
 TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
   Term Null = var("ConstantNullPointer");
   Term Result;
-  std::string Out = test::captureOutput(
-      [&] { Result = Rewriter.visitXTerm(set({P, Null}, Int)); });
+  std::string Out = test::captureOutput([&] {
+    Result = Rewriter.visitXTerm(set({P, Null}, Int));
+  });
   EXPECT_EQ(Out, " visitXFunctionApp (Set p 0 ) ->  (Set p )\n");
   EXPECT_EQ(text(Result), "(Set p )");
   EXPECT_EQ(Result->getType(), Int);
@@ -72,13 +74,17 @@ TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
   EXPECT_TRUE(Rewriter.getPointerSteps().begin()->second.empty());
 
   // A field of "_" is a step of every base.
-  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({P, step(1)}, Int)); });
+  test::captureOutput([&] {
+    Result = Rewriter.visitXTerm(set({P, step(1)}, Int));
+  });
   EXPECT_EQ(text(Result), "(Set p (select _ 1) )");
   ASSERT_EQ(Rewriter.getPointerSteps().size(), 1u);
 
   // A second base gives a set of sets; the first base keeps its steps and
   // gains the new ones. (Sets order by their number of arguments first.)
-  test::captureOutput([&] { Result = Rewriter.visitXTerm(set({Q, step(2)}, Int)); });
+  test::captureOutput([&] {
+    Result = Rewriter.visitXTerm(set({Q, step(2)}, Int));
+  });
   EXPECT_EQ(text(Result),
             "(Set (Set q (select _ 2) ) (Set p (select _ 1) (select _ 2) ) )");
 }
@@ -117,8 +123,9 @@ TEST_F(ArtificialTermSimplifierTest, PointerStepsOfArithmeticAndDereferences) {
       XIntConstant::create(0));
   Term Field = XTupleAccess::create(Int, Element, 2);
   ArtificialXTermSimplifier Fresh(Artificial);
-  std::string Out =
-      test::captureOutput([&] { Result = Fresh.visitXTerm(set({Q, Field}, Int)); });
+  std::string Out = test::captureOutput([&] {
+    Result = Fresh.visitXTerm(set({Q, Field}, Int));
+  });
   EXPECT_EQ(Out.substr(0, Out.find('\n') + 1), "(select *_ 2) is pointer op\n");
   EXPECT_EQ(text(Result), "(Set q (select *_ 2) )");
 }
@@ -126,7 +133,8 @@ TEST_F(ArtificialTermSimplifierTest, PointerStepsOfArithmeticAndDereferences) {
 TEST_F(ArtificialTermSimplifierTest, FieldsOfSetsAreStepsOfEveryBase) {
   Term Access = XTupleAccess::create(Int, set({P}, Node), 2);
   Term Result;
-  std::string Out = test::captureOutput([&] { Result = Rewriter.visitXTerm(Access); });
+  std::string Out =
+      test::captureOutput([&] { Result = Rewriter.visitXTerm(Access); });
   EXPECT_EQ(Out, " visitXFunctionApp (Set p ) ->  (Set p )\n"
                  "visited (Set p )\n"
                  " visitXTupleAccess (select (Set p ) 2) ->  "
@@ -138,7 +146,8 @@ TEST_F(ArtificialTermSimplifierTest, FieldsOfSetsAreStepsOfEveryBase) {
   EXPECT_EQ(Step->getBase(), createPointerSubstitution(Artificial, Node));
 
   // A set below another function application counts as well.
-  Term F = XVariable::create(Types.getFunctionType(Int, Node, false), true, "f");
+  Term F =
+      XVariable::create(Types.getFunctionType(Int, Node, false), true, "f");
   Term Wrapped =
       XTupleAccess::create(Int, XFunctionApp::create(F, set({Q}, Int)), 1);
   test::captureOutput([&] { Result = Rewriter.visitXTerm(Wrapped); });
@@ -191,8 +200,8 @@ TEST_F(ArtificialTermSimplifierTest, DisjunctiveCheckerStopsAtFirstTrue) {
       {"second child true",
        XBinaryOpExpr::createDiff(Int, P, XNegate::create(Hit)), true, 2, ""},
       // Constants are no leaf of this checker: they climb to the default.
-      {"unhandled kind", XACExpr::create(Int, XACExpr::SUM, P, Three), true,
-       1, "undefined: IntConst\n"},
+      {"unhandled kind", XACExpr::create(Int, XACExpr::SUM, P, Three), true, 1,
+       "undefined: IntConst\n"},
       {"true before the unhandled kind",
        XACExpr::create(Int, XACExpr::SUM, Hit, Three), true, 1, ""},
       {"if-then-else", XITEExpr::create(Int, XCmpExpr::createLT(P, Q), R, Hit),
@@ -202,7 +211,9 @@ TEST_F(ArtificialTermSimplifierTest, DisjunctiveCheckerStopsAtFirstTrue) {
     SCOPED_TRACE(C.What);
     FindsHit Checker;
     bool Answer = false;
-    EXPECT_EQ(test::captureOutput([&] { Answer = Checker.visitXTerm(C.Input); }), C.Out);
+    EXPECT_EQ(
+        test::captureOutput([&] { Answer = Checker.visitXTerm(C.Input); }),
+        C.Out);
     EXPECT_EQ(Answer, C.Answer);
     EXPECT_EQ(Checker.Asked, C.Asked);
   }

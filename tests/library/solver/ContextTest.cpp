@@ -90,8 +90,8 @@ protected:
   void build(bool transparentRoot) {
     recorder = new RecordingSolver;
     solver = Handle<SMTSolverInterface>(recorder);
-    std::vector<Term> rootTerms{var("a")}, c1Terms{var("b")},
-        c2Terms{var("d")}, gTerms{var("c")};
+    std::vector<Term> rootTerms{var("a")}, c1Terms{var("b")}, c2Terms{var("d")},
+        gTerms{var("c")};
     root = BasicContext::createOn(solver, rootTerms.begin(), rootTerms.end(),
                                   transparentRoot);
     c1 = BasicContext::create(root, c1Terms.begin(), c1Terms.end(), false);
@@ -239,9 +239,15 @@ TEST_F(Z3ContextTest, SizeChangeKinds) {
       {"unknown", {}, t, u, 5},
       {"not below", {XCmpExpr::createGE(u, t)}, t, u, SizeChangeKinds::ge},
       {"not above", {XCmpExpr::createLE(u, t)}, t, u, SizeChangeKinds::le},
-      {"equal by condition", {XCmpExpr::createEQ(u, t)}, t, u,
+      {"equal by condition",
+       {XCmpExpr::createEQ(u, t)},
+       t,
+       u,
        SizeChangeKinds::eq},
-      {"grows by condition", {XCmpExpr::createGT(u, plus(t, 2))}, t, u,
+      {"grows by condition",
+       {XCmpExpr::createGT(u, plus(t, 2))},
+       t,
+       u,
        SizeChangeKinds::gt},
   };
   for (Case const &c : cases) {
@@ -263,8 +269,7 @@ TEST_F(Z3ContextTest, AssumptionsApplyOnlyWhereImpliedAndConsistent) {
   // No conditions: the assumption makes the pair equal.
   Handle<SMTContext> free = contextOf({});
   EXPECT_EQ(static_cast<int>(free->getSizeChange(x, y, {}, nullptr)), 5);
-  EXPECT_EQ(free->getSizeChange(x, y, {}, &equalBothWays),
-            SizeChangeKinds::eq);
+  EXPECT_EQ(free->getSizeChange(x, y, {}, &equalBothWays), SizeChangeKinds::eq);
 
   // A base the context does not imply switches the assumption off.
   AbstractionAssumption guarded = equalBothWays;
@@ -284,8 +289,8 @@ TEST_F(Z3ContextTest, AssumptionsApplyOnlyWhereImpliedAndConsistent) {
 TEST_F(Z3ContextTest, ImplicationConsistencyAndSatisfaction) {
   Term x = var("x"), y = var("y");
   Handle<SMTContext> sixteen = contextOf({XCmpExpr::createEQ(x, num(16))});
-  Term shifted = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x,
-                                       num(3), XBinaryOpExpr::NONE);
+  Term shifted = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x, num(3),
+                                       XBinaryOpExpr::NONE);
   EXPECT_TRUE(sixteen->isConsistent());
   EXPECT_TRUE(sixteen->implies(XCmpExpr::createEQ(shifted, num(2))));
   EXPECT_FALSE(sixteen->implies(XCmpExpr::createEQ(x, num(17))));
@@ -293,15 +298,15 @@ TEST_F(Z3ContextTest, ImplicationConsistencyAndSatisfaction) {
   EXPECT_TRUE(sixteen->satisfies(XCmpExpr::createGT(x, num(10))));
   // Maxima are exact, also over negative operands.
   Handle<SMTContext> negative = contextOf({XCmpExpr::createEQ(y, num(-3))});
-  EXPECT_TRUE(negative->implies(XCmpExpr::createEQ(
-      XACIExpr::createMax(intType(), y, num(-5)), num(-3))));
-  EXPECT_TRUE(negative->implies(XCmpExpr::createEQ(
-      XACIExpr::createMin(intType(), y, num(-5)), num(-5))));
+  EXPECT_TRUE(negative->implies(
+      XCmpExpr::createEQ(XACIExpr::createMax(intType(), y, num(-5)), num(-3))));
+  EXPECT_TRUE(negative->implies(
+      XCmpExpr::createEQ(XACIExpr::createMin(intType(), y, num(-5)), num(-5))));
   EXPECT_FALSE(sixteen->satisfies(XCmpExpr::createLT(x, num(0))));
 
   // Inconsistent conditions imply anything and satisfy nothing.
-  Handle<SMTContext> contradiction = contextOf(
-      {XCmpExpr::createGT(x, num(0)), XCmpExpr::createLT(x, num(0))});
+  Handle<SMTContext> contradiction =
+      contextOf({XCmpExpr::createGT(x, num(0)), XCmpExpr::createLT(x, num(0))});
   EXPECT_FALSE(contradiction->isConsistent());
   EXPECT_TRUE(contradiction->implies(XCmpExpr::createEQ(y, num(5))));
   EXPECT_TRUE(contradiction->implies(XCmpExpr::createNEQ(y, y)));
@@ -313,8 +318,8 @@ TEST_F(Z3ContextTest, ChildrenAnswerWithTheirAncestorsConditions) {
   std::vector<Term> rootTerms{XCmpExpr::createGE(x, num(0))};
   std::vector<Term> upTerms{XCmpExpr::createLE(x, num(10))};
   std::vector<Term> downTerms{XCmpExpr::createGT(x, num(20))};
-  Handle<SMTContext> r = BasicContext::create(rootTerms.begin(),
-                                              rootTerms.end(), false);
+  Handle<SMTContext> r =
+      BasicContext::create(rootTerms.begin(), rootTerms.end(), false);
   Handle<SMTContext> up =
       BasicContext::create(r, upTerms.begin(), upTerms.end(), false);
   Handle<SMTContext> down =
@@ -464,8 +469,8 @@ TEST_F(ContextManagerTest, OneSolverPerManagerWhenAskedFor) {
   for (int round = 0; round < 2; ++round) {
     EXPECT_TRUE(p->implies(XCmpExpr::createGE(x, num(1))));
     EXPECT_TRUE(n->implies(XCmpExpr::createLE(x, num(-1))));
-    EXPECT_TRUE(b->implies(XCmpExpr::createEQ(
-        XACIExpr::createMax(intType(), x, num(2)), num(2))));
+    EXPECT_TRUE(b->implies(
+        XCmpExpr::createEQ(XACIExpr::createMax(intType(), x, num(2)), num(2))));
     EXPECT_TRUE(n->implies(XCmpExpr::createLE(x, num(2))));
     EXPECT_FALSE(p->implies(XCmpExpr::createLE(x, num(2))));
   }

@@ -1,4 +1,5 @@
-// EquationNormalizerTest.cpp - Normal forms of (in)equations and refusals of unsupported terms.
+// EquationNormalizerTest.cpp - Normal forms of (in)equations and refusals of
+// unsupported terms.
 #include "library/solver/EquationNormalizer.h"
 
 #include "library/terms/UnsupportedComputationException.h"
@@ -43,7 +44,9 @@ public:
   }
 };
 
-std::string text(Term const &t) { return mirzel::test::TermBuilder::text(t, 1); }
+std::string text(Term const &t) {
+  return mirzel::test::TermBuilder::text(t, 1);
+}
 
 /// Structural equality that also sees the rounding of binary operators
 /// (which the term order ignores) through the text.
@@ -65,9 +68,7 @@ protected:
   Term x = var("x"), y = var("y"), n = var("n"), m = var("m");
   TestChecker checker;
 
-  EquationNormalizerTest() {
-    checker.rejected = {x.get(), y.get()};
-  }
+  EquationNormalizerTest() { checker.rejected = {x.get(), y.get()}; }
 
   static Term neg(Term t) { return Term(XNegate::create(t)); }
   Term lnot(Term t) { return Term(XNot::create(boolTy, t)); }
@@ -189,7 +190,8 @@ TEST_F(EquationNormalizerTest, ExactPartsOfComparisonsAndTerms) {
 }
 
 TEST_F(EquationNormalizerTest, UnchangedSubtermsAreShared) {
-  Term d = diff(x, y), negX = neg(x), mx = Term(XACIExpr::createMax(intTy, x, y));
+  Term d = diff(x, y), negX = neg(x),
+       mx = Term(XACIExpr::createMax(intTy, x, y));
   for (Term t : {d, negX, mx, x}) {
     SCOPED_TRACE(text(t));
     EquationNormalizer N(&checker);
@@ -199,7 +201,8 @@ TEST_F(EquationNormalizerTest, UnchangedSubtermsAreShared) {
   }
 }
 
-TEST_F(EquationNormalizerTest, SumOfAcceptedOperandsRejectedWholeLeavesZeroSum) {
+TEST_F(EquationNormalizerTest,
+       SumOfAcceptedOperandsRejectedWholeLeavesZeroSum) {
   checker.rejectSums = true;
   EquationNormalizer N(&checker);
   N.apply(sum(n, m), true);
@@ -222,7 +225,7 @@ TEST_F(EquationNormalizerTest, PartsPreserveMeaningForEveryOperator) {
   };
   XCmpExpr::OpCodes ops[] = {XCmpExpr::GT, XCmpExpr::GE, XCmpExpr::LT,
                              XCmpExpr::LE, XCmpExpr::EQ, XCmpExpr::NEQ};
-  XCmpExpr::OpCodes complements[] = {XCmpExpr::LE, XCmpExpr::LT, XCmpExpr::GE,
+  XCmpExpr::OpCodes complements[] = {XCmpExpr::LE, XCmpExpr::LT,  XCmpExpr::GE,
                                      XCmpExpr::GT, XCmpExpr::NEQ, XCmpExpr::EQ};
   std::vector<std::map<XTerm const *, long>> envs;
   for (long vx : {-3, 0, 2})
@@ -253,8 +256,8 @@ TEST_F(EquationNormalizerTest, PartsPreserveMeaningForEveryOperator) {
       N.apply(t, true);
       ASSERT_FALSE(N.failed);
       for (auto const &env : envs)
-        EXPECT_EQ(eval(t, env),
-                  evalPart(N.variablePart, env) - evalPart(N.constantPart, env));
+        EXPECT_EQ(eval(t, env), evalPart(N.variablePart, env) -
+                                    evalPart(N.constantPart, env));
     }
   }
 }
@@ -265,7 +268,8 @@ TEST_F(EquationNormalizerTest, PartsPreserveMeaningForEveryOperator) {
 
 TEST_F(EquationNormalizerTest, NegationOfANonComparisonFailsSilently) {
   EquationNormalizer N(&checker);
-  std::string out = mirzel::test::captureOutput([&] { N.apply(lnot(sum(x, y)), true); });
+  std::string out =
+      mirzel::test::captureOutput([&] { N.apply(lnot(sum(x, y)), true); });
   EXPECT_TRUE(N.failed);
   EXPECT_EQ("", out);
   EXPECT_TRUE(N.variablePart.isNull());
@@ -287,8 +291,8 @@ TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
                             "not implemented visitXDSAccessDS"};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(messages[i]);
-    std::string line = std::string("TB2:  EquationNormalizer: ") +
-                       messages[i] + ": " + text(inner[i]) + "\n";
+    std::string line = std::string("TB2:  EquationNormalizer: ") + messages[i] +
+                       ": " + text(inner[i]) + "\n";
     // Inside one side of a comparison: that side fails, so does the whole.
     {
       EquationNormalizer N(&checker);
@@ -304,8 +308,8 @@ TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
     // stays, the variable part keeps its value, the count is balanced.
     {
       EquationNormalizer N(&checker);
-      std::string out =
-          mirzel::test::captureOutput([&] { N.apply(neg(sum(sum(x, num(5)), inner[i])), true); });
+      std::string out = mirzel::test::captureOutput(
+          [&] { N.apply(neg(sum(sum(x, num(5)), inner[i])), true); });
       EXPECT_EQ(line, out);
       EXPECT_TRUE(N.failed);
       EXPECT_TRUE(N.variablePart.isNull());
@@ -315,7 +319,8 @@ TEST_F(EquationNormalizerTest, UnsupportedKindsAreReportedAndFail) {
   }
 }
 
-TEST_F(EquationNormalizerTest, AcceptedEnclosingTermOrComparisonSideIsNoFailure) {
+TEST_F(EquationNormalizerTest,
+       AcceptedEnclosingTermOrComparisonSideIsNoFailure) {
   Term lessThan = cmp(XCmpExpr::LT, n, num(3));
   struct {
     char const *name;
@@ -329,7 +334,8 @@ TEST_F(EquationNormalizerTest, AcceptedEnclosingTermOrComparisonSideIsNoFailure)
   for (auto const &c : cases) {
     SCOPED_TRACE(c.name);
     EquationNormalizer N(&checker);
-    std::string out = mirzel::test::captureOutput([&] { N.apply(c.input, true); });
+    std::string out =
+        mirzel::test::captureOutput([&] { N.apply(c.input, true); });
     EXPECT_FALSE(N.failed);
     EXPECT_EQ("", out);
   }

@@ -1,4 +1,5 @@
-// TermSimplifierTest.cpp - Normal forms of the term simplifier and the resolution of loaded terms.
+// TermSimplifierTest.cpp - Normal forms of the term simplifier and the
+// resolution of loaded terms.
 
 #include "library/solver/XTermSimplifier.h"
 
@@ -31,8 +32,7 @@ protected:
   void SetUp() override { getMirzelConfig()->warningLevel = 0; }
 
   Term aci(XACIExpr::OpCodes Op, std::initializer_list<Term> Ops) {
-    return XACIExpr::create(Types.getIntegerType(), Op, Ops.begin(),
-                            Ops.end());
+    return XACIExpr::create(Types.getIntegerType(), Op, Ops.begin(), Ops.end());
   }
   Term binary(XBinaryOpExpr::OpCodes Op, Term L, Term R,
               XBinaryOpExpr::Rounding Rounding = XBinaryOpExpr::NONE) {
@@ -72,32 +72,33 @@ void expectAll(XTermSimplifier &S, std::vector<Case> const &Cases) {
 
 TEST_F(TermSimplifierTest, SumsDifferencesAndNegations) {
   XBinaryOpExpr::Rounding const Ceil = XBinaryOpExpr::CEIL;
-  expectAll(Simplifier, {
-      {"variable", X, 0, "x"},
-      {"negated variable", X, 1, "-x"},
-      {"double negation", neg(neg(X)), 0, "x"},
-      {"triple negation", neg(neg(neg(X))), 0, "-x"},
-      {"negated negation", neg(X), 1, "x"},
-      {"x - x", diff(X, X), 0, "0"},
-      {"(x + 3) - 3", diff(sum({X, num(3)}), num(3)), 0, "x"},
-      {"0 - 0", diff(num(0), num(0)), 0, "0"},
-      {"-(a - b)", diff(A, B), 1, "(- b a)"},
-      {"a - b", diff(A, B), 0, "(- a b)"},
-      {"x + y + -z", sum({X, Y, neg(Z)}), 0, "(+ x y -z )"},
-      {"-a + -b + -c", sum({neg(A), neg(B), neg(C)}), 0,
-       "(- (- -b a) c)"},
-      {"x + y", sum({X, Y}), 0, "(+ x y )"},
-      {"x + y + 1", sum({X, Y, num(1)}), 0, "(+ x y 1 )"},
-      {"-(x + 1)", sum({X, num(1)}), 1, "(- -1 x)"},
-      {"int wrap", diff(sum({X, num(2147483647)}), diff(X, num(1))), 0,
-       "-2147483648"},
-      {"negated INT_MIN stays", num(-2147483648L), 1, "-2147483648"},
-      {"high bits ignored", div(num(4294967303L), num(2), Ceil), 0, "4"},
-      {"zero operands skipped", sum({X, real(0.0)}), 0, "x"},
-      {"sum of reals", sum({X, real(1.5), real(2.0)}), 0, "(+ x 3.5 )"},
-      {"a sum inside a ceiling is its own part", div(sum({X, num(2)}), num(3), Ceil), 0,
-       "\u2308/ (+ x 2 ) 3\u2309"},
-  });
+  expectAll(
+      Simplifier,
+      {
+          {"variable", X, 0, "x"},
+          {"negated variable", X, 1, "-x"},
+          {"double negation", neg(neg(X)), 0, "x"},
+          {"triple negation", neg(neg(neg(X))), 0, "-x"},
+          {"negated negation", neg(X), 1, "x"},
+          {"x - x", diff(X, X), 0, "0"},
+          {"(x + 3) - 3", diff(sum({X, num(3)}), num(3)), 0, "x"},
+          {"0 - 0", diff(num(0), num(0)), 0, "0"},
+          {"-(a - b)", diff(A, B), 1, "(- b a)"},
+          {"a - b", diff(A, B), 0, "(- a b)"},
+          {"x + y + -z", sum({X, Y, neg(Z)}), 0, "(+ x y -z )"},
+          {"-a + -b + -c", sum({neg(A), neg(B), neg(C)}), 0, "(- (- -b a) c)"},
+          {"x + y", sum({X, Y}), 0, "(+ x y )"},
+          {"x + y + 1", sum({X, Y, num(1)}), 0, "(+ x y 1 )"},
+          {"-(x + 1)", sum({X, num(1)}), 1, "(- -1 x)"},
+          {"int wrap", diff(sum({X, num(2147483647)}), diff(X, num(1))), 0,
+           "-2147483648"},
+          {"negated INT_MIN stays", num(-2147483648L), 1, "-2147483648"},
+          {"high bits ignored", div(num(4294967303L), num(2), Ceil), 0, "4"},
+          {"zero operands skipped", sum({X, real(0.0)}), 0, "x"},
+          {"sum of reals", sum({X, real(1.5), real(2.0)}), 0, "(+ x 3.5 )"},
+          {"a sum inside a ceiling is its own part",
+           div(sum({X, num(2)}), num(3), Ceil), 0, "\u2308/ (+ x 2 ) 3\u2309"},
+      });
 }
 
 TEST_F(TermSimplifierTest, TypesOfResults) {
@@ -143,16 +144,18 @@ TEST_F(TermSimplifierTest, TypesOfResults) {
 // Real constants next to a non-zero integer sum are kept (and make the sum
 // real) instead of being lost.
 TEST_F(TermSimplifierTest, FlattenKeepsRealConstantsBesideIntegers) {
-  expectAll(Simplifier, {
-      {"x + 1 + 1.5", sum({X, num(1), real(1.5)}), 0, "(+ x 1 1.5 )"},
-      {"2 + 0.5", sum({num(2), real(0.5)}), 0, "(+ 2 0.5 )"},
-      {"-(2 + 0.5)", sum({num(2), real(0.5)}), 1, "(+ -2 -0.5 )"},
-      {"cancelled reals", sum({num(3), real(1.5), real(-1.5)}), 0, "3"},
-      {"integers folding to zero", sum({X, num(3), real(1.5), num(-3)}), 0,
-       "(+ x 1.5 )"},
-      {"sum of differences", diff(sum({X, num(2)}), diff(real(0.5), Y)), 0,
-       "(+ x y 2 -0.5 )"},
-  });
+  expectAll(
+      Simplifier,
+      {
+          {"x + 1 + 1.5", sum({X, num(1), real(1.5)}), 0, "(+ x 1 1.5 )"},
+          {"2 + 0.5", sum({num(2), real(0.5)}), 0, "(+ 2 0.5 )"},
+          {"-(2 + 0.5)", sum({num(2), real(0.5)}), 1, "(+ -2 -0.5 )"},
+          {"cancelled reals", sum({num(3), real(1.5), real(-1.5)}), 0, "3"},
+          {"integers folding to zero", sum({X, num(3), real(1.5), num(-3)}), 0,
+           "(+ x 1.5 )"},
+          {"sum of differences", diff(sum({X, num(2)}), diff(real(0.5), Y)), 0,
+           "(+ x y 2 -0.5 )"},
+      });
   Term Mixed = Simplifier.apply(sum({X, num(1), real(1.5)}));
   EXPECT_EQ(Mixed->getType(), Types.getRealType());
 }
@@ -162,48 +165,51 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
                                 Floor = XBinaryOpExpr::FLOOR,
                                 None = XBinaryOpExpr::NONE;
   Term Quotient = XIntConstant::create(-2147483648L);
-  expectAll(Simplifier, {
-      {"7 / 2 ceil", div(num(7), num(2), Ceil), 0, "4"},
-      {"7 / 2 floor", div(num(7), num(2), Floor), 0, "3"},
-      {"7 / 2 none", div(num(7), num(2), None), 0, "3"},
-      {"-7 / 2 floor truncates", div(num(-7), num(2), Floor), 0, "-3"},
-      {"-7 / 2 ceil", div(num(-7), num(2), Ceil), 0, "-3"},
-      {"8 / 2 ceil", div(num(8), num(2), Ceil), 0, "4"},
-      {"7 / -2 ceil", div(num(7), num(-2), Ceil), 0, "-3"},
-      {"-7 / -2 ceil", div(num(-7), num(-2), Ceil), 0, "4"},
-      {"-(7 / 2) ceil", div(num(7), num(2), Ceil), 1, "-4"},
-      {"20 >> 2", shr(num(20), num(2)), 0, "5"},
-      {"2147483647 >> 30", shr(num(2147483647), num(30)), 0, "1"},
-      {"5.0 / 2.0 none", div(real(5.0), real(2.0), None), 0, "2.5"},
-      {"5.0 / 2.0 ceil", div(real(5.0), real(2.0), Ceil), 0, "3"},
-      {"5.0 / 2.0 floor", div(real(5.0), real(2.0), Floor), 0, "2"},
-      {"x >> 0", shr(X, num(0)), 0, "x"},
-      {"9 >> 0", shr(num(9), num(0)), 0, "9"},
-      {"x / 0", div(X, num(0), Ceil), 0, "x"},
-      {"9 / 0", div(num(9), num(0), Ceil), 0, "9"},
-      {"x / 2^32 is by zero", div(X, num(4294967296L), None), 0, "x"},
-      {"x / 0.0", div(X, real(-0.0), None), 0, "x"},
-      {"0 / x", div(num(0), X, Ceil), 0, "0"},
-      {"parts simplified", div(diff(sum({X, num(3)}), num(3)), sum({Y, num(0)}), None), 0,
-       "(/ x y)"},
-      {"rounding kept", div(X, num(2), Floor), 0, "\u230A/ x 2\u230B"},
-      // Operations that would trap or be undefined in 32 bits stay.
-      {"INT_MIN / -1", div(Quotient, num(-1), None), 0,
-       "(/ -2147483648 -1)"},
-      {"INT_MIN / -1 ceil", div(Quotient, num(-1), Ceil), 0,
-       "\u2308/ -2147483648 -1\u2309"},
-      {"shift by -1", shr(num(5), num(-1)), 0, "(>> 5 -1)"},
-      {"shift by 31", shr(num(5), num(31)), 0, "(>> 5 31)"},
-      {"shift by 32", shr(num(5), num(32)), 0, "(>> 5 32)"},
-      {"shift by 100", shr(num(5), num(100)), 0, "(>> 5 100)"},
-      {"real ceiling out of range", div(real(1e10), real(1.0), Ceil), 0,
-       "\u2308/ 1e+10 1\u2309"},
-      {"real floor out of range", div(real(-1e300), real(1e-300), Floor), 0,
-       "\u230A/ -1e+300 1e-300\u230B"},
-      {"real shift stays", shr(real(8.0), real(1.0)), 0, "(>> 8 1)"},
-      {"mixed kinds stay", div(num(8), real(2.0), None), 0, "(/ 8 2)"},
-      {"INT_MIN / 1", div(Quotient, num(1), Ceil), 0, "-2147483648"},
-  });
+  expectAll(
+      Simplifier,
+      {
+          {"7 / 2 ceil", div(num(7), num(2), Ceil), 0, "4"},
+          {"7 / 2 floor", div(num(7), num(2), Floor), 0, "3"},
+          {"7 / 2 none", div(num(7), num(2), None), 0, "3"},
+          {"-7 / 2 floor truncates", div(num(-7), num(2), Floor), 0, "-3"},
+          {"-7 / 2 ceil", div(num(-7), num(2), Ceil), 0, "-3"},
+          {"8 / 2 ceil", div(num(8), num(2), Ceil), 0, "4"},
+          {"7 / -2 ceil", div(num(7), num(-2), Ceil), 0, "-3"},
+          {"-7 / -2 ceil", div(num(-7), num(-2), Ceil), 0, "4"},
+          {"-(7 / 2) ceil", div(num(7), num(2), Ceil), 1, "-4"},
+          {"20 >> 2", shr(num(20), num(2)), 0, "5"},
+          {"2147483647 >> 30", shr(num(2147483647), num(30)), 0, "1"},
+          {"5.0 / 2.0 none", div(real(5.0), real(2.0), None), 0, "2.5"},
+          {"5.0 / 2.0 ceil", div(real(5.0), real(2.0), Ceil), 0, "3"},
+          {"5.0 / 2.0 floor", div(real(5.0), real(2.0), Floor), 0, "2"},
+          {"x >> 0", shr(X, num(0)), 0, "x"},
+          {"9 >> 0", shr(num(9), num(0)), 0, "9"},
+          {"x / 0", div(X, num(0), Ceil), 0, "x"},
+          {"9 / 0", div(num(9), num(0), Ceil), 0, "9"},
+          {"x / 2^32 is by zero", div(X, num(4294967296L), None), 0, "x"},
+          {"x / 0.0", div(X, real(-0.0), None), 0, "x"},
+          {"0 / x", div(num(0), X, Ceil), 0, "0"},
+          {"parts simplified",
+           div(diff(sum({X, num(3)}), num(3)), sum({Y, num(0)}), None), 0,
+           "(/ x y)"},
+          {"rounding kept", div(X, num(2), Floor), 0, "\u230A/ x 2\u230B"},
+          // Operations that would trap or be undefined in 32 bits stay.
+          {"INT_MIN / -1", div(Quotient, num(-1), None), 0,
+           "(/ -2147483648 -1)"},
+          {"INT_MIN / -1 ceil", div(Quotient, num(-1), Ceil), 0,
+           "\u2308/ -2147483648 -1\u2309"},
+          {"shift by -1", shr(num(5), num(-1)), 0, "(>> 5 -1)"},
+          {"shift by 31", shr(num(5), num(31)), 0, "(>> 5 31)"},
+          {"shift by 32", shr(num(5), num(32)), 0, "(>> 5 32)"},
+          {"shift by 100", shr(num(5), num(100)), 0, "(>> 5 100)"},
+          {"real ceiling out of range", div(real(1e10), real(1.0), Ceil), 0,
+           "\u2308/ 1e+10 1\u2309"},
+          {"real floor out of range", div(real(-1e300), real(1e-300), Floor), 0,
+           "\u230A/ -1e+300 1e-300\u230B"},
+          {"real shift stays", shr(real(8.0), real(1.0)), 0, "(>> 8 1)"},
+          {"mixed kinds stay", div(num(8), real(2.0), None), 0, "(/ 8 2)"},
+          {"INT_MIN / 1", div(Quotient, num(1), Ceil), 0, "-2147483648"},
+      });
   // The undefined division is kept whole, with its own type.
   Term Kept = Simplifier.apply(div(Quotient, num(-1), Ceil));
   auto const *D = llvm::dyn_cast<XBinaryOpExpr>(Kept.get());
@@ -225,47 +231,48 @@ TEST_F(TermSimplifierTest, DivisionByZeroWarning) {
 
 TEST_F(TermSimplifierTest, ProductsMaximaAndMinima) {
   Term Real = var("r", Types.getRealType());
-  expectAll(Simplifier, {
-      {"x * 0", prod({X, num(0)}), 0, "0"},
-      {"x * 0.0", prod({X, real(0.0)}), 0, "0"},
-      {"(-x) * (-y)", prod({neg(X), neg(Y)}), 0, "(\u00D7 x y )"},
-      {"(-x) * y", prod({neg(X), Y}), 0, "(\u00D7 y -x )"},
-      {"x * -1", prod({X, num(-1)}), 0, "-x"},
-      {"-(x * -1)", prod({X, num(-1)}), 1, "--x"},
-      {"x * y * -1", prod({X, Y, num(-1)}), 0, "(\u00D7 x -y )"},
-      {"(-x) * 3", prod({neg(X), num(3)}), 0, "(\u00D7 x -3 )"},
-      {"(-x) * 1.5", prod({neg(X), real(1.5)}), 0, "(\u00D7 x -1.5 )"},
-      {"x * 2 * -1.0", prod({X, num(2), real(-1.0)}), 0,
-       "(\u00D7 x -2 )"},
-      {"-(x * y)", prod({X, Y}), 1, "-(\u00D7 x y )"},
-      {"(-1) * (-1)", prod({neg(num(1)), num(-1)}), 0, "1"},
-      {"factors simplified", prod({diff(sum({X, num(2)}), num(2)), Y}), 0,
-       "(\u00D7 x y )"},
-      {"factors wrap to zero",
-       prod({diff(num(65536), num(0)), diff(num(65536), num(0)), X}), 0,
-       "0"},
-      {"max(3, x, 5)", aci(XACIExpr::MAX, {num(3), X, num(5)}), 0,
-       "(max x 5 )"},
-      {"-max(x, 3)", aci(XACIExpr::MAX, {X, num(3)}), 1, "(min -3 -x )"},
-      {"-min(x, 3)", aci(XACIExpr::MIN, {X, num(3)}), 1, "(max -3 -x )"},
-      {"max(x, -1.5)", aci(XACIExpr::MAX, {X, real(-1.5)}), 0,
-       "(max x -1.5 )"},
-      {"max(2, 7)", aci(XACIExpr::MAX, {num(2), num(7)}), 0, "7"},
-      {"min(2, 7, 2.5, 0.5)",
-       aci(XACIExpr::MIN, {num(2), num(7), real(2.5), real(0.5)}), 0,
-       "(min 2 0.5 )"},
-      {"max with nested max",
-       aci(XACIExpr::MAX, {X, aci(XACIExpr::MIN, {Y, Z})}), 0,
-       "(max x (min y z ) )"},
-      {"max splices a negated min",
-       aci(XACIExpr::MAX, {X, neg(aci(XACIExpr::MIN, {Y, Z}))}), 0,
-       "(max x -y -z )"},
-      {"max over simplified parts",
-       aci(XACIExpr::MAX, {diff(sum({X, num(1)}), num(1)), Real}), 0,
-       "(max x r )"},
-      {"max in a sum", sum({aci(XACIExpr::MAX, {X, num(1)}), num(2)}), 1,
-       "(+ -2 (min -1 -x ) )"},
-  });
+  expectAll(
+      Simplifier,
+      {
+          {"x * 0", prod({X, num(0)}), 0, "0"},
+          {"x * 0.0", prod({X, real(0.0)}), 0, "0"},
+          {"(-x) * (-y)", prod({neg(X), neg(Y)}), 0, "(\u00D7 x y )"},
+          {"(-x) * y", prod({neg(X), Y}), 0, "(\u00D7 y -x )"},
+          {"x * -1", prod({X, num(-1)}), 0, "-x"},
+          {"-(x * -1)", prod({X, num(-1)}), 1, "--x"},
+          {"x * y * -1", prod({X, Y, num(-1)}), 0, "(\u00D7 x -y )"},
+          {"(-x) * 3", prod({neg(X), num(3)}), 0, "(\u00D7 x -3 )"},
+          {"(-x) * 1.5", prod({neg(X), real(1.5)}), 0, "(\u00D7 x -1.5 )"},
+          {"x * 2 * -1.0", prod({X, num(2), real(-1.0)}), 0, "(\u00D7 x -2 )"},
+          {"-(x * y)", prod({X, Y}), 1, "-(\u00D7 x y )"},
+          {"(-1) * (-1)", prod({neg(num(1)), num(-1)}), 0, "1"},
+          {"factors simplified", prod({diff(sum({X, num(2)}), num(2)), Y}), 0,
+           "(\u00D7 x y )"},
+          {"factors wrap to zero",
+           prod({diff(num(65536), num(0)), diff(num(65536), num(0)), X}), 0,
+           "0"},
+          {"max(3, x, 5)", aci(XACIExpr::MAX, {num(3), X, num(5)}), 0,
+           "(max x 5 )"},
+          {"-max(x, 3)", aci(XACIExpr::MAX, {X, num(3)}), 1, "(min -3 -x )"},
+          {"-min(x, 3)", aci(XACIExpr::MIN, {X, num(3)}), 1, "(max -3 -x )"},
+          {"max(x, -1.5)", aci(XACIExpr::MAX, {X, real(-1.5)}), 0,
+           "(max x -1.5 )"},
+          {"max(2, 7)", aci(XACIExpr::MAX, {num(2), num(7)}), 0, "7"},
+          {"min(2, 7, 2.5, 0.5)",
+           aci(XACIExpr::MIN, {num(2), num(7), real(2.5), real(0.5)}), 0,
+           "(min 2 0.5 )"},
+          {"max with nested max",
+           aci(XACIExpr::MAX, {X, aci(XACIExpr::MIN, {Y, Z})}), 0,
+           "(max x (min y z ) )"},
+          {"max splices a negated min",
+           aci(XACIExpr::MAX, {X, neg(aci(XACIExpr::MIN, {Y, Z}))}), 0,
+           "(max x -y -z )"},
+          {"max over simplified parts",
+           aci(XACIExpr::MAX, {diff(sum({X, num(1)}), num(1)), Real}), 0,
+           "(max x r )"},
+          {"max in a sum", sum({aci(XACIExpr::MAX, {X, num(1)}), num(2)}), 1,
+           "(+ -2 (min -1 -x ) )"},
+      });
   // Factors that fold away leave the one of the first factor's type, which
   // is real only for the manager's real type (a constant's type is not).
   Term One = Simplifier.apply(prod({real(2.0), real(0.5)}));
@@ -278,32 +285,35 @@ TEST_F(TermSimplifierTest, OtherKinds) {
   XType const *Int = Types.getIntegerType();
   Term Cond = XCmpExpr::create(XCmpExpr::LT, num(1), num(2));
   Term Open = XCmpExpr::create(XCmpExpr::LT, XPlus, num(2));
-  expectAll(Simplifier, {
-      {"if (1 < 2)", XITEExpr::create(Int, Cond, sum({A, num(0)}), B), 0,
-       "a"},
-      {"if (2 < 1)", XITEExpr::create(Int, XCmpExpr::createLT(num(2), num(1)),
-                                      A, diff(sum({B, num(1)}), num(1))),
-       0, "b"},
-      {"if (3 /= 3)",
-       XITEExpr::create(Int, XCmpExpr::createNEQ(num(3), num(3)), A, B), 0,
-       "b"},
-      {"if (-1 >= -1) negated",
-       XITEExpr::create(Int, XCmpExpr::createGE(num(-1), num(-1)), A, B), 1,
-       "-a"},
-      {"open condition", XITEExpr::create(Int, Open, XPlus, B), 0,
-       "(if (< x 2) x b)"},
-      {"comparison is not decided", Cond, 0, "(< 1 2)"},
-      {"not", XNot::create(Int, Open), 0, "not (< x 2)"},
-      {"initial value", XInitialValue::create(XPlus), 0, "i_x"},
-      {"xor rebuilt", binary(XBinaryOpExpr::XOR, XPlus, num(3)), 0,
-       "(xor x 3)"},
-      {"remainder rebuilt unrounded",
-       binary(XBinaryOpExpr::REM, XPlus, num(3), XBinaryOpExpr::CEIL), 0,
-       "(% x 3)"},
-      {"and", XACIExpr::create(Types.getBooleanType(), XACIExpr::AND, Open,
-                               Cond),
-       0, "(and (< x 2) (< 1 2) )"},
-  });
+  expectAll(
+      Simplifier,
+      {
+          {"if (1 < 2)", XITEExpr::create(Int, Cond, sum({A, num(0)}), B), 0,
+           "a"},
+          {"if (2 < 1)",
+           XITEExpr::create(Int, XCmpExpr::createLT(num(2), num(1)), A,
+                            diff(sum({B, num(1)}), num(1))),
+           0, "b"},
+          {"if (3 /= 3)",
+           XITEExpr::create(Int, XCmpExpr::createNEQ(num(3), num(3)), A, B), 0,
+           "b"},
+          {"if (-1 >= -1) negated",
+           XITEExpr::create(Int, XCmpExpr::createGE(num(-1), num(-1)), A, B), 1,
+           "-a"},
+          {"open condition", XITEExpr::create(Int, Open, XPlus, B), 0,
+           "(if (< x 2) x b)"},
+          {"comparison is not decided", Cond, 0, "(< 1 2)"},
+          {"not", XNot::create(Int, Open), 0, "not (< x 2)"},
+          {"initial value", XInitialValue::create(XPlus), 0, "i_x"},
+          {"xor rebuilt", binary(XBinaryOpExpr::XOR, XPlus, num(3)), 0,
+           "(xor x 3)"},
+          {"remainder rebuilt unrounded",
+           binary(XBinaryOpExpr::REM, XPlus, num(3), XBinaryOpExpr::CEIL), 0,
+           "(% x 3)"},
+          {"and",
+           XACIExpr::create(Types.getBooleanType(), XACIExpr::AND, Open, Cond),
+           0, "(and (< x 2) (< 1 2) )"},
+      });
 
   // Casts: one to the operand's own type disappears, another stays.
   Term Same = Simplifier.apply(XCastExpr::create(Int, XPlus));
@@ -333,13 +343,13 @@ TEST_F(TermSimplifierTest, OtherKinds) {
   Types.addSubType(Tuple, Int);
   XTupleType const *Pair = Types.endGetTupleType();
   Term S = var("s", Pair);
-  Term Field = Simplifier.apply(XTupleAccess::create(
-      Int, XCastExpr::create(Pair, S), 1));
+  Term Field = Simplifier.apply(
+      XTupleAccess::create(Int, XCastExpr::create(Pair, S), 1));
   EXPECT_EQ(text(Field), "(select s 1)");
   XPointerType const *IntPtr = ptrTo(Int);
   Term P = var("p", IntPtr);
-  Term Gep = Simplifier.apply(XGetElementPtr::create(
-      IntPtr, P, XPlus, std::list<Term>{diff(Y, Y)}));
+  Term Gep = Simplifier.apply(
+      XGetElementPtr::create(IntPtr, P, XPlus, std::list<Term>{diff(Y, Y)}));
   auto const *G = llvm::cast<XGetElementPtr>(Gep.get());
   EXPECT_EQ(G->getBase(), P);
   EXPECT_EQ(G->getOffset(), X);
@@ -390,16 +400,17 @@ TEST_F(TermSimplifierTest, LoadedTermsResolveToMemoryObjects) {
 
   // Through the simplifier.
   XTermSimplifier S(State, Types);
-  expectAll(S, {
-      {"loaded g", LoadG, 0, "g"},
-      {"g - load g", diff(G, LoadG), 0, "0"},
-      {"load p + 1", sum({LoadP, num(1)}), 0, "(+ *p 1 )"},
-      {"max(load g, 3)", aci(XACIExpr::MAX, {LoadG, num(3)}), 0,
-       "(max g 3 )"},
-      {"load p - load p", diff(LoadP, XArrayAccessLoaded::create(Int, P, Root)),
-       0, "0"},
-      {"load through load", LoadPP, 1, "-**pp"},
-  });
+  expectAll(S,
+            {
+                {"loaded g", LoadG, 0, "g"},
+                {"g - load g", diff(G, LoadG), 0, "0"},
+                {"load p + 1", sum({LoadP, num(1)}), 0, "(+ *p 1 )"},
+                {"max(load g, 3)", aci(XACIExpr::MAX, {LoadG, num(3)}), 0,
+                 "(max g 3 )"},
+                {"load p - load p",
+                 diff(LoadP, XArrayAccessLoaded::create(Int, P, Root)), 0, "0"},
+                {"load through load", LoadPP, 1, "-**pp"},
+            });
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 //===- Z3InterfaceTest.cpp - Queries through the Z3 back end -------------===//
 
-#include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Interface.h"
+#include "library/solver/SMTSolverInterface.h"
 
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
@@ -81,19 +81,17 @@ std::vector<QueryCase> const queryCases = {
     {"ShiftRightOfSixteenByThreeIsTwo",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.eq(x, t.num(16)),
-               t.notOf(t.eq(
-                   t.binary(XBinaryOpExpr::SHR, x, t.num(3)),
-                   t.num(2)))};
+       return {
+           t.eq(x, t.num(16)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x, t.num(3)), t.num(2)))};
      },
      1},
     {"ShiftRightOfSixteenByThreeIsNotThree",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.eq(x, t.num(16)),
-               t.notOf(t.eq(
-                   t.binary(XBinaryOpExpr::SHR, x, t.num(3)),
-                   t.num(3)))};
+       return {
+           t.eq(x, t.num(16)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x, t.num(3)), t.num(3)))};
      },
      0},
     {"InconsistentConditionsImplyAnything",
@@ -109,8 +107,7 @@ std::vector<QueryCase> const queryCases = {
        Term x = t.var("a");
        Term y = t.var("b");
        Term max = XACIExpr::createMax(t.intType(), x, y);
-       return {t.eq(x, t.num(-3)), t.eq(y, t.num(-5)),
-               t.eq(max, t.sum(x, y))};
+       return {t.eq(x, t.num(-3)), t.eq(y, t.num(-5)), t.eq(max, t.sum(x, y))};
      },
      1},
     {"MaximumOfNegativesIsTheLarger",
@@ -128,10 +125,9 @@ std::vector<QueryCase> const queryCases = {
        Term y = t.var("b");
        Term z = t.var("c");
        std::vector<Term> ops = {x, y, z};
-       Term min = XACIExpr::create(t.intType(), XACIExpr::MIN, ops.begin(),
-                                   ops.end());
-       return {t.eq(x, t.num(4)), t.eq(y, t.num(-5)),
-               t.eq(z, t.num(-1)),
+       Term min =
+           XACIExpr::create(t.intType(), XACIExpr::MIN, ops.begin(), ops.end());
+       return {t.eq(x, t.num(4)), t.eq(y, t.num(-5)), t.eq(z, t.num(-1)),
                t.notOf(t.eq(min, t.num(-5)))};
      },
      1},
@@ -147,35 +143,31 @@ std::vector<QueryCase> const queryCases = {
     {"RemainderWithinLimitIsExact",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.eq(x, t.num(13)),
-               t.notOf(t.eq(
-                   t.binary(XBinaryOpExpr::REM, x, t.num(8)),
-                   t.num(5)))};
+       return {
+           t.eq(x, t.num(13)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::REM, x, t.num(8)), t.num(5)))};
      },
      1},
     {"RemainderAboveLimitIsUnknown",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.eq(x, t.num(13)),
-               t.notOf(t.eq(
-                   t.binary(XBinaryOpExpr::REM, x, t.num(9)),
-                   t.num(4)))};
+       return {
+           t.eq(x, t.num(13)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::REM, x, t.num(9)), t.num(4)))};
      },
      0},
     {"ShiftLeftByZeroIsIdentity",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.notOf(
-           t.eq(t.binary(XBinaryOpExpr::SHL, x, t.num(0)), x))};
+       return {t.notOf(t.eq(t.binary(XBinaryOpExpr::SHL, x, t.num(0)), x))};
      },
      1},
     {"ShiftRightBySixIsUnknown",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
-       return {t.eq(x, t.num(64)),
-               t.notOf(t.eq(
-                   t.binary(XBinaryOpExpr::SHR, x, t.num(6)),
-                   t.num(1)))};
+       return {
+           t.eq(x, t.num(64)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x, t.num(6)), t.num(1)))};
      },
      0},
     {"ShiftRightReadsTheWholeAmount",
@@ -183,10 +175,9 @@ std::vector<QueryCase> const queryCases = {
        // The low 32 bits of 2^32 + 3 are 3, but the amount is no small
        // shift: the result is unknown, not x / 8.
        Term x = t.var("x");
-       return {t.eq(x, t.num(16)),
-               t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x,
-                                     t.num((1L << 32) + 3)),
-                            t.num(2)))};
+       return {t.eq(x, t.num(16)), t.notOf(t.eq(t.binary(XBinaryOpExpr::SHR, x,
+                                                         t.num((1L << 32) + 3)),
+                                                t.num(2)))};
      },
      0},
     {"NonLinearProductIsUnknown",
@@ -201,8 +192,7 @@ std::vector<QueryCase> const queryCases = {
      [](Z3InterfaceTest &t) -> std::vector<Term> {
        Term x = t.var("x");
        return {t.eq(x, t.num(1)),
-               t.notOf(t.eq(
-                   t.prod({t.num(2), x, t.num(3)}), t.num(6)))};
+               t.notOf(t.eq(t.prod({t.num(2), x, t.num(3)}), t.num(6)))};
      },
      1},
     {"RealConstantsTruncateTowardZero",
@@ -212,8 +202,7 @@ std::vector<QueryCase> const queryCases = {
      1},
     {"IntegerConstantsKeepTheirLow32Bits",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
-       return {t.notOf(
-           t.eq(t.num((1L << 32) + 5), XIntConstant::create(5)))};
+       return {t.notOf(t.eq(t.num((1L << 32) + 5), XIntConstant::create(5)))};
      },
      1},
     {"DifferenceAndNegation",
@@ -221,9 +210,9 @@ std::vector<QueryCase> const queryCases = {
        // x - y = -(y - x)
        Term x = t.var("x");
        Term y = t.var("y");
-       return {t.notOf(t.eq(
-           t.binary(XBinaryOpExpr::DIFF, x, y),
-           XNegate::create(t.binary(XBinaryOpExpr::DIFF, y, x))))};
+       return {
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::DIFF, x, y),
+                        XNegate::create(t.binary(XBinaryOpExpr::DIFF, y, x))))};
      },
      1},
 };
@@ -238,11 +227,10 @@ TEST_P(QueryTable, Answers) {
   EXPECT_EQ(c.expected, query(c.build(*this))) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Z3, QueryTable, ::testing::ValuesIn(queryCases),
-    [](::testing::TestParamInfo<QueryCase> const &info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Z3, QueryTable, ::testing::ValuesIn(queryCases),
+                         [](::testing::TestParamInfo<QueryCase> const &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Z3InterfaceTest, IllSortedQueryIsUndecidedAndTheRunGoesOn) {
   Term x = var("x");
@@ -278,7 +266,8 @@ TEST_F(Z3InterfaceTest, UntranslatableKindBecomesACachedFreshConstant) {
   Term x = var("x");
   Term initial = XInitialValue::create(x);
   void *first = nullptr;
-  std::string out = test::captureOutput([&] { first = solver->visitXTerm(initial); });
+  std::string out =
+      test::captureOutput([&] { first = solver->visitXTerm(initial); });
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(std::string::npos, out.find("xterm: "));
   EXPECT_EQ(first, solver->visitXTerm(initial));
@@ -482,7 +471,9 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
   // The cancellation does not stick to later checks.
   getMirzelConfig()->debugSMTContext = false;
   Term x = vars.front();
-  test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+  test::captureOutput([&] {
+    EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))}));
+  });
 }
 
 TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
@@ -509,9 +500,13 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
   // No watchdog thread was involved.
   EXPECT_EQ(std::string::npos, out.find("going to kill"));
   // Quick checks still decide, and lifting the bound keeps them deciding.
-  test::captureOutput([&] { EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))})); });
+  test::captureOutput([&] {
+    EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))}));
+  });
   solver->setCheckTimeLimit(0);
-  test::captureOutput([&] { EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))})); });
+  test::captureOutput([&] {
+    EXPECT_EQ(0, query({gt(y, num(5)), lt(z, num(3))}));
+  });
 }
 
 TEST_F(Z3InterfaceTest, BackEndsOnTheSharedContextStayApart) {

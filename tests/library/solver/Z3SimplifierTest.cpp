@@ -160,8 +160,8 @@ TEST_F(Z3SimplifierTest, NegationsKeepTheSortOfTheirOperand) {
   XType const *realType = Types.getRealType();
   Term r = XVariable::create(realType, true, "r");
   // -r + r is zero only when the negation's zero is a real too.
-  Term cancelled = simplifyZ3(
-      XACExpr::createSum(realType, XNegate::create(r), r));
+  Term cancelled =
+      simplifyZ3(XACExpr::createSum(realType, XNegate::create(r), r));
   auto *zero = llvm::dyn_cast<XRealConstant>(cancelled.get());
   ASSERT_NE(zero, nullptr) << text(cancelled);
   EXPECT_EQ(zero->getValue(), 0.0);

@@ -42,34 +42,131 @@ TEST_F(AcExprTest, FoldsSplicesAndPads) {
     char const *expected;
   };
   std::vector<Case> cases = {
-      {"two variables", [&] { return sum({x, y}); }, "(+ x y )"},
-      {"constants cancel, one operand left", [&] { return sum({x, num(3), num(-3)}); }, "(+ x 0 )"},
-      {"constants only (sum)", [&] { return sum({num(3), num(4)}); }, "(+ 0 7 )"},
-      {"constants only (product)", [&] { return prod({num(2), num(3)}); }, "(\xC3\x97 1 6 )"},
-      {"constants only, negative folded value", [&] { return sum({num(-3), num(1)}); }, "(+ -2 0 )"},
+      {"two variables",
+       [&] {
+         return sum({x, y});
+       },
+       "(+ x y )"},
+      {"constants cancel, one operand left",
+       [&] {
+         return sum({x, num(3), num(-3)});
+       },
+       "(+ x 0 )"},
+      {"constants only (sum)",
+       [&] {
+         return sum({num(3), num(4)});
+       },
+       "(+ 0 7 )"},
+      {"constants only (product)",
+       [&] {
+         return prod({num(2), num(3)});
+       },
+       "(\xC3\x97 1 6 )"},
+      {"constants only, negative folded value",
+       [&] {
+         return sum({num(-3), num(1)});
+       },
+       "(+ -2 0 )"},
       {"empty sum", [&] { return sum({}); }, "(+ 0 0 )"},
       {"empty product", [&] { return prod({}); }, "(\xC3\x97 1 1 )"},
       {"single operand sum", [&] { return sum({x}); }, "(+ x 0 )"},
-      {"single constant product", [&] { return prod({num(1)}); }, "(\xC3\x97 1 1 )"},
-      {"zero does not absorb a product", [&] { return prod({x, num(0)}); }, "(\xC3\x97 x 0 )"},
-      {"neutral dropped with two operands", [&] { return sum({x, y, num(0)}); }, "(+ x y )"},
-      {"neutral dropped in a product", [&] { return prod({x, num(1), y}); }, "(\xC3\x97 x y )"},
-      {"equal operands kept", [&] { return sum({x, x}); }, "(+ x x )"},
-      {"inner sum spliced and folded", [&] { return sum({sum({x, num(2)}), num(3)}); }, "(+ x 5 )"},
-      {"inner product kept whole", [&] { return sum({prod({x, num(2)}), num(3)}); }, "(+ 3 (\xC3\x97 x 2 ) )"},
-      {"inner sum kept whole in a product", [&] { return prod({sum({x, num(1)}), y}); }, "(\xC3\x97 y (+ x 1 ) )"},
-      {"padding of the inner sum folded away", [&] { return sum({sum({x, num(0)}), y}); }, "(+ x y )"},
-      {"inner sums merged", [&] { return sum({sum({y, num(4)}), sum({x, num(-1)})}); }, "(+ x y 3 )"},
-      {"order by term order, not by arrival", [&] { return sum({num(1), y, x}); }, "(+ x y 1 )"},
-      {"sum overflow wraps", [&] { return sum({num(2147483647), num(1)}); }, "(+ -2147483648 0 )"},
-      {"sum underflow wraps", [&] { return sum({num(-2147483647L - 1), num(-1)}); }, "(+ 0 2147483647 )"},
-      {"only the low 32 bits count", [&] { return sum({num((1L << 32) + 5), x}); }, "(+ x 5 )"},
-      {"low 32 bits of a negative 64-bit value", [&] { return sum({num(-(1L << 32) - 1), x}); }, "(+ x -1 )"},
-      {"product overflow wraps to zero", [&] { return prod({num(65536), num(65536)}); }, "(\xC3\x97 0 1 )"},
-      {"INT_MIN times -1 wraps", [&] { return prod({num(-2147483647L - 1), num(-1)}); }, "(\xC3\x97 -2147483648 1 )"},
-      {"product wraps to a negative value", [&] { return prod({x, num(65536), num(32768)}); }, "(\xC3\x97 x -2147483648 )"},
-      {"real constants are not folded", [&] { return sum({real(1.5), num(2)}); }, "(+ 2 1.5 )"},
-      {"a real constant needs no zero", [&] { return sum({x, real(1.5)}); }, "(+ x 1.5 )"},
+      {"single constant product", [&] { return prod({num(1)}); },
+       "(\xC3\x97 1 1 )"},
+      {"zero does not absorb a product",
+       [&] {
+         return prod({x, num(0)});
+       },
+       "(\xC3\x97 x 0 )"},
+      {"neutral dropped with two operands",
+       [&] {
+         return sum({x, y, num(0)});
+       },
+       "(+ x y )"},
+      {"neutral dropped in a product",
+       [&] {
+         return prod({x, num(1), y});
+       },
+       "(\xC3\x97 x y )"},
+      {"equal operands kept",
+       [&] {
+         return sum({x, x});
+       },
+       "(+ x x )"},
+      {"inner sum spliced and folded",
+       [&] {
+         return sum({sum({x, num(2)}), num(3)});
+       },
+       "(+ x 5 )"},
+      {"inner product kept whole",
+       [&] {
+         return sum({prod({x, num(2)}), num(3)});
+       },
+       "(+ 3 (\xC3\x97 x 2 ) )"},
+      {"inner sum kept whole in a product",
+       [&] {
+         return prod({sum({x, num(1)}), y});
+       },
+       "(\xC3\x97 y (+ x 1 ) )"},
+      {"padding of the inner sum folded away",
+       [&] {
+         return sum({sum({x, num(0)}), y});
+       },
+       "(+ x y )"},
+      {"inner sums merged",
+       [&] {
+         return sum({sum({y, num(4)}), sum({x, num(-1)})});
+       },
+       "(+ x y 3 )"},
+      {"order by term order, not by arrival",
+       [&] {
+         return sum({num(1), y, x});
+       },
+       "(+ x y 1 )"},
+      {"sum overflow wraps",
+       [&] {
+         return sum({num(2147483647), num(1)});
+       },
+       "(+ -2147483648 0 )"},
+      {"sum underflow wraps",
+       [&] {
+         return sum({num(-2147483647L - 1), num(-1)});
+       },
+       "(+ 0 2147483647 )"},
+      {"only the low 32 bits count",
+       [&] {
+         return sum({num((1L << 32) + 5), x});
+       },
+       "(+ x 5 )"},
+      {"low 32 bits of a negative 64-bit value",
+       [&] {
+         return sum({num(-(1L << 32) - 1), x});
+       },
+       "(+ x -1 )"},
+      {"product overflow wraps to zero",
+       [&] {
+         return prod({num(65536), num(65536)});
+       },
+       "(\xC3\x97 0 1 )"},
+      {"INT_MIN times -1 wraps",
+       [&] {
+         return prod({num(-2147483647L - 1), num(-1)});
+       },
+       "(\xC3\x97 -2147483648 1 )"},
+      {"product wraps to a negative value",
+       [&] {
+         return prod({x, num(65536), num(32768)});
+       },
+       "(\xC3\x97 x -2147483648 )"},
+      {"real constants are not folded",
+       [&] {
+         return sum({real(1.5), num(2)});
+       },
+       "(+ 2 1.5 )"},
+      {"a real constant needs no zero",
+       [&] {
+         return sum({x, real(1.5)});
+       },
+       "(+ x 1.5 )"},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,11 +224,14 @@ TEST_F(AcExprTest, RangesOfDifferentContainers) {
   std::set<Term, XTerm::cmpXTerm> s = {y, num(2), x};
   std::vector<Handle<XVariable>> vars = {XVariable::create(intTy, true, "a"),
                                          XVariable::create(intTy, true, "b")};
-  EXPECT_EQ(text(Term(XACExpr::create(intTy, XACExpr::SUM, l.begin(), l.end()))),
-            "(+ x y 2 )");
-  EXPECT_EQ(text(Term(XACIExpr::create(intTy, XACIExpr::MIN, s.begin(), s.end()))),
-            "(min x y 2 )");
-  EXPECT_EQ(text(Term(XACExpr::create(intTy, XACExpr::PROD, vars.begin(), vars.end()))),
+  EXPECT_EQ(
+      text(Term(XACExpr::create(intTy, XACExpr::SUM, l.begin(), l.end()))),
+      "(+ x y 2 )");
+  EXPECT_EQ(
+      text(Term(XACIExpr::create(intTy, XACIExpr::MIN, s.begin(), s.end()))),
+      "(min x y 2 )");
+  EXPECT_EQ(text(Term(XACExpr::create(intTy, XACExpr::PROD, vars.begin(),
+                                      vars.end()))),
             "(\xC3\x97 a b )");
 }
 
@@ -148,16 +248,50 @@ TEST_F(AcExprTest, SetOperatorsSpliceAndDropDuplicates) {
     unsigned operands;
   };
   std::vector<Case> cases = {
-      {"duplicate dropped", [&] { return aci(XACIExpr::MAX, {a, a}); }, "(max a )", 1},
-      {"constants kept, not folded", [&] { return aci(XACIExpr::MAX, {num(5), num(3)}); }, "(max 3 5 )", 2},
-      {"equal constants are one", [&] { return aci(XACIExpr::MIN, {num(3), num(3)}); }, "(min 3 )", 1},
-      {"same operator spliced", [&] { return aci(XACIExpr::MAX, {aci(XACIExpr::MAX, {a, b}), c}); }, "(max a b c )", 3},
-      {"other operator kept whole", [&] { return aci(XACIExpr::MAX, {aci(XACIExpr::MIN, {a, b}), c}); }, "(max c (min a b ) )", 2},
-      {"spliced duplicates dropped", [&] { return aci(XACIExpr::AND, {aci(XACIExpr::OR, {a, b}), aci(XACIExpr::AND, {c, a}), a}); }, "(and a c (or a b ) )", 3},
-      {"structurally equal operands are one", [&] { return aci(XACIExpr::OR, {sum({a, num(1)}), sum({num(1), a})}); }, "(or (+ a 1 ) )", 1},
-      {"one operand stays", [&] { return aci(XACIExpr::MIN, {a}); }, "(min a )", 1},
+      {"duplicate dropped",
+       [&] {
+         return aci(XACIExpr::MAX, {a, a});
+       },
+       "(max a )", 1},
+      {"constants kept, not folded",
+       [&] {
+         return aci(XACIExpr::MAX, {num(5), num(3)});
+       },
+       "(max 3 5 )", 2},
+      {"equal constants are one",
+       [&] {
+         return aci(XACIExpr::MIN, {num(3), num(3)});
+       },
+       "(min 3 )", 1},
+      {"same operator spliced",
+       [&] {
+         return aci(XACIExpr::MAX, {aci(XACIExpr::MAX, {a, b}), c});
+       },
+       "(max a b c )", 3},
+      {"other operator kept whole",
+       [&] {
+         return aci(XACIExpr::MAX, {aci(XACIExpr::MIN, {a, b}), c});
+       },
+       "(max c (min a b ) )", 2},
+      {"spliced duplicates dropped",
+       [&] {
+         return aci(XACIExpr::AND,
+                    {aci(XACIExpr::OR, {a, b}), aci(XACIExpr::AND, {c, a}), a});
+       },
+       "(and a c (or a b ) )", 3},
+      {"structurally equal operands are one",
+       [&] {
+         return aci(XACIExpr::OR, {sum({a, num(1)}), sum({num(1), a})});
+       },
+       "(or (+ a 1 ) )", 1},
+      {"one operand stays", [&] { return aci(XACIExpr::MIN, {a}); }, "(min a )",
+       1},
       {"no operands", [&] { return aci(XACIExpr::AND, {}); }, "(and )", 0},
-      {"a sum is not spliced into a max", [&] { return aci(XACIExpr::MAX, {sum({a, b}), c}); }, "(max c (+ a b ) )", 2},
+      {"a sum is not spliced into a max",
+       [&] {
+         return aci(XACIExpr::MAX, {sum({a, b}), c});
+       },
+       "(max c (+ a b ) )", 2},
   };
   for (Case const &k : cases) {
     SCOPED_TRACE(k.what);
@@ -180,10 +314,12 @@ TEST_F(AcExprTest, OpCodeTexts) {
   struct {
     int op;
     char const *text;
-  } cases[] = {{0, "and"}, {1, "or"}, {2, "max"}, {3, "min"}, {4, ""}, {-1, ""}};
+  } cases[] = {{0, "and"}, {1, "or"}, {2, "max"},
+               {3, "min"}, {4, ""},   {-1, ""}};
   Term a = var("a");
   for (auto const &c : cases) {
-    auto t = XACIExpr::create(intTy, static_cast<XACIExpr::OpCodes>(c.op), a, a);
+    auto t =
+        XACIExpr::create(intTy, static_cast<XACIExpr::OpCodes>(c.op), a, a);
     EXPECT_EQ(t->getOpCodeAsString(), c.text) << c.op;
   }
 }
@@ -196,14 +332,16 @@ TEST_F(AcExprTest, DefinednessAndHashOverTheGivenOperands) {
   Term x = var("x"), u = var("u", nullptr, /*DefinedEverywhere=*/false);
   EXPECT_TRUE(sum({x, num(1)})->isDefinedEverywhere());
   EXPECT_FALSE(sum({x, u})->isDefinedEverywhere());
-  EXPECT_FALSE(aci(XACIExpr::MAX, {sum({u, num(1)}), x})->isDefinedEverywhere());
+  EXPECT_FALSE(
+      aci(XACIExpr::MAX, {sum({u, num(1)}), x})->isDefinedEverywhere());
   EXPECT_TRUE(sum({})->isDefinedEverywhere());
   EXPECT_TRUE(aci(XACIExpr::OR, {})->isDefinedEverywhere());
 
   // Kind plus operator plus the operands' hashes, wrapping at 32 bits; taken
   // over the given operands, before the constants are folded.
   Term big = num(0xFFFFFFF0L), three = num(3);
-  std::uint32_t expected = 9u + 1u + static_cast<std::uint32_t>(x->getHashValue()) +
+  std::uint32_t expected = 9u + 1u +
+                           static_cast<std::uint32_t>(x->getHashValue()) +
                            static_cast<std::uint32_t>(big->getHashValue()) +
                            static_cast<std::uint32_t>(three->getHashValue());
   EXPECT_EQ(prod({x, big, three})->getHashValue(), expected);
@@ -224,9 +362,12 @@ TEST_F(AcExprTest, CompareAndOrder) {
     int expected;
   };
   std::vector<Case> cases = {
-      {"grouping and order do not matter", sum({sum({x, y}), z}), sum({z, sum({y, x})}), 0},
-      {"folded constants compare by value", sum({x, num(1), num(2)}), sum({x, num(3)}), 0},
-      {"the type is not compared", Term(XACExpr::createSum(intTy, x, y)), Term(XACExpr::createSum(realTy, x, y)), 0},
+      {"grouping and order do not matter", sum({sum({x, y}), z}),
+       sum({z, sum({y, x})}), 0},
+      {"folded constants compare by value", sum({x, num(1), num(2)}),
+       sum({x, num(3)}), 0},
+      {"the type is not compared", Term(XACExpr::createSum(intTy, x, y)),
+       Term(XACExpr::createSum(realTy, x, y)), 0},
       {"sum before product", sum({x, y}), prod({x, y}), -1},
       {"fewer operands first", sum({x, y}), sum({x, y, num(5)}), -1},
       {"operand count before operand values", sum({z, z}), sum({x, y, z}), -1},
@@ -234,12 +375,17 @@ TEST_F(AcExprTest, CompareAndOrder) {
       {"negative constant first", sum({x, num(-1)}), sum({x, num(0)}), -1},
       {"older variable first", sum({x, y}), sum({x, z}), -1},
       {"operand kind decides", sum({x, y}), sum({x, num(0)}), -1},
-      {"nested operands compared", sum({x, prod({y, num(2)})}), sum({x, prod({y, num(3)})}), -1},
-      {"max before min", aci(XACIExpr::MAX, {x, y}), aci(XACIExpr::MIN, {x, y}), -1},
-      {"and before or", aci(XACIExpr::AND, {x, y}), aci(XACIExpr::OR, {x, y}), -1},
+      {"nested operands compared", sum({x, prod({y, num(2)})}),
+       sum({x, prod({y, num(3)})}), -1},
+      {"max before min", aci(XACIExpr::MAX, {x, y}), aci(XACIExpr::MIN, {x, y}),
+       -1},
+      {"and before or", aci(XACIExpr::AND, {x, y}), aci(XACIExpr::OR, {x, y}),
+       -1},
       {"empty set first", aci(XACIExpr::AND, {}), aci(XACIExpr::AND, {x}), -1},
-      {"set operands compared", aci(XACIExpr::MAX, {x, num(4)}), aci(XACIExpr::MAX, {x, num(7)}), -1},
-      {"set equality ignores duplicates", aci(XACIExpr::MAX, {x, y, x}), aci(XACIExpr::MAX, {y, x}), 0},
+      {"set operands compared", aci(XACIExpr::MAX, {x, num(4)}),
+       aci(XACIExpr::MAX, {x, num(7)}), -1},
+      {"set equality ignores duplicates", aci(XACIExpr::MAX, {x, y, x}),
+       aci(XACIExpr::MAX, {y, x}), 0},
       {"sums before maxima", sum({z, z}), aci(XACIExpr::MAX, {x}), -1},
       {"constants before sums", num(100), sum({x, y}), -1},
       {"variables before sums", z, sum({x, y}), -1},
@@ -264,9 +410,8 @@ TEST_F(AcExprTest, SetsOfTermsUseTheStructuralOrder) {
   std::vector<std::string> order;
   for (Term const &t : s)
     order.push_back(text(t));
-  std::vector<std::string> expected = {"(+ x y )", "(+ x 7 )",
-                                       "(\xC3\x97 x y )", "(max x y )",
-                                       "(min x y )"};
+  std::vector<std::string> expected = {
+      "(+ x y )", "(+ x 7 )", "(\xC3\x97 x y )", "(max x y )", "(min x y )"};
   EXPECT_EQ(order, expected);
 }
 
@@ -286,18 +431,27 @@ TEST_F(AcExprTest, RemoveAllConstants) {
   std::vector<Case> cases = {
       {"one operand left gives it", sum({x, num(5)}), "x", x},
       {"constants only give 0", sum({num(3), num(4)}), "0", Term()},
-      {"constant-only product gives 0 too", prod({num(2), num(3)}), "0", Term()},
+      {"constant-only product gives 0 too", prod({num(2), num(3)}), "0",
+       Term()},
       {"rebuilt product", prod({x, y, num(2)}), "(\xC3\x97 x y )", Term()},
       {"max of constants gives 0", aci(MAX, {num(3), num(5)}), "0", Term()},
-      {"boolean and real constants removed", aci(XACIExpr::AND, {Term(XBoolConstant::create(true)), x, real(2.5)}), "x", x},
+      {"boolean and real constants removed",
+       aci(XACIExpr::AND, {Term(XBoolConstant::create(true)), x, real(2.5)}),
+       "x", x},
       {"no constants: unchanged", sum({x, prod({y, z})}), nullptr, Term()},
-      {"set without constants: unchanged", aci(MAX, {x, sum({y, z})}), nullptr, Term()},
+      {"set without constants: unchanged", aci(MAX, {x, sum({y, z})}), nullptr,
+       Term()},
       {"empty set: unchanged", aci(XACIExpr::OR, {}), nullptr, Term()},
-      {"inner product collapses to its variable", sum({prod({x, num(2)}), y}), "(+ x y )", Term()},
-      {"inner max stripped", sum({x, aci(MAX, {y, num(3)}), z}), "(+ x y z )", Term()},
-      {"stripped operand collapses to its sum, spliced again", sum({x, aci(MAX, {sum({y, z}), num(0)})}), "(+ x y z )", Term()},
-      {"nested constants at depth", sum({x, aci(MAX, {sum({y, num(1)}), z})}), "(+ x (max y z ) )", Term()},
-      {"stripped set drops duplicates", aci(MAX, {x, sum({x, num(1)})}), "(max x )", Term()},
+      {"inner product collapses to its variable", sum({prod({x, num(2)}), y}),
+       "(+ x y )", Term()},
+      {"inner max stripped", sum({x, aci(MAX, {y, num(3)}), z}), "(+ x y z )",
+       Term()},
+      {"stripped operand collapses to its sum, spliced again",
+       sum({x, aci(MAX, {sum({y, z}), num(0)})}), "(+ x y z )", Term()},
+      {"nested constants at depth", sum({x, aci(MAX, {sum({y, num(1)}), z})}),
+       "(+ x (max y z ) )", Term()},
+      {"stripped set drops duplicates", aci(MAX, {x, sum({x, num(1)})}),
+       "(max x )", Term()},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,7 +480,8 @@ TEST_F(AcExprTest, RemoveAllConstantsKeepsTypeAndOperator) {
   EXPECT_EQ(e->getType(), realTy);
   EXPECT_EQ(e->getOpCode(), XACExpr::PROD);
 
-  Term m = Term(XACIExpr::create(realTy, XACIExpr::MIN, ops.begin(), ops.end()));
+  Term m =
+      Term(XACIExpr::create(realTy, XACIExpr::MIN, ops.begin(), ops.end()));
   Term rm = m->_removeAllConstants(m);
   auto const *mi = llvm::dyn_cast<XACIExpr>(rm.get());
   ASSERT_NE(mi, nullptr);
@@ -355,8 +510,11 @@ TEST_F(AcExprTest, TextsAtEachLevel) {
       {s, 1, "(+ n.addr -1 (\xC3\x97 n.addr ConstantNullPointer ) )"},
       {s, 2, "(+ n -1 (\xC3\x97 n 0 ) )"},
       {s, 5, "(+ n -1 (\xC3\x97 n 0 ) )"},
-      {m, 0, "(min " + nx + " (+ " + nx + " -1 (\xC3\x97 " + nx + " " + px + " ) ) )"},
-      {m, 1, "(min n.addr (+ n.addr -1 (\xC3\x97 n.addr ConstantNullPointer ) ) )"},
+      {m, 0,
+       "(min " + nx + " (+ " + nx + " -1 (\xC3\x97 " + nx + " " + px +
+           " ) ) )"},
+      {m, 1,
+       "(min n.addr (+ n.addr -1 (\xC3\x97 n.addr ConstantNullPointer ) ) )"},
       {m, 2, "(min n (+ n -1 (\xC3\x97 n 0 ) ) )"},
   };
   for (Case const &c : cases)

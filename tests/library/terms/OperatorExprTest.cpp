@@ -1,4 +1,5 @@
-// OperatorExprTest.cpp - Texts, order, constant removal and boolean casts of the operator terms.
+// OperatorExprTest.cpp - Texts, order, constant removal and boolean casts of
+// the operator terms.
 #include "library/terms/XACExpr.h"
 #include "library/terms/XConstants.h"
 #include "library/terms/XOperatorExprs.h"
@@ -59,8 +60,7 @@ TEST_F(OperatorExprTest, FlattenedTextsAtEveryLevel) {
     std::string level0, level1, level2;
   };
   std::vector<Case> cases = {
-      {"ceiling division",
-       bin(XBinaryOpExpr::DIV, x, y, XBinaryOpExpr::CEIL),
+      {"ceiling division", bin(XBinaryOpExpr::DIV, x, y, XBinaryOpExpr::CEIL),
        "\u2308/ " + X + " " + Y + "\u2309", "\u2308/ x y.addr\u2309",
        "\u2308/ x y\u2309"},
       {"floor division", bin(XBinaryOpExpr::DIV, x, y, XBinaryOpExpr::FLOOR),
@@ -88,13 +88,13 @@ TEST_F(OperatorExprTest, FlattenedTextsAtEveryLevel) {
        "(< x y.addr)", "(< x y)"},
       {"less or equal", cmp(XCmpExpr::LE, x, y), "(<= " + X + " " + Y + ")",
        "(<= x y.addr)", "(<= x y)"},
-      {"equal", cmp(XCmpExpr::EQ, b, x), "(= " + B + " " + X + ")",
-       "(= b x)", "(= b x)"},
+      {"equal", cmp(XCmpExpr::EQ, b, x), "(= " + B + " " + X + ")", "(= b x)",
+       "(= b x)"},
       {"not equal", cmp(XCmpExpr::NEQ, x, y), "(/= " + X + " " + Y + ")",
        "(/= x y.addr)", "(/= x y)"},
       {"cast to real", Term(XCastExpr::create(realTy, x)),
-       "(cast " + X + " from Integer to Real)",
-       "(cast x from Integer to Real)", "x"},
+       "(cast " + X + " from Integer to Real)", "(cast x from Integer to Real)",
+       "x"},
       {"cast from unsigned", Term(XCastExpr::create(intTy, u)),
        "(cast " + U + " from unknown to Integer)",
        "(cast u from unknown to Integer)", "u"},
@@ -108,13 +108,13 @@ TEST_F(OperatorExprTest, FlattenedTextsAtEveryLevel) {
       {"not", Term(XNot::create(boolTy, b)), "not " + B, "not b", "not b"},
       {"negation", Term(XNegate::create(y)), "-" + Y, "-y.addr", "-y"},
       {"negated constant", Term(XNegate::create(num(5))), "-5", "-5", "-5"},
-      {"double negation", Term(XNegate::create(XNegate::create(x))),
-       "--" + X, "--x", "--x"},
+      {"double negation", Term(XNegate::create(XNegate::create(x))), "--" + X,
+       "--x", "--x"},
       {"nested tree",
-       Term(XNot::create(boolTy, cmp(XCmpExpr::LE,
-                                     bin(XBinaryOpExpr::DIV, x, num(2),
-                                         XBinaryOpExpr::FLOOR),
-                                     Term(XNegate::create(y))))),
+       Term(XNot::create(
+           boolTy, cmp(XCmpExpr::LE,
+                       bin(XBinaryOpExpr::DIV, x, num(2), XBinaryOpExpr::FLOOR),
+                       Term(XNegate::create(y))))),
        "not (<= \u230A/ " + X + " 2\u230B -" + Y + ")",
        "not (<= \u230A/ x 2\u230B -y.addr)", "not (<= \u230A/ x 2\u230B -y)"},
   };
@@ -144,7 +144,8 @@ TEST_F(OperatorExprTest, OneLevelTextsNameTheOperands) {
             ite->getStrExpr(false, true));
   EXPECT_EQ("(cast " + D + "::integer from Integer to Real)",
             cast->getStrExpr(true, true));
-  EXPECT_EQ("not " + D, Term(XNot::create(boolTy, diff))->getStrExpr(false, true));
+  EXPECT_EQ("not " + D,
+            Term(XNot::create(boolTy, diff))->getStrExpr(false, true));
   EXPECT_EQ("-" + D, Term(XNegate::create(diff))->getStrExpr(false, true));
   EXPECT_EQ("(define x" + nr(diff) + " (- x y.addr))::integer",
             diff->toString(false, true));
@@ -245,8 +246,8 @@ TEST_F(OperatorExprTest, FlagsAndHashValues) {
       {"if-then-else", Term(XITEExpr::create(intTy, b, x, m1)), true,
        14u + b->getHashValue() + hx + hm},
       {"if-then-else, undefined condition",
-       Term(XITEExpr::create(intTy, cmp(XCmpExpr::EQ, undef, x), x, m1)),
-       false, 14u + (12u + 4u + hu + hx) + hx + hm},
+       Term(XITEExpr::create(intTy, cmp(XCmpExpr::EQ, undef, x), x, m1)), false,
+       14u + (12u + 4u + hu + hx) + hx + hm},
       {"if-then-else, undefined then",
        Term(XITEExpr::create(intTy, b, undef, x)), false,
        14u + b->getHashValue() + hu + hx},
@@ -390,17 +391,15 @@ TEST_F(OperatorExprTest, StructuralOrder) {
        cmp(XCmpExpr::EQ, x, num(3)), 0},
       {"cast compares the operand first", Term(XCastExpr::create(realTy, x)),
        Term(XCastExpr::create(intTy, y)), -1},
-      {"cast to integer before cast to real",
-       Term(XCastExpr::create(intTy, x)), Term(XCastExpr::create(realTy, x)),
-       -1},
+      {"cast to integer before cast to real", Term(XCastExpr::create(intTy, x)),
+       Term(XCastExpr::create(realTy, x)), -1},
       {"casts to equal types of other owners",
        Term(XCastExpr::create(intTy, x)),
        Term(XCastExpr::create(getUnmanagedIntegerType(), x)), 0},
       {"if-then-else condition first",
        Term(XITEExpr::create(intTy, cmp(XCmpExpr::GT, x, y), z, z)),
        Term(XITEExpr::create(intTy, cmp(XCmpExpr::GE, x, y), x, x)), -1},
-      {"if-then-else then before else",
-       Term(XITEExpr::create(intTy, b, x, z)),
+      {"if-then-else then before else", Term(XITEExpr::create(intTy, b, x, z)),
        Term(XITEExpr::create(intTy, b, y, x)), -1},
       {"if-then-else else last", Term(XITEExpr::create(intTy, b, x, z)),
        Term(XITEExpr::create(intTy, b, x, y)), 1},
@@ -450,8 +449,8 @@ TEST_F(OperatorExprTest, RemoveAllConstants) {
     std::string expected; // level-1 text of the result
   };
   std::vector<Case> cases = {
-      {"comparison with a direct constant", cmp(XCmpExpr::GT, x, num(0)),
-       true, "(> x 0)"},
+      {"comparison with a direct constant", cmp(XCmpExpr::GT, x, num(0)), true,
+       "(> x 0)"},
       {"comparison over a sum", cmp(XCmpExpr::GT, x1, y), false,
        "(> x y.addr)"},
       {"cast is not entered", Term(XCastExpr::create(realTy, x1)), true,
@@ -465,11 +464,10 @@ TEST_F(OperatorExprTest, RemoveAllConstants) {
       {"division without constants inside",
        bin(XBinaryOpExpr::DIV, x, num(2), XBinaryOpExpr::FLOOR), true,
        "\u230A/ x 2\u230B"},
-      {"right operand of a difference", bin(XBinaryOpExpr::DIFF, y, x1),
-       false, "(- y.addr x)"},
-      {"sum of constants becomes 0", bin(XBinaryOpExpr::XOR, x,
-                                         sum(num(3), num(4))),
-       false, "(xor x 0)"},
+      {"right operand of a difference", bin(XBinaryOpExpr::DIFF, y, x1), false,
+       "(- y.addr x)"},
+      {"sum of constants becomes 0",
+       bin(XBinaryOpExpr::XOR, x, sum(num(3), num(4))), false, "(xor x 0)"},
       {"not over a comparison over a sum",
        Term(XNot::create(boolTy, cmp(XCmpExpr::LE, x1, y))), false,
        "not (<= x y.addr)"},
@@ -509,7 +507,8 @@ TEST_F(OperatorExprTest, RemoveAllConstantsRebuildsWithTheSameOperator) {
   // The rebuilt comparison applies the boolean rule again: the sum of b and
   // 1 (an integer term) loses its constant and leaves the boolean b.
   Term lt = cmp(XCmpExpr::LT, y, sum(b, num(1)));
-  ASSERT_FALSE(llvm::isa<XCastExpr>(llvm::cast<XCmpExpr>(lt.get())->getRight().get()));
+  ASSERT_FALSE(
+      llvm::isa<XCastExpr>(llvm::cast<XCmpExpr>(lt.get())->getRight().get()));
   Term rl = lt->_removeAllConstants(lt);
   auto *rcmp = llvm::cast<XCmpExpr>(rl.get());
   EXPECT_EQ(y, rcmp->getLeft());

@@ -21,7 +21,9 @@ using namespace mirzel::library;
 
 namespace {
 
-std::string num(XTerm const &t) { return std::to_string(t.getCreationNumber()); }
+std::string num(XTerm const &t) {
+  return std::to_string(t.getCreationNumber());
+}
 
 /// A stand-in composite term of a given kind, ordered by a plain number.
 class FakeExpr : public XExpression {
@@ -33,7 +35,8 @@ public:
     int o = static_cast<FakeExpr const *>(other)->key;
     return key < o ? -1 : key > o;
   }
-  Handle<XTerm const> _removeAllConstants(Handle<XTerm const> self) const override {
+  Handle<XTerm const>
+  _removeAllConstants(Handle<XTerm const> self) const override {
     return self;
   }
   std::string getStrExpr(bool, bool) const override { return "(f)"; }
@@ -162,7 +165,7 @@ TEST(TermCoreTest, OrderAcrossAndWithinKinds) {
       {XRealConstant::create(nan), XRealConstant::create(-nan), 0},
       {v1, v1, 0},
       {v1, v2, -1}, // same name and type, still different terms
-      {v2, XIntConstant::create(0), -1},               // kind 0 before 6
+      {v2, XIntConstant::create(0), -1}, // kind 0 before 6
       {XIntConstant::create(9), XBoolConstant::create(false), -1}, // 6 < 7
       {XBoolConstant::create(true), XRealConstant::create(0), -1}, // 7 < 8
       {XIntConstant::create(100), FakeExpr::create(XTerm::XACExprId, 0), -1},
@@ -186,12 +189,16 @@ TEST(TermCoreTest, OrderedSetsKeepOnePerValue) {
   std::set<Handle<XTerm const>, XTerm::cmpXTerm> terms;
   double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<Handle<XTerm const>> inserted{
-      XRealConstant::create(nan),   XIntConstant::create(5),
-      XRealConstant::create(1.0),   XIntConstant::create(5),
-      XRealConstant::create(nan),   XRealConstant::create(-1.0),
+      XRealConstant::create(nan),
+      XIntConstant::create(5),
+      XRealConstant::create(1.0),
+      XIntConstant::create(5),
+      XRealConstant::create(nan),
+      XRealConstant::create(-1.0),
       XVariable::create(m.getIntegerType(), false, "i"),
       XVariable::create(m.getIntegerType(), false, "i"),
-      XBoolConstant::create(true),  XBoolConstant::create(true)};
+      XBoolConstant::create(true),
+      XBoolConstant::create(true)};
   terms.insert(inserted.begin(), inserted.end());
   std::vector<std::string> texts;
   for (auto const &t : terms)
@@ -208,13 +215,28 @@ TEST(TermCoreTest, OrderedSetsKeepOnePerValue) {
 }
 
 TEST(TermCoreTest, KindTexts) {
-  std::vector<std::string> expected{
-      "Variable",      "VariableLoaded",    "ArrayAccess",   "ArrayAccessLoaded",
-      "TupleAccess",   "TupleAccessLoaded", "IntConst",      "BoolConst",
-      "RealConst",     "AssocExpr",         "ACIExpr",       "BinaryOpExpr",
-      "CmpExpr",       "Cast",              "ITE",           "Not",
-      "GetElementPtr", "FunctionApp",       "ArrayAccessIndex", "DSAccessDS",
-      "InitialValue",  "Negate"};
+  std::vector<std::string> expected{"Variable",
+                                    "VariableLoaded",
+                                    "ArrayAccess",
+                                    "ArrayAccessLoaded",
+                                    "TupleAccess",
+                                    "TupleAccessLoaded",
+                                    "IntConst",
+                                    "BoolConst",
+                                    "RealConst",
+                                    "AssocExpr",
+                                    "ACIExpr",
+                                    "BinaryOpExpr",
+                                    "CmpExpr",
+                                    "Cast",
+                                    "ITE",
+                                    "Not",
+                                    "GetElementPtr",
+                                    "FunctionApp",
+                                    "ArrayAccessIndex",
+                                    "DSAccessDS",
+                                    "InitialValue",
+                                    "Negate"};
   ASSERT_EQ(expected.size(), XTerm::NumSubClassIds);
   for (unsigned k = 0; k < expected.size(); ++k)
     EXPECT_EQ(XTerm::getSubClassStringID(k), expected[k]);

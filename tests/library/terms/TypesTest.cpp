@@ -35,8 +35,8 @@ TEST(TypesTest, CompoundTypesAreUnique) {
             m.getPointerType(m.getArrayType(i), Handle<XMemoryManager>()));
 
   std::vector<XType const *> args{i, i};
-  auto *f = m.getFunctionType(args.begin(), args.end(), m.getBooleanType(),
-                              false);
+  auto *f =
+      m.getFunctionType(args.begin(), args.end(), m.getBooleanType(), false);
   std::list<XType const *> argList{i, i};
   EXPECT_EQ(f, m.getFunctionType(argList.begin(), argList.end(),
                                  m.getBooleanType(), false));
@@ -44,8 +44,8 @@ TEST(TypesTest, CompoundTypesAreUnique) {
 
   // varArg makes a distinct type, and the order between the two is
   // antisymmetric (the variadic one is smaller).
-  auto *v = m.getFunctionType(args.begin(), args.end(), m.getBooleanType(),
-                              true);
+  auto *v =
+      m.getFunctionType(args.begin(), args.end(), m.getBooleanType(), true);
   EXPECT_NE(f, v);
   EXPECT_EQ(v->compare(f), -1);
   EXPECT_EQ(f->compare(v), 1);
@@ -211,8 +211,7 @@ TEST(TypesTest, RepeatedInnerTupleResolvesWithinTheOuterConstruction) {
   m.addSubType(outer, second);
   XTupleType const *done = m.endGetTupleType();
   EXPECT_EQ(done, outer);
-  EXPECT_EQ(done->toString(),
-            "{{[-> {0}] [-> {1}] } {[-> {0}] [-> {1}] } }");
+  EXPECT_EQ(done->toString(), "{{[-> {0}] [-> {1}] } {[-> {0}] [-> {1}] } }");
 }
 
 TEST(TypesTest, IncompleteTypesSortLast) {
@@ -221,8 +220,8 @@ TEST(TypesTest, IncompleteTypesSortLast) {
   XTupleType *open2 = m.beginGetTupleType();
   XType::cmpXType less(std::set<XType const *>{open, open2});
   XType::cmpXType copy = less; // the copy owns its own set
-  XType const *ptr = m.getPointerType(m.getIntegerType(),
-                                      Handle<XMemoryManager>());
+  XType const *ptr =
+      m.getPointerType(m.getIntegerType(), Handle<XMemoryManager>());
   EXPECT_TRUE(copy(ptr, open));
   EXPECT_FALSE(copy(open, ptr));
   EXPECT_TRUE(copy(open, open2)); // created first

@@ -307,27 +307,48 @@ TEST(CheckerTest, AnswersTheConjunctionAndStopsAtTheFirstFalse) {
   } Rows[] = {
       {"constant", W.num(5), {}, true, {}, "undefined: IntConst\n"},
       {"x + 5, x false", W.sum(W.x, W.num(5)), {W.x}, false, {"x"}, ""},
-      {"x + 5", W.sum(W.x, W.num(5)), {}, true, {"x"},
-       "undefined: IntConst\n"},
+      {"x + 5", W.sum(W.x, W.num(5)), {}, true, {"x"}, "undefined: IntConst\n"},
       {"f(a, b), a false", W.app(W.a, W.b), {W.a}, false, {"f", "a"}, ""},
       {"f(a, b), f false", W.app(W.a, W.b), {W.f}, false, {"f"}, ""},
       {"f(a, b)", W.app(W.a, W.b), {}, true, {"f", "a", "b"}, ""},
       {"max(x, y, z), y false",
        XACIExpr::createMax(W.Int, XACIExpr::createMax(W.Int, W.x, W.y), W.z),
-       {W.y}, false, {"x", "y"}, ""},
-      {"if c x y, x false", XITEExpr::create(W.Int, W.c, W.x, W.y), {W.x},
-       false, {"c", "x"}, ""},
-      {"x / y", XBinaryOpExpr::createDiff(W.Int, W.x, W.y), {W.y}, false,
-       {"x", "y"}, ""},
+       {W.y},
+       false,
+       {"x", "y"},
+       ""},
+      {"if c x y, x false",
+       XITEExpr::create(W.Int, W.c, W.x, W.y),
+       {W.x},
+       false,
+       {"c", "x"},
+       ""},
+      {"x / y",
+       XBinaryOpExpr::createDiff(W.Int, W.x, W.y),
+       {W.y},
+       false,
+       {"x", "y"},
+       ""},
       {"loaded variable: address, then the loaded value",
-       XVariableLoaded::create(W.Int, W.pv, W.S0), {}, true, {"pv", "v"}, ""},
-      {"getelementptr over null", W.gep(Term(), W.x, {W.y}), {}, true,
-       {"x", "y"}, ""},
+       XVariableLoaded::create(W.Int, W.pv, W.S0),
+       {},
+       true,
+       {"pv", "v"},
+       ""},
+      {"getelementptr over null",
+       W.gep(Term(), W.x, {W.y}),
+       {},
+       true,
+       {"x", "y"},
+       ""},
       {"index of a[i]", Index, {W.i}, false, {"a", "i"}, ""},
       {"initial value", XInitialValue::create(W.x), {W.x}, false, {"x"}, ""},
       {"cast, not, negation",
        XNot::create(W.Bool, XCastExpr::create(W.Bool, XNegate::create(W.x))),
-       {}, true, {"x"}, ""},
+       {},
+       true,
+       {"x"},
+       ""},
   };
   for (Row const &R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -359,26 +380,34 @@ TEST(WalkerTest, VisitsEveryChildAndReportsUnhandledKinds) {
     std::vector<std::string> Seen;
     char const *Output;
   } Rows[] = {
-      {"x + y + 3", W.sum(W.sum(W.x, W.y), W.num(3)), {"x", "y"},
+      {"x + y + 3",
+       W.sum(W.sum(W.x, W.y), W.num(3)),
+       {"x", "y"},
        "undefined: IntConst\n"},
-      {"initial values are not entered", XInitialValue::create(W.x), {},
+      {"initial values are not entered",
+       XInitialValue::create(W.x),
+       {},
        "undefined: InitialValue\n"},
       {"loaded Deref(p)[0]: p, then Deref and p and the index 0",
-       XArrayAccessLoaded::create(W.Int, W.p, W.S0), {"p", "Deref", "p"},
+       XArrayAccessLoaded::create(W.Int, W.p, W.S0),
+       {"p", "Deref", "p"},
        "undefined: IntConst\n"},
       {"tuple access", XTupleAccess::create(W.Int, W.s, 2), {"s"}, ""},
       {"loaded tuple access",
-       XTupleAccessLoaded::create(W.Int, W.pt, W.S0), {"pt", "s"}, ""},
-      {"getelementptr", W.gep(W.p, W.x, {W.y, W.z}), {"p", "x", "y", "z"},
+       XTupleAccessLoaded::create(W.Int, W.pt, W.S0),
+       {"pt", "s"},
        ""},
+      {"getelementptr", W.gep(W.p, W.x, {W.y, W.z}), {"p", "x", "y", "z"}, ""},
       {"getelementptr over null", W.gep(Term(), W.x, {}), {"x"}, ""},
-      {"basis of s.0", XDSAccessDS::create(
-                           Handle<XDataStructureAccess const>(W.sField0)),
-       {"s"}, ""},
+      {"basis of s.0",
+       XDSAccessDS::create(Handle<XDataStructureAccess const>(W.sField0)),
+       {"s"},
+       ""},
       {"if, comparison, true",
        XITEExpr::create(W.Int, XCmpExpr::createLT(W.x, W.y), W.z,
                         XBoolConstant::create(true)),
-       {"x", "y", "z"}, "undefined: BoolConst\n"},
+       {"x", "y", "z"},
+       "undefined: BoolConst\n"},
   };
   for (Row const &R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -429,8 +458,8 @@ TEST(RewriterTest, FailuresAndRebuilds) {
   Term Ceil = XBinaryOpExpr::create(W.Int, XBinaryOpExpr::DIV, W.x, W.y,
                                     XBinaryOpExpr::CEIL);
   Term Ai = W.arr(W.a, W.i);
-  Handle<XMemoryState> S1 = XMemoryState::create(
-      W.S0, Handle<XMemoryObject const>(W.v), W.num(1));
+  Handle<XMemoryState> S1 =
+      XMemoryState::create(W.S0, Handle<XMemoryObject const>(W.v), W.num(1));
   Term Call = W.app(W.a, W.b, S1);
   struct Row {
     char const *Name;
@@ -440,11 +469,17 @@ TEST(RewriterTest, FailuresAndRebuilds) {
     Term Expected; // empty: the rewrite fails
   } Rows[] = {
       {"x + y, y fails", W.sum(W.x, W.y), {W.y}, {}, W.x},
-      {"max(x, y, z), y fails", Max3, {W.y}, {},
+      {"max(x, y, z), y fails",
+       Max3,
+       {W.y},
+       {},
        XACIExpr::createMax(W.Int, W.x, W.z)},
       {"x + y, both fail", W.sum(W.x, W.y), {W.x, W.y}, {}, Term()},
-      {"x + y + 2, y to 3", W.sum(W.sum(W.x, W.y), W.num(2)), {},
-       {{W.y, W.num(3)}}, W.sum(W.x, W.num(5))},
+      {"x + y + 2, y to 3",
+       W.sum(W.sum(W.x, W.y), W.num(2)),
+       {},
+       {{W.y, W.num(3)}},
+       W.sum(W.x, W.num(5))},
       {"x / y, y fails", Ceil, {W.y}, {}, W.x},
       {"x / y, x fails", Ceil, {W.x}, {}, W.y},
       {"x / y, both fail", Ceil, {W.x, W.y}, {}, Term()},
@@ -454,35 +489,62 @@ TEST(RewriterTest, FailuresAndRebuilds) {
       {"f(a, b), f fails", W.app(W.a, W.b), {W.f}, {}, Term()},
       {"-y, y fails", XNegate::create(W.y), {W.y}, {}, Term()},
       {"i_y, y fails", XInitialValue::create(W.y), {W.y}, {}, Term()},
-      {"if c x y, y fails", XITEExpr::create(W.Int, W.c, W.x, W.y), {W.y}, {},
+      {"if c x y, y fails",
+       XITEExpr::create(W.Int, W.c, W.x, W.y),
+       {W.y},
+       {},
        Term()},
       {"gep p x [y], y fails", W.gep(W.p, W.x, {W.y}), {W.y}, {}, Term()},
-      {"x < y, y to z", XCmpExpr::createLT(W.x, W.y), {}, {{W.y, W.z}},
+      {"x < y, y to z",
+       XCmpExpr::createLT(W.x, W.y),
+       {},
+       {{W.y, W.z}},
        XCmpExpr::createLT(W.x, W.z)},
-      {"s.1, s to s2", XTupleAccess::create(W.Int, W.s, 1), {},
-       {{W.s, W.s2}}, XTupleAccess::create(W.Int, W.s2, 1)},
-      {"gep p x [y], y to z", W.gep(W.p, W.x, {W.y}), {}, {{W.y, W.z}},
+      {"s.1, s to s2",
+       XTupleAccess::create(W.Int, W.s, 1),
+       {},
+       {{W.s, W.s2}},
+       XTupleAccess::create(W.Int, W.s2, 1)},
+      {"gep p x [y], y to z",
+       W.gep(W.p, W.x, {W.y}),
+       {},
+       {{W.y, W.z}},
        W.gep(W.p, W.x, {W.z})},
-      {"gep null x, x to y", W.gep(Term(), W.x, {}), {}, {{W.x, W.y}},
+      {"gep null x, x to y",
+       W.gep(Term(), W.x, {}),
+       {},
+       {{W.x, W.y}},
        W.gep(Term(), W.y, {})},
-      {"if c x y, c to true", XITEExpr::create(W.Int, W.c, W.x, W.y), {},
+      {"if c x y, c to true",
+       XITEExpr::create(W.Int, W.c, W.x, W.y),
+       {},
        {{W.c, XBoolConstant::create(true)}},
        XITEExpr::create(W.Int, XBoolConstant::create(true), W.x, W.y)},
-      {"index of a[i], i to j", XArrayAccessIndex::create(W.access(Ai)), {},
-       {{W.i, W.j}}, XArrayAccessIndex::create(W.access(W.arr(W.a, W.j)))},
+      {"index of a[i], i to j",
+       XArrayAccessIndex::create(W.access(Ai)),
+       {},
+       {{W.i, W.j}},
+       XArrayAccessIndex::create(W.access(W.arr(W.a, W.j)))},
       {"index of a[i], a[i] to a variable",
-       XArrayAccessIndex::create(W.access(Ai)), {}, {{Ai, W.x}}, Term()},
+       XArrayAccessIndex::create(W.access(Ai)),
+       {},
+       {{Ai, W.x}},
+       Term()},
       {"basis of a[i], a[i] to a variable",
-       XDSAccessDS::create(Handle<XDataStructureAccess const>(Ai)), {},
-       {{Ai, W.x}}, Term()},
+       XDSAccessDS::create(Handle<XDataStructureAccess const>(Ai)),
+       {},
+       {{Ai, W.x}},
+       Term()},
       {"basis of a[i], i to j",
-       XDSAccessDS::create(Handle<XDataStructureAccess const>(Ai)), {},
+       XDSAccessDS::create(Handle<XDataStructureAccess const>(Ai)),
+       {},
        {{W.i, W.j}},
        XDSAccessDS::create(
            Handle<XDataStructureAccess const>(W.arr(W.a, W.j)))},
       {"not of a cast of -x, x to y",
        XNot::create(W.Bool, XCastExpr::create(W.Bool, XNegate::create(W.x))),
-       {}, {{W.x, W.y}},
+       {},
+       {{W.x, W.y}},
        XNot::create(W.Bool, XCastExpr::create(W.Bool, XNegate::create(W.y)))},
       {"call, a to x", Call, {}, {{W.a, W.x}}, W.app(W.x, W.b)},
   };
@@ -588,7 +650,8 @@ public:
 TEST(RewriterTest, PlainRewriterOnLoadedTerms) {
   World W;
   ConstantsOnlyRewriter C;
-  EXPECT_TRUE(C.visitXTerm(XVariableLoaded::create(W.Int, W.pv, W.S0)).isNull());
+  EXPECT_TRUE(
+      C.visitXTerm(XVariableLoaded::create(W.Int, W.pv, W.S0)).isNull());
 
   // A loaded access is rewritten through the base and index of its memory
   // object; a change gives a plain array access.
@@ -605,8 +668,8 @@ TEST(RewriterTest, PlainRewriterOnLoadedTerms) {
 TEST(MemoryRewriterTest, LoadedTermsAreReadAgainInTheVisitorsState) {
   World W;
   Term Five = W.num(5);
-  Handle<XMemoryState> S1 = XMemoryState::create(
-      W.S0, Handle<XMemoryObject const>(W.v), Five);
+  Handle<XMemoryState> S1 =
+      XMemoryState::create(W.S0, Handle<XMemoryObject const>(W.v), Five);
   Term InRoot = XVariableLoaded::create(W.Int, W.pv, W.S0);
   Term InS1 = XVariableLoaded::create(W.Int, W.pv, S1);
 
@@ -619,24 +682,62 @@ TEST(MemoryRewriterTest, LoadedTermsAreReadAgainInTheVisitorsState) {
     XTerm::SubClassId Kind;   // else the kind of the new load
     XTerm const *LoadedValue; // and the object it reads (null: not checked)
   } Rows[] = {
-      {"nothing stored, same state", InRoot, W.S0, {}, true,
-       XTerm::XVariableLoadedId, nullptr},
-      {"read again in a younger state", InRoot, S1, {}, false,
-       XTerm::XVariableLoadedId, Five.get()},
-      {"stored value, same state: a new equal load", InS1, S1, {}, false,
-       XTerm::XVariableLoadedId, Five.get()},
-      {"back in the root state", InS1, W.S0, {}, false,
-       XTerm::XVariableLoadedId, W.v.get()},
-      {"new address denotes an array element", InRoot, W.S0, {{W.pv, W.p}},
-       false, XTerm::XArrayAccessLoadedId, nullptr},
-      {"new address denotes a field", InRoot, W.S0, {{W.pv, W.pt}}, false,
-       XTerm::XTupleAccessLoadedId, W.sField0.get()},
+      {"nothing stored, same state",
+       InRoot,
+       W.S0,
+       {},
+       true,
+       XTerm::XVariableLoadedId,
+       nullptr},
+      {"read again in a younger state",
+       InRoot,
+       S1,
+       {},
+       false,
+       XTerm::XVariableLoadedId,
+       Five.get()},
+      {"stored value, same state: a new equal load",
+       InS1,
+       S1,
+       {},
+       false,
+       XTerm::XVariableLoadedId,
+       Five.get()},
+      {"back in the root state",
+       InS1,
+       W.S0,
+       {},
+       false,
+       XTerm::XVariableLoadedId,
+       W.v.get()},
+      {"new address denotes an array element",
+       InRoot,
+       W.S0,
+       {{W.pv, W.p}},
+       false,
+       XTerm::XArrayAccessLoadedId,
+       nullptr},
+      {"new address denotes a field",
+       InRoot,
+       W.S0,
+       {{W.pv, W.pt}},
+       false,
+       XTerm::XTupleAccessLoadedId,
+       W.sField0.get()},
       {"a loaded field read in its own state",
-       XTupleAccessLoaded::create(W.Int, W.pt, W.S0), W.S0, {}, true,
-       XTerm::XTupleAccessLoadedId, nullptr},
+       XTupleAccessLoaded::create(W.Int, W.pt, W.S0),
+       W.S0,
+       {},
+       true,
+       XTerm::XTupleAccessLoadedId,
+       nullptr},
       {"a loaded element of a plain pointer is made again",
-       XArrayAccessLoaded::create(W.Int, W.p, W.S0), W.S0, {}, false,
-       XTerm::XArrayAccessLoadedId, nullptr},
+       XArrayAccessLoaded::create(W.Int, W.p, W.S0),
+       W.S0,
+       {},
+       false,
+       XTerm::XArrayAccessLoadedId,
+       nullptr},
   };
   for (Row const &R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -672,8 +773,8 @@ TEST(MemoryRewriterTest, LoadedTermsAreReadAgainInTheVisitorsState) {
 
 TEST(MemoryRewriterTest, RebuiltCallsAreBoundToTheVisitorsState) {
   World W;
-  Handle<XMemoryState> S1 = XMemoryState::create(
-      W.S0, Handle<XMemoryObject const>(W.v), W.num(1));
+  Handle<XMemoryState> S1 =
+      XMemoryState::create(W.S0, Handle<XMemoryObject const>(W.v), W.num(1));
   Term Call = W.app(W.a, W.b, W.S0);
   TestMemoryRewriter V(S1);
   EXPECT_EQ(Call.get(), V.visitXTerm(Call).get());
