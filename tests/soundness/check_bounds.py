@@ -77,9 +77,7 @@ TABLE = [
 # step_back: a part that runs once per round takes over the bound term of
 # the round's own transition, and the location's bound counts that term
 # once for both.
-# refill_unknown: a value made inside the loop that no transition resets or
-# increases (the result of a call) is bounded by 0.
-KNOWN_UNSOUND = {"step_back", "refill_unknown"}
+KNOWN_UNSOUND = {"step_back"}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
