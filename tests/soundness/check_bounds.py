@@ -74,10 +74,7 @@ TABLE = [
 # Functions whose printed bound runs are known to exceed (an open fault of
 # the bound method). Their excesses are reported, not failed; once one stays
 # within its bound, the test fails until it is taken out.
-# step_back: a part that runs once per round takes over the bound term of
-# the round's own transition, and the location's bound counts that term
-# once for both.
-KNOWN_UNSOUND = {"step_back"}
+KNOWN_UNSOUND = set()
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
