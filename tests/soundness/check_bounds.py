@@ -96,19 +96,10 @@ TABLE = [
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
 ]
 
-# Functions per method whose printed bound runs are known to exceed (an open
-# fault of that method). Their excesses are reported, not failed; once one
-# stays within its bound, the test fails until it is taken out.
-# step_back: a part that runs once per round takes over the bound term of
-# the round's own transition, and the location's bound counts that term
-# once for both.
-# refill_unknown: a value made inside the loop that no transition resets or
-# increases (the result of a call) is bounded by 0.
-KNOWN_UNSOUND = {
-    "default": {"step_back", "refill_unknown"},
-    "dataflow": {"sweeps", "phases", "step_back", "refill_unknown"},
-    "update-chain": {"sweeps", "phases", "step_back"},
-}
+# Functions whose printed bound runs are known to exceed (an open fault of
+# the bound method). Their excesses are reported, not failed; once one stays
+# within its bound, the test fails until it is taken out.
+KNOWN_UNSOUND = set()
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>

@@ -158,9 +158,18 @@ void TheBound3::Preprocessor::visit(
     if (Found != owner->relationTransitions->end())
       for (Transition const &T : Found->second) {
         bounded[Sys].insert(T);
-        owner->transitionBounds[T] = enclosingBoundTerm
-                                         ? enclosingBoundTerm
-                                         : Term(XIntConstant::create(1));
+        // Under a loop's level the part runs about as often as that level's
+        // own transitions, but every sum counts a bound term once: sharing
+        // the level's term would count the part for nothing, so it stays
+        // without one. The entry counter's level bounds no loop step: the
+        // part runs at most once per entry, as its term says.
+        Term Bound = XIntConstant::create(1);
+        if (enclosingBoundTerm)
+          Bound = bound3::HasVariableNameChecker(".artX").visitXTerm(
+                      enclosingBoundTerm)
+                      ? Term()
+                      : enclosingBoundTerm;
+        owner->transitionBounds[T] = Bound;
       }
   }
   if (Sys->failed)

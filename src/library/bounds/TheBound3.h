@@ -310,8 +310,9 @@ private:
   Handle<SMTContext> const &assumptionContext(Term const &Norm);
   Handle<SMTContext> const &
   guardContext(Handle<XConditionSet const> const &Guard);
-  /// For a term without resets: returns when nothing outside its level may
-  /// grow it (it contributes 0), fails otherwise. Report writes what was
+  /// For a term without resets: returns when it is known on entry and
+  /// nothing outside its level may grow it (it contributes 0), fails
+  /// otherwise. Report writes what was
   /// found to standard output first.
   void boundUnresetTerm(Term const &T, Term const &Increments, bool Report);
   /// Files V of group A under Key in Target, with the largest of the

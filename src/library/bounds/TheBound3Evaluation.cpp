@@ -100,7 +100,13 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     Growing.swap(Outside);
   }
   if (Growing.empty()) {
-    if (HasLocalVariableChecker().check(T))
+    // Only a value known on entry keeps still without resets; a value made
+    // inside the nest (a call's result, a fresh local) may be anything. The
+    // entry counter is no value of the program.
+    bool KnownOnEntry = (termChecker && termChecker->check(T)) ||
+                        (termChecker2 && termChecker2->check(T)) ||
+                        !HasVariableNameChecker(".artX").visitXTerm(T);
+    if (HasLocalVariableChecker().check(T) || !KnownOnEntry)
       throw new Failure(Failure::UnboundLocalVariable);
     return;
   }

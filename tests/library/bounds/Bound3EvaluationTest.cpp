@@ -61,8 +61,9 @@ TEST_F(Bound3EvaluationTest, APotentialAddsUpResetsAndIncrements) {
        {{Key, n, num(0)}},
        {{Key, num(2)}},
        "(+ 2 (max 0 (+ n 3 ) ) )"},
-      // No reset: the increments alone, and nothing from outside grows x.
-      {"increments only", false, {}, {{Key, a}, {Key, b}}, "(max a b 0 )"},
+      // No reset: x is made in the loop, and the increments alone would
+      // leave out the value it starts from.
+      {"increments only", false, {}, {{Key, a}, {Key, b}}, ""},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -70,6 +71,10 @@ TEST_F(Bound3EvaluationTest, APotentialAddsUpResetsAndIncrements) {
     auto B = bare();
     B->constantParts[x] = num(3);
     classified(*B, x, C.Resets, C.Increments);
+    if (C.Potential.empty()) {
+      EXPECT_EQ(7, failureOf([&] { B->PotentialBound(x, nullptr); }));
+      continue;
+    }
     Term P = B->PotentialBound(x, nullptr);
     EXPECT_EQ(C.Potential, simplified(P));
     // Kept: asked again, the same object.
@@ -150,11 +155,15 @@ TEST_F(Bound3EvaluationTest, ATermWithoutResets) {
     std::string Potential;
     int Code;
   } Cases[] = {
-      {"nothing grows it", x, false, false, "0", -1},
+      {"nothing grows it", n, false, false, "0", -1},
       {"the entry counter", Key, false, false, "1", -1},
       {"a local variable", plus(x, Local), false, false, "", 7},
+      // Made inside the loop and never reset, like a call's result: its
+      // value is not known.
+      {"a value made inside the loop", x, false, false, "", 7},
+      {"partly made inside the loop", plus(n, x), false, false, "", 7},
       // Its own level grows it: that is bounded elsewhere.
-      {"grown inside its level", x, false, true, "0", -1},
+      {"grown inside its level", n, false, true, "0", -1},
       // Grown from outside, never reset: the value it starts from is not
       // known, and the increments alone would leave it out.
       {"grown from outside", x, true, false, "", 7},

@@ -123,24 +123,41 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
   EXPECT_TRUE(B->unboundedLocations.empty());
 }
 
-// a and b form one cycle. x bounds the edge from a to b; the edge back runs
-// at most once per run of that edge and gets its bound term.
-TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevelTakesItsBoundTerm) {
-  XControlLocation *LA = loop("la");
-  Handle<StandardSizeChangeSystem> S = system({x, y});
-  SCS::ProgramLocation *A = S->createProgramLocation().first;
-  SCS::ProgramLocation *PB = S->createProgramLocation().first;
-  Rel AB = S->addTransition(A, PB, R().down(x, num(0)).change(y, SCS::eq));
-  Rel BA = S->addTransition(PB, A, R().change(x, SCS::eq).down(y, num(0)));
-  CT TAB = transition({}), TBA = transition({});
-  file(LA, AB, TAB);
-  file(L, BA, TBA);
+// a and b form one cycle. The norm bounds the edge from a to b; the edge
+// back runs about once per run of that edge. Sharing the edge's bound term
+// would count both edges as one, so the edge back stays without one, unless
+// the norm is the entry counter's: then both run once per entry.
+TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevel) {
+  struct Case {
+    char const *What;
+    Handle<XVariable const> Norm;
+    bool TakesItsTerm;
+  } Cases[] = {{"a loop's level", x, false}, {"the entry level", art, true}};
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Locations.clear();
+    Relations.clear();
+    XControlLocation *LA = loop("la");
+    Handle<StandardSizeChangeSystem> S = system({C.Norm, y});
+    SCS::ProgramLocation *A = S->createProgramLocation().first;
+    SCS::ProgramLocation *PB = S->createProgramLocation().first;
+    Rel AB =
+        S->addTransition(A, PB, R().down(C.Norm, num(0)).change(y, SCS::eq));
+    Rel BA =
+        S->addTransition(PB, A, R().change(C.Norm, SCS::eq).down(y, num(0)));
+    CT TAB = transition({}), TBA = transition({});
+    file(LA, AB, TAB);
+    file(L, BA, TBA);
 
-  auto B = bound(SCS::RankingFunction::create(S, Manager));
-  ASSERT_TRUE(B->transitionBounds.at(TAB));
-  EXPECT_EQ(x.get(), B->transitionBounds.at(TAB).get());
-  EXPECT_EQ(x.get(), B->transitionBounds.at(TBA).get());
-  EXPECT_EQ(terms({x}), B->boundTerms);
+    auto B = bound(SCS::RankingFunction::create(S, Manager));
+    ASSERT_TRUE(B->transitionBounds.at(TAB));
+    EXPECT_EQ(C.Norm.get(), B->transitionBounds.at(TAB).get());
+    EXPECT_EQ(C.TakesItsTerm ? C.Norm.get() : nullptr,
+              B->transitionBounds.at(TBA).get());
+    EXPECT_EQ(terms({C.Norm}), B->boundTerms);
+    EXPECT_EQ(!C.TakesItsTerm, B->unboundedLocations.count(L) == 1);
+    EXPECT_EQ(C.TakesItsTerm ? -1 : 1, failureOf([&] { B->OverAllBound(); }));
+  }
 }
 
 } // namespace
