@@ -96,10 +96,18 @@ TABLE = [
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
 ]
 
-# Functions whose printed bound runs are known to exceed (an open fault of
-# the bound method). Their excesses are reported, not failed; once one stays
-# within its bound, the test fails until it is taken out.
-KNOWN_UNSOUND = set()
+# Functions per method whose printed bound runs are known to exceed (an open
+# fault of that method). Their excesses are reported, not failed; once one
+# stays within its bound, the test fails until it is taken out.
+# phases, step_back: a part of a round raises the norm of a part that runs
+# before it, or runs once per round beside it.
+# refill_unknown: a value made inside the loop (the result of a call) is
+# taken for a value on entry.
+KNOWN_UNSOUND = {
+    "default": set(),
+    "dataflow": {"sweeps", "phases", "step_back"},
+    "update-chain": {"sweeps", "phases", "step_back"},
+}
 
 HARNESS_HEAD = r"""
 #include <setjmp.h>
