@@ -101,8 +101,6 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 # phases, step_back: a part of a round raises the norm of a part that runs
 # before it, or runs once per round beside it.
-# refill_unknown: a value made inside the loop (the result of a call) is
-# taken for a value on entry.
 KNOWN_UNSOUND = {
     "default": set(),
     "dataflow": {"sweeps", "phases", "step_back"},
