@@ -197,6 +197,30 @@ private:
 /// side; main owns them.
 using ResultList = std::vector<MirzelResult *>;
 
+/// Sets the flag of assumption kind Kind (0 to 4) in a loop result or in the
+/// result record; both carry the same five flags.
+template <typename Record> void setAssumptionKindUsed(Record &R, int Kind) {
+  switch (Kind) {
+  case 0:
+    R.assumptionType0 = true;
+    break;
+  case 1:
+    R.assumptionType1 = true;
+    break;
+  case 2:
+    R.assumptionType2 = true;
+    break;
+  case 3:
+    R.assumptionType3 = true;
+    break;
+  case 4:
+    R.assumptionType4 = true;
+    break;
+  default:
+    break;
+  }
+}
+
 namespace LLVMInterface {
 
 /// Deletes every record (with its entry tree) of the NumConfigurations result

@@ -35,29 +35,6 @@ bool isHeapAssumption(XAssumption const &A) {
          A.getAssType() == XAssumption::HeapBound;
 }
 
-/// Marks that a bound rests on an assumption of kind Kind.
-template <typename Record> void markKind(Record &R, int Kind) {
-  switch (Kind) {
-  case 0:
-    R.assumptionType0 = true;
-    break;
-  case 1:
-    R.assumptionType1 = true;
-    break;
-  case 2:
-    R.assumptionType2 = true;
-    break;
-  case 3:
-    R.assumptionType3 = true;
-    break;
-  case 4:
-    R.assumptionType4 = true;
-    break;
-  default:
-    break;
-  }
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -128,9 +105,9 @@ TheBound3::getAssumptions(XControlLocation const *Location) {
         continue;
       // The kind counts even where its assumption is not shown.
       if (Loop)
-        markKind(*Loop, A->getAssType());
+        setAssumptionKindUsed(*Loop, A->getAssType());
       if (Record)
-        markKind(*Record, A->getAssType());
+        setAssumptionKindUsed(*Record, A->getAssType());
     }
   }
   if (!Location)

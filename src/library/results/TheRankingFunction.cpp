@@ -87,28 +87,6 @@ std::string TheRankingFunction::componentText(Level const *L) {
 
 namespace {
 
-template <typename Record> void markKind(Record &R, int Kind) {
-  switch (Kind) {
-  case 0:
-    R.assumptionType0 = true;
-    break;
-  case 1:
-    R.assumptionType1 = true;
-    break;
-  case 2:
-    R.assumptionType2 = true;
-    break;
-  case 3:
-    R.assumptionType3 = true;
-    break;
-  case 4:
-    R.assumptionType4 = true;
-    break;
-  default:
-    break;
-  }
-}
-
 typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
     ShownAssumptions;
 
@@ -133,9 +111,9 @@ void TheRankingFunction::collectAssumptions(Level const *L,
       Shown.insert(A);
     // The kind counts even where its assumption is not shown.
     if (Record)
-      markKind(*Record, A->getAssType());
+      setAssumptionKindUsed(*Record, A->getAssType());
     if (Loop)
-      markKind(*Loop, A->getAssType());
+      setAssumptionKindUsed(*Loop, A->getAssType());
   }
 }
 
