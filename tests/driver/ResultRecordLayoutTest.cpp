@@ -83,10 +83,14 @@ TEST(ResultRecordLayoutTest, LoopIdsFromEntriesOrNames) {
 
 TEST(ResultRecordLayoutTest, LoopEntriesByGroup) {
   MirzelResult Record("prog.o", "f");
-  static int const Keys[2] = {};
+  static int const Keys[3] = {};
   Record.setTopLevelLoop(&Keys[0], 4);
   Record.topLevelLoop->backjump = 9;
   Record.topLevelLoop->numberOfPathsAfterSlicing = 3;
+  MirzelResult::LoopResult *Inner =
+      Record.addSubLoop(Record.topLevelLoop, &Keys[2], 6, 7);
+  Inner->failureReason = 0;
+  Inner->onlyOuterLoopsReset = true;
   JSONBound Bound{"n", 1, 1};
   struct {
     char const *Name;
@@ -110,6 +114,11 @@ TEST(ResultRecordLayoutTest, LoopEntriesByGroup) {
       {"no ranking function, unknown location", &Keys[1],
        LoopOutcome::WithoutRankingFunction, nullptr, false,
        "{\"loop\": 8, \"nobound\": true, \"norf\": true, \"time\": 5}"},
+      {"failure classified", &Keys[2], LoopOutcome::WithoutRankingFunction,
+       nullptr, false,
+       "{\"loop\": 6, \"backjump\": 7, \"nobound\": true, \"norf\": true, "
+       "\"time\": 5, \"statistics\": {\"numberOfPathsAfterSlicing\": 0, "
+       "\"failureReason\": 0, \"onlyOuterLoopsReset\": true}}"},
   };
   std::vector<std::string> Entries;
   for (auto const &Case : Cases) {
@@ -121,7 +130,7 @@ TEST(ResultRecordLayoutTest, LoopEntriesByGroup) {
   }
   std::string Text = loopResultRecord("prog.o", "f", Entries);
   EXPECT_EQ(Head + "\"loopresults\":[" + Entries[0] + ", " + Entries[1] + ", " +
-                Entries[2] + ", " + Entries[3] + "]}",
+                Entries[2] + ", " + Entries[3] + ", " + Entries[4] + "]}",
             Text);
   EXPECT_TRUE(static_cast<bool>(llvm::json::parse(Text)));
   EXPECT_EQ(Head + "\"loopresults\":[]}", loopResultRecord("prog.o", "f", {}));

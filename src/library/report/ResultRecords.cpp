@@ -134,6 +134,12 @@ std::string loopResultEntry(MirzelResult const *Result, void const *Location,
             int2string(Entry->numberOfPathsAfterSlicing);
     if (Outcome == LoopOutcome::Bounded && Amortized)
       Text += ", \"isAmortized\": true";
+    // Only loops that the analysis of failed proofs classified; code 4
+    // stands for "not analysed" and leaves the entry as it was.
+    if (Entry->failureReason != 4)
+      Text += ", \"failureReason\": " + int2string(Entry->failureReason) +
+              ", \"onlyOuterLoopsReset\": " +
+              (Entry->onlyOuterLoopsReset ? "true" : "false");
     Text += "}";
   }
   return Text + "}";

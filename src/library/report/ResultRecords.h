@@ -76,6 +76,8 @@ std::string loopIdText(MirzelResult const *Result, void const *Location,
 
 /// One entry of the loop record. In the bounded group a null Bound stands
 /// for a location whose bound term is empty; Amortized is read only there.
+/// The statistics of a loop that the analysis of failed proofs classified
+/// carry its "failureReason" and "onlyOuterLoopsReset".
 std::string loopResultEntry(MirzelResult const *Result, void const *Location,
                             std::string const &LocationName,
                             LoopOutcome Outcome, JSONBound const *Bound,

@@ -7,8 +7,9 @@ The file must start with a line end and hold one record per line after it
 (no other empty lines). Each record is parsed as JSON and must be an object
 with "sourcefile" and "function" first. Prints one line per record: the
 function, the record's kind members in file order, and for bounded records
-the bound, degree and variable count, and "amortized" where the
-statistics say so; loop records list their entries the same way.
+the bound, degree and variable count, "amortized" where the statistics
+say so, and the reason code of a failed proof with its flag where they
+hold one; loop records list their entries the same way.
 Exits with status 1 at the first line that is not such a record.
 """
 
@@ -24,8 +25,13 @@ def describe(record):
     if "bound" in record:
         parts.append("[%s] degree %d variables %d" % (
             record["bound"], record["degree"], record["variableCount"]))
-    if record.get("statistics", {}).get("isAmortized"):
+    statistics = record.get("statistics", {})
+    if statistics.get("isAmortized"):
         parts.append("amortized")
+    if "failureReason" in statistics:
+        parts.append("failureReason %d onlyOuterLoopsReset %s" % (
+            statistics["failureReason"],
+            json.dumps(statistics["onlyOuterLoopsReset"])))
     return " ".join(parts)
 
 
