@@ -17,24 +17,6 @@ bool isVariable(Term const &E, Handle<XVariable const> const &V) {
                                 E->_compare(V.get()) == 0);
 }
 
-XCmpExpr::OpCodes negated(XCmpExpr::OpCodes Op) {
-  switch (Op) {
-  case XCmpExpr::GT:
-    return XCmpExpr::LE;
-  case XCmpExpr::GE:
-    return XCmpExpr::LT;
-  case XCmpExpr::LT:
-    return XCmpExpr::GE;
-  case XCmpExpr::LE:
-    return XCmpExpr::GT;
-  case XCmpExpr::EQ:
-    return XCmpExpr::NEQ;
-  case XCmpExpr::NEQ:
-    return XCmpExpr::EQ;
-  }
-  return Op;
-}
-
 } // namespace
 
 VariableBoundSubstitutor::~VariableBoundSubstitutor() = default;
@@ -114,7 +96,7 @@ Term VariableBoundSubstitutor::getVariableBound(BoundCache &Cache, Variable V) {
       B = getBound(Handle<XCmpExpr const>(C), V);
     } else if (auto *Not = llvm::dyn_cast<XNot>(C.get())) {
       if (auto *Inner = llvm::dyn_cast<XCmpExpr>(Not->getOperand().get()))
-        B = getBound(XCmpExpr::create(negated(Inner->getOpCode()),
+        B = getBound(XCmpExpr::create(XCmpExpr::complement(Inner->getOpCode()),
                                       Inner->getLeft(), Inner->getRight()),
                      V);
     }

@@ -24,25 +24,6 @@ namespace termination2 {
 
 namespace {
 
-/// The operator under which `a op b` holds exactly when `a op' b` fails.
-XCmpExpr::OpCodes complement(XCmpExpr::OpCodes op) {
-  switch (op) {
-  case XCmpExpr::GT:
-    return XCmpExpr::LE;
-  case XCmpExpr::LE:
-    return XCmpExpr::GT;
-  case XCmpExpr::GE:
-    return XCmpExpr::LT;
-  case XCmpExpr::LT:
-    return XCmpExpr::GE;
-  case XCmpExpr::EQ:
-    return XCmpExpr::NEQ;
-  case XCmpExpr::NEQ:
-    return XCmpExpr::EQ;
-  }
-  return op;
-}
-
 bool isOfNumericOrBooleanType(XType const *type) {
   if (!type)
     return false;
@@ -181,7 +162,7 @@ void NormCandidatesClass::addToNormCandidates(Handle<XTerm const> t,
                               : Handle<XTerm const>(XIntConstant::create(0));
   XCmpExpr::OpCodes op = normalizer.op;
   if (negated)
-    op = complement(op);
+    op = XCmpExpr::complement(op);
   Handle<XTerm const> E =
       XSubstitutor(transition->variableElimination).apply(V);
   if (!E || !C)

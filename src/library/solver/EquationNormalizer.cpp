@@ -13,25 +13,6 @@ using namespace mirzel::library;
 
 namespace {
 
-/// The operator that holds exactly when `op` does not.
-XCmpExpr::OpCodes complement(XCmpExpr::OpCodes op) {
-  switch (op) {
-  case XCmpExpr::GT:
-    return XCmpExpr::LE;
-  case XCmpExpr::GE:
-    return XCmpExpr::LT;
-  case XCmpExpr::LT:
-    return XCmpExpr::GE;
-  case XCmpExpr::LE:
-    return XCmpExpr::GT;
-  case XCmpExpr::EQ:
-    return XCmpExpr::NEQ;
-  case XCmpExpr::NEQ:
-    return XCmpExpr::EQ;
-  }
-  return XCmpExpr::GT;
-}
-
 /// Raises the negation count for the duration of one visit, also when the
 /// visit throws, so that the count is balanced again afterwards.
 class NegationScope {
@@ -58,7 +39,7 @@ void EquationNormalizer::apply(Handle<XTerm const> t, bool useCommonFactor) {
   if (auto *c = llvm::dyn_cast<XCmpExpr>(t.get())) {
     Handle<XCmpExpr const> cmp(t);
     if (negated)
-      cmp = XCmpExpr::create(complement(c->getOpCode()), c->getLeft(),
+      cmp = XCmpExpr::create(XCmpExpr::complement(c->getOpCode()), c->getLeft(),
                              c->getRight());
     normalizeEquation(cmp);
     return;

@@ -150,6 +150,24 @@ XCmpExpr::XCmpExpr(OpCodes op, Handle<XTerm const> left,
     this->right = XCastExpr::create(this->left->getType(), this->right);
 }
 
+XCmpExpr::OpCodes XCmpExpr::complement(OpCodes op) {
+  switch (op) {
+  case GT:
+    return LE;
+  case GE:
+    return LT;
+  case LT:
+    return GE;
+  case LE:
+    return GT;
+  case EQ:
+    return NEQ;
+  case NEQ:
+    return EQ;
+  }
+  return op;
+}
+
 Handle<XCmpExpr> XCmpExpr::create(OpCodes op, Handle<XTerm const> left,
                                   Handle<XTerm const> right) {
   return Handle<XCmpExpr>(new XCmpExpr(op, left, right));

@@ -108,6 +108,8 @@ public:
   std::string getOpCodeAsString() const;
   /// GT to LE; EQ and NEQ are the equalities.
   bool isOrdering() const { return opCode >= GT && opCode <= LE; }
+  /// The operator under which `a op' b` holds exactly when `a op b` fails.
+  static OpCodes complement(OpCodes op);
 
   int _compare(XTerm const *other) const override;
   Handle<XTerm const>

@@ -519,4 +519,32 @@ TEST_F(OperatorExprTest, RemoveAllConstantsRebuildsWithTheSameOperator) {
             rl->getStrExprFlattened(1, true));
 }
 
+// The complement of a comparison holds on exactly the pairs where the
+// comparison fails.
+TEST(CmpComplementTest, HoldsExactlyWhereTheComparisonFails) {
+  auto holds = [](XCmpExpr::OpCodes op, int a, int b) {
+    switch (op) {
+    case XCmpExpr::GT:
+      return a > b;
+    case XCmpExpr::GE:
+      return a >= b;
+    case XCmpExpr::LT:
+      return a < b;
+    case XCmpExpr::LE:
+      return a <= b;
+    case XCmpExpr::EQ:
+      return a == b;
+    case XCmpExpr::NEQ:
+      return a != b;
+    }
+    return false;
+  };
+  for (auto op : {XCmpExpr::GT, XCmpExpr::GE, XCmpExpr::LT, XCmpExpr::LE,
+                  XCmpExpr::EQ, XCmpExpr::NEQ})
+    for (int a = -1; a <= 1; ++a)
+      for (int b = -1; b <= 1; ++b)
+        EXPECT_NE(holds(op, a, b), holds(XCmpExpr::complement(op), a, b))
+            << op << " " << a << " " << b;
+}
+
 } // namespace
