@@ -18,7 +18,8 @@ point the count of each loop must stay within that loop's bound, and the
 sum of the counts of the loops listed before a total bound within that
 total (the function's total covers every loop; per loop nest, with
 -zExpressBoundsAtSCCHeader, each nest's total covers its own loops), all
-evaluated at the parameter values. A failure line of mirzel (no bound) checks
+evaluated at the parameter values. Loops (or nests) whose headers share a
+line share its count, which is held against the sum of their bounds. A failure line of mirzel (no bound) checks
 nothing: failing is sound. A bound whose text names something other than
 the parameters cannot be evaluated and is left unchecked; a point where a
 printed assumption is false is passed over.
@@ -83,6 +84,7 @@ TABLE = [
     ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], NONE),
     ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
     ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
+    ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
@@ -218,9 +220,10 @@ def split_flattened(text):
 
 
 def parse_output(text):
-    """mirzel's output per function: {name: {"loops": {line: (text,
-    assumptions) or None}, "totals": [((text, assumptions) or None, lines
-    it covers)], "parents": {line: line of the enclosing loop or None}}}."""
+    """mirzel's output per function: {name: {"loops": {line: [(text,
+    assumptions) or None, one per loop whose header is on that line]},
+    "totals": [((text, assumptions) or None, lines it covers)], "parents":
+    {line: line of the enclosing loop or None}}}."""
     functions = {}
     current = None
     lines = text.split("\n")
@@ -251,10 +254,11 @@ def parse_output(text):
             current["parents"][int(loop.group(2))] = open_loops[-1][1] if open_loops else None
             open_loops.append((indentation, int(loop.group(2))))
             if body.startswith(FAILED):
-                current["loops"][int(loop.group(2))] = None
+                current["loops"].setdefault(int(loop.group(2)), []).append(None)
             else:
                 bound_text, assumptions = split_assumptions(body)
-                current["loops"][int(loop.group(2))] = (bound_text, assumptions)
+                current["loops"].setdefault(int(loop.group(2)), []).append(
+                    (bound_text, assumptions))
             continue
         if line.startswith("Total Bound: "):
             body = line[len("Total Bound: "):]
@@ -266,6 +270,29 @@ def parse_output(text):
                                       listed))
             listed = set()
     return functions
+
+
+def joint_bound(loops):
+    """The bound of the loops whose headers share one line, whose TICK()s
+    count together: the sum of their bounds under all their assumptions."""
+    if len(loops) == 1:
+        return loops[0]
+    return (" + ".join("(%s)" % text for text, _ in loops),
+            [a for _, assumptions in loops for a in assumptions])
+
+
+def joint_totals(totals):
+    """The totals of the loop nests, those whose nests share a header line
+    taken together: the counts of that line belong to either nest. A list of
+    ([total or None], lines covered)."""
+    groups = []
+    for total, lines in totals:
+        merged = ([total], set(lines))
+        for group in [g for g in groups if g[1] & lines]:
+            groups.remove(group)
+            merged = (group[0] + merged[0], group[1] | merged[1])
+        groups.append(merged)
+    return groups
 
 
 def do_lines(source):
@@ -342,20 +369,21 @@ def main(argv):
             names = [name for _, name in params]
             # (what, bound, lines it covers).
             checks = []
-            for line, loop in sorted(printed["loops"].items()):
+            for line, loops in sorted(printed["loops"].items()):
                 if line not in ticks:
                     failures.append("%s: %s has a loop at line %d without TICK()" % (
                         source_name, function, line))
-                elif loop is not None:
-                    checks.append(("loop at line %d" % line, loop, {line}))
+                elif None not in loops:
+                    checks.append(("loops at line %d" % line, joint_bound(loops), {line}))
             totals = printed["totals"]
             if len(totals) == 1 and totals[0][0] is not None:
                 # The only total covers every loop, listed or not.
                 checks.append(("total bound", totals[0][0], None))
             elif len(totals) > 1:
-                for total, lines in totals:
-                    if total is not None:
-                        checks.append(("total bound of lines %s" % sorted(lines), total, lines))
+                for group, lines in joint_totals(totals):
+                    if None not in group:
+                        checks.append(("total bound of lines %s" % sorted(lines),
+                                       joint_bound(group), lines))
             if method in bounded_by and (not totals or None in (t for t, _ in totals)):
                 failures.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
                     source_name, function))

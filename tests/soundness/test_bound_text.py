@@ -4,7 +4,7 @@ from fractions import Fraction
 import unittest
 
 from bound_text import BadText, Unevaluable, parse_assumption, parse_bound
-from check_bounds import parse_output, split_assumptions
+from check_bounds import joint_bound, joint_totals, parse_output, split_assumptions
 
 VALUES = {"n": 7, "m": 3, "i": 2, "a": 4, "b": 5, "x": -4}
 
@@ -64,7 +64,7 @@ class BoundTextTest(unittest.TestCase):
                   "\nFunction g\n"
                   "\nTotal Bound: \033[37;31mFAILED\033[0m\n")
         functions = parse_output(output)
-        self.assertEqual(functions["f"]["loops"], {4: ("max(0, n)", ["(> m 0)", "(< n 9)"]), 5: None})
+        self.assertEqual(functions["f"]["loops"], {4: [("max(0, n)", ["(> m 0)", "(< n 9)"])], 5: [None]})
         self.assertEqual(functions["f"]["totals"], [(("max(0, n) + 1", ["(> m 0)"]), {4, 5})])
         self.assertEqual(functions["f"]["parents"], {4: None, 5: 4})
         self.assertEqual(functions["g"], {"loops": {}, "totals": [(None, set())], "parents": {}})
@@ -76,6 +76,20 @@ class BoundTextTest(unittest.TestCase):
         self.assertEqual(nests["totals"], [(("m", []), {9}), (("n + n × n", []), {3, 4})])
         self.assertEqual(nests["parents"], {9: None, 3: None, 4: 3})
         self.assertEqual(split_assumptions("n"), ("n", []))
+        # Headers on one line: both loops are kept, and the count of that
+        # line is held against the sum of their bounds.
+        shared = parse_output("\n Function k\n\n"
+                              "    line 2 / 2\n    n × n assuming { (> n 0) }\n"
+                              "    line 2 / 2\n    1 + n\n\nTotal Bound: n\n")["k"]
+        loops = shared["loops"][2]
+        self.assertEqual(loops, [("n × n", ["(> n 0)"]), ("1 + n", [])])
+        text, assumptions = joint_bound(loops)
+        self.assertEqual(assumptions, ["(> n 0)"])
+        self.assertEqual(parse_bound(text)(VALUES), 57)
+        # Nests on one line: their totals cover that line together.
+        self.assertEqual(joint_totals([(("m", []), {9}), (("n", []), {2}), (None, {3}),
+                                       (("n × n", []), {2, 4})]),
+                         [([("m", [])], {9}), ([None], {3}), ([("n", []), ("n × n", [])], {2, 4})])
 
 
 if __name__ == "__main__":

@@ -21,14 +21,20 @@ namespace library {
 class LoopTree {
 public:
   /// Orders sibling trees by strcmp of their locations' names, so that the
-  /// report lists loops the same way in every run. A tree without a
-  /// location sorts first.
+  /// report lists loops the same way in every run. Headers on one source
+  /// line share a name; their locations' creation order separates them, so
+  /// that no loop drops out of the tree. A tree without a location sorts
+  /// first.
   struct cmpLoopTree {
     bool operator()(LoopTree const *A, LoopTree const *B) const {
       if (!A->location || !B->location)
         return !A->location && B->location;
-      return std::strcmp(A->location->getName().c_str(),
-                         B->location->getName().c_str()) < 0;
+      int Order = std::strcmp(A->location->getName().c_str(),
+                              B->location->getName().c_str());
+      if (Order != 0)
+        return Order < 0;
+      return A->location->getCreationNumber() <
+             B->location->getCreationNumber();
     }
   };
   typedef std::set<LoopTree const *, cmpLoopTree> LoopTreeSet;
@@ -42,9 +48,9 @@ public:
   LoopTree(LoopTree const &) = delete;
   LoopTree &operator=(LoopTree const &) = delete;
 
-  /// Adds Child (taking ownership). A sibling of the same name is already
-  /// there: Child is deleted and false returned, so that no node is lost
-  /// untracked.
+  /// Adds Child (taking ownership). A sibling with Child's very location is
+  /// already there: Child is deleted and false returned, so that no node is
+  /// lost untracked.
   bool addSubLoop(LoopTree const *Child) {
     if (subLoops.insert(Child).second)
       return true;

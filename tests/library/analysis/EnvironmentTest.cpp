@@ -33,16 +33,26 @@ TEST(LoopTree, SiblingsFollowTheByteOrderOfTheirNames) {
             childNames(Tree));
 }
 
-TEST(LoopTree, SecondSiblingOfTheSameNameIsNotAdded) {
+// Two loops whose headers share a source line have equal names; both stay,
+// in the order their locations were made, and the tree refuses only a
+// second tree of the very same location.
+TEST(LoopTree, SiblingsOfTheSameNameAreAllKept) {
   Handle<XProgram> Program = XProgram::create();
   LoopTree Tree(Program->createLocation("line 1"));
-  XControlLocation *First = Program->createLocation("line 5");
-  XControlLocation *Second = Program->createLocation("line 5");
+  XControlLocation *First = Program->createLocation("line 5 / 5");
+  XControlLocation *Second = Program->createLocation("line 5 / 5");
+  XControlLocation *Before = Program->createLocation("line 4 / 4");
+  EXPECT_TRUE(Tree.addSubLoop(new LoopTree(Second)));
   EXPECT_TRUE(Tree.addSubLoop(new LoopTree(First)));
-  EXPECT_FALSE(Tree.addSubLoop(new LoopTree(Second)));
-  ASSERT_EQ(1u, Tree.subLoops.size());
-  EXPECT_EQ(First, (*Tree.subLoops.begin())->location);
-  EXPECT_FALSE(Tree.isSubLoop(Second));
+  EXPECT_TRUE(Tree.addSubLoop(new LoopTree(Before)));
+  EXPECT_FALSE(Tree.addSubLoop(new LoopTree(First)));
+  std::vector<XControlLocation const *> Order;
+  for (LoopTree const *Child : Tree.subLoops)
+    Order.push_back(Child->location);
+  EXPECT_EQ((std::vector<XControlLocation const *>{Before, First, Second}),
+            Order);
+  EXPECT_TRUE(Tree.isSubLoop(First));
+  EXPECT_TRUE(Tree.isSubLoop(Second));
 }
 
 TEST(LoopTree, SubLoopSearchGoesDepthFirstThroughTheWholeTree) {
