@@ -87,8 +87,6 @@ public:
     unsigned loop;
     /// Source line of the latch's back edge; 0 for a function's root.
     unsigned backjump = 0;
-    int terminationFailureReason = 4;
-    bool terminationFailureAnalysed = false;
     bool boundNotDefinedAtHeader = false;
     bool influencedByOtherSCC = false;
     bool nonConstantUpdateInSCC = false;

@@ -46,7 +46,8 @@ TEST_F(MirzelResultTest, InitialValues) {
   EXPECT_EQ(nullptr, Entry->parent);
   EXPECT_EQ(1u, Entry->loop);
   EXPECT_EQ(0u, Entry->backjump);
-  EXPECT_EQ(4, Entry->terminationFailureReason);
+  EXPECT_EQ(4, Entry->failureReason);
+  EXPECT_FALSE(Entry->onlyOuterLoopsReset);
   EXPECT_EQ(-1, Entry->degree);
   EXPECT_EQ(-1, Entry->chainedBoundComputations);
 }
