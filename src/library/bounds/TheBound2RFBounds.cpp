@@ -361,6 +361,15 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
   std::map<int, std::vector<Handle<Dataflow const>>> ByRF = Flows->second;
   for (auto const &Entry : ByRF) {
     int M = Entry.first;
+    if (M >= static_cast<int>(rankingFunctions.size())) {
+      // Transitions no ranking function covers: nothing tells how often
+      // they push the counter back.
+      if (debug())
+        llvm::outs() << strintendBound(0)
+                     << "TB2: updates on transitions no RF covers\n";
+      Computation->status = FAILED;
+      return;
+    }
     if (M >= 0 && M >= OwnRF) {
       if (debug())
         llvm::outs() << strintendBound(0) << "TB2: skipped updates on RF " << M
@@ -393,9 +402,11 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
         // edge runs. Filed under another ranking function (its own, being
         // on a closed cycle), it would count as often as that one runs,
         // though it can come again on every run of the edge's; only an
-        // edge of this ranking function or a later one cannot lengthen it.
+        // edge of this ranking function or a later one cannot lengthen it
+        // (not one on a transition no ranking function covers).
         int Edge = DF->chainedFlows.back()->rf;
-        if (Edge != M && Edge < OwnRF) {
+        bool Uncounted = Edge >= static_cast<int>(rankingFunctions.size());
+        if (Edge != M && (Edge < OwnRF || Uncounted)) {
           if (debug())
             llvm::outs() << strintendBound(0)
                          << "TB2: value carried round a cycle on RF " << Edge

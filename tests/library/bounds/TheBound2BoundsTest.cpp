@@ -99,6 +99,35 @@ TEST_F(TheBound2BoundsTest, UpdatesOfLaterLevelsAreSkipped) {
   EXPECT_TRUE(same(num(0), bound(0))) << text(bound(0));
 }
 
+TEST_F(TheBound2BoundsTest, TransitionsNoLevelCovers) {
+  CT Down = looped({{i, minus(i, num(1))}});
+  CT Aside = looped({{j, n}});
+  M = makeWithEntry(proof({{i, num(0), {Down}}}), {{i, m}});
+  M->compute();
+  Term B = bound(0);
+  ASSERT_TRUE(B);
+  // Aside runs at most once more than the levels together.
+  EXPECT_TRUE(same(plus(B, plus(num(1), B)), M->getBound(L)))
+      << text(M->getBound(L));
+  EXPECT_TRUE(same(plus(B, plus(num(1), B)), M->getBound(nullptr)));
+  // A failed part of the proof may leave a cycle of such transitions.
+  M->rfFailed = true;
+  try {
+    M->getBound(L);
+    ADD_FAILURE() << "no failure";
+  } catch (TheResult::ComputationFailedException *F) {
+    EXPECT_EQ(1, F->code);
+    delete F;
+  }
+
+  // One that pushes a counter back: how often is not known.
+  CT Back = looped({{i, plus(i, num(1))}});
+  M = makeWithEntry(proof({{i, num(0), {Down}}}), {{i, m}});
+  M->compute();
+  EXPECT_FALSE(bound(0)) << text(bound(0));
+  EXPECT_TRUE(M->failedRFs.count(0));
+}
+
 TEST_F(TheBound2BoundsTest, TheStepDividesAndMustNotBeNegative) {
   getMirzelConfig()->warningLevel = 1;
   CT Down = looped({{i, minus(i, num(1))}});
