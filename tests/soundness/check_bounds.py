@@ -103,7 +103,7 @@ TABLE = [
 # before it, or runs once per round beside it.
 KNOWN_UNSOUND = {
     "default": set(),
-    "dataflow": {"phases"},
+    "dataflow": set(),
     "update-chain": {"sweeps", "phases", "step_back"},
 }
 
