@@ -105,7 +105,7 @@ TABLE = [
 # before it, or runs once per round beside it.
 KNOWN_UNSOUND = {
     "default": set(),
-    "dataflow": {"sweeps", "phases", "step_back"},
+    "dataflow": set(),
     "update-chain": {"sweeps", "phases", "step_back"},
 }
 

@@ -30,5 +30,13 @@ void CoveredTransitions::computeCoveredTransitions(
   }
 }
 
+void CoveredTransitions::markUncovered(unsigned NoRF) const {
+  for (auto const &Entry : transitionLocations)
+    Entry.first->associatedTransition->coveringRankingFunction = NoRF;
+  for (auto const &Entry : *relationTransitions)
+    for (CounterTransitionHandle const &T : Entry.second)
+      T->associatedTransition->coveringRankingFunction = NoRF;
+}
+
 } // namespace library
 } // namespace mirzel

@@ -44,6 +44,11 @@ public:
   void computeCoveredTransitions(SizeChangeSystem::RnkFnctForSCCSys const *RF,
                                  unsigned Index);
 
+  /// Writes NoRF into every transition of both maps, so that one that no
+  /// ranking function covers keeps that number after the covering ones are
+  /// recorded.
+  void markUncovered(unsigned NoRF) const;
+
   /// Not owned.
   RelationTransitions const *relationTransitions;
   std::map<CounterTransitionHandle, XControlLocation const *>

@@ -254,6 +254,7 @@ void TheBound2::compute() {
   // over it must not depend on that.
   std::vector<SizeChangeSystem::RnkFnctForSCCSys const *> Levels =
       rankingFunctions;
+  coveredTransitions.markUncovered(static_cast<unsigned>(Levels.size()));
   for (unsigned I = 0; I < Levels.size(); ++I)
     coveredTransitions.computeCoveredTransitions(Levels[I], I);
   for (unsigned J = 0; J < Levels.size(); ++J) {
@@ -263,15 +264,35 @@ void TheBound2::compute() {
   computed = true;
 }
 
+unsigned
+TheBound2::uncoveredTransitionsAt(XControlLocation const *Location) const {
+  std::set<CoveredTransitions::CounterTransitionHandle> Covered;
+  for (SizeChangeSystem::RnkFnctForSCCSys const *RF : rankingFunctions) {
+    std::vector<CounterTransitionHandle> Of = getCoveredTransitions(RF);
+    Covered.insert(Of.begin(), Of.end());
+  }
+  unsigned Count = 0;
+  for (auto const &Entry : coveredTransitions.transitionLocations)
+    if ((!Location || Entry.second == Location) && !Covered.count(Entry.first))
+      ++Count;
+  return Count;
+}
+
 Handle<XTerm const> TheBound2::getBound(XControlLocation const *Location) {
   MirzelConfig const &Config = *getMirzelConfig();
   int Count = Location ? levelCount[Location]
                        : static_cast<int>(rankingFunctions.size());
-  if (Count == 0) {
+  // A transition that no level bounds lies on no cycle of the transitions
+  // left unbounded (the proof cuts every cycle), so between two of its runs
+  // a bounded transition runs: it runs at most once more than all the
+  // levels together. Only a proof without failed parts cuts every cycle.
+  unsigned Uncovered = uncoveredTransitionsAt(Location);
+  if (Count == 0 || Uncovered) {
     if (rfFailed)
       throw new ComputationFailedException(
           ComputationFailedException::RFComputationFailed);
-    return XIntConstant::create(1);
+    if (Count == 0 && !Uncovered)
+      return XIntConstant::create(1);
   }
 
   MirzelResult *Record = environment->result;
@@ -279,8 +300,11 @@ Handle<XTerm const> TheBound2::getBound(XControlLocation const *Location) {
       Location && Record ? Record->getLoopResult(Location) : nullptr;
 
   std::vector<Handle<XTerm const>> Bounds;
+  // Every level's bound, for the transitions no level covers.
+  std::vector<Handle<XTerm const>> AllLevels;
   for (int I = static_cast<int>(rankingFunctions.size()) - 1; I >= 0; --I) {
-    if (Location && !coveredLocations[I].count(Location))
+    bool Covering = !Location || coveredLocations[I].count(Location);
+    if (!Covering && !Uncovered)
       continue;
     SizeChangeSystem::RnkFnctForSCCSys const *RF = rankingFunctions[I];
     for (Handle<XAssumption const> const &A : RF->assumptions) {
@@ -308,7 +332,17 @@ Handle<XTerm const> TheBound2::getBound(XControlLocation const *Location) {
       throw new ComputationFailedException(
           ComputationFailedException::UpdateNotClassifiable);
     }
-    Bounds.push_back(Found->second);
+    if (Covering)
+      Bounds.push_back(Found->second);
+    AllLevels.push_back(Found->second);
+  }
+  if (Uncovered) {
+    AllLevels.insert(AllLevels.begin(), XIntConstant::create(1));
+    Handle<XTerm const> Once = foldTermVectorToSum(AllLevels);
+    if (Uncovered > 1)
+      Once = XACExpr::createProd(Once->getType(),
+                                 XIntConstant::create(Uncovered), Once);
+    Bounds.push_back(Once);
   }
   // A positive count means some level covers the location; should none be
   // found after all, the location is treated as uncovered.

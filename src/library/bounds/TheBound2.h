@@ -424,12 +424,16 @@ public:
   /// The bound and its assumptions; Indent is not used.
   std::string toString(XControlLocation const *Location, int Indent) override;
   /// The sum of the transition bounds of the RFs covering Location (of all
-  /// RFs for null). Throws code 1 for a failed proof, code 3 for an RF
-  /// without bound.
+  /// RFs for null), and for each transition there that no RF covers one
+  /// more than the bounds of all RFs. Throws code 1 for a failed proof,
+  /// code 3 for an RF without bound.
   Handle<XTerm const> getBound(XControlLocation const *Location) override;
   /// Computes the transition bound of every RF; a failed RF does not stop
   /// the others.
   void compute() override;
+  /// The counter transitions filed at Location (at any location for null)
+  /// that no RF covers.
+  unsigned uncoveredTransitionsAt(XControlLocation const *Location) const;
 
   /// Term with its variables replaced by their cached bounds in the
   /// direction of their positions; empty when it cannot be bounded.

@@ -69,6 +69,34 @@ bool foldsSoundly(TheBound2::TBUpdatesOverRF const &U,
   return true;
 }
 
+/// Whether Lower lies below Upper in the proof: on Upper's sub ranking
+/// function, directly or through the parts of a common system. Upper's norm
+/// does not grow on any relation of its system, and the systems below it
+/// hold only relations of that one.
+bool liesBelow(SizeChangeSystem::RankingFunction const *Lower,
+               SizeChangeSystem::RnkFnctForSCCSys const *Upper) {
+  typedef SizeChangeSystem::RankingFunction RankingFunction;
+  std::vector<RankingFunction const *> Open{Upper->subRankingFunction.get()};
+  while (!Open.empty()) {
+    RankingFunction const *At = Open.back();
+    Open.pop_back();
+    if (!At)
+      continue;
+    if (At == Lower)
+      return true;
+    if (At->kind == RankingFunction::scc)
+      Open.push_back(static_cast<SizeChangeSystem::RnkFnctForSCCSys const *>(At)
+                         ->subRankingFunction.get());
+    else if (At->kind == RankingFunction::common)
+      for (auto const &Level :
+           static_cast<SizeChangeSystem::RnkFnctForCommonSys const *>(At)
+               ->levels)
+        for (auto const &Part : Level)
+          Open.push_back(Part.get());
+  }
+  return false;
+}
+
 /// Whether T is a variable (plain or loaded) named exactly Name.
 bool isVariableNamed(Handle<XTerm const> const &T, char const *Name) {
   return T && llvm::isa<XVariable>(T.get()) && T->getName(false, true) == Name;
@@ -359,9 +387,34 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
   Meta->environment = environment;
   // A copy: bounding the values below computes data flows of other terms.
   std::map<int, std::vector<Handle<Dataflow const>>> ByRF = Flows->second;
+  // Only on the transitions of this ranking function and of those below it
+  // does its norm not grow.
+  auto cannotPushBack = [&](int RF) {
+    return RF == OwnRF ||
+           (RF > OwnRF && RF < static_cast<int>(rankingFunctions.size()) &&
+            liesBelow(rankingFunctions[RF], rankingFunctions[OwnRF]));
+  };
   for (auto const &Entry : ByRF) {
     int M = Entry.first;
+    if (M >= static_cast<int>(rankingFunctions.size())) {
+      // Transitions no ranking function covers: nothing tells how often
+      // they push the counter back.
+      if (debug())
+        llvm::outs() << strintendBound(0)
+                     << "TB2: updates on transitions no RF covers\n";
+      Computation->status = FAILED;
+      return;
+    }
     if (M >= 0 && M >= OwnRF) {
+      if (!cannotPushBack(M)) {
+        // Another part of a contextualised nest: it runs after this one in
+        // a round, and what it leaves counts again in the next round.
+        if (debug())
+          llvm::outs() << strintendBound(0) << "TB2: updates on RF " << M
+                       << " beside RF " << OwnRF << "\n";
+        Computation->status = FAILED;
+        return;
+      }
       if (debug())
         llvm::outs() << strintendBound(0) << "TB2: skipped updates on RF " << M
                      << "\n";
@@ -393,9 +446,9 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
         // edge runs. Filed under another ranking function (its own, being
         // on a closed cycle), it would count as often as that one runs,
         // though it can come again on every run of the edge's; only an
-        // edge of this ranking function or a later one cannot lengthen it.
+        // edge of this ranking function or one below it cannot lengthen it.
         int Edge = DF->chainedFlows.back()->rf;
-        if (Edge != M && Edge < OwnRF) {
+        if (Edge != M && !cannotPushBack(Edge)) {
           if (debug())
             llvm::outs() << strintendBound(0)
                          << "TB2: value carried round a cycle on RF " << Edge

@@ -99,6 +99,72 @@ TEST_F(TheBound2BoundsTest, UpdatesOfLaterLevelsAreSkipped) {
   EXPECT_TRUE(same(num(0), bound(0))) << text(bound(0));
 }
 
+TEST_F(TheBound2BoundsTest, UpdatesOfAPartBesideFail) {
+  // Below the level of i, a contextualised nest with two parts: j counts up
+  // to n in the first and down in the second, which runs after it in a
+  // round, so that the first climbs again in the next round.
+  CT Round = looped({{i, minus(i, num(1))}});
+  CT Up = looped({{j, plus(j, num(1))}}, 0, {lt(j, n)});
+  CT Down = looped({{j, minus(j, num(1))}});
+  auto part = [&](Term Norm, Rel Bounded, CT T, bool Negated) {
+    Relations[Bounded].push_back(T);
+    Handle<SCS::RnkFnctForSCCSys> Made(new SCS::RnkFnctForSCCSys(Norm));
+    (Negated ? Made->negatedNorms : Made->norms).insert(Norm);
+    Made->boundedRelations.insert(Bounded);
+    return Made;
+  };
+  Handle<SCS::RnkFnctForSCCSys> Climb = part(j, R().up(j, n), Up, true);
+  Handle<SCS::RnkFnctForSCCSys> Descend =
+      part(j, R().down(j, num(0)), Down, false);
+  Handle<StandardSizeChangeSystem> NoLocations = system({});
+  SCS::TemporaryRootProgramLocation Root(NoLocations);
+  NoLocations->root = &Root;
+  Handle<SCS::RnkFnctForCommonSys> Parts =
+      SCS::RnkFnctForCommonSys::create(NoLocations, Manager);
+  NoLocations->root = nullptr;
+  Parts->levels = {{Climb, Descend}};
+  Handle<SCS::RnkFnctForSCCSys> Top =
+      part(i, R().down(i, num(0)), Round, false);
+  Top->subRankingFunction = Parts;
+  Proofs.push_back(Top);
+
+  M = makeWithEntry(Top, {{i, m}, {j, num(0)}});
+  M->compute();
+  ASSERT_EQ(3u, M->rankingFunctions.size());
+  EXPECT_TRUE(bound(0));
+  EXPECT_FALSE(bound(1)) << text(bound(1));
+  EXPECT_TRUE(M->failedRFs.count(1));
+}
+
+TEST_F(TheBound2BoundsTest, TransitionsNoLevelCovers) {
+  CT Down = looped({{i, minus(i, num(1))}});
+  CT Aside = looped({{j, n}});
+  M = makeWithEntry(proof({{i, num(0), {Down}}}), {{i, m}});
+  M->compute();
+  Term B = bound(0);
+  ASSERT_TRUE(B);
+  // Aside runs at most once more than the levels together.
+  EXPECT_TRUE(same(plus(B, plus(num(1), B)), M->getBound(L)))
+      << text(M->getBound(L));
+  EXPECT_TRUE(same(plus(B, plus(num(1), B)), M->getBound(nullptr)));
+  // A failed part of the proof may leave a cycle of such transitions.
+  M->rfFailed = true;
+  try {
+    M->getBound(L);
+    ADD_FAILURE() << "no failure";
+  } catch (TheResult::ComputationFailedException *F) {
+    EXPECT_EQ(1, F->code);
+    delete F;
+  }
+
+  // One that pushes a counter back: how often is not known.
+  CT Back = looped({{i, plus(i, num(1))}});
+  M = makeWithEntry(proof({{i, num(0), {Down}}}), {{i, m}});
+  M->compute();
+  EXPECT_FALSE(bound(0)) << text(bound(0));
+  EXPECT_TRUE(M->failedRFs.count(0));
+}
+
 TEST_F(TheBound2BoundsTest, TheStepDividesAndMustNotBeNegative) {
   getMirzelConfig()->warningLevel = 1;
   CT Down = looped({{i, minus(i, num(1))}});

@@ -90,7 +90,8 @@ protected:
   }
   /// A transition of the loop l with Update, filed at l, whose path
   /// records Update at l (so that it defines what it updates). RF covers it
-  /// until compute() writes the number of its own level.
+  /// until compute() writes the number of its own level (one past the last
+  /// level when no level covers it).
   CT looped(Bindings const &Update, unsigned RF = 0,
             std::vector<Term> Guard = {}) {
     Handle<XSubstitution> U = substitution(Update);
