@@ -104,7 +104,7 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "dataflow": {"sweeps", "phases", "step_back"},
-    "update-chain": {"sweeps", "phases", "step_back"},
+    "update-chain": set(),
 }
 
 HARNESS_HEAD = r"""

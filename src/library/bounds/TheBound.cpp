@@ -7,6 +7,7 @@
 #include "common/TimeOutException.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
+#include "library/bounds/UpdateChainRewriters.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -59,6 +60,18 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
   for (size_t I = 0; I < N; ++I)
     if (rankingFunctions[I]->failed)
       rowErrorCodes[I] = Failure::RFComputationFailed;
+
+  // Row 0 has no columns, but an uncovered transition may still raise its
+  // component.
+  findUncoveredTransitions();
+  if (N > 0 && !rowErrorCodes[0]) {
+    try {
+      checkUncoveredIncreases(rankingFunctions[0]);
+    } catch (Failure *E) {
+      rowErrorCodes[0] = E->code;
+      delete E;
+    }
+  }
 
   // Rows are filled up to the first failed ranking function; ranking
   // function 0 has no earlier one to be updated by.
@@ -148,6 +161,15 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   if (Config->debugLevel > 1)
     Out << "setting updateterm on " << I << " ("
         << RF->getComponent(*typeManager) << ")\n";
+
+  try {
+    checkUncoveredIncreases(RF);
+  } catch (Failure *E) {
+    rowErrorCodes[I] = E->code;
+    delete E;
+    propagateFailureToUpdatesDependingOnGivenRF(I);
+    return false;
+  }
 
   for (int J = static_cast<int>(I) - 1; J >= 0; --J) {
     if (Config->debugLevel > 1)
@@ -295,6 +317,10 @@ unsigned TheBound::getLengthOfUpdateChain(unsigned I) {
 
 Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   MirzelConfig const *Config = getMirzelConfig();
+  // Visits through an uncovered transition are in no chain term.
+  if (Location ? uncoveredLocations.count(Location) != 0
+               : !uncoveredTransitions.empty())
+    throw new Failure(Failure::RFComputationFailed);
   int N = static_cast<int>(rankingFunctions.size());
   int Count = N;
   if (Location) {
@@ -396,6 +422,43 @@ std::string TheBound::toString(XControlLocation const *Location, int) {
   }
   Text += "}\n";
   return Text;
+}
+
+void TheBound::findUncoveredTransitions() {
+  std::set<CounterTransitionHandle> Seen;
+  auto Note = [this, &Seen](CounterTransitionHandle const &T) {
+    if (Seen.insert(T).second && getRankingFunction(T) >= updates.size())
+      uncoveredTransitions.push_back(T);
+  };
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    Note(T);
+  if (!locationTransitions)
+    return;
+  for (auto const &Entry : *locationTransitions)
+    for (CounterTransitionHandle const &T : Entry.second) {
+      Note(T);
+      if (std::find(uncoveredTransitions.begin(), uncoveredTransitions.end(),
+                    T) != uncoveredTransitions.end())
+        uncoveredLocations.insert(Entry.first);
+    }
+}
+
+void TheBound::checkUncoveredIncreases(Level const *RF) {
+  if (uncoveredTransitions.empty())
+    return;
+  Handle<XTerm const> Component = RF->getComponent(*typeManager);
+  if (!Component)
+    return; // the chain term fails on its own
+  Handle<XTerm const> C = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                              definednessChecker, initialMemoryState)
+                              .visitXTerm(Component);
+  if (!C)
+    return;
+  for (CounterTransitionHandle const &T : uncoveredTransitions) {
+    Handle<XTerm const> After = performCounterTransition(C, T);
+    if (rfIsUpdated(C, T, After))
+      storeError(C, T, After);
+  }
 }
 
 //===----------------------------------------------------------------------===//

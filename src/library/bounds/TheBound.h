@@ -272,9 +272,16 @@ public:
   /// the bounds that are read from it.
   Handle<SizeChangeSystem::RankingFunction const> proof;
   /// Per row, the code with which its chain term fails as a whole: rows from
-  /// a failed ranking function on never got their updates. 0 for a row
-  /// that did.
+  /// a failed ranking function on never got their updates, and a row whose
+  /// component an uncovered transition can raise misses that change. 0 for
+  /// a row that did neither.
   std::vector<int> rowErrorCodes;
+  /// The counter transitions that no ranking function covers (the parts of
+  /// the proof without a relation on a cycle): how often they run is
+  /// nowhere counted.
+  std::vector<CounterTransitionHandle> uncoveredTransitions;
+  /// The locations under which some uncovered transition is filed.
+  XControlLocationSet uncoveredLocations;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
@@ -285,6 +292,11 @@ private:
   /// of Location too when it has one.
   void markAssumptionKind(XControlLocation const *Location, int Kind);
   void checkTime(char const *Stage);
+  /// Fills uncoveredTransitions and uncoveredLocations.
+  void findUncoveredTransitions();
+  /// Throws through storeError when an uncovered transition can make the
+  /// component of RF larger: no chain term counts that change.
+  void checkUncoveredIncreases(Level const *RF);
 };
 
 } // namespace library

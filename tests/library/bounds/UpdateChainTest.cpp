@@ -225,6 +225,46 @@ TEST_F(UpdateChainMethodTest, LevelWithoutComponentFailsInsteadOfBoundOne) {
   EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
 }
 
+// Loop A counts j down, then a step on no cycle (filed under lc) runs once
+// before loop B counts z down. No chain term counts that step: a loop whose
+// counter it can raise fails, and so do lc and the whole nest, which it
+// visits uncounted.
+TEST_F(UpdateChainMethodTest, StepOnNoCycleFailsWhatItCanRaise) {
+  struct Case {
+    Bindings between;
+    char const *boundA, *boundB;
+  };
+  Case const Cases[] = {
+      {{{z, plus(z, num(5))}}, "n", nullptr},
+      {{{j, plus(j, num(5))}}, nullptr, "m"},
+      {{{z, dec(z)}, {j, num(0)}}, "n", "m"},
+  };
+  for (Case const &C : Cases) {
+    Relations.clear();
+    Locations.clear();
+    Handle<StandardSizeChangeSystem> S = system({j, z});
+    SCS::ProgramLocation *A = S->createProgramLocation().first;
+    SCS::ProgramLocation *B = S->createProgramLocation().first;
+    file(LA, S->addTransition(A, A, R().down(j, num(0))),
+         step({{j, dec(j)}}, {gt(j, num(0))}));
+    file(LB, S->addTransition(B, B, R().down(z, num(0))),
+         step({{z, dec(z)}}, {gt(z, num(0))}));
+    file(LC, S->addTransition(A, B, R()), step(C.between));
+    auto Bound =
+        bound(SCS::RankingFunction::create(S, Manager), {{j, n}, {z, m}});
+    ASSERT_EQ(2u, Bound->rankingFunctions.size());
+    for (auto [L, Text] : {std::make_pair(LA, C.boundA),
+                           std::make_pair(LB, C.boundB)}) {
+      if (Text)
+        EXPECT_EQ(Text, Bound->toString(L, 0)) << L->getName();
+      else
+        EXPECT_EQ(3, failure([&] { Bound->toString(L, 0); })) << L->getName();
+    }
+    EXPECT_EQ(1, failure([&] { Bound->toString(LC, 0); }));
+    EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
+  }
+}
+
 TEST_F(UpdateChainMethodTest, AssumptionsFollowTheBoundAndMarkTheRecord) {
   MirzelResult::LoopResult *Loop = registerLoop(LA);
   Handle<StandardSizeChangeSystem> S = system({j});
