@@ -55,6 +55,8 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       for (CounterTransitionHandle const &T : Entry.second)
         transitionLocations.insert(std::make_pair(T, Entry.first));
 
+  startArtificialCounter();
+
   // A failed ranking function has no chain term; its component is no
   // count of anything.
   for (size_t I = 0; I < N; ++I)
@@ -422,6 +424,32 @@ std::string TheBound::toString(XControlLocation const *Location, int) {
   }
   Text += "}\n";
   return Text;
+}
+
+void TheBound::startArtificialCounter() {
+  // The counter of the artificial loop around a whole function's nests:
+  // its entry steps raise it from 0 to 1, so the level it bounds runs once.
+  // It is no variable of the program and has no value on entry of its own.
+  Handle<XVariable const> Counter;
+  auto Look = [&Counter](CounterTransitionHandle const &T) {
+    if (!Counter && T->substitution)
+      for (auto const &Binding : *T->substitution)
+        if (Binding.first->getName(false, false) == ".artX")
+          Counter = Binding.first;
+  };
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    Look(T);
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        Look(T);
+  if (!Counter || initialSubstitution->map(Counter))
+    return;
+  Handle<XSubstitution> Start = XSubstitution::create();
+  for (auto const &Binding : *initialSubstitution)
+    Start->insert(Binding.first, Binding.second);
+  Start->insert(Counter, XIntConstant::create(0));
+  initialSubstitution = Start;
 }
 
 void TheBound::findUncoveredTransitions() {

@@ -292,6 +292,9 @@ private:
   /// of Location too when it has one.
   void markAssumptionKind(XControlLocation const *Location, int Kind);
   void checkTime(char const *Stage);
+  /// Adds the start value 0 of the artificial entry counter, when the
+  /// nest has one, to initialSubstitution.
+  void startArtificialCounter();
   /// Fills uncoveredTransitions and uncoveredLocations.
   void findUncoveredTransitions();
   /// Throws through storeError when an uncovered transition can make the
