@@ -319,10 +319,12 @@ unsigned TheBound::getLengthOfUpdateChain(unsigned I) {
 
 Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   MirzelConfig const *Config = getMirzelConfig();
-  // Visits through an uncovered transition are in no chain term.
-  if (Location ? uncoveredLocations.count(Location) != 0
-               : !uncoveredTransitions.empty())
+  // Visits through an uncovered transition below a level are in no chain
+  // term; one outside every level adds its single run.
+  if (uncountedLocations.count(Location))
     throw new Failure(Failure::RFComputationFailed);
+  auto Once = runsOnce.find(Location);
+  unsigned RunsOnce = Once == runsOnce.end() ? 0 : Once->second;
   int N = static_cast<int>(rankingFunctions.size());
   int Count = N;
   if (Location) {
@@ -332,7 +334,15 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   if (Count == 0) {
     if (rfFailed)
       throw new Failure(Failure::RFComputationFailed);
-    return Handle<XTerm const>();
+    // Without a level the bound prints as 1 already.
+    if (RunsOnce <= 1)
+      return Handle<XTerm const>();
+    Handle<XTerm const> Bound = XIntConstant::create(RunsOnce);
+    if (Location)
+      boundCache[Location] = Bound;
+    else
+      wholeBound = Bound;
+    return Bound;
   }
 
   std::vector<Handle<XTerm const>> Summands;
@@ -360,6 +370,8 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   // bound of 1.
   if (Summands.empty())
     throw new Failure(Failure::RFComputationFailed);
+  if (RunsOnce)
+    Summands.push_back(XIntConstant::create(RunsOnce));
   if (Summands.size() > 1)
     for (Handle<XTerm const> &Summand : Summands)
       Summand = atLeastZero(Summand);
@@ -453,22 +465,51 @@ void TheBound::startArtificialCounter() {
 }
 
 void TheBound::findUncoveredTransitions() {
-  std::set<CounterTransitionHandle> Seen;
-  auto Note = [this, &Seen](CounterTransitionHandle const &T) {
-    if (Seen.insert(T).second && getRankingFunction(T) >= updates.size())
+  // Per transition that no level covers: whether one of its relations lies
+  // in the system of some level. Then it runs within that level's round, as
+  // often as the round goes; otherwise it is on no cycle of the nest and
+  // runs at most once per entry.
+  std::map<CounterTransitionHandle, bool> BelowLevel;
+  auto Note = [&](CounterTransitionHandle const &T, bool Below) {
+    if (getRankingFunction(T) < updates.size())
+      return;
+    auto Found = BelowLevel.insert(std::make_pair(T, Below));
+    if (Found.second)
       uncoveredTransitions.push_back(T);
+    else if (Below)
+      Found.first->second = true;
   };
-  for (CounterTransitionHandle const &T : allCounterTransitions())
-    Note(T);
-  if (!locationTransitions)
-    return;
-  for (auto const &Entry : *locationTransitions)
-    for (CounterTransitionHandle const &T : Entry.second) {
-      Note(T);
-      if (std::find(uncoveredTransitions.begin(), uncoveredTransitions.end(),
-                    T) != uncoveredTransitions.end())
-        uncoveredLocations.insert(Entry.first);
-    }
+  for (auto const &Entry : *relationTransitions) {
+    bool Below = std::any_of(
+        rankingFunctions.begin(), rankingFunctions.end(),
+        [&Entry](Level const *L) {
+          return L->system && L->system->relations.count(Entry.first) != 0;
+        });
+    for (CounterTransitionHandle const &T : Entry.second)
+      Note(T, Below);
+  }
+  // A transition that no relation abstracts was never seen by the proof:
+  // nothing says how often it runs.
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        if (!BelowLevel.count(T))
+          Note(T, true);
+
+  auto File = [&](XControlLocation const *Location,
+                  CounterTransitionHandle const &T) {
+    if (BelowLevel[T])
+      uncountedLocations.insert(Location);
+    else
+      ++runsOnce[Location];
+  };
+  for (CounterTransitionHandle const &T : uncoveredTransitions)
+    File(nullptr, T);
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        if (BelowLevel.count(T))
+          File(Entry.first, T);
 }
 
 void TheBound::checkUncoveredIncreases(Level const *RF) {

@@ -277,11 +277,16 @@ public:
   /// a row that did neither.
   std::vector<int> rowErrorCodes;
   /// The counter transitions that no ranking function covers (the parts of
-  /// the proof without a relation on a cycle): how often they run is
-  /// nowhere counted.
+  /// the proof without a relation on a cycle). Outside every level's system
+  /// such a transition runs at most once per entry into the nest; below a
+  /// level, how often it runs is nowhere counted.
   std::vector<CounterTransitionHandle> uncoveredTransitions;
-  /// The locations under which some uncovered transition is filed.
-  XControlLocationSet uncoveredLocations;
+  /// The locations under which an uncovered transition below a level is
+  /// filed, null standing for the whole nest when there is one.
+  std::set<XControlLocation const *> uncountedLocations;
+  /// Per location (null: the whole nest), the uncovered transitions outside
+  /// every level filed under it.
+  std::map<XControlLocation const *, unsigned> runsOnce;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
@@ -295,7 +300,7 @@ private:
   /// Adds the start value 0 of the artificial entry counter, when the
   /// nest has one, to initialSubstitution.
   void startArtificialCounter();
-  /// Fills uncoveredTransitions and uncoveredLocations.
+  /// Fills uncoveredTransitions, uncountedLocations and runsOnce.
   void findUncoveredTransitions();
   /// Throws through storeError when an uncovered transition can make the
   /// component of RF larger: no chain term counts that change.
