@@ -101,12 +101,10 @@ TABLE = [
 # Functions per method whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
-# phases, step_back: a part of a round raises the norm of a part that runs
-# before it, or runs once per round beside it.
 KNOWN_UNSOUND = {
     "default": set(),
     "dataflow": set(),
-    "update-chain": {"sweeps", "phases", "step_back"},
+    "update-chain": set(),
 }
 
 HARNESS_HEAD = r"""

@@ -7,6 +7,7 @@
 #include "common/TimeOutException.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
+#include "library/bounds/UpdateChainRewriters.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -54,11 +55,25 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       for (CounterTransitionHandle const &T : Entry.second)
         transitionLocations.insert(std::make_pair(T, Entry.first));
 
+  startArtificialCounter();
+
   // A failed ranking function has no chain term; its component is no
   // count of anything.
   for (size_t I = 0; I < N; ++I)
     if (rankingFunctions[I]->failed)
       rowErrorCodes[I] = Failure::RFComputationFailed;
+
+  // Row 0 has no columns, but an uncovered transition may still raise its
+  // component.
+  findUncoveredTransitions();
+  if (N > 0 && !rowErrorCodes[0]) {
+    try {
+      checkUncoveredIncreases(rankingFunctions[0]);
+    } catch (Failure *E) {
+      rowErrorCodes[0] = E->code;
+      delete E;
+    }
+  }
 
   // Rows are filled up to the first failed ranking function; ranking
   // function 0 has no earlier one to be updated by.
@@ -148,6 +163,15 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   if (Config->debugLevel > 1)
     Out << "setting updateterm on " << I << " ("
         << RF->getComponent(*typeManager) << ")\n";
+
+  try {
+    checkUncoveredIncreases(RF);
+  } catch (Failure *E) {
+    rowErrorCodes[I] = E->code;
+    delete E;
+    propagateFailureToUpdatesDependingOnGivenRF(I);
+    return false;
+  }
 
   for (int J = static_cast<int>(I) - 1; J >= 0; --J) {
     if (Config->debugLevel > 1)
@@ -295,6 +319,12 @@ unsigned TheBound::getLengthOfUpdateChain(unsigned I) {
 
 Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   MirzelConfig const *Config = getMirzelConfig();
+  // Visits through an uncovered transition below a level are in no chain
+  // term; one outside every level adds its single run.
+  if (uncountedLocations.count(Location))
+    throw new Failure(Failure::RFComputationFailed);
+  auto Once = runsOnce.find(Location);
+  unsigned RunsOnce = Once == runsOnce.end() ? 0 : Once->second;
   int N = static_cast<int>(rankingFunctions.size());
   int Count = N;
   if (Location) {
@@ -304,7 +334,15 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   if (Count == 0) {
     if (rfFailed)
       throw new Failure(Failure::RFComputationFailed);
-    return Handle<XTerm const>();
+    // Without a level the bound prints as 1 already.
+    if (RunsOnce <= 1)
+      return Handle<XTerm const>();
+    Handle<XTerm const> Bound = XIntConstant::create(RunsOnce);
+    if (Location)
+      boundCache[Location] = Bound;
+    else
+      wholeBound = Bound;
+    return Bound;
   }
 
   std::vector<Handle<XTerm const>> Summands;
@@ -332,6 +370,8 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   // bound of 1.
   if (Summands.empty())
     throw new Failure(Failure::RFComputationFailed);
+  if (RunsOnce)
+    Summands.push_back(XIntConstant::create(RunsOnce));
   if (Summands.size() > 1)
     for (Handle<XTerm const> &Summand : Summands)
       Summand = atLeastZero(Summand);
@@ -396,6 +436,98 @@ std::string TheBound::toString(XControlLocation const *Location, int) {
   }
   Text += "}\n";
   return Text;
+}
+
+void TheBound::startArtificialCounter() {
+  // The counter of the artificial loop around a whole function's nests:
+  // its entry steps raise it from 0 to 1, so the level it bounds runs once.
+  // It is no variable of the program and has no value on entry of its own.
+  Handle<XVariable const> Counter;
+  auto Look = [&Counter](CounterTransitionHandle const &T) {
+    if (!Counter && T->substitution)
+      for (auto const &Binding : *T->substitution)
+        if (Binding.first->getName(false, false) == ".artX")
+          Counter = Binding.first;
+  };
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    Look(T);
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        Look(T);
+  if (!Counter || initialSubstitution->map(Counter))
+    return;
+  Handle<XSubstitution> Start = XSubstitution::create();
+  for (auto const &Binding : *initialSubstitution)
+    Start->insert(Binding.first, Binding.second);
+  Start->insert(Counter, XIntConstant::create(0));
+  initialSubstitution = Start;
+}
+
+void TheBound::findUncoveredTransitions() {
+  // Per transition that no level covers: whether one of its relations lies
+  // in the system of some level. Then it runs within that level's round, as
+  // often as the round goes; otherwise it is on no cycle of the nest and
+  // runs at most once per entry.
+  std::map<CounterTransitionHandle, bool> BelowLevel;
+  auto Note = [&](CounterTransitionHandle const &T, bool Below) {
+    if (getRankingFunction(T) < updates.size())
+      return;
+    auto Found = BelowLevel.insert(std::make_pair(T, Below));
+    if (Found.second)
+      uncoveredTransitions.push_back(T);
+    else if (Below)
+      Found.first->second = true;
+  };
+  for (auto const &Entry : *relationTransitions) {
+    bool Below = std::any_of(
+        rankingFunctions.begin(), rankingFunctions.end(),
+        [&Entry](Level const *L) {
+          return L->system && L->system->relations.count(Entry.first) != 0;
+        });
+    for (CounterTransitionHandle const &T : Entry.second)
+      Note(T, Below);
+  }
+  // A transition that no relation abstracts was never seen by the proof:
+  // nothing says how often it runs.
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        if (!BelowLevel.count(T))
+          Note(T, true);
+
+  auto File = [&](XControlLocation const *Location,
+                  CounterTransitionHandle const &T) {
+    if (BelowLevel[T])
+      uncountedLocations.insert(Location);
+    else
+      ++runsOnce[Location];
+  };
+  for (CounterTransitionHandle const &T : uncoveredTransitions)
+    File(nullptr, T);
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      for (CounterTransitionHandle const &T : Entry.second)
+        if (BelowLevel.count(T))
+          File(Entry.first, T);
+}
+
+void TheBound::checkUncoveredIncreases(Level const *RF) {
+  if (uncoveredTransitions.empty())
+    return;
+  Handle<XTerm const> Component = RF->getComponent(*typeManager);
+  if (!Component)
+    return; // the chain term fails on its own
+  Handle<XTerm const> C = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                              definednessChecker, initialMemoryState)
+                              .visitXTerm(Component);
+  if (!C)
+    return;
+  for (CounterTransitionHandle const &T : uncoveredTransitions) {
+    Handle<XTerm const> After = performCounterTransition(C, T);
+    if (rfIsUpdated(C, T, After))
+      storeError(C, T, After);
+  }
 }
 
 //===----------------------------------------------------------------------===//

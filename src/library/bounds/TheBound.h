@@ -272,9 +272,21 @@ public:
   /// the bounds that are read from it.
   Handle<SizeChangeSystem::RankingFunction const> proof;
   /// Per row, the code with which its chain term fails as a whole: rows from
-  /// a failed ranking function on never got their updates. 0 for a row
-  /// that did.
+  /// a failed ranking function on never got their updates, and a row whose
+  /// component an uncovered transition can raise misses that change. 0 for
+  /// a row that did neither.
   std::vector<int> rowErrorCodes;
+  /// The counter transitions that no ranking function covers (the parts of
+  /// the proof without a relation on a cycle). Outside every level's system
+  /// such a transition runs at most once per entry into the nest; below a
+  /// level, how often it runs is nowhere counted.
+  std::vector<CounterTransitionHandle> uncoveredTransitions;
+  /// The locations under which an uncovered transition below a level is
+  /// filed, null standing for the whole nest when there is one.
+  std::set<XControlLocation const *> uncountedLocations;
+  /// Per location (null: the whole nest), the uncovered transitions outside
+  /// every level filed under it.
+  std::map<XControlLocation const *, unsigned> runsOnce;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
@@ -285,6 +297,14 @@ private:
   /// of Location too when it has one.
   void markAssumptionKind(XControlLocation const *Location, int Kind);
   void checkTime(char const *Stage);
+  /// Adds the start value 0 of the artificial entry counter, when the
+  /// nest has one, to initialSubstitution.
+  void startArtificialCounter();
+  /// Fills uncoveredTransitions, uncountedLocations and runsOnce.
+  void findUncoveredTransitions();
+  /// Throws through storeError when an uncovered transition can make the
+  /// component of RF larger: no chain term counts that change.
+  void checkUncoveredIncreases(Level const *RF);
 };
 
 } // namespace library

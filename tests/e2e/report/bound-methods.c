@@ -87,6 +87,28 @@ int nested(int n, int m) {
 // CHAIN-NEXT:Total Bound: n + max(m, 0) × max(n, 0)
 // CHAIN-NOT:{{.}}
 //
+// The update-chain method over the whole function: the artificial loop
+// around the function's nests starts its counter at 0 and runs once, so its
+// level counts 1 and no counter shows in the texts.
+// RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zPrintFunctionBound b.bc > chain-whole.out
+// RUN: FileCheck %s --check-prefix=WHOLE --match-full-lines --strict-whitespace < chain-whole.out
+// WHOLE-LABEL: Function count
+// WHOLE-EMPTY:
+// WHOLE-NEXT:    line 3 / 3
+// WHOLE-NEXT:    1 + max(n, 0)
+// WHOLE-EMPTY:
+// WHOLE-NEXT:Total Bound: 1 + max(n, 0)
+// WHOLE-EMPTY:
+// WHOLE-NEXT: Function nested
+// WHOLE-EMPTY:
+// WHOLE-NEXT:    line 10 / 10
+// WHOLE-NEXT:    1 + max(n, 0)
+// WHOLE-NEXT:      line 11 / 11
+// WHOLE-NEXT:      max(m, 0) × max(n, 0)
+// WHOLE-EMPTY:
+// WHOLE-NEXT:Total Bound: 1 + max(m, 0) × max(n, 0) + max(n, 0)
+// WHOLE-NOT:{{.}}
+//
 // The competition line carries the degree, or "?" where no bound is found.
 // RUN: %mirzel -zCompetitionOutput b.bc > competition.out
 // RUN: FileCheck %s --check-prefix=COMPETITION --match-full-lines --strict-whitespace < competition.out

@@ -225,6 +225,64 @@ TEST_F(UpdateChainMethodTest, LevelWithoutComponentFailsInsteadOfBoundOne) {
   EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
 }
 
+// Loop A counts j down, then a step on no cycle (filed under lc) runs once
+// before loop B counts z down. It adds its one run to the bounds of lc and of
+// the whole nest, but no chain term counts its changes: a loop whose
+// counter it can raise fails.
+TEST_F(UpdateChainMethodTest, StepOnNoCycleRunsOnceAndFailsWhatItCanRaise) {
+  struct Case {
+    Bindings between;
+    char const *boundA, *boundB, *whole;
+  };
+  Case const Cases[] = {
+      {{{z, plus(z, num(5))}}, "n", nullptr, nullptr},
+      {{{j, plus(j, num(5))}}, nullptr, "m", nullptr},
+      {{{z, dec(z)}, {j, num(0)}}, "n", "m", "1 + max(n, 0) + max(m, 0)"},
+  };
+  for (Case const &C : Cases) {
+    Relations.clear();
+    Locations.clear();
+    Handle<StandardSizeChangeSystem> S = system({j, z});
+    SCS::ProgramLocation *A = S->createProgramLocation().first;
+    SCS::ProgramLocation *B = S->createProgramLocation().first;
+    file(LA, S->addTransition(A, A, R().down(j, num(0))),
+         step({{j, dec(j)}}, {gt(j, num(0))}));
+    file(LB, S->addTransition(B, B, R().down(z, num(0))),
+         step({{z, dec(z)}}, {gt(z, num(0))}));
+    file(LC, S->addTransition(A, B, R()), step(C.between));
+    auto Bound =
+        bound(SCS::RankingFunction::create(S, Manager), {{j, n}, {z, m}});
+    ASSERT_EQ(2u, Bound->rankingFunctions.size());
+    typedef std::pair<XControlLocation const *, char const *> Expected;
+    for (auto [L, Text] : {Expected(LA, C.boundA), Expected(LB, C.boundB),
+                           Expected(nullptr, C.whole)}) {
+      if (Text)
+        EXPECT_EQ(Text, Bound->toString(L, 0));
+      else
+        EXPECT_EQ(3, failure([&] { Bound->toString(L, 0); }));
+    }
+    EXPECT_EQ("1", Bound->toString(LC, 0));
+  }
+}
+
+// i counts up to n in an outer round through la and lb; the step from lb
+// back to la lies on that round but bounds nothing itself, so it runs once
+// per round, which no chain term counts: la and the whole nest fail.
+TEST_F(UpdateChainMethodTest, StepBelowALevelWithoutOwnLevelFails) {
+  Handle<StandardSizeChangeSystem> S = system({outerNorm});
+  SCS::ProgramLocation *A = S->createProgramLocation().first;
+  SCS::ProgramLocation *B = S->createProgramLocation().first;
+  file(LB, S->addTransition(A, B, R().down(outerNorm, num(0))),
+       step({{i, inc(i)}}, {lt(i, n)}));
+  file(LA, S->addTransition(B, A, R().change(outerNorm, SCS::eq)),
+       step({{k, inc(k)}}));
+  auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{i, num(0)}});
+  ASSERT_EQ(1u, Bound->rankingFunctions.size());
+  EXPECT_EQ("n", Bound->toString(LB, 0));
+  EXPECT_EQ(1, failure([&] { Bound->toString(LA, 0); }));
+  EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
+}
+
 TEST_F(UpdateChainMethodTest, AssumptionsFollowTheBoundAndMarkTheRecord) {
   MirzelResult::LoopResult *Loop = registerLoop(LA);
   Handle<StandardSizeChangeSystem> S = system({j});
