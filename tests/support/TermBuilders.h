@@ -64,6 +64,24 @@ public:
   static Term cmp(library::XCmpExpr::OpCodes Op, Term A, Term B) {
     return library::XCmpExpr::create(Op, A, B);
   }
+  /// Whether `A Op B` holds between two numbers.
+  static bool holds(library::XCmpExpr::OpCodes Op, long A, long B) {
+    switch (Op) {
+    case library::XCmpExpr::GT:
+      return A > B;
+    case library::XCmpExpr::GE:
+      return A >= B;
+    case library::XCmpExpr::LT:
+      return A < B;
+    case library::XCmpExpr::LE:
+      return A <= B;
+    case library::XCmpExpr::EQ:
+      return A == B;
+    case library::XCmpExpr::NEQ:
+      return A != B;
+    }
+    return false;
+  }
 
   /// The flattened text of a term at pretty-print level `Level`; "<empty>"
   /// for the empty handle.

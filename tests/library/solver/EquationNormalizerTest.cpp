@@ -101,23 +101,6 @@ protected:
     ADD_FAILURE() << "cannot evaluate " << text(t);
     return 0;
   }
-  static bool holds(XCmpExpr::OpCodes op, long a, long b) {
-    switch (op) {
-    case XCmpExpr::GT:
-      return a > b;
-    case XCmpExpr::GE:
-      return a >= b;
-    case XCmpExpr::LT:
-      return a < b;
-    case XCmpExpr::LE:
-      return a <= b;
-    case XCmpExpr::EQ:
-      return a == b;
-    case XCmpExpr::NEQ:
-      return a != b;
-    }
-    return false;
-  }
   long evalPart(Term const &t, std::map<XTerm const *, long> const &env) {
     return t ? eval(t, env) : 0;
   }

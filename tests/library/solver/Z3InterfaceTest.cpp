@@ -45,6 +45,20 @@ public:
   Term binary(XBinaryOpExpr::OpCodes op, Term a, Term b) {
     return XBinaryOpExpr::create(intType(), op, a, b, XBinaryOpExpr::NONE);
   }
+  /// Pigeons: 12 distinct values in a range of 11, hard for the solver.
+  std::vector<Term> pigeons() {
+    std::vector<Term> facts;
+    std::vector<Term> vars;
+    for (int i = 0; i < 12; ++i) {
+      Term v = var("p" + std::to_string(i));
+      facts.push_back(gt(v, num(-1)));
+      facts.push_back(lt(v, num(11)));
+      for (Term const &w : vars)
+        facts.push_back(XCmpExpr::createNEQ(v, w));
+      vars.push_back(v);
+    }
+    return facts;
+  }
 
 protected:
   /// One query as the clients make it: push, assert, check, pop.
@@ -445,17 +459,7 @@ TEST_F(Z3InterfaceTest, WatchdogLetsQuickChecksFinish) {
 }
 
 TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
-  // Pigeons: 12 distinct values in a range of 11, hard for the solver.
-  std::vector<Term> facts;
-  std::vector<Term> vars;
-  for (int i = 0; i < 12; ++i) {
-    Term v = var("p" + std::to_string(i));
-    facts.push_back(gt(v, num(-1)));
-    facts.push_back(lt(v, num(11)));
-    for (Term const &w : vars)
-      facts.push_back(XCmpExpr::createNEQ(v, w));
-    vars.push_back(v);
-  }
+  std::vector<Term> facts = pigeons();
   getMirzelConfig()->SMTtimeOut = 50;
   getMirzelConfig()->debugSMTContext = true;
   int answer = -1;
@@ -470,7 +474,7 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
   EXPECT_NE(std::string::npos, out.find("(assert"));
   // The cancellation does not stick to later checks.
   getMirzelConfig()->debugSMTContext = false;
-  Term x = vars.front();
+  Term x = var("x");
   test::captureOutput([&] {
     EXPECT_EQ(1, query({gt(x, num(5)), lt(x, num(3))}));
   });
@@ -479,16 +483,7 @@ TEST_F(Z3InterfaceTest, WatchdogCancelsALongCheck) {
 TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
   // The pigeons of the watchdog test, without a watchdog.
   Term x = var("x"), y = var("y"), z = var("z");
-  std::vector<Term> facts;
-  std::vector<Term> vars;
-  for (int i = 0; i < 12; ++i) {
-    Term v = var("p" + std::to_string(i));
-    facts.push_back(gt(v, num(-1)));
-    facts.push_back(lt(v, num(11)));
-    for (Term const &w : vars)
-      facts.push_back(XCmpExpr::createNEQ(v, w));
-    vars.push_back(v);
-  }
+  std::vector<Term> facts = pigeons();
   solver->setCheckTimeLimit(50);
   int answer = -1;
   auto start = std::chrono::steady_clock::now();
@@ -535,16 +530,7 @@ TEST_F(Z3InterfaceTest, BackEndsOnTheSharedContextStayApart) {
 }
 
 TEST_F(Z3InterfaceTest, CheckTimeLimitIsEachBackEndsOwn) {
-  std::vector<Term> facts;
-  std::vector<Term> vars;
-  for (int i = 0; i < 12; ++i) {
-    Term v = var("p" + std::to_string(i));
-    facts.push_back(gt(v, num(-1)));
-    facts.push_back(lt(v, num(11)));
-    for (Term const &w : vars)
-      facts.push_back(XCmpExpr::createNEQ(v, w));
-    vars.push_back(v);
-  }
+  std::vector<Term> facts = pigeons();
   solver->setCheckTimeLimit(50);
   // Another back end bounds its checks and lifts the bound again.
   Handle<SMTSolverInterface> other = createZ3ContextWrap();

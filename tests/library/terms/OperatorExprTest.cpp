@@ -522,23 +522,7 @@ TEST_F(OperatorExprTest, RemoveAllConstantsRebuildsWithTheSameOperator) {
 // The complement of a comparison holds on exactly the pairs where the
 // comparison fails.
 TEST(CmpComplementTest, HoldsExactlyWhereTheComparisonFails) {
-  auto holds = [](XCmpExpr::OpCodes op, int a, int b) {
-    switch (op) {
-    case XCmpExpr::GT:
-      return a > b;
-    case XCmpExpr::GE:
-      return a >= b;
-    case XCmpExpr::LT:
-      return a < b;
-    case XCmpExpr::LE:
-      return a <= b;
-    case XCmpExpr::EQ:
-      return a == b;
-    case XCmpExpr::NEQ:
-      return a != b;
-    }
-    return false;
-  };
+  auto holds = mirzel::test::TermBuilder::holds;
   for (auto op : {XCmpExpr::GT, XCmpExpr::GE, XCmpExpr::LT, XCmpExpr::LE,
                   XCmpExpr::EQ, XCmpExpr::NEQ})
     for (int a = -1; a <= 1; ++a)
