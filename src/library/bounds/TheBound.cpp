@@ -446,7 +446,8 @@ void TheBound::startArtificialCounter() {
   auto Look = [&Counter](CounterTransitionHandle const &T) {
     if (!Counter && T->substitution)
       for (auto const &Binding : *T->substitution)
-        if (Binding.first->getName(false, false) == ".artX")
+        if (Binding.first->getName(false, false) ==
+            CounterSystem::artificialCounterName)
           Counter = Binding.first;
   };
   for (CounterTransitionHandle const &T : allCounterTransitions())
@@ -480,11 +481,11 @@ void TheBound::findUncoveredTransitions() {
       Found.first->second = true;
   };
   for (auto const &Entry : *relationTransitions) {
-    bool Below = std::any_of(
-        rankingFunctions.begin(), rankingFunctions.end(),
-        [&Entry](Level const *L) {
-          return L->system && L->system->relations.count(Entry.first) != 0;
-        });
+    bool Below = std::any_of(rankingFunctions.begin(), rankingFunctions.end(),
+                             [&Entry](Level const *L) {
+                               return L->system && L->system->relations.count(
+                                                       Entry.first) != 0;
+                             });
     for (CounterTransitionHandle const &T : Entry.second)
       Note(T, Below);
   }

@@ -244,7 +244,7 @@ Handle<XTerm const> TheBound2::computeRFBound(int RF,
 
   Handle<XTerm const> Bound;
   if (Config.enableBackwardSubstitution &&
-      isVariableNamed(LRF->counter, ".artX")) {
+      isVariableNamed(LRF->counter, CounterSystem::artificialCounterName)) {
     // The artificial counter of the function's entry runs once.
     Bound = XIntConstant::create(1);
     rfBounds[Index] = Bound;

@@ -165,8 +165,9 @@ void TheBound3::Preprocessor::visit(
         // part runs at most once per entry, as its term says.
         Term Bound = XIntConstant::create(1);
         if (enclosingBoundTerm)
-          Bound = bound3::HasVariableNameChecker(".artX").visitXTerm(
-                      enclosingBoundTerm)
+          Bound = bound3::HasVariableNameChecker(
+                      CounterSystem::artificialCounterName)
+                          .visitXTerm(enclosingBoundTerm)
                       ? Term()
                       : enclosingBoundTerm;
         owner->transitionBounds[T] = Bound;

@@ -103,9 +103,11 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     // Only a value known on entry keeps still without resets; a value made
     // inside the nest (a call's result, a fresh local) may be anything. The
     // entry counter is no value of the program.
-    bool KnownOnEntry = (termChecker && termChecker->check(T)) ||
-                        (termChecker2 && termChecker2->check(T)) ||
-                        !HasVariableNameChecker(".artX").visitXTerm(T);
+    bool KnownOnEntry =
+        (termChecker && termChecker->check(T)) ||
+        (termChecker2 && termChecker2->check(T)) ||
+        !HasVariableNameChecker(CounterSystem::artificialCounterName)
+             .visitXTerm(T);
     if (HasLocalVariableChecker().check(T) || !KnownOnEntry)
       throw new Failure(Failure::UnboundLocalVariable);
     return;
@@ -173,7 +175,8 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   }
 
   if (Parts.empty()) {
-    if (!HasVariableNameChecker(".artX").visitXTerm(T)) {
+    if (!HasVariableNameChecker(CounterSystem::artificialCounterName)
+             .visitXTerm(T)) {
       // The artificial counter of the loop nest's entry: it runs once.
       Parts.push_back(XIntConstant::create(1));
     } else {

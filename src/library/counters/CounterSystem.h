@@ -26,6 +26,10 @@ class CounterSystem {
 public:
   typedef std::set<Handle<XVariable const>> VariableSet;
 
+  /// Name of the counter of the artificial loop that the builder puts
+  /// around a whole function's nests; no variable of the program.
+  static constexpr char const *artificialCounterName = ".artX";
+
   /// A substitution over the outer loop's variables, with the transition it
   /// stands for and the identification of inner variables with outer ones.
   /// Complete when made; every member holds a substitution.

@@ -115,7 +115,8 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
 
 void CounterSystemCreator::addArtificialOuterLoop() {
   Handle<XVariable const> A =
-      XVariable::create(typeManager.getIntegerType(), false, ".artX");
+      XVariable::create(typeManager.getIntegerType(), false,
+                        CounterSystem::artificialCounterName);
   Handle<XTerm const> One = XIntConstant::create(1);
   Handle<XTerm const> G = XCmpExpr::createLT(A, One);
   std::list<Handle<XTerm const>> GuardList(1, G);
