@@ -96,6 +96,8 @@ TABLE = [
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
+    ("branch_norms.c", "halving_inside", [("int", "n")], [span(-2, 20)], NONE),
+    ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
@@ -104,7 +106,9 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "dataflow": set(),
-    "update-chain": set(),
+    # Its retry with the default method runs per loop nest, where the checker
+    # takes x, changed by the nest, for a constant: the loop gets the bound 0.
+    "update-chain": {"halving_inside"},
 }
 
 HARNESS_HEAD = r"""

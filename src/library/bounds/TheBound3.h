@@ -149,6 +149,9 @@ public:
   /// (rest, constant part) of T after simplification: the summands the
   /// second checker accepts, and constants, make the constant part.
   std::pair<Term, Term> pullOutConstants(Term T);
+  /// Files Constant as a constant part of Bound; a term that several levels
+  /// (or locations) share keeps the largest of their parts.
+  void addConstantPart(Term const &Bound, Term const &Constant);
 
   //===--------------------------------------------------------------------===//
   // Resets and increments of a norm
@@ -268,7 +271,8 @@ public:
   XControlLocationSet unboundedLocations;
   /// The bound terms of the SCC levels (not those of edge-free parts).
   TermSet boundTerms;
-  /// The constant summands split off the component a bound term came from.
+  /// The constant summands split off the component a bound term came from;
+  /// for a term several components gave, the largest of their parts.
   std::map<Term, Term, XTerm::cmpXTerm> constantParts;
   /// The level's assumptions over the variables of the bound term's
   /// transition.
@@ -279,9 +283,10 @@ public:
   Term overAllBoundCache;
   /// Memo of getTransitionsUpdating.
   XControlLocationMap<TransitionSet> updatingTransitions;
-  /// Per bound term (by identity), the transitions outside its level that
-  /// run before or around it: only these can add to it.
-  std::map<Term, TransitionSet> incomingTransitions;
+  /// Per bound term, the transitions outside its level that run before or
+  /// around it: only these can add to it. A term that several levels (or
+  /// locations) share has the transitions incoming to any of them.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> incomingTransitions;
   std::map<Handle<XVariable const>, VariableSet> reachingVariables;
   // The assumptions of the printed bounds.
   bool allAssumptionsComputed;
