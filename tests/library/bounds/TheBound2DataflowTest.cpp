@@ -124,6 +124,24 @@ TEST_F(TheBound2DataflowTest, FlowingValuesNeedTheirOwnFlows) {
   EXPECT_FALSE(M->decreasingDataflows.count(a));
 }
 
+TEST_F(TheBound2DataflowTest,
+       ASumReshapedFromTheVariablesOfOneUnderWayIsSplit) {
+  Handle<XVariable const> c = local("c", L), d = local("d", L);
+  // i takes j + k, which becomes c + d, which becomes j + k + k: followed
+  // as a whole, every round would bring a longer sum over j and k.
+  looped({{i, plus(j, k)}}, 0);
+  looped({{j, c}, {k, d}}, 0);
+  looped({{c, plus(j, k)}, {d, k}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  EXPECT_EQ(0, run(i, modusUpper));
+  EXPECT_TRUE(M->dataflowStack.empty());
+  // The longer sum is followed through j and k, each on its own.
+  Term Longer = simp(plus(plus(j, k), k));
+  EXPECT_FALSE(M->computedDataflowTerms.count(Longer)) << text(Longer);
+  for (Term T : {Term(j), Term(k), plus(j, k), plus(c, d)})
+    EXPECT_TRUE(M->computedDataflowTerms.count(T)) << text(T);
+}
+
 TEST_F(TheBound2DataflowTest, AStepThatCannotBeTakenApartNeedsAGuard) {
   getMirzelConfig()->warningLevel = 1;
   looped({{i, times(num(2), i)}}, 0, {lt(i, n)});
