@@ -34,9 +34,9 @@ namespace {
 
 char const FailedText[] = "\033[37;31mFAILED\033[0m";
 
-/// Selects the default bound method for as long as it lives: the ranking
-/// functions of a proof carry the bounds of their norms, which the default
-/// method needs, only under its selection.
+/// Selects the default bound method for as long as it lives: the levels of
+/// a proof give the default method their components with the bounds of
+/// their norms only under its selection.
 class DefaultBoundMethod {
 public:
   explicit DefaultBoundMethod(MirzelConfig &Config)
@@ -208,8 +208,6 @@ void ComputeResult::printResult(
       // does not choose greedily, bounded by the default method.
       if (!Config->terminationNotGreedy && Stat->nonGreedyRetry) {
         Stat->nonGreedyRetry = false;
-        // Whichever method failed, the retry is the default method's.
-        DefaultBoundMethod Default(*Config);
         Config->terminationNotGreedy = true;
         try {
           SecondProof.reset(new RankingFunctionOfSCC(
@@ -220,6 +218,8 @@ void ComputeResult::printResult(
           throw;
         }
         Config->terminationNotGreedy = false;
+        // Whichever method failed, the retry is the default method's.
+        DefaultBoundMethod Default(*Config);
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
             *environment, initialValueChecker, definedChecker, Tree,
