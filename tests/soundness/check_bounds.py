@@ -98,6 +98,7 @@ TABLE = [
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
     ("branch_norms.c", "halving_inside", [("int", "n")], [span(-2, 20)], NONE),
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
+    ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open

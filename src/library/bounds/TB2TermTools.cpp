@@ -156,6 +156,18 @@ bool hasVariableInCommon(Handle<XTerm const> A, Handle<XTerm const> B,
       [&InB](Handle<XVariable const> const &V) { return InB.count(V) != 0; });
 }
 
+bool hasSameVariables(Handle<XTerm const> A, Handle<XTerm const> B,
+                      TermChecker &Checker) {
+  OrderedVariables InA = rejectedVariables(A, Checker);
+  OrderedVariables InB = rejectedVariables(B, Checker);
+  return InA.size() == InB.size() &&
+         std::equal(InA.begin(), InA.end(), InB.begin(),
+                    [](Handle<XVariable const> const &X,
+                       Handle<XVariable const> const &Y) {
+                      return X->compare(Y) == 0;
+                    });
+}
+
 //===----------------------------------------------------------------------===//
 // Rewriters
 //===----------------------------------------------------------------------===//

@@ -123,6 +123,9 @@ bool isSubTerm(Handle<XTerm const> A, Handle<XTerm const> B,
 /// Whether A and B share a variable that Checker rejects.
 bool hasVariableInCommon(Handle<XTerm const> A, Handle<XTerm const> B,
                          TermChecker &Checker);
+/// Whether A and B have the same variables that Checker rejects.
+bool hasSameVariables(Handle<XTerm const> A, Handle<XTerm const> B,
+                      TermChecker &Checker);
 
 /// Maps shadow variables back to the pointers they stand for; the flags
 /// tell what the walk met (the caller clears them before a walk).

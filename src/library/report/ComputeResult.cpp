@@ -34,6 +34,24 @@ namespace {
 
 char const FailedText[] = "\033[37;31mFAILED\033[0m";
 
+/// Selects the default bound method for as long as it lives: the levels of
+/// a proof give the default method their components with the bounds of
+/// their norms only under its selection.
+class DefaultBoundMethod {
+public:
+  explicit DefaultBoundMethod(MirzelConfig &Config)
+      : config(Config), saved(Config.useBoundMethod3) {
+    config.useBoundMethod3 = true;
+  }
+  ~DefaultBoundMethod() { config.useBoundMethod3 = saved; }
+  DefaultBoundMethod(DefaultBoundMethod const &) = delete;
+  DefaultBoundMethod &operator=(DefaultBoundMethod const &) = delete;
+
+private:
+  MirzelConfig &config;
+  bool saved;
+};
+
 /// The debug print of the proof and of the system it was made over.
 void printProofForDebugging(RankingFunctionOfSCC const &Proof,
                             CounterSystem const &Counters) {
@@ -200,6 +218,8 @@ void ComputeResult::printResult(
           throw;
         }
         Config->terminationNotGreedy = false;
+        // Whichever method failed, the retry is the default method's.
+        DefaultBoundMethod Default(*Config);
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
             *environment, initialValueChecker, definedChecker, Tree,
