@@ -218,6 +218,7 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
   for (Handle<XPath const> const &P : LoopPaths) {
     ++numberOfPaths;
     PathSet Paths{P};
+    UnrolledIteration Unrolled;
     // The answer for P serves again below when P is not unrolled.
     bool PNeedsUnrolling = MayUnroll && pathNeedsUnrolling(P, L);
     if (PNeedsUnrolling) {
@@ -238,9 +239,13 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       } else {
         if (result)
           result->setLoopToUnroll(L, M);
-        PathSet Unrolled = unroll(P, L, M);
-        if (!Unrolled.empty())
-          Paths = Unrolled;
+        PathSet UnrolledPaths = unroll(P, L, M);
+        if (!UnrolledPaths.empty())
+          Paths = UnrolledPaths;
+        if (Paths != PathSet{P} && M != L) {
+          Unrolled.loop = M;
+          Unrolled.entryValues = P->substitution->getSubstitution(M);
+        }
       }
     }
 
@@ -271,8 +276,8 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
         WithholdIdentification = Config->identifyOnlyWhenSat;
       }
 
-      PathStep Step = identifyInnerLoopVariables(L, Path, StillNeedsUnrolling,
-                                                 WithholdIdentification);
+      PathStep Step = identifyInnerLoopVariables(
+          L, Path, StillNeedsUnrolling, WithholdIdentification, Unrolled);
       TransitionSets Made =
           makeTransitions(L, Path, Step, StillNeedsUnrolling, DefinedAtL);
       inconsistentTransitions.insert(Made.second.begin(), Made.second.end());

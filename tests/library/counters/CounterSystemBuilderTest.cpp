@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,26 @@ TEST_F(BuilderTest, TransitionsOfAnInnerLoopAreRepeatedPerIdentification) {
   // The entry, L's two paths and M's path under two identifications.
   EXPECT_EQ(5u, CS->counterTransitions.size());
   EXPECT_EQ(4u, CS->transitionSystem->transitions.size());
+}
+
+TEST_F(BuilderTest, AnUnrolledTransitionEntersTheInnerLoopBeforeItsIteration) {
+  // L's path enters M with j = 0 and needs j >= 1 after it: M's first
+  // iteration goes into L's transition. M's norms still start from j = 0
+  // there, so that M's own bound counts the carried iteration; the summary
+  // compares j with its value after that iteration.
+  path(M, M, pathSubst({{M, subst({{j, sum(j, num(1))}})}}), conds({lt(j, n)}));
+  loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}, {M, subst({{j, num(0)}})}},
+           conds({lt(i, n), ge(j, num(1))}), {L, M});
+  getMirzelConfig()->unrollingLimit1 = 1900;
+  builder().getCounterSystem();
+  ASSERT_EQ(1u, Result->getLoopResult(L)->loopsToUnroll.size());
+  ASSERT_EQ(1u, Output[L].size());
+  TransitionSystem::Transition const &T =
+      *(*Output[L].begin())->associatedTransition;
+  EXPECT_EQ("i -> (+ i 1 )\nj -> 0\n", text(T.update));
+  EXPECT_EQ("j -> 0\n", text(T.substitutions.at(M)));
+  EXPECT_EQ("i -> (+ i 1 )\nj -> 0\n;", filed(L));
+  EXPECT_NE(std::string::npos, T.guard->toString().find("(>= j 1)"));
 }
 
 TEST_F(BuilderTest, UnrollingIsLimitedByTheNumberOfLoopPaths) {
