@@ -241,6 +241,9 @@ public:
   TransitionSet transitions;
   TransitionSet inconsistentTransitions;
   CounterTransitionSet counterTransitions;
+  /// Per loop that a pass of its body may leave, the entries into its inner
+  /// loops on such a last pass.
+  XControlLocationMap<CounterTransitionSet> lastPassEntries;
   /// Loops that the artificial outer loop gave their only transition.
   XControlLocationSet finishedLocations;
   /// Per loop, the identifications its transitions are repeated under.
@@ -261,6 +264,9 @@ private:
   /// The transitions and counter transitions of the loop paths of one node
   /// of the loop tree.
   void processLoop(XControlLocation const *L);
+  /// The entries into L's inner loops that a pass of L's body which leaves
+  /// L may make, for lastPassEntries.
+  void addLastPassEntries(XControlLocation const *L);
   /// Whether the entry value T of the inner variable V at X carries an
   /// outer variable of L through the inner loop; if so, Outer and
   /// EntryValue are set.
