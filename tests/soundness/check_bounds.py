@@ -96,6 +96,15 @@ TABLE = [
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
+    ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "return_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "do_while_inner", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
+    ("inner_entries.c", "break_inner", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "leaving_start", [("int", "x"), ("int", "m"), ("int", "n")],
+     [span(-2, 2), span(-3, 3), span(-1, 4)], ALL),
+    ("inner_entries.c", "three_levels", [("int", "n")], [SMALL], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
@@ -103,8 +112,12 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
     "default": set(),
-    "dataflow": set(),
-    "update-chain": set(),
+    # Entries into inner loops on passes that leave their loop, and such
+    # passes of inner loops, are not counted.
+    "dataflow": {"do_while_outer", "break_outer", "return_outer", "do_while_inner", "break_inner",
+                 "leaving_start", "three_levels"},
+    "update-chain": {"do_while_outer", "break_outer", "return_outer", "break_inner",
+                     "leaving_start", "three_levels"},
 }
 
 HARNESS_HEAD = r"""
