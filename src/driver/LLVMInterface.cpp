@@ -20,6 +20,7 @@
 #include "library/terms/XMemory.h"
 #include "library/terms/XTypes.h"
 #include "preprocessing/BlockInfo.h"
+#include "preprocessing/LoopExits.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -162,6 +163,7 @@ unsigned getBackjumpLine(Loop const *L) {
 LoopTree *addSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
                       MirzelResult *Result) {
   auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  Node->leftInBody = isLeftInBody(L);
   for (Loop *Inner : L->getSubLoops()) {
     BasicBlock const *Header = Inner->getHeader();
     Creator.addPaths(Header, Header);

@@ -99,6 +99,15 @@ TABLE = [
     ("branch_norms.c", "halving_inside", [("int", "n")], [span(-2, 20)], NONE),
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
     ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)], ALL),
+    ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "return_outer", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "do_while_inner", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
+    ("inner_entries.c", "break_inner", [("int", "n")], [SMALL], ALL),
+    ("inner_entries.c", "leaving_start", [("int", "x"), ("int", "m"), ("int", "n")],
+     [span(-2, 2), span(-3, 3), span(-1, 4)], ALL),
+    ("inner_entries.c", "three_levels", [("int", "n")], [SMALL], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
@@ -106,10 +115,15 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
     "default": set(),
-    "dataflow": set(),
+    # Entries into inner loops on passes that leave their loop, and such
+    # passes of inner loops, are not counted.
+    "dataflow": {"do_while_outer", "break_outer", "return_outer", "do_while_inner", "break_inner",
+                 "leaving_start", "three_levels"},
     # Its retry with the default method runs per loop nest, where the checker
     # takes x, changed by the nest, for a constant: the loop gets the bound 0.
-    "update-chain": {"halving_inside"},
+    # Entries into inner loops on passes that leave their loop are not counted.
+    "update-chain": {"halving_inside", "do_while_outer", "break_outer", "return_outer", "break_inner",
+                     "leaving_start", "three_levels"},
 }
 
 HARNESS_HEAD = r"""

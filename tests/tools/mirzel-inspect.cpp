@@ -30,6 +30,7 @@
 #include "preprocessing/BlockInfo.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
+#include "preprocessing/LoopExits.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/AliasSetTracker.h"
@@ -231,6 +232,7 @@ void printSlices(LLVMXProgramCreator2 &Creator) {
 LoopTree *registerSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
                            MirzelResult &Result) {
   auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  Node->leftInBody = isLeftInBody(L);
   for (Loop *Inner : L->getSubLoops()) {
     BasicBlock const *Header = Inner->getHeader();
     Creator.addPaths(Header, Header);

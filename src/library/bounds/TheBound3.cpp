@@ -180,15 +180,17 @@ void TheBound3::Preprocessor::visit(
 TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                      RelationTransitions &RelationTransitionMap,
                      ComputationEnvironment &Environment, TermChecker *Checker,
-                     TermChecker *Checker2, LoopTree const *,
+                     TermChecker *Checker2, LoopTree const *Tree,
                      CounterTransitionsOfLocation *LocationTransitions,
-                     Handle<XProgram const> Program)
+                     Handle<XProgram const> Program,
+                     CounterTransitionsOfLocation const *LastPassEntries)
     : TheResult(TheBound3Kind, Environment, RF, RelationTransitionMap,
                 LocationTransitions),
       termChecker(Checker),
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
       infixWriter(&Environment.artificialXTerms), termChecker2(Checker2),
-      program(std::move(Program)), allAssumptionsComputed(false) {
+      program(std::move(Program)), allAssumptionsComputed(false),
+      loopTree(Tree), lastPassEntries(LastPassEntries) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 

@@ -104,7 +104,13 @@ void TheBound3::determineMayIncrease(Term const &Norm,
     llvm::outs() << "determineMayIncrease\n"
                  << "term: " << Norm << "\n";
 
-  for (Transition const &T : getTransitionsUpdating(Location)) {
+  // Transitions of the nest, then the entries that passes leaving the loop
+  // around Location make.
+  std::vector<Transition> Candidates(getTransitionsUpdating(Location).begin(),
+                                     getTransitionsUpdating(Location).end());
+  TransitionSet const &LastPasses = getLastPassEntries(Location);
+  Candidates.insert(Candidates.end(), LastPasses.begin(), LastPasses.end());
+  for (Transition const &T : Candidates) {
     Term New = instantiate(Norm, T->associatedTransition->update);
     bool MayIncrease = true;
     // A norm the instantiation cannot express counts as changing anyhow.
@@ -216,14 +222,27 @@ void TheBound3::determineChangeOf(Term const &Norm) {
   Term const SimplifiedNorm = simplifier.apply(Norm, 0);
 
   for (Transition const &T : MayIncrease) {
-    bool Incoming = NormIncoming == incomingTransitions.end() ||
-                    NormIncoming->second.count(T);
     auto const &InnerLocations = T->associatedTransition->substitutions;
     if (debugging())
       llvm::outs() << "t: " << T->associatedTransition->id << "\n";
-    Term Potential = getPotential(T);
-    if (!Potential && Incoming)
-      throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    // How often T's changes happen: the runs of its bound term; for an
+    // entry on a pass that leaves a loop, the entries into that loop.
+    TermSet Keys;
+    bool Incoming;
+    auto LastPass = lastPassLoops.find(T);
+    if (LastPass != lastPassLoops.end()) {
+      Keys = getEntryKeys(LastPass->second);
+      if (Keys.empty())
+        continue;
+      Incoming = true;
+    } else {
+      Incoming = NormIncoming == incomingTransitions.end() ||
+                 NormIncoming->second.count(T);
+      if (Term Potential = getPotential(T))
+        Keys.insert(Potential);
+      else if (Incoming)
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    }
 
     AnUpdate U = getUpdate(T, Norm, Variables.cbegin(), Variables.cend());
     if (U.kind == AnUpdate::unchanged)
@@ -231,7 +250,8 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     if (U.kind == AnUpdate::increment) {
       auto *Constant = llvm::dyn_cast<XIntConstant>(U.incrementPart.get());
       if (Incoming && !(Constant && lowInt(Constant) < 1))
-        I->insert(Potential, U.incrementPart);
+        for (Term const &Key : Keys)
+          I->insert(Key, U.incrementPart);
       continue;
     }
 
@@ -279,18 +299,20 @@ void TheBound3::determineChangeOf(Term const &Norm) {
       continue;
     // Without a bound term there is no key to file under; leaving the
     // contribution out would make the bound too small.
-    auto requirePotential = [&Potential] {
-      if (!Potential)
+    auto requirePotential = [&Keys] {
+      if (Keys.empty())
         throw new Failure(Failure::BoundDependsOnUnboundTransition);
     };
     auto fileReset = [&](bool OrdinaryEnd) {
       requirePotential();
-      R->insert(Potential, Current, Accumulated);
+      for (Term const &Key : Keys)
+        R->insert(Key, Current, Accumulated);
       if (getMirzelConfig()->useResetPaths)
         return;
       for (auto const &Source : ResetSources)
         if (Source.second.count(T))
-          R->insert(Potential, Source.first, XIntConstant::create(0));
+          for (Term const &Key : Keys)
+            R->insert(Key, Source.first, XIntConstant::create(0));
       if (OrdinaryEnd)
         ResetSources.clear();
     };
@@ -302,7 +324,8 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     } else if (ConstantSum > 0 || !AllConstant) {
       // Back at the norm: the transition adds what the chain accumulated.
       requirePotential();
-      I->insert(Potential, Accumulated);
+      for (Term const &Key : Keys)
+        I->insert(Key, Accumulated);
     }
   }
 

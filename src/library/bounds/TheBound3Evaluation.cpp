@@ -284,9 +284,12 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
   std::set<Term> Bounds;
   for (Term const &B : Terms)
     Bounds.insert(PotentialBound(B, nullptr));
-  if (Bounds.empty())
-    return XIntConstant::create(1);
-  return sumOf(typeManager->getIntegerType(), Bounds);
+  XType const *Int = typeManager->getIntegerType();
+  Term Bound =
+      Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
+  if (Term LastPasses = LastPassBound(Location))
+    Bound = XACExpr::createSum(Int, Bound, LastPasses);
+  return Bound;
 }
 
 Term TheBound3::OverAllBound() {
@@ -297,7 +300,13 @@ Term TheBound3::OverAllBound() {
   std::set<Term> Bounds;
   for (Term const &B : boundTerms)
     Bounds.insert(PotentialBound(B, nullptr));
-  Term Bound = sumOf(typeManager->getIntegerType(), Bounds);
+  XType const *Int = typeManager->getIntegerType();
+  Term Bound = sumOf(Int, Bounds);
+  // Each loop's passes that leave it count apart from every other sum.
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      if (Term LastPasses = LastPassBound(Entry.first))
+        Bound = XACExpr::createSum(Int, Bound, LastPasses);
   if (getMirzelConfig()->competitionMode && !Bound->isDefinedEverywhere() &&
       !HasLocalVariable(program, environment->shadowEnvironment).check(Bound))
     throw new Failure(Failure::UpdateNotClassifiable);

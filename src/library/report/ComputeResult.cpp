@@ -193,7 +193,8 @@ void ComputeResult::printResult(
     } else if (Config->useBoundMethod3) {
       Result = Handle<TheResult>(new TheBound3(
           RF, Proof.relationTransitions, *environment, initialValueChecker,
-          definedChecker, Tree, &Proof.locationTransitions, program));
+          definedChecker, Tree, &Proof.locationTransitions, program,
+          &Counters->lastPassEntries));
     } else {
       Result = makeBound2();
     }
@@ -223,7 +224,8 @@ void ComputeResult::printResult(
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
             *environment, initialValueChecker, definedChecker, Tree,
-            &SecondProof->locationTransitions, program));
+            &SecondProof->locationTransitions, program,
+            &Counters->lastPassEntries));
         Result->compute();
         Result->collectStatistics();
       }
