@@ -96,6 +96,8 @@ TABLE = [
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
+    ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
+    ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
