@@ -170,7 +170,7 @@ LoopTree *addSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
     MirzelResult::LoopResult *Parent = Result->getLoopResult(Node->location);
     assert(Parent && "a registered loop has a result entry");
     Result->addSubLoop(Parent, Creator.getXControlLocation(Header),
-                       getLineNumber(Header), getBackjumpLine(Inner));
+                       getLoopLineNumber(Inner), getBackjumpLine(Inner));
     Node->addSubLoop(addSubLoops(Creator, Inner, Result));
   }
   return Node;
@@ -390,7 +390,7 @@ MirzelResult *computeAndPrintResultFH(
     Creator.addPaths(Header, Header);
     Result->addSubLoop(Result->getLoopResult(TopLocation),
                        Creator.getXControlLocation(Header),
-                       getLineNumber(Header), getBackjumpLine(L));
+                       getLoopLineNumber(L), getBackjumpLine(L));
     LoopTree *Subtree = addSubLoops(Creator, L, Result);
     std::set<BasicBlock const *> InnerHeaders;
     addConnectionsFromOuterLoopsToInnerLoops(Creator, L, InnerHeaders);
@@ -443,7 +443,7 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
   BasicBlock const *OuterHeader = Outer->getHeader();
   XControlLocation const *OuterLocation =
       Creator.getXControlLocation(OuterHeader);
-  Result->setTopLevelLoop(OuterLocation, getLineNumber(Header));
+  Result->setTopLevelLoop(OuterLocation, getLoopLineNumber(L));
   Result->getLoopResult(OuterLocation)->backjump = getBackjumpLine(L);
 
   if (OuterLocation && !OuterLocation->variables.empty())

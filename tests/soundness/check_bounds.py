@@ -108,6 +108,8 @@ TABLE = [
     ("inner_entries.c", "leaving_start", [("int", "x"), ("int", "m"), ("int", "n")],
      [span(-2, 2), span(-3, 3), span(-1, 4)], ALL),
     ("inner_entries.c", "three_levels", [("int", "n")], [SMALL], ALL),
+    ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
+    ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open

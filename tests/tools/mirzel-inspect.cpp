@@ -238,7 +238,7 @@ LoopTree *registerSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
     Creator.addPaths(Header, Header);
     Result.addSubLoop(Result.getLoopResult(Node->location),
                       Creator.getXControlLocation(Header),
-                      getLineNumber(Header), 0);
+                      getLoopLineNumber(Inner), 0);
     Node->addSubLoop(registerSubLoops(Creator, Inner, Result));
   }
   return Node;
@@ -418,7 +418,7 @@ void inspectFunction(Function &F,
       BasicBlock const *Header = L->getHeader();
       Result.addSubLoop(Result.topLevelLoop,
                         Creator.getXControlLocation(Header),
-                        getLineNumber(Header), 0);
+                        getLoopLineNumber(L), 0);
       Tree->addSubLoop(registerSubLoops(Creator, L, Result));
     }
   }

@@ -12,7 +12,6 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace mirzel {
@@ -749,11 +748,9 @@ int getSizeChange(BoundModus Modus, Handle<XTerm const> Term,
   return 3;
 }
 
-int intValue(XIntConstant const *C) {
-  return static_cast<int32_t>(C->getValue());
-}
+long intValue(XIntConstant const *C) { return C->getValue(); }
 
-bool isIntConstant(Handle<XTerm const> const &T, int Value) {
+bool isIntConstant(Handle<XTerm const> const &T, long Value) {
   auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
   return C && intValue(C) == Value;
 }

@@ -399,7 +399,7 @@ TheBound2::computePointerDataflow(Handle<XTerm const> Term,
   if (Step.step) {
     Value = Step.step;
     if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.step.get())) {
-      int Sign = tb2::intValue(Constant);
+      long Sign = tb2::intValue(Constant);
       Increasing = Increasing && Sign > 0;
       Decreasing = Decreasing && Sign < 0;
     }

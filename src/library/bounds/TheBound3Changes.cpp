@@ -22,7 +22,6 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -41,16 +40,6 @@ typedef TheResult::ComputationFailedException Failure;
 namespace {
 
 bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
-
-std::int32_t lowInt(XIntConstant const *C) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(C->getValue()));
-}
-
-/// A sum of C ints, wrapping as they do.
-std::int32_t addInt(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) +
-                                   static_cast<std::uint32_t>(B));
-}
 
 } // namespace
 
@@ -122,7 +111,7 @@ void TheBound3::determineMayIncrease(Term const &Norm,
                                 XBinaryOpExpr::NONE),
           0);
       if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get())) {
-        MayIncrease = lowInt(Constant) < 0;
+        MayIncrease = Constant->getValue() < 0;
       } else {
         New = simplifier.apply(New, 0);
         SizeChangeKinds::sizeChange Change =
@@ -249,7 +238,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
       continue;
     if (U.kind == AnUpdate::increment) {
       auto *Constant = llvm::dyn_cast<XIntConstant>(U.incrementPart.get());
-      if (Incoming && !(Constant && lowInt(Constant) < 1))
+      if (Incoming && !(Constant && Constant->getValue() < 1))
         for (Term const &Key : Keys)
           I->insert(Key, U.incrementPart);
       continue;
@@ -260,7 +249,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     TermSet Seen{Norm, SimplifiedNorm};
     Term Current, Accumulated;
     bool AllConstant = true;
-    std::int32_t ConstantSum = 0;
+    ExactInteger ConstantSum(0);
     bool Cycle = false;
     while (true) {
       if (Current)
@@ -272,7 +261,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
                         : U.incrementPart;
       if (AllConstant) {
         if (auto *C = llvm::dyn_cast<XIntConstant>(U.incrementPart.get()))
-          ConstantSum = addInt(ConstantSum, lowInt(C));
+          ConstantSum.add(C->getValue());
         else
           AllConstant = false;
       }
@@ -321,7 +310,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     } else if (U.resetPart != Norm &&
                simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) != 0) {
       fileReset(false);
-    } else if (ConstantSum > 0 || !AllConstant) {
+    } else if (!AllConstant || !ConstantSum.get() || *ConstantSum.get() > 0) {
       // Back at the norm: the transition adds what the chain accumulated.
       requirePotential();
       for (Term const &Key : Keys)

@@ -21,7 +21,6 @@
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace mirzel {
@@ -47,8 +46,7 @@ Term inProgressMarker() { return XIntConstant::create(InProgress); }
 
 bool isInProgressMarker(Term const &T) {
   auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
-  return C && static_cast<std::int32_t>(
-                  static_cast<std::uint32_t>(C->getValue())) == InProgress;
+  return C && C->getValue() == InProgress;
 }
 
 bool isOne(Term const &T) {
