@@ -216,9 +216,8 @@ def check_mode(method, mode, mirzel, counter, clang, work):
 
     exceeded = {function for function, _ in tally.excesses}
     for (function, _), excesses in tally.excesses.items():
-        for excess in excesses:
-            (known if function in known_unsound else failures).append(
-                "%s, %s" % (function, excess.describe()))
+        (known if function in known_unsound else failures).append("%s, %s (%d point%s)" % (
+            function, excesses[0].describe(), len(excesses), "" if len(excesses) == 1 else "s"))
     for function in sorted(known_unsound - exceeded):
         failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND[%r]" % (
             function, name))
