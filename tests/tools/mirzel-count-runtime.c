@@ -24,8 +24,9 @@
    lower bounds. A run whose signed arithmetic overflows, whose behaviour C
    leaves undefined, ends without its open lines. After each run comes
      E STATUS
-   with STATUS "ok", "capped", "overflow" or "timeout". A run that crashes
-   ends the process; the caller starts it again with the runs after it. */
+   with STATUS "ok", "capped", "overflow", "timeout", or "exit" when the
+   program exits, which ends the process. A run that crashes ends it too;
+   the caller starts it again with the runs after it. */
 
 #define _GNU_SOURCE
 #include <setjmp.h>
@@ -84,7 +85,7 @@ static int fixed_count;
 static int32_t fixed_sites[MAX_FIXED];
 static int64_t fixed_values[MAX_FIXED];
 
-/* Writes a line with one system call: the children share the output. */
+/* A record, built piece by piece and written unbuffered in one piece. */
 struct line {
   char *text;
   size_t length, capacity;
@@ -126,8 +127,8 @@ static void emit_nest(const struct activation *a, const char *state) {
   if (a->nest < 0)
     return;
   struct line l = {0};
-  add(&l, "N %d", a->function);
-  add(&l, " %d", a->nest);
+  add(&l, "N %lld", a->function);
+  add(&l, " %lld", a->nest);
   add(&l, state[0] == 'd' ? " done" : " open", 0);
   for (int i = 0; i < a->loops; i++)
     add(&l, " %lld", a->nest_counts[i]);
@@ -142,7 +143,7 @@ static void emit_nest(const struct activation *a, const char *state) {
 static void emit_activation(const struct activation *a, const char *state) {
   emit_nest(a, state);
   struct line l = {0};
-  add(&l, "A %d", a->function);
+  add(&l, "A %lld", a->function);
   add(&l, state[0] == 'd' ? " done" : " open", 0);
   for (int i = 0; i < a->loops; i++)
     add(&l, " %lld", a->counts[i]);
