@@ -47,9 +47,11 @@ asan-test: asan
 
 test: unit-test asan-test
 
-# The end-to-end tests with the long corpus runs that "make test" leaves out.
+# The end-to-end tests with the long corpus runs that "make test" leaves out
+# (the corpus under the other bound methods and modes among them), through
+# the build's own entry for them, which knows where lit is.
 long-test: build
-	cd $(BUILD_DIR) && MIRZEL_LONG_TESTS=1 ctest --output-on-failure -R '^e2e$$'
+	cd $(BUILD_DIR) && MIRZEL_LONG_TESTS=1 ctest --verbose -R '^e2e$$'
 
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)
