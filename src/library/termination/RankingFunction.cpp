@@ -349,11 +349,15 @@ Handle<XTerm const> RnkFnctForSCCSys::getComponent(XTypeManager &tm) const {
   // Without any bound there is no component to give.
   if (bounds.empty())
     return Handle<XTerm const>();
+  // Each relation keeps the norm beyond its own bound; together they keep
+  // it only beyond the weakest: the least lower bound, the greatest upper
+  // bound. Counting from a stronger one misses the runs in between.
   Handle<XTerm const> bound =
       bounds.size() == 1
           ? *bounds.begin()
-          : Handle<XTerm const>(XACIExpr::create(c->getType(), XACIExpr::MAX,
-                                                 bounds.begin(), bounds.end()));
+          : Handle<XTerm const>(XACIExpr::create(
+                c->getType(), asIs ? XACIExpr::MIN : XACIExpr::MAX,
+                bounds.begin(), bounds.end()));
   if (asIs)
     return XBinaryOpExpr::createDiff(c->getType(), c, bound);
   return XACExpr::createSum(c->getType(), bound, c);
