@@ -238,20 +238,18 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   return true;
 }
 
-namespace {
-
-/// T, or max(T, 0) where T is not a constant known to be at least 0. A chain
-/// term below zero means the loop does not run; as a summand or a factor it
-/// would take away counts of the other loops (an inner loop that never runs
-/// cancelled the outer loop's count in the nest's total).
-Handle<XTerm const> atLeastZero(Handle<XTerm const> const &T) {
+Handle<XTerm const> TheBound::atLeastZero(Handle<XTerm const> const &T) {
   if (auto const *C = llvm::dyn_cast<XIntConstant>(T.get()))
     if (C->getValue() >= 0)
       return T;
+  if (auto const *Max = llvm::dyn_cast<XACIExpr>(T.get()))
+    if (Max->getOpCode() == XACIExpr::MAX)
+      for (Handle<XTerm const> const &Operand : Max->getOperands())
+        if (auto const *C = llvm::dyn_cast<XIntConstant>(Operand.get()))
+          if (C->getValue() >= 0)
+            return T;
   return XACIExpr::createMax(T->getType(), T, XIntConstant::create(0));
 }
-
-} // namespace
 
 Handle<XTerm const> TheBound::getChainTerm2(int I) {
   MirzelConfig const *Config = getMirzelConfig();
@@ -279,7 +277,8 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
 
   XType const *Int = typeManager->getIntegerType();
   std::vector<Handle<XTerm const>> Summands;
-  if (initialValueChecker->check(Component))
+  bool WithInitialValue = initialValueChecker->check(Component);
+  if (WithInitialValue)
     Summands.push_back(initialValue());
   for (size_t J = 0; J < updates[I].size(); ++J) {
     Update const &Entry = updates[I][J];
@@ -300,6 +299,10 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
     return initialValue();
   if (Summands.size() == 1)
     return Summands.front();
+  // A reset sets the component whatever it was before: an initial value
+  // below 0 takes nothing away from the runs that follow it.
+  if (WithInitialValue)
+    Summands.front() = atLeastZero(Summands.front());
   return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
 }
 

@@ -139,6 +139,11 @@ public:
   Handle<XTerm const> computeBound(XControlLocation const *Location);
   /// The chain term of ranking function I, recomputed on every request.
   Handle<XTerm const> getChainTerm2(int I);
+  /// T, or max(T, 0) where T is not known to be at least 0 (a constant or
+  /// a maximum with one). A chain term below zero means that its loop does
+  /// not run; as a summand or a factor it would take counts away from the
+  /// other loops.
+  static Handle<XTerm const> atLeastZero(Handle<XTerm const> const &T);
   /// Fills row I from RF (ranking function I, or a one-term function over a
   /// post-term); false when the row failed.
   bool setUpdateTerm(unsigned I, Level const *RF);

@@ -387,7 +387,12 @@ TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
   }
   if (!Factor)
     return Handle<XTerm const>();
-  return XACExpr::create(X->getType(), XACExpr::PROD, X, Factor);
+  // How often T runs is the covering chain term (or initial value) only
+  // where that is at least 0, and an increment counts only where it raises
+  // the value: either below 0 would take away from the other summands. A
+  // placeholder stands inside the maximum, so its chain term does too.
+  return XACExpr::create(X->getType(), XACExpr::PROD, atLeastZero(X),
+                         atLeastZero(Factor));
 }
 
 unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {

@@ -121,17 +121,20 @@ TEST_F(ChainTermTableTest,
   auto atLeastZero = [](Term T) {
     return Term(XACIExpr::createMax(T->getType(), T, XIntConstant::create(0)));
   };
+  // In a sum with updates an initial value counts only from 0 up: a reset
+  // sets the component whatever it was.
   Term Chain0 = init(0);
-  Term Chain1 = plus(init(1), times(atLeastZero(Chain0), num(2)));
-  Term Chain2 = sumOf({init(2), times(atLeastZero(Chain0), atLeastZero(m)),
-                       times(atLeastZero(Chain1), num(3))});
+  Term Chain1 = plus(atLeastZero(init(1)), times(atLeastZero(Chain0), num(2)));
+  Term Chain2 =
+      sumOf({atLeastZero(init(2)), times(atLeastZero(Chain0), atLeastZero(m)),
+             times(atLeastZero(Chain1), num(3))});
   struct Case {
     int row;
     Term expected;
   } Cases[] = {{0, Chain0}, {1, Chain1}, {2, Chain2}, {3, init(3)}};
   for (Case const &C : Cases)
     EXPECT_EQ(show(C.expected), show(Bound->getChainTerm2(C.row))) << C.row;
-  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Chain1));
+  EXPECT_EQ("2 × max(N0, 0) + max(N1, 0)", show(Chain1));
 
   // A location's bound is the sum of the chain terms covering it.
   EXPECT_EQ(show(Chain2), Bound->toString(LC, 0));
@@ -167,7 +170,7 @@ TEST_F(ChainTermTableTest, EachStepAsksItsOwnChecker) {
   // ...and without updates from the value on entry anyway.
   EXPECT_EQ("N3", show(Bound->getChainTerm2(3)));
   Seventh.accept(X[1]);
-  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
+  EXPECT_EQ("2 × max(N0, 0) + max(N1, 0)", show(Bound->getChainTerm2(1)));
 
   Fifth.questions = Seventh.questions = 0;
   CT Guarded = step({{X[1], dec(X[1])}}, {lt(X[1], n)});
@@ -403,8 +406,10 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
     auto Bound = bound(nest(n), initial());
     getMirzelConfig()->debugLevel = 0;
     ASSERT_EQ(3u, Bound->rankingFunctions.size());
-    // Loop C's chain term stands where the placeholder stood.
-    EXPECT_EQ("max(n, 0) × max(n, 0)", show(Bound->updates[1][0].term));
+    // Loop C's chain term stands where the placeholder stood, inside the
+    // maximum with 0 that keeps a loop that does not run from counting
+    // below 0.
+    EXPECT_EQ("max(0, max(n, 0) × max(n, 0))", show(Bound->updates[1][0].term));
     EXPECT_EQ("max(n, 0) × max(n, 0)", Bound->toString(LD, 0));
     EXPECT_EQ("max(n, 0) × max(0, max(n, 0) × max(n, 0))",
               Bound->toString(LB, 0));
@@ -416,7 +421,7 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
     EXPECT_TRUE(Record.substitutedInitialValues);
   });
   // Row 1 held the placeholder until row 2 was done.
-  EXPECT_NE(std::string::npos, Trace.find("update: ?2\n")) << Trace;
+  EXPECT_NE(std::string::npos, Trace.find("update: (max ?2 0 )\n")) << Trace;
 }
 
 TEST_F(WaitingUpdateTest, WaitingEntryFailsWithCode3WhenItsRowFails) {
@@ -583,15 +588,15 @@ TEST_F(InitialValueTest, ValuesNoTransitionChangesAreTheirInitialValues) {
 TEST_F(InitialValueTest, IncrementsCountAsOftenAsTheirTransitionsRun) {
   auto Bound = bound(Proof, initial());
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
-  // Loop A runs chain(0) = n times.
-  EXPECT_EQ("n + m", show(substitute(*Bound, v)));
+  // Loop A runs chain(0) = n times, none when n is below 0.
+  EXPECT_EQ("m + max(n, 0)", show(substitute(*Bound, v)));
   EXPECT_TRUE(Bound->dependencies.waitsFor[1].empty());
 
   // Loop C's chain term is not known yet while row 1 is filled.
   Term W = substitute(*Bound, w);
   auto &PlaceHolders = Bound->dependencies.placeHolders;
   ASSERT_EQ(1u, PlaceHolders.count(2));
-  EXPECT_EQ(show(PlaceHolders[2]), show(W));
+  EXPECT_EQ("max(" + show(PlaceHolders[2]) + ", 0)", show(W));
   EXPECT_EQ(std::set<int>{2}, Bound->dependencies.waitsFor[1][0]);
   EXPECT_EQ(1u, Bound->dependencies.waiting[2].count({1, 0}));
 }
