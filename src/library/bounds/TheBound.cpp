@@ -8,6 +8,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
 #include "library/bounds/UpdateChainRewriters.h"
+#include "library/solver/SMTContext.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -71,6 +72,16 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       checkUncoveredIncreases(rankingFunctions[0]);
     } catch (Failure *E) {
       rowErrorCodes[0] = E->code;
+      delete E;
+    }
+  }
+  for (size_t K = 0; K < N; ++K) {
+    if (rowErrorCodes[K])
+      continue;
+    try {
+      checkOwnSteps(static_cast<unsigned>(K));
+    } catch (Failure *E) {
+      rowErrorCodes[K] = E->code;
       delete E;
     }
   }
@@ -163,6 +174,10 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   if (Config->debugLevel > 1)
     Out << "setting updateterm on " << I << " ("
         << RF->getComponent(*typeManager) << ")\n";
+  if (rowErrorCodes[I]) {
+    propagateFailureToUpdatesDependingOnGivenRF(I);
+    return false;
+  }
 
   try {
     checkUncoveredIncreases(RF);
@@ -531,6 +546,63 @@ void TheBound::checkUncoveredIncreases(Level const *RF) {
     Handle<XTerm const> After = performCounterTransition(C, T);
     if (rfIsUpdated(C, T, After))
       storeError(C, T, After);
+  }
+}
+
+void TheBound::checkOwnSteps(unsigned I) {
+  Level const *RF = rankingFunctions[I];
+  Handle<XTerm const> C = RF->getComponent(*typeManager);
+  if (!C)
+    return; // the chain term fails on its own
+  auto Kind = C->getType()->getSubClassId();
+  if (Kind != XType::IntegerTypeId && Kind != XType::UnsignedIntegerTypeId)
+    return;
+  // The proof may have read a step in the light of the next one (the next
+  // visit of the same transition, the value a variable takes over, two
+  // steps at once); the chain term counts single steps.
+  std::vector<Handle<XTerm const>> Assumed;
+  for (Handle<XAssumption const> const &A : RF->assumptions)
+    if (A->getTerm())
+      Assumed.push_back(A->getTerm());
+  for (CounterTransitionHandle const &T : getCoveredTransitions(RF)) {
+    Handle<XTerm const> Before = localize(C, T);
+    Handle<XTerm const> After = localize(performCounterTransition(C, T), T);
+    Handle<SMTContext> Context =
+        contextManager->getSMTContext(T->associatedTransition->guard);
+    if (!Assumed.empty())
+      Context = BasicContext::create(Context, Assumed.begin(), Assumed.end(),
+                                     false);
+    if (!Before || !After ||
+        !Context->implies(XCmpExpr::create(XCmpExpr::LT, After, Before)) ||
+        !Context->implies(
+            XCmpExpr::create(XCmpExpr::GT, Before, XIntConstant::create(0)))) {
+      if (getMirzelConfig()->debugLevel > 0)
+        llvm::outs() << "\nERROR - a step of " << I
+                     << " does not take it down from above 0: "
+                     << termString(C) << "\n";
+      throw new Failure(Failure::PotentialBoundLoops);
+    }
+  }
+  Handle<XTerm const> Fixed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                  definednessChecker, initialMemoryState)
+                                  .visitXTerm(C);
+  if (!Fixed)
+    return;
+  // The other relations of the level's system are those of the levels
+  // below it, which may run between its own steps.
+  if (!RF->system)
+    return;
+  for (auto const &Entry : *relationTransitions) {
+    if (!RF->system->relations.count(Entry.first))
+      continue;
+    for (CounterTransitionHandle const &T : Entry.second)
+      if (getRankingFunction(T) != I &&
+          rfIsUpdated(Fixed, T, performCounterTransition(Fixed, T))) {
+        if (getMirzelConfig()->debugLevel > 0)
+          llvm::outs() << "\nERROR - a step below " << I
+                       << " can raise it: " << termString(C) << "\n";
+        throw new Failure(Failure::PotentialBoundLoops);
+      }
   }
 }
 

@@ -310,6 +310,11 @@ private:
   /// Throws through storeError when an uncovered transition can make the
   /// component of RF larger: no chain term counts that change.
   void checkUncoveredIncreases(Level const *RF);
+  /// Throws PotentialBoundLoops unless every transition of ranking function
+  /// I takes its component down by at least 1 from above 0 and no other
+  /// transition of its system (those of the levels below it) can raise it:
+  /// the chain term counts only the changes by earlier ranking functions.
+  void checkOwnSteps(unsigned I);
 };
 
 } // namespace library

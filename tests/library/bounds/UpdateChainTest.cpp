@@ -325,6 +325,54 @@ TEST_F(UpdateChainMethodTest, BoundNotDefinedAtTheHeaderIsRecorded) {
   EXPECT_TRUE(Loop->boundNotDefinedAtHeader);
 }
 
+// A chain term counts single steps of its level: the proof may have read a
+// step in the light of the next one, and then one step need not take the
+// component down, or a step of a level below may raise it.
+TEST_F(UpdateChainMethodTest, EveryStepOfALevelMustTakeItDownFromAbove0) {
+  Var f = local("f", Header), g = local("g", LB);
+  struct Case {
+    char const *what;
+    Term norm;
+    CT step;
+    char const *bound; // nullptr: PotentialBoundLoops
+  } const Cases[] = {
+      {"one by one", j, step({{j, dec(j)}}, {gt(j, num(0))}), "m"},
+      // Two steps together take q down by 2, one may raise it.
+      {"two steps at once", q,
+       step({{q, minus(plus(q, z), num(1))}, {z, times(num(-1), z)}},
+            {gt(q, num(0))}),
+       nullptr},
+      // g takes over from f, which is above 0 only on the next visit.
+      {"next visit", g, step({{f, g}, {g, num(0)}}, {gt(f, num(0))}), nullptr},
+  };
+  for (Case const &C : Cases) {
+    Relations.clear();
+    Locations.clear();
+    Handle<StandardSizeChangeSystem> S = system({C.norm});
+    file(LA, selfLoops(S, {R().down(C.norm, num(0))})[0], C.step);
+    auto Bound = bound(SCS::RankingFunction::create(S, Manager),
+                       {{j, m}, {q, m}, {f, m}});
+    ASSERT_EQ(1u, Bound->rankingFunctions.size()) << C.what;
+    if (C.bound)
+      EXPECT_EQ(C.bound, Bound->toString(LA, 0)) << C.what;
+    else
+      EXPECT_EQ(5, failure([&] { Bound->toString(LA, 0); })) << C.what;
+  }
+
+  // Loop B's step raises j, which the relation says it keeps.
+  Relations.clear();
+  Locations.clear();
+  Handle<StandardSizeChangeSystem> S = system({j, z});
+  std::vector<Rel> Rs = selfLoops(S, {R().down(j, num(0)).change(z, SCS::eq),
+                                      R().down(z, num(0)).change(j, SCS::eq)});
+  file(LA, Rs[0], step({{j, dec(j)}}, {gt(j, num(0))}));
+  file(LB, Rs[1], step({{z, dec(z)}, {j, inc(j)}}, {gt(z, num(0))}));
+  auto Bound =
+      bound(SCS::RankingFunction::create(S, Manager), {{j, n}, {z, m}});
+  ASSERT_EQ(2u, Bound->rankingFunctions.size());
+  EXPECT_EQ(5, failure([&] { Bound->toString(nullptr, 0); }));
+}
+
 //===----------------------------------------------------------------------===//
 // Update terms
 //===----------------------------------------------------------------------===//
