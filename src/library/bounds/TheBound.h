@@ -179,6 +179,19 @@ public:
   /// holds the post-terms already treated for this column.
   Handle<XTerm const> getUpdateTerm(unsigned I, Level const *RF, int J,
                                     CounterTransitionHandle T, TermSet *Seen);
+  /// The update of RF (ranking function I) on T, which can raise its
+  /// component C to After: the steps of getUpdateTerm for one post-term.
+  /// Rebased is set when row I was filled anew from After; the result is
+  /// then empty.
+  Handle<XTerm const> boundPostTerm(unsigned I, Level const *RF, int J,
+                                    CounterTransitionHandle T,
+                                    Handle<XTerm const> C,
+                                    Handle<XTerm const> After, bool &Rebased);
+  /// C with the variables that T sets for a new run of their (inner) loop
+  /// replaced by those values, the others as before T; empty when T sets
+  /// none of them.
+  Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
+                                     CounterTransitionHandle T);
   /// A bound of the value R over the whole loop nest; empty when none.
   Handle<XTerm const> substituteInitialValues(int I, Handle<XTerm const> R,
                                               int J, TermSet &Visited,

@@ -373,6 +373,25 @@ TEST_F(UpdateChainMethodTest, EveryStepOfALevelMustTakeItDownFromAbove0) {
   EXPECT_EQ(5, failure([&] { Bound->toString(nullptr, 0); }));
 }
 
+// x counts down in the outer loop; the inner loop walks y from 0 up to x,
+// and x shrinks only after it. The outer step sets y for the next inner run,
+// when x is already one less; the first run, from the entry, walks the
+// whole x, and the outer step pays for it.
+TEST_F(UpdateChainMethodTest, FirstRunOfAnInnerLoopCountsFromTheEntry) {
+  Var x = local("x", Header), y = local("y", LB);
+  Term InnerNorm = minus(x, y);
+  Handle<StandardSizeChangeSystem> S = system({x, InnerNorm});
+  std::vector<Rel> Rs = selfLoops(
+      S, {R().down(x, num(0)), R().down(InnerNorm, num(0)).change(x, SCS::eq)});
+  file(LA, Rs[0], step({{x, dec(x)}, {y, num(0)}}, {gt(x, num(0))}));
+  file(LB, Rs[1], step({{y, inc(y)}}, {lt(y, x)}));
+  auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{x, n}});
+  ASSERT_EQ(2u, Bound->rankingFunctions.size());
+  ASSERT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_EQ("max(n, (n + -1))", show(Bound->updates[1][0].term));
+  EXPECT_EQ("max(n, 0) × max(n, 0, (n + -1))", Bound->toString(LB, 0));
+}
+
 //===----------------------------------------------------------------------===//
 // Update terms
 //===----------------------------------------------------------------------===//
