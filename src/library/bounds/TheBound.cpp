@@ -381,6 +381,16 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
     if (rankingFunctions[K]->failed)
       throw new Failure(Failure::RFComputationFailed);
     Handle<XTerm const> Chain = getChainTerm2(K);
+    // A bound is read over the values on entry to the nest: a loop's own
+    // variable (a copy no transition sets, an initial value that is none)
+    // or a placeholder left in it names nothing there.
+    if (Chain && !initialValueChecker->check(Chain)) {
+      if (Config->debugLevel > 0)
+        llvm::outs() << "\nERROR - the bound of " << K
+                     << " is not over values on entry: " << termString(Chain)
+                     << "\n";
+      throw new Failure(Failure::UnboundLocalVariable);
+    }
     if (Chain)
       Summands.push_back(Chain);
   }

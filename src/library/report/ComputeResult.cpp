@@ -209,8 +209,13 @@ void ComputeResult::printResult(
     } catch (Failure *E) {
       delete E;
       // The greedy norm choice passed over a candidate: one more proof that
-      // does not choose greedily, bounded by the default method.
-      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry) {
+      // does not choose greedily, bounded by the default method. Not for
+      // the update-chain method: its proof was made under its own
+      // configuration, which the default method does not bound (it printed
+      // 0 for loops that run), and its loops keep their own bounds, falling
+      // back loop by loop.
+      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry &&
+          Result->subClass != TheResult::TheBoundKind) {
         Stat->nonGreedyRetry = false;
         Config->terminationNotGreedy = true;
         try {

@@ -189,11 +189,11 @@ TEST_F(UpdateChainMethodTest, OneRankingFunctionHasItsInitialValueAsBound) {
   std::vector<Rel> Rs = selfLoops(S, {R().down(j, num(0))});
   file(LA, Rs[0], Down);
   Locations[LB]; // a location without transitions of its own
-  VariableSetChecker Refusing;
+  VariableSetChecker EntryValuesOnly({m.get()});
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{j, m}},
-                     &Strict, &Refusing);
+                     &Strict, &EntryValuesOnly);
   EXPECT_TRUE(Bound->updates[0].size() == 1 && !Bound->updates[0][0].set);
-  // The initial value counts even when the checker refuses it.
+  // The initial value counts even when the checker refuses the component.
   EXPECT_EQ("m", Bound->toString(LA, 0));
   EXPECT_EQ("m", Bound->toString(nullptr, 0));
   // No ranking function covers lb.
@@ -390,6 +390,36 @@ TEST_F(UpdateChainMethodTest, FirstRunOfAnInnerLoopCountsFromTheEntry) {
   ASSERT_TRUE(Bound->updates[1][0].isValid());
   EXPECT_EQ("max(n, (n + -1))", show(Bound->updates[1][0].term));
   EXPECT_EQ("max(n, 0) × max(n, 0, (n + -1))", Bound->toString(LB, 0));
+}
+
+// A bound names values on entry to the nest only: y, defined in loop B,
+// has none.
+TEST_F(UpdateChainMethodTest, BoundOverALoopsOwnVariableFails) {
+  Var y = local("y", LB), w = local("w", LC);
+  // Without updates the chain term is y's initial value, which is y.
+  Handle<StandardSizeChangeSystem> S = system({y});
+  file(LB, selfLoops(S, {R().down(y, num(0))})[0],
+       step({{y, dec(y)}}, {gt(y, num(0))}));
+  auto Alone = bound(SCS::RankingFunction::create(S, Manager), {});
+  EXPECT_EQ(7, failure([&] { Alone->toString(LB, 0); }));
+
+  // Loop A resets j to w, a copy that no step sets: fixed throughout the
+  // nest, yet not a value on entry.
+  Relations.clear();
+  Locations.clear();
+  auto Bound = bound(
+      sequence(
+          {{LA,
+            R().down(outerNorm, num(0)),
+            {step({{i, inc(i)}, {j, w}}, {lt(i, n)})}},
+           {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
+          {outerNorm, j}),
+      {{i, num(0)}, {j, num(0)}});
+  ASSERT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_EQ("w", show(Bound->updates[1][0].term));
+  EXPECT_EQ("n", Bound->toString(LA, 0));
+  EXPECT_EQ(7, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(7, failure([&] { Bound->toString(nullptr, 0); }));
 }
 
 //===----------------------------------------------------------------------===//
