@@ -96,6 +96,14 @@ TABLE = [
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
+    ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],
+     [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL),
+    ("chains.c", "count_and_drain", [("int", "k"), ("int", "x")], [PAIR, PAIR], ALL),
+    ("chains.c", "grow_then_walk", [("int", "n"), ("int", "k"), ("int", "y")],
+     [span(-1, 4), span(-1, 4), span(-1, 4)], NONE),
+    ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
+    ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
+    ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
