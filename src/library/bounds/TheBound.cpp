@@ -580,16 +580,16 @@ void TheBound::checkOwnSteps(unsigned I) {
     Handle<SMTContext> Context =
         contextManager->getSMTContext(T->associatedTransition->guard);
     if (!Assumed.empty())
-      Context = BasicContext::create(Context, Assumed.begin(), Assumed.end(),
-                                     false);
+      Context =
+          BasicContext::create(Context, Assumed.begin(), Assumed.end(), false);
     if (!Before || !After ||
         !Context->implies(XCmpExpr::create(XCmpExpr::LT, After, Before)) ||
         !Context->implies(
             XCmpExpr::create(XCmpExpr::GT, Before, XIntConstant::create(0)))) {
       if (getMirzelConfig()->debugLevel > 0)
         llvm::outs() << "\nERROR - a step of " << I
-                     << " does not take it down from above 0: "
-                     << termString(C) << "\n";
+                     << " does not take it down from above 0: " << termString(C)
+                     << "\n";
       throw new Failure(Failure::PotentialBoundLoops);
     }
   }

@@ -128,8 +128,8 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
   return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
 }
 
-Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF,
-                                            int J, CounterTransitionHandle T,
+Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
+                                            CounterTransitionHandle T,
                                             Handle<XTerm const> C,
                                             Handle<XTerm const> After,
                                             bool &Rebased) {
@@ -173,8 +173,8 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF,
         for (CounterTransitionHandle const &Other :
              getCoveredTransitions(rankingFunctions[K])) {
           Handle<XTerm const> Y = performCounterTransition(After, Other);
-          Handle<SMTContext> Context = contextManager->getSMTContext(
-              Other->associatedTransition->guard);
+          Handle<SMTContext> Context =
+              contextManager->getSMTContext(Other->associatedTransition->guard);
           if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
             Holds = false;
             break;
