@@ -118,6 +118,14 @@ TABLE = [
     ("inner_entries.c", "three_levels", [("int", "n")], [SMALL], ALL),
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
+    ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],
+     [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL),
+    ("chains.c", "count_and_drain", [("int", "k"), ("int", "x")], [PAIR, PAIR], ALL),
+    ("chains.c", "grow_then_walk", [("int", "n"), ("int", "k"), ("int", "y")],
+     [span(-1, 4), span(-1, 4), span(-1, 4)], NONE),
+    ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
+    ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
+    ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
