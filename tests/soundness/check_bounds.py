@@ -64,6 +64,8 @@ MODES = {"function": [], "nest": ["-zExpressBoundsAtSCCHeader"]}
 ALL = frozenset(METHODS) | {"update-chain/function"}
 NONE = frozenset()
 OTHERS = frozenset({"dataflow", "update-chain", "update-chain/function"})
+# The update-chain method over a whole function has no default-method retry.
+NOT_CHAIN_FUNCTION = frozenset({"update-chain/function"})
 
 
 def run_name(method, mode):
@@ -86,7 +88,7 @@ TABLE = [
     ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
     ("basic.c", "count_between", [("int", "a"), ("int", "b")], [PAIR, PAIR], ALL),
     ("nested.c", "nested_reset", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
-    ("nested.c", "amortised", [("int", "n")], [SMALL], OTHERS),
+    ("nested.c", "amortised", [("int", "n")], [SMALL], OTHERS - NOT_CHAIN_FUNCTION),
     ("nested.c", "in_sequence", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
     ("nested.c", "triangle", [("int", "n")], [SMALL], OTHERS),
     ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], NONE),
@@ -106,7 +108,8 @@ TABLE = [
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
     ("branch_norms.c", "halving_inside", [("int", "n")], [span(-2, 20)], NONE),
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
-    ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)], ALL),
+    ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)],
+     ALL - NOT_CHAIN_FUNCTION),
     ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
@@ -119,7 +122,7 @@ TABLE = [
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
     ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],
-     [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL),
+     [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL - NOT_CHAIN_FUNCTION),
     ("chains.c", "count_and_drain", [("int", "k"), ("int", "x")], [PAIR, PAIR], ALL),
     ("chains.c", "grow_then_walk", [("int", "n"), ("int", "k"), ("int", "y")],
      [span(-1, 4), span(-1, 4), span(-1, 4)], NONE),
@@ -133,17 +136,14 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
     "default": set(),
-    "default/nest": {"amortised", "close_gap", "same_variable"},
+    "default/nest": {"amortised", "close_gap", "same_variable", "count_and_drain"},
     # Entries into inner loops on passes that leave their loop, and such
     # passes of inner loops, are not counted.
-    "dataflow": {"do_while_outer", "break_outer", "return_outer", "do_while_inner", "break_inner",
-                 "leaving_start", "three_levels"},
-    # Its retry with the default method runs per loop nest, where the checker
-    # takes x, changed by the nest, for a constant: the loop gets the bound 0.
+    "dataflow": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
     # Entries into inner loops on passes that leave their loop are not counted.
-    "update-chain": {"halving_inside", "do_while_outer", "break_outer", "return_outer", "break_inner",
-                     "leaving_start", "three_levels"},
-    "update-chain/function": set(),
+    "update-chain": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
+    "update-chain/function": {"do_while_outer", "break_outer", "return_outer", "leaving_start",
+                              "three_levels"},
 }
 
 

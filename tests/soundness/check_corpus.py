@@ -71,9 +71,6 @@ KNOWN_EXCESSES = {
     "default": excesses(
         (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
         (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total"),
-        (STROEDER + "svcomp_b.09_assume.c", "foo", "line 6 / 6", "total"),
-        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total"),
-        (LIT + "WTC_V2/terminatorbubble.c", "terminatorbubble", "line 16 / 16"),
     ),
     "default/nest": excesses(
         (STROEDER + "LeikeHeizmann-TACAS2014-Ex8_true-termination.c", "foo", "line 4 / 4"),
