@@ -68,6 +68,18 @@ public:
     return false;
   }
 
+  /// The tree right above the one of Location, somewhere below this one;
+  /// null for this tree's own location and for a location not in it.
+  LoopTree const *parentOf(XControlLocation const *Location) const {
+    for (LoopTree const *Child : subLoops) {
+      if (Child->location == Location)
+        return this;
+      if (LoopTree const *Found = Child->parentOf(Location))
+        return Found;
+    }
+    return nullptr;
+  }
+
   /// The header location; for the root, the outermost location.
   XControlLocation const *location;
   /// A pass through the loop's body may leave the loop instead of coming

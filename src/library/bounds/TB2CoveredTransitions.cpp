@@ -38,5 +38,14 @@ void CoveredTransitions::markUncovered(unsigned NoRF) const {
       T->associatedTransition->coveringRankingFunction = NoRF;
 }
 
+void CoveredTransitions::addLastPassEntries(
+    XControlLocation const *Loop,
+    std::set<CounterTransitionHandle> const &Entries, unsigned Key) {
+  for (CounterTransitionHandle const &T : Entries) {
+    T->associatedTransition->coveringRankingFunction = Key;
+    locationTransitions[Loop].insert(T->associatedTransition);
+  }
+}
+
 } // namespace library
 } // namespace mirzel

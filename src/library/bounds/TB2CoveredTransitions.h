@@ -49,6 +49,13 @@ public:
   /// recorded.
   void markUncovered(unsigned NoRF) const;
 
+  /// Files the transitions of Entries, the inner-loop entries that passes
+  /// leaving Loop make, under Loop, and writes Key into them: they are no
+  /// transitions of the system, and run once per entry into Loop.
+  void addLastPassEntries(XControlLocation const *Loop,
+                          std::set<CounterTransitionHandle> const &Entries,
+                          unsigned Key);
+
   /// Not owned.
   RelationTransitions const *relationTransitions;
   std::map<CounterTransitionHandle, XControlLocation const *>

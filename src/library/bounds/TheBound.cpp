@@ -26,7 +26,8 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
                    TermChecker *DefinednessChecker,
                    Handle<XSubstitution const> InitialSubstitution,
                    TermChecker *InitialValueChecker, LoopTree const *Tree,
-                   CounterTransitionsOfLocation *LocationTransitions)
+                   CounterTransitionsOfLocation *LocationTransitions,
+                   CounterTransitionsOfLocation const *LastPassEntries)
     : TheResult(TheBoundKind, Environment, RF, RelationTransitionMap,
                 LocationTransitions),
       overLoopVariablesChecker(OverLoopVariablesChecker),
@@ -46,8 +47,15 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
+  if (LastPassEntries)
+    for (auto const &Entry : *LastPassEntries)
+      if (!Entry.second.empty())
+        lastPasses.emplace_back(Entry.first,
+                                std::vector<CounterTransitionHandle>(
+                                    Entry.second.begin(), Entry.second.end()));
+
   size_t N = rankingFunctions.size();
-  updates.assign(N, std::vector<Update>(N));
+  updates.assign(N, std::vector<Update>(N + lastPasses.size()));
   dependencies.waitsFor.resize(N);
   rowErrorCodes.assign(N, 0);
 
@@ -87,7 +95,10 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
   }
 
   // Rows are filled up to the first failed ranking function; ranking
-  // function 0 has no earlier one to be updated by.
+  // function 0 has no earlier one to be updated by, only the passes that
+  // leave a loop.
+  if (N > 0 && !rowErrorCodes[0])
+    setLastPassUpdates(0, rankingFunctions[0]);
   size_t I = 1;
   for (; I < N && !rankingFunctions[I]->failed; ++I) {
     checkTime(" computing Updates");
@@ -240,6 +251,8 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
       return false;
     }
   }
+  if (!setLastPassUpdates(I, RF))
+    return false;
 
   Handle<XTerm const> Chain;
   try {
@@ -287,7 +300,9 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
       throw new Failure(Failure::RFComputationFailed);
     return Init;
   };
-  if (I == 0)
+  std::vector<Handle<XTerm const>> LastPasses;
+  addLastPassSummands(I, LastPasses);
+  if (I == 0 && LastPasses.empty())
     return initialValue();
 
   XType const *Int = typeManager->getIntegerType();
@@ -295,7 +310,7 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
   bool WithInitialValue = initialValueChecker->check(Component);
   if (WithInitialValue)
     Summands.push_back(initialValue());
-  for (size_t J = 0; J < updates[I].size(); ++J) {
+  for (size_t J = 0; J < rankingFunctions.size(); ++J) {
     Update const &Entry = updates[I][J];
     if (!Entry.set)
       continue;
@@ -310,6 +325,7 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
     Summands.push_back(XACExpr::create(Int, XACExpr::PROD, atLeastZero(Earlier),
                                        atLeastZero(Entry.term)));
   }
+  Summands.insert(Summands.end(), LastPasses.begin(), LastPasses.end());
   if (Summands.empty())
     return initialValue();
   if (Summands.size() == 1)

@@ -114,7 +114,9 @@ public:
   /// strict entry checker (variables defined before the nest is entered) as
   /// DefinednessChecker and its plain one as InitialValueChecker. The
   /// checkers and the maps must outlive the object. An empty
-  /// InitialSubstitution counts as one without bindings.
+  /// InitialSubstitution counts as one without bindings. LastPassEntries,
+  /// the counter system's entries into inner loops on the passes that leave
+  /// a loop, may be null.
   TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
            RelationTransitions &RelationTransitionMap,
            ComputationEnvironment &Environment,
@@ -122,7 +124,8 @@ public:
            TermChecker *DefinednessChecker,
            Handle<XSubstitution const> InitialSubstitution,
            TermChecker *InitialValueChecker, LoopTree const *Tree,
-           CounterTransitionsOfLocation *LocationTransitions);
+           CounterTransitionsOfLocation *LocationTransitions,
+           CounterTransitionsOfLocation const *LastPassEntries = nullptr);
   ~TheBound() override;
 
   //===--------------------------------------------------------------------===//
@@ -159,6 +162,26 @@ public:
   XControlLocation const *getTopLevelParent(XControlLocation const *Location);
   /// The simplified infix text of T, for traces.
   std::string termString(Handle<XTerm const> T);
+
+  //===--------------------------------------------------------------------===//
+  // Passes that leave a loop
+  //===--------------------------------------------------------------------===//
+
+  /// Fills the columns of row I that follow the ranking functions' ones,
+  /// one per loop of lastPasses: how RF grows on the entries into inner
+  /// loops that a pass leaving that loop makes. False when one failed; the
+  /// entries waiting for row I then fail too.
+  bool setLastPassUpdates(unsigned I, Level const *RF);
+  /// Adds to Summands, for each last-pass column of row I, its update
+  /// times the entries into its loop.
+  void addLastPassSummands(int I, std::vector<Handle<XTerm const>> &Summands);
+  /// How often Loop can be entered, over the chain terms of the rows before
+  /// I: once for the root of the loop tree, as often as the loop around
+  /// for one that never comes back to its header, otherwise as often as
+  /// the transitions of the loop around that pass Loop run, and the
+  /// entries into the loop around when its passes that leave it pass Loop
+  /// too. Throws when that is not known.
+  Handle<XTerm const> getEntryCount(XControlLocation const *Loop, int I);
 
   //===--------------------------------------------------------------------===//
   // Recursive update dependencies
@@ -253,8 +276,10 @@ public:
   // State
   //===--------------------------------------------------------------------===//
 
-  /// n rows of n entries; entry (i, j) is how ranking function i changes on
-  /// the transitions ranking function j covers.
+  /// n rows of n entries and one more per loop of lastPasses; entry (i, j)
+  /// is how ranking function i changes on the transitions ranking function
+  /// j covers, entry (i, n + k) how it changes on the entries that passes
+  /// leaving loop k make.
   std::vector<std::vector<Update>> updates;
   /// Accepts a post-term that lies over the loop's variables.
   TermChecker *overLoopVariablesChecker;
@@ -305,6 +330,12 @@ public:
   /// Per location (null: the whole nest), the uncovered transitions outside
   /// every level filed under it.
   std::map<XControlLocation const *, unsigned> runsOnce;
+  /// Per loop a pass of which may leave it, the entries into its inner
+  /// loops that such a pass makes (no transitions of the system: they run
+  /// once per entry into the loop), in the order of their columns.
+  std::vector<
+      std::pair<XControlLocation const *, std::vector<CounterTransitionHandle>>>
+      lastPasses;
 
 private:
   /// Every counter transition of the relation map, relation by relation.

@@ -229,7 +229,8 @@ TheBound2::TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
                      TermChecker *TermChecker1,
                      Handle<XSubstitution const> InitialSubstitution,
                      TermChecker *TermChecker2, LoopTree const *Tree,
-                     CounterTransitionsOfLocation *LocationTransitions)
+                     CounterTransitionsOfLocation *LocationTransitions,
+                     CounterTransitionsOfLocation const *LastPassEntries)
     : TheResult(TheBound2Kind, Environment, RF, RelationTransitionMap,
                 LocationTransitions),
       termChecker(TermChecker1),
@@ -242,7 +243,8 @@ TheBound2::TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
       coveredTransitions(RelationTransitionMap, LocationTransitions
                                                     ? *LocationTransitions
                                                     : NoLocations),
-      controlFlowInfo(Environment.program, Tree, &coveredTransitions) {
+      controlFlowInfo(Environment.program, Tree, &coveredTransitions),
+      lastPassEntries(LastPassEntries) {
   controlFlowInfo.mapLocationToParentAndTree(Tree);
   computationFailed = RF->failed || RF->_computationFailedOverAll();
 }
@@ -257,6 +259,7 @@ void TheBound2::compute() {
   coveredTransitions.markUncovered(static_cast<unsigned>(Levels.size()));
   for (unsigned I = 0; I < Levels.size(); ++I)
     coveredTransitions.computeCoveredTransitions(Levels[I], I);
+  fileLastPassEntries();
   for (unsigned J = 0; J < Levels.size(); ++J) {
     checkTimeLimit(environment->startTime, " computing bounds");
     computeRFBound(static_cast<int>(J));

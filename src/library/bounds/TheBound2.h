@@ -198,7 +198,8 @@ public:
           status(Status) {}
   };
 
-  /// What one updating RF (-1: the initial value) contributes to a bound.
+  /// What one updating RF (-1: the initial value; a key below it: the
+  /// passes that leave a loop) contributes to a bound.
   class UpdatesOverRF {
   public:
     typedef std::map<Handle<XTerm const>, TransitionSet, XTerm::cmpXTerm>
@@ -245,7 +246,8 @@ public:
     Handle<XTerm const> foldIncrements(TransitionHandle Transition) const;
 
     /// The bound of the updating RF modulo the transitions that reset the
-    /// variable; 1 for the initial value.
+    /// variable; 1 for the initial value, the entries into the loop for
+    /// its passes that leave it.
     Handle<XTerm const> moduloRFBound;
   };
 
@@ -412,13 +414,16 @@ public:
   //===--------------------------------------------------------------------===//
 
   /// Walks RF as the result base does; neither checker, the tree nor the
-  /// two maps are owned. LocationTransitions may be null.
+  /// maps are owned. LocationTransitions may be null. LastPassEntries, the
+  /// counter system's entries into inner loops on the passes that leave a
+  /// loop, may be null; it must outlive the object.
   TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
             RelationTransitions &RelationTransitionMap,
             ComputationEnvironment &Environment, TermChecker *TermChecker1,
             Handle<XSubstitution const> InitialSubstitution,
             TermChecker *TermChecker2, LoopTree const *Tree,
-            CounterTransitionsOfLocation *LocationTransitions);
+            CounterTransitionsOfLocation *LocationTransitions,
+            CounterTransitionsOfLocation const *LastPassEntries = nullptr);
   ~TheBound2() override;
 
   /// The bound and its assumptions; Indent is not used.
@@ -471,8 +476,9 @@ public:
 
   // Transition bounds of ranking functions.
 
-  /// The transition bound of RF; 1 for -1 (the initial value), empty when
-  /// it cannot be computed.
+  /// The transition bound of RF; 1 for -1 (the initial value), the entries
+  /// into its loop for the key of a loop's last passes, empty when it
+  /// cannot be computed.
   Handle<XTerm const> computeRFBound(int RF);
   /// The same, with the values made only on transitions of Modulo counted
   /// once.
@@ -490,6 +496,17 @@ public:
                                  TransitionSet const &Modulo) const;
   /// Takes RF off rfStack and marks it failed.
   void setFailedRF(unsigned RF);
+
+  // Passes that leave a loop.
+
+  /// Files the counter system's last-pass entries of each loop among the
+  /// defining transitions, under a key of its own below -1.
+  void fileLastPassEntries();
+  /// How often Loop can be entered: once for the root of the loop tree, as
+  /// often as the loop around for one that never comes back to its header,
+  /// otherwise as often as the transitions of the loop around that pass
+  /// Loop run (the bounds of their keys); empty when that is unknown.
+  Handle<XTerm const> computeEntryBound(XControlLocation const *Loop);
 
   // Data flows.
 
@@ -653,6 +670,11 @@ public:
   ConditionBoundSubstitution conditionBoundSubstitution;
   CoveredTransitions coveredTransitions;
   ControlFlowInfo controlFlowInfo;
+  /// Per loop a pass of which may leave it, the entries into its inner
+  /// loops on such a pass; may be null. Not owned.
+  CounterTransitionsOfLocation const *lastPassEntries;
+  /// The loop of each key under which fileLastPassEntries filed entries.
+  std::map<int, XControlLocation const *> lastPassLoops;
   VariableBoundMap upperVariableBounds;
   VariableBoundMap lowerVariableBounds;
   std::map<Handle<XVariable const>, Handle<MetaVariableBound>>

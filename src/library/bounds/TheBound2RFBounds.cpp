@@ -205,8 +205,14 @@ Handle<XTerm const> TheBound2::computeRFBound(int RF) {
 Handle<XTerm const> TheBound2::computeRFBound(int RF,
                                               TransitionSet const &Modulo) {
   MirzelConfig const &Config = *getMirzelConfig();
-  if (RF < 0)
+  if (RF == -1)
     return XIntConstant::create(1);
+  if (RF < 0) {
+    auto Loop = lastPassLoops.find(RF);
+    if (Loop == lastPassLoops.end())
+      return Handle<XTerm const>();
+    return computeEntryBound(Loop->second);
+  }
   unsigned Index = static_cast<unsigned>(RF);
   if (Index >= rankingFunctions.size())
     return Handle<XTerm const>();

@@ -102,8 +102,10 @@ void TheBound2::MetaVariableBound::computeModuloRFBoundsForIncrementingRFs(
   for (Handle<VBUpdatesOverRF> const &U : updates) {
     if (U->increments.empty())
       continue;
-    if (U->rf < 0)
+    if (U->rf == -1)
       U->moduloRFBound = XIntConstant::create(1);
+    else if (U->rf < 0)
+      U->moduloRFBound = U->bound; // the entries into a loop
     else
       U->moduloRFBound =
           Method.getRFBound(static_cast<unsigned>(U->rf), resettingTransitions);
@@ -302,7 +304,7 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
       if (!B)
         return fail();
       U->bound = B;
-      if (!Config.noStats)
+      if (!Config.noStats && R >= 0)
         variableBoundRFs[V].insert(static_cast<unsigned>(R));
     }
     if (!U->isBlank())

@@ -175,15 +175,16 @@ void ComputeResult::printResult(
   Handle<TheResult> Fallback;
 
   auto makeBound = [&]() -> Handle<TheResult> {
-    return Handle<TheResult>(
-        new TheBound(RF, Proof.relationTransitions, *environment,
-                     overTSVarsChecker, initialValueChecker, Substitution,
-                     definedChecker, Tree, &Proof.locationTransitions));
+    return Handle<TheResult>(new TheBound(
+        RF, Proof.relationTransitions, *environment, overTSVarsChecker,
+        initialValueChecker, Substitution, definedChecker, Tree,
+        &Proof.locationTransitions, &Counters->lastPassEntries));
   };
   auto makeBound2 = [&]() -> Handle<TheResult> {
-    return Handle<TheResult>(new TheBound2(
-        RF, Proof.relationTransitions, *environment, initialValueChecker,
-        Substitution, definedChecker, Tree, &Proof.locationTransitions));
+    return Handle<TheResult>(
+        new TheBound2(RF, Proof.relationTransitions, *environment,
+                      initialValueChecker, Substitution, definedChecker, Tree,
+                      &Proof.locationTransitions, &Counters->lastPassEntries));
   };
 
   if (Config->terminationMode) {
