@@ -137,13 +137,9 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": {"amortised", "close_gap", "same_variable", "count_and_drain"},
-    # Entries into inner loops on passes that leave their loop, and such
-    # passes of inner loops, are not counted.
-    "dataflow": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
-    # Entries into inner loops on passes that leave their loop are not counted.
-    "update-chain": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
-    "update-chain/function": {"do_while_outer", "break_outer", "return_outer", "leaving_start",
-                              "three_levels"},
+    "dataflow": set(),
+    "update-chain": set(),
+    "update-chain/function": set(),
 }
 
 
