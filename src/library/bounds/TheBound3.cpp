@@ -25,6 +25,7 @@ using bound3::XSubstitutionInstantiator;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TransitionSet TransitionSet;
+typedef TheBound3::Transition Transition;
 
 //===----------------------------------------------------------------------===//
 // The walk that makes the bound terms
@@ -52,7 +53,56 @@ public:
   /// Every bound term made so far, in the order made: a common system
   /// finds those of each part's subtree by position.
   std::vector<Term> made;
+  /// The transitions that stay without bound term, whichever part reaches
+  /// them.
+  TransitionSet unbounded;
 };
+
+namespace {
+
+/// The transitions that the parts of a ranking function reach through their
+/// relations. Equal relations are one, so a part reaches the transitions of
+/// every part whose relation equals one of its own.
+class TransitionClaims : public SizeChangeSystem::RankingFunctionVisitor {
+public:
+  explicit TransitionClaims(TheBound3 const *Owner) : owner(Owner) {}
+
+  void visit(SizeChangeSystem::RnkFnctForCommonSys const *Sys) override {
+    for (auto const &Level : Sys->levels)
+      for (Handle<SizeChangeSystem::RankingFunction> const &Part : Level)
+        Part->accept(*this);
+  }
+  void visit(SizeChangeSystem::RnkFnctForSCCSys const *Sys) override {
+    std::vector<Transition> Covered = owner->getCoveredTransitions(Sys);
+    (Sys->failed ? failed : levels).insert(Covered.begin(), Covered.end());
+    if (Sys->subRankingFunction)
+      Sys->subRankingFunction->accept(*this);
+  }
+  void visit(SizeChangeSystem::RnkFnctForEdgeFreeSys const *Sys) override {
+    if (!Sys->relation)
+      return;
+    auto Found = owner->relationTransitions->find(Sys->relation);
+    if (Found != owner->relationTransitions->end())
+      edgeFree.insert(Found->second.begin(), Found->second.end());
+  }
+
+  /// The transitions that no part may bound: those a failed level reaches,
+  /// and those that an edge-free part reaches together with a level, as
+  /// the part cannot tell its own transitions from the level's.
+  TransitionSet unclaimable() const {
+    TransitionSet Result = failed;
+    for (Transition const &T : edgeFree)
+      if (levels.count(T))
+        Result.insert(T);
+    return Result;
+  }
+
+private:
+  TheBound3 const *owner;
+  TransitionSet levels, failed, edgeFree;
+};
+
+} // namespace
 
 void TheBound3::Preprocessor::visit(
     SizeChangeSystem::RnkFnctForSCCSys const *Sys) {
@@ -68,6 +118,8 @@ void TheBound3::Preprocessor::visit(
   std::vector<Transition> Covered = owner->getCoveredTransitions(Sys);
   TransitionSet const &Incoming = incoming[Sys];
   for (Transition const &T : Covered) {
+    if (unbounded.count(T))
+      continue;
     // A level without a component has nothing to instantiate: its
     // transitions stay without bound term, like those of a failed level.
     Term Bound;
@@ -158,6 +210,8 @@ void TheBound3::Preprocessor::visit(
     if (Found != owner->relationTransitions->end())
       for (Transition const &T : Found->second) {
         bounded[Sys].insert(T);
+        if (unbounded.count(T))
+          continue;
         // Under a loop's level the part runs about as often as that level's
         // own transitions, but every sum counts a bound term once: sharing
         // the level's term would count the part for nothing, so it stays
@@ -192,7 +246,10 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
+  TransitionClaims Claims(this);
+  RF->accept(Claims);
   Preprocessor Walk(this);
+  Walk.unbounded = Claims.unclaimable();
   RF->accept(Walk);
 
   if (!locationTransitions)

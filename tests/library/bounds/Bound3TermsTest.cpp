@@ -123,6 +123,39 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
   EXPECT_TRUE(B->unboundedLocations.empty());
 }
 
+// Location a loops; b, without an edge of its own, leads into a with a
+// relation equal to a's, so both transitions are filed under that one
+// relation. Whether a's level fails or bounds it, the edge-free part of b
+// cannot tell its transition from a's: neither gets a bound term (1 would
+// bound a's loop by one run), and the loop fails.
+TEST_F(Bound3TermsTest, AnEdgeFreePartSharingALevelsRelation) {
+  struct Case {
+    char const *What;
+    R Shared;
+  } Cases[] = {{"a failed level", R().change(x, SCS::gt).change(y, SCS::eq)},
+               {"a bounding level", R().down(x, num(0)).change(y, SCS::eq)}};
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Locations.clear();
+    Relations.clear();
+    Handle<StandardSizeChangeSystem> S = system({x, y});
+    SCS::ProgramLocation *A = S->createProgramLocation().first;
+    SCS::ProgramLocation *PB = S->createProgramLocation().first;
+    Rel AA = S->addTransition(A, A, C.Shared);
+    Rel BA = S->addTransition(PB, A, C.Shared);
+    ASSERT_EQ(AA.get(), BA.get());
+    CT TA = transition({}), TB = transition({});
+    file(L, AA, TA);
+    file(L, AA, TB);
+
+    auto B = bound(SCS::RankingFunction::create(S, Manager));
+    EXPECT_FALSE(B->transitionBounds.at(TA));
+    EXPECT_FALSE(B->transitionBounds.at(TB));
+    EXPECT_EQ(XControlLocationSet{L}, B->unboundedLocations);
+    EXPECT_EQ(1, failureOf([&] { B->ReachabilityBound(L); }));
+  }
+}
+
 // a and b form one cycle. The norm bounds the edge from a to b; the edge
 // back runs about once per run of that edge. Sharing the edge's bound term
 // would count both edges as one, so the edge back stays without one, unless
