@@ -85,11 +85,13 @@ TABLE = [
     ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
     ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
     ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
+    ("nested.c", "first_pass", [("int", "n")], [SMALL], ALL),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
     ("other.c", "halve", [("int", "x")], [span(-2, 40)], OTHERS),
     ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], OTHERS),
+    ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
@@ -104,7 +106,9 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "dataflow": set(),
-    "update-chain": set(),
+    # The first pass of first_pass rests on a value on entry that no step
+    # of the nest sets; the update-chain bound leaves it out.
+    "update-chain": {"first_pass"},
 }
 
 HARNESS_HEAD = r"""

@@ -9,6 +9,7 @@
 #include "library/bounds/TheBound3.h"
 
 #include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
 #include "library/bounds/BoundTermVisitors.h"
 #include "library/terms/XTerms.h"
 
@@ -234,7 +235,9 @@ void TheBound3::Preprocessor::visit(
 TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                      RelationTransitions &RelationTransitionMap,
                      ComputationEnvironment &Environment, TermChecker *Checker,
-                     TermChecker *Checker2, LoopTree const *,
+                     TermChecker *Checker2, TermChecker *EntryChecker,
+                     Handle<XSubstitution const> EntryValues,
+                     LoopTree const *Tree,
                      CounterTransitionsOfLocation *LocationTransitions,
                      Handle<XProgram const> Program)
     : TheResult(TheBound3Kind, Environment, RF, RelationTransitionMap,
@@ -242,7 +245,12 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
       termChecker(Checker),
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
       infixWriter(&Environment.artificialXTerms), termChecker2(Checker2),
-      program(std::move(Program)), allAssumptionsComputed(false) {
+      entryChecker(EntryChecker), entryValues(std::move(EntryValues)),
+      entryCounter(XVariable::create(Environment.typeManager->getIntegerType(),
+                                     false,
+                                     CounterSystem::artificialCounterName)),
+      enteredLocation(nullptr), program(std::move(Program)),
+      allAssumptionsComputed(false) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
@@ -254,6 +262,10 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
 
   if (!locationTransitions)
     return;
+  // In whole-function mode the root is the function's entry, and counter
+  // transitions lead from it into the loops.
+  if (Tree && locationTransitions->count(Tree->location))
+    enteredLocation = Tree->location;
   for (auto const &Entry : *locationTransitions)
     for (Transition const &T : Entry.second) {
       Term const &Bound = transitionBounds[T];

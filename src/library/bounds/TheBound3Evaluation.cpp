@@ -286,6 +286,8 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
     Bounds.insert(PotentialBound(B, nullptr));
   if (Bounds.empty())
     return XIntConstant::create(1);
+  if (Location == enteredLocation)
+    Bounds.insert(XIntConstant::create(1));
   return sumOf(typeManager->getIntegerType(), Bounds);
 }
 
@@ -297,6 +299,8 @@ Term TheBound3::OverAllBound() {
   std::set<Term> Bounds;
   for (Term const &B : boundTerms)
     Bounds.insert(PotentialBound(B, nullptr));
+  if (enteredLocation)
+    Bounds.insert(XIntConstant::create(1));
   Term Bound = sumOf(typeManager->getIntegerType(), Bounds);
   if (getMirzelConfig()->competitionMode && !Bound->isDefinedEverywhere() &&
       !HasLocalVariable(program, environment->shadowEnvironment).check(Bound))

@@ -80,7 +80,7 @@ void ComputeResult::analyzeFailedProof(
   // A second proof with the local norms of the older analysis tells why the
   // first one failed; the answers go into the loops' result entries.
   RankingFunctionOfSCC SecondProof(*environment, Counters, LocationTransitions,
-                                   initialValueChecker, definedChecker,
+                                   initialValueChecker, constantChecker,
                                    getMirzelConfig()->oldTermination, true);
   TheRankingFunction Second(SecondProof.rankingFunction, *environment,
                             SecondProof.relationTransitions,
@@ -103,10 +103,11 @@ ComputeResult::ComputeResult(ComputationEnvironment &Environment,
                              TermChecker *OverTSVarsChecker,
                              TermChecker *InitialValueChecker,
                              TermChecker *DefinedChecker,
+                             TermChecker *ConstantChecker,
                              Handle<XProgram const> Program)
     : environment(&Environment), overTSVarsChecker(OverTSVarsChecker),
       initialValueChecker(InitialValueChecker), definedChecker(DefinedChecker),
-      program(std::move(Program)) {}
+      constantChecker(ConstantChecker), program(std::move(Program)) {}
 
 ComputeResult::~ComputeResult() = default;
 
@@ -121,7 +122,7 @@ void ComputeResult::printResult(
   Stat->nonGreedyRetry = false;
 
   RankingFunctionOfSCC Proof(*environment, Counters, LocationTransitions,
-                             initialValueChecker, definedChecker,
+                             initialValueChecker, constantChecker,
                              Config->oldTermination, false);
   Handle<SizeChangeSystem::RankingFunction> RF = Proof.rankingFunction;
   if (!RF->failed && !RF->_computationFailedOverAll() && Record)
@@ -175,7 +176,8 @@ void ComputeResult::printResult(
     } else if (Config->useBoundMethod3) {
       Result = Handle<TheResult>(new TheBound3(
           RF, Proof.relationTransitions, *environment, initialValueChecker,
-          definedChecker, Tree, &Proof.locationTransitions, program));
+          constantChecker, definedChecker, Substitution, Tree,
+          &Proof.locationTransitions, program));
     } else {
       Result = makeBound2();
     }
@@ -194,7 +196,7 @@ void ComputeResult::printResult(
         try {
           SecondProof.reset(new RankingFunctionOfSCC(
               *environment, Counters, LocationTransitions, initialValueChecker,
-              definedChecker, Config->oldTermination, false));
+              constantChecker, Config->oldTermination, false));
         } catch (...) {
           Config->terminationNotGreedy = false;
           throw;
@@ -202,8 +204,8 @@ void ComputeResult::printResult(
         Config->terminationNotGreedy = false;
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
-            *environment, initialValueChecker, definedChecker, Tree,
-            &SecondProof->locationTransitions, program));
+            *environment, initialValueChecker, constantChecker, definedChecker,
+            Substitution, Tree, &SecondProof->locationTransitions, program));
         Result->compute();
         Result->collectStatistics();
       }
