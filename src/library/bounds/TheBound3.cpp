@@ -57,6 +57,8 @@ public:
   /// The transitions that stay without bound term, whichever part reaches
   /// them.
   TransitionSet unbounded;
+  /// The ranking function of the whole nest.
+  SizeChangeSystem::RankingFunction const *top = nullptr;
 };
 
 namespace {
@@ -227,6 +229,15 @@ void TheBound3::Preprocessor::visit(
                       : enclosingBoundTerm;
         owner->transitionBounds[T] = Bound;
       }
+  } else if (Sys == top && Sys->system && Sys->system->relations.empty() &&
+             !Sys->system->locations.empty()) {
+    // A proof over locations without any edge between them: no transition
+    // can follow another, so each runs at most once.
+    for (auto const &Entry : *owner->relationTransitions)
+      for (Transition const &T : Entry.second) {
+        bounded[Sys].insert(T);
+        owner->transitionBounds[T] = XIntConstant::create(1);
+      }
   }
   if (Sys->failed)
     owner->rfFailed = true;
@@ -258,6 +269,7 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
   RF->accept(Claims);
   Preprocessor Walk(this);
   Walk.unbounded = Claims.unclaimable();
+  Walk.top = RF.get();
   RF->accept(Walk);
 
   if (!locationTransitions)

@@ -44,6 +44,15 @@ void one_after_another(int n) {
   while (j > 0)
     j--;
 }
+
+int pick(void);
+
+void at_most_once(int x, int last) {
+  while (x > 1 && -2 * x == last) {
+    last = x;
+    x = pick();
+  }
+}
 // The code above keeps its lines: the loop names are their header lines.
 //
 // The default method per loop nest (-zExpressBoundsAtSCCHeader). Each nest
@@ -54,7 +63,8 @@ void one_after_another(int n) {
 // counts once at the outermost loop; in first_pass it is the value of again
 // on entry, which no step of the nest sets, that makes the first pass.
 // Either end of close_gap moves towards the other; never_ends may run
-// forever and gets no bound, neither for its loop nor for its nest.
+// forever and gets no bound, neither for its loop nor for its nest. No pass
+// of at_most_once can follow another: its one pass and the entry.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zPrintFunctionBound -zPrintComplexity %t.bc > %t.out
@@ -117,4 +127,13 @@ void one_after_another(int n) {
 // NEST-NEXT:Total Bound: 1 + max(n, 0)
 // NEST-EMPTY:
 // NEST-NEXT:Total Complexity: O(n^1)
+// NEST-LABEL: Function at_most_once
+// NEST-EMPTY:
+// NEST-NEXT:  line 51 / 51
+// NEST-NEXT:  2
+// NEST-NEXT:  O(1)
+// NEST-EMPTY:
+// NEST-NEXT:Total Bound: 1
+// NEST-EMPTY:
+// NEST-NEXT:Total Complexity: O(1)
 // NEST-NOT:{{.}}

@@ -156,6 +156,26 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartSharingALevelsRelation) {
   }
 }
 
+// A proof over one location per transition and no edge at all: no
+// transition can follow another, so each runs at most once. A proof without
+// locations says nothing of the transitions.
+TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsEachTransitionOnce) {
+  Rel Grows = selfLoops(system({x}), {R().change(x, SCS::gt)})[0];
+  CT T1 = transition({{x, plus(x, num(1))}}), T2 = transition({});
+  file(L, Grows, T1);
+  file(L, Grows, T2);
+  Handle<StandardSizeChangeSystem> S = system({x});
+  S->createProgramLocation();
+  S->createProgramLocation();
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  EXPECT_EQ("1", text(B->transitionBounds.at(T1)));
+  EXPECT_EQ("1", text(B->transitionBounds.at(T2)));
+  EXPECT_TRUE(B->unboundedLocations.empty());
+  EXPECT_EQ("1", text(B->ReachabilityBound(L)));
+  EXPECT_EQ(XControlLocationSet{L}, bare()->unboundedLocations);
+}
+
 // a and b form one cycle. The norm bounds the edge from a to b; the edge
 // back runs about once per run of that edge. Sharing the edge's bound term
 // would count both edges as one, so the edge back stays without one, unless
