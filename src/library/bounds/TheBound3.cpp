@@ -232,12 +232,15 @@ void TheBound3::Preprocessor::visit(
   } else if (Sys == top && Sys->system && Sys->system->relations.empty() &&
              !Sys->system->locations.empty()) {
     // A proof over locations without any edge between them: no transition
-    // can follow another, so each runs at most once.
+    // can follow another, so one of them runs at most once, and the
+    // nest's total counts that one run.
+    Term Once = XIntConstant::create(1);
     for (auto const &Entry : *owner->relationTransitions)
       for (Transition const &T : Entry.second) {
         bounded[Sys].insert(T);
-        owner->transitionBounds[T] = XIntConstant::create(1);
+        owner->transitionBounds[T] = Once;
       }
+    owner->boundTerms.insert(Once);
   }
   if (Sys->failed)
     owner->rfFailed = true;

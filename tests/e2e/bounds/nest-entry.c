@@ -64,7 +64,8 @@ void at_most_once(int x, int last) {
 // on entry, which no step of the nest sets, that makes the first pass.
 // Either end of close_gap moves towards the other; never_ends may run
 // forever and gets no bound, neither for its loop nor for its nest. No pass
-// of at_most_once can follow another: its one pass and the entry.
+// of at_most_once can follow another: its one pass and the entry, in its
+// loop and in its total.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zPrintFunctionBound -zPrintComplexity %t.bc > %t.out
@@ -133,7 +134,7 @@ void at_most_once(int x, int last) {
 // NEST-NEXT:  2
 // NEST-NEXT:  O(1)
 // NEST-EMPTY:
-// NEST-NEXT:Total Bound: 1
+// NEST-NEXT:Total Bound: 2
 // NEST-EMPTY:
 // NEST-NEXT:Total Complexity: O(1)
 // NEST-NOT:{{.}}

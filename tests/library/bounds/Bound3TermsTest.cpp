@@ -157,9 +157,10 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartSharingALevelsRelation) {
 }
 
 // A proof over one location per transition and no edge at all: no
-// transition can follow another, so each runs at most once. A proof without
-// locations says nothing of the transitions.
-TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsEachTransitionOnce) {
+// transition can follow another, so one of them runs at most once, and the
+// total counts that run. A proof without locations says nothing of the
+// transitions.
+TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsOneTransitionOnce) {
   Rel Grows = selfLoops(system({x}), {R().change(x, SCS::gt)})[0];
   CT T1 = transition({{x, plus(x, num(1))}}), T2 = transition({});
   file(L, Grows, T1);
@@ -173,6 +174,7 @@ TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsEachTransitionOnce) {
   EXPECT_EQ("1", text(B->transitionBounds.at(T2)));
   EXPECT_TRUE(B->unboundedLocations.empty());
   EXPECT_EQ("1", text(B->ReachabilityBound(L)));
+  EXPECT_EQ("1", text(B->OverAllBound()));
   EXPECT_EQ(XControlLocationSet{L}, bare()->unboundedLocations);
 }
 
