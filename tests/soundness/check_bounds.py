@@ -59,9 +59,8 @@ METHODS = {
                      "mode": "nest", "counts_returns": True},
 }
 MODES = {"function": [], "nest": ["-zExpressBoundsAtSCCHeader"]}
-# Sets of runs for the table: ALL leaves out the default method per loop
-# nest, which bounds nothing yet.
-ALL = frozenset(METHODS) | {"update-chain/function"}
+# Sets of runs for the table.
+ALL = frozenset(METHODS) | {"default/nest", "update-chain/function"}
 NONE = frozenset()
 OTHERS = frozenset({"dataflow", "update-chain", "update-chain/function"})
 # The update-chain method over a whole function has no default-method retry.
@@ -95,13 +94,16 @@ TABLE = [
     ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
     ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
     ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
-    ("nested.c", "first_pass", [("int", "n")], [SMALL], ALL),
+    ("nested.c", "first_pass", [("int", "n")], [SMALL], ALL - NOT_CHAIN_FUNCTION),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
     ("other.c", "halve", [("int", "x")], [span(-2, 40)], OTHERS),
     ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], OTHERS),
     ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
+    # The update-chain method bounds its loop but no total.
+    ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
+     frozenset({"default", "default/nest", "dataflow"})),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
@@ -138,7 +140,7 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
     "default": set(),
-    "default/nest": {"amortised", "close_gap", "same_variable", "count_and_drain"},
+    "default/nest": set(),
     # Entries into inner loops on passes that leave their loop, and such
     # passes of inner loops, are not counted.
     "dataflow": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
