@@ -114,6 +114,8 @@ TABLE = [
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
     ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)],
      ALL - NOT_CHAIN_FUNCTION),
+    ("bounded_norms.c", "swap_climb", [("int", "i"), ("int", "j"), ("int", "k")],
+     [span(-3, 14), span(-3, 14), span(-1, 20)], frozenset({"default", "dataflow"})),
     ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
