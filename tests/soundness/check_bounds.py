@@ -135,6 +135,8 @@ TABLE = [
     ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
     ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
     ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
+    ("chains.c", "grown_or_skipped", [("int", "y1"), ("int", "y2")], [span(-2, 40), span(-2, 6)],
+     NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
