@@ -96,6 +96,14 @@ TABLE = [
     ("other.c", "phases", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "step_back", [("int", "n"), ("int", "x")], [span(-1, 6), span(-1, 4)], NONE),
     ("other.c", "refill_unknown", [("int", "x"), ("int", "y")], [span(-1, 3), span(-1, 3)], NONE),
+    ("steps.c", "swap_down", [("int", "x"), ("int", "y")], [span(-2, 21), span(-2, 21)], ALL),
+    ("steps.c", "other_path_next", [("int", "y"), ("int", "z"), ("int", "v")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "leave_high", [("int", "y"), ("int", "z"), ("int", "v")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "drawn_twice", [("int", "x"), ("int", "y"), ("int", "v")],
+     [span(-1, 6), span(-1, 6), span(-2, 3)], NONE),
+    ("steps.c", "once_per_entry", [("int", "n"), ("int", "y")], [span(-1, 4), span(-2, 5)], NONE),
 ]
 
 # Functions per method whose printed bound runs are known to exceed (an open
