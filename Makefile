@@ -11,7 +11,16 @@ all: build
 deps:
 	@./scripts/install-deps.sh
 
-$(BUILD_DIR)/build.ninja:
+# The CMAKE_FLAGS of a build directory's last configure. When they change,
+# the directory is configured afresh, from an empty cache: a flag left out
+# is then left out of the build as well.
+%/cmake-flags: FORCE
+	@mkdir -p $*
+	@printf '%s\n' '$(CMAKE_FLAGS)' | cmp -s - $@ || \
+	  { rm -f $*/CMakeCache.txt; printf '%s\n' '$(CMAKE_FLAGS)' > $@; }
+FORCE:
+
+$(BUILD_DIR)/build.ninja: $(BUILD_DIR)/cmake-flags
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
@@ -21,13 +30,15 @@ build: configure
 
 # Every test again, mirzel itself included, under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checking on).
-$(ASAN_BUILD_DIR)/build.ninja:
+$(ASAN_BUILD_DIR)/build.ninja: $(ASAN_BUILD_DIR)/cmake-flags
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DMIRZEL_SANITIZE=ON $(CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
+# Every CTest entry of the release build: the unit tests, the end-to-end,
+# robustness and soundness runs and the include check.
 unit-test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -36,9 +47,11 @@ asan-test: asan
 
 test: unit-test asan-test
 
-# The end-to-end tests with the long corpus runs that "make test" leaves out.
+# The end-to-end tests with the long corpus runs that "make test" leaves out
+# (the corpus under the other bound methods and modes among them), through
+# the build's own entry for them, which knows where lit is.
 long-test: build
-	python3 /usr/lib/llvm-14/build/utils/lit/lit.py -sv -Dlong=1 $(BUILD_DIR)/tests/e2e
+	cd $(BUILD_DIR) && MIRZEL_LONG_TESTS=1 ctest --verbose -R '^e2e$$'
 
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)

@@ -20,6 +20,7 @@
 #include "library/terms/XMemory.h"
 #include "library/terms/XTypes.h"
 #include "preprocessing/BlockInfo.h"
+#include "preprocessing/LoopExits.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -162,13 +163,14 @@ unsigned getBackjumpLine(Loop const *L) {
 LoopTree *addSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
                       MirzelResult *Result) {
   auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  Node->leftInBody = isLeftInBody(L);
   for (Loop *Inner : L->getSubLoops()) {
     BasicBlock const *Header = Inner->getHeader();
     Creator.addPaths(Header, Header);
     MirzelResult::LoopResult *Parent = Result->getLoopResult(Node->location);
     assert(Parent && "a registered loop has a result entry");
     Result->addSubLoop(Parent, Creator.getXControlLocation(Header),
-                       getLineNumber(Header), getBackjumpLine(Inner));
+                       getLoopLineNumber(Inner), getBackjumpLine(Inner));
     Node->addSubLoop(addSubLoops(Creator, Inner, Result));
   }
   return Node;
@@ -388,7 +390,7 @@ MirzelResult *computeAndPrintResultFH(
     Creator.addPaths(Header, Header);
     Result->addSubLoop(Result->getLoopResult(TopLocation),
                        Creator.getXControlLocation(Header),
-                       getLineNumber(Header), getBackjumpLine(L));
+                       getLoopLineNumber(L), getBackjumpLine(L));
     LoopTree *Subtree = addSubLoops(Creator, L, Result);
     std::set<BasicBlock const *> InnerHeaders;
     addConnectionsFromOuterLoopsToInnerLoops(Creator, L, InnerHeaders);
@@ -441,7 +443,7 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
   BasicBlock const *OuterHeader = Outer->getHeader();
   XControlLocation const *OuterLocation =
       Creator.getXControlLocation(OuterHeader);
-  Result->setTopLevelLoop(OuterLocation, getLineNumber(Header));
+  Result->setTopLevelLoop(OuterLocation, getLoopLineNumber(L));
   Result->getLoopResult(OuterLocation)->backjump = getBackjumpLine(L);
 
   if (OuterLocation && !OuterLocation->variables.empty())

@@ -33,7 +33,7 @@ void storeIrreducibleResult(Function *F, std::string const &FileName, Loop *L) {
     if (PerLoopNest && L) {
       // Without a unique latch there is no back edge to name: line 0.
       BasicBlock *Latch = L->getLoopLatch();
-      Text += ", \"scc\": " + int2string(getLineNumber(L->getHeader())) +
+      Text += ", \"scc\": " + int2string(getLoopLineNumber(L)) +
               ", \"scc-backjump\": " +
               int2string(Latch ? getLineNumberPred(Latch) : 0);
     }

@@ -48,8 +48,9 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::LLVMXControlLocationCreator(
       memoryState(XMemoryState::create(Creator->memoryManager)) {
   auto Loop = Creator->loopsByHeader.find(Block);
   if (Loop != Creator->loopsByHeader.end()) {
-    unsigned Line = getLineNumberPred(Loop->second->getLoopLatch());
-    location->name = getNameOfBB(Block) + " / " + int2string(Line);
+    unsigned Latch = getLineNumberPred(Loop->second->getLoopLatch());
+    location->name = "line " + int2string(getLoopLineNumber(Loop->second)) +
+                     " / " + int2string(Latch);
   }
 }
 

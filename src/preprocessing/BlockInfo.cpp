@@ -5,6 +5,7 @@
 #include "common/GlobalFunctions.h"
 
 #include "llvm/ADT/SmallString.h"
+#include "llvm/Analysis/LoopInfo.h"
 // CFGPrinter.h pulls in formatting code on which GCC gives a false
 // maybe-uninitialized warning.
 #pragma GCC diagnostic push
@@ -14,6 +15,7 @@
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/DebugLoc.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instruction.h"
@@ -46,6 +48,18 @@ unsigned lineOf(llvm::Instruction const &I) {
 /// Number of blocks the line searches examine at most.
 constexpr int MaxBlocksSearched = 3;
 
+/// The line of the start location in L's loop metadata (the first location
+/// among its operands); 0 without one.
+unsigned startLineOf(llvm::Loop const *L) {
+  llvm::MDNode const *ID = L->getLoopID();
+  if (!ID)
+    return 0;
+  for (unsigned I = 1, E = ID->getNumOperands(); I < E; ++I)
+    if (auto const *Loc = llvm::dyn_cast<llvm::DILocation>(ID->getOperand(I)))
+      return Loc->getLine();
+  return 0;
+}
+
 } // namespace
 
 unsigned getLineNumber(llvm::BasicBlock const *B) {
@@ -77,6 +91,18 @@ unsigned getLineNumberPred(llvm::BasicBlock const *B) {
 
 std::string getNameOfBB(llvm::BasicBlock const *B) {
   return "line " + int2string(getLineNumber(B));
+}
+
+unsigned getLoopLineNumber(llvm::Loop const *L) {
+  unsigned Line = getLineNumber(L->getHeader());
+  unsigned Start = startLineOf(L);
+  if (Start == 0 || Start == Line)
+    return Line;
+  for (llvm::Loop const *Inner : L->getLoopsInPreorder())
+    if (Inner != L && (getLineNumber(Inner->getHeader()) == Line ||
+                       startLineOf(Inner) == Line))
+      return Start;
+  return Line;
 }
 
 llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx) {

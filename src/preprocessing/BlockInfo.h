@@ -2,8 +2,9 @@
 //-*-===//
 //
 // Helpers that read LLVM's IR for every stage from the own passes upwards:
-// the source line and location name of a basic block, the zero value of a
-// type, and a DOT drawing of a function's control-flow graph.
+// the source line and location name of a basic block, the line that names a
+// loop, the zero value of a type, and a DOT drawing of a function's
+// control-flow graph.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +18,7 @@ class BasicBlock;
 class Constant;
 class Function;
 class LLVMContext;
+class Loop;
 class Type;
 } // namespace llvm
 
@@ -34,6 +36,13 @@ unsigned getLineNumberPred(llvm::BasicBlock const *B);
 
 /// Location name of a block: "line " and its source line.
 std::string getNameOfBB(llvm::BasicBlock const *B);
+
+/// Source line that names loop L: the line of its header. When that is the
+/// line of a loop nested in L as well (the header holds no statement of its
+/// own, and its line comes from the inner loop) and clang's loop metadata
+/// records L's start on another line, that start line instead, so that the
+/// two loops keep apart.
+unsigned getLoopLineNumber(llvm::Loop const *L);
 
 /// A zero constant of type T (floating, integer or null pointer), or null for
 /// any other kind of type.

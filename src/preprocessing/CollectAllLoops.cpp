@@ -23,7 +23,7 @@ namespace {
 MyLoopInfo *makeRecord(Loop const *L, MyLoopInfo *Parent) {
   BasicBlock const *Header = L->getHeader();
   return new MyLoopInfo(Header, L->getLoopLatch(), Parent,
-                        getLineNumber(Header));
+                        getLoopLineNumber(L));
 }
 
 std::string latchKey(MyLoopInfo const *Record) {

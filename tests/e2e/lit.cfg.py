@@ -11,8 +11,11 @@ config.excludes = ["Inputs", "CMakeLists.txt", "lit.cfg.py", "lit.site.cfg.py.in
 clang_cmd = (config.clang +
              " -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c")
 config.substitutions.append(("%clang_bc", clang_cmd))
+# After %clang_bc, of which it is a prefix: the compiler itself.
+config.substitutions.append(("%clang", config.clang))
 # Before %mirzel, which is a prefix of it.
 config.substitutions.append(("%mirzel_test", os.path.join(config.tests_bin_dir, "tools", "mirzel-test")))
+config.substitutions.append(("%mirzel_count", os.path.join(config.tests_bin_dir, "tools", "mirzel-count")))
 config.substitutions.append(("%mirzel", os.path.join(config.mirzel_bin_dir, "mirzel")))
 config.substitutions.append(("%inspect", os.path.join(config.tests_bin_dir, "tools", "mirzel-inspect")))
 config.substitutions.append(("FileCheck", config.filecheck))

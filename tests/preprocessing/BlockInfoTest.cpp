@@ -267,6 +267,101 @@ TEST(BlockLinesOfCompiledC, LoopHeaderIsNamedAfterItsCondition) {
 }
 
 //===----------------------------------------------------------------------===//
+// Lines that name loops
+//===----------------------------------------------------------------------===//
+
+/// A loop nested in another, as the preparation leaves it: the outer header
+/// holds only PHIs and its branch into the inner loop. Each line of 0 leaves
+/// out that location or loop metadata.
+std::string nestModule(unsigned OuterHeader, unsigned InnerHeader,
+                       unsigned OuterStart, unsigned InnerStart) {
+  auto loc = [](unsigned Line) {
+    return Line ? ", !dbg !DILocation(line: " + std::to_string(Line) +
+                      ", scope: !10)"
+                : std::string();
+  };
+  auto loop = [](unsigned Start, char const *Id) {
+    return Start ? std::string(", !llvm.loop !") + Id : std::string();
+  };
+  auto loopNode = [](unsigned Start, char const *Id) {
+    return Start ? std::string("!") + Id + " = distinct !{!" + Id +
+                       ", !DILocation(line: " + std::to_string(Start) +
+                       ", scope: !10)}\n"
+                 : std::string();
+  };
+  return R"IR(
+define void @f(i32 %n) !dbg !10 {
+entry:
+  br label %outer
+outer:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %latch ]
+  br label %inner)IR" +
+         loc(OuterHeader) + R"IR(
+inner:
+  %j = phi i32 [ 0, %outer ], [ %j.next, %inner ]
+  %j.next = add i32 %j, 1)IR" +
+         loc(InnerHeader) + R"IR(
+  %c = icmp slt i32 %j.next, %n
+  br i1 %c, label %inner, label %latch)IR" +
+         loop(InnerStart, "50") + R"IR(
+latch:
+  %i.next = add i32 %i, 1, !dbg !90
+  %d = icmp slt i32 %i.next, %n, !dbg !90
+  br i1 %d, label %outer, label %exit, !dbg !90)IR" +
+         loop(OuterStart, "51") + R"IR(
+exit:
+  ret void
+}
+
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!2}
+!0 = distinct !DICompileUnit(language: DW_LANG_C99, file: !1, producer: "test", isOptimized: false, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "t.c", directory: "/tmp")
+!2 = !{i32 2, !"Debug Info Version", i32 3}
+!4 = !DISubroutineType(types: !{null})
+!10 = distinct !DISubprogram(name: "f", scope: !1, file: !1, line: 1, type: !4, scopeLine: 1, spFlags: DISPFlagDefinition, unit: !0)
+!90 = !DILocation(line: 90, scope: !10)
+)IR" + loopNode(InnerStart, "50") +
+         loopNode(OuterStart, "51");
+}
+
+TEST(LoopLines, AnOuterLoopDoesNotTakeTheLineOfItsInnerLoop) {
+  struct Case {
+    char const *What;
+    unsigned OuterHeader, InnerHeader, OuterStart, InnerStart;
+    unsigned Outer, Inner;
+  } const Cases[] = {
+      {"header line from the inner loop's header", 5, 5, 3, 5, 3, 5},
+      {"header line of the inner loop's start", 23, 24, 12, 23, 12, 24},
+      {"a header line of its own", 4, 5, 3, 5, 4, 5},
+      {"both loops start on one line", 7, 7, 7, 7, 7, 7},
+      {"without loop metadata, as built", 5, 5, 0, 0, 5, 5},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    llvm::LLVMContext Ctx;
+    llvm::SMDiagnostic Err;
+    std::unique_ptr<llvm::Module> M = llvm::parseAssemblyString(
+        nestModule(C.OuterHeader, C.InnerHeader, C.OuterStart, C.InnerStart),
+        Err, Ctx);
+    if (!M) {
+      std::string Msg;
+      llvm::raw_string_ostream OS(Msg);
+      Err.print("nest", OS);
+      FAIL() << OS.str();
+    }
+    ASSERT_FALSE(llvm::verifyModule(*M, &llvm::errs()));
+    llvm::DominatorTree DT(*M->getFunction("f"));
+    llvm::LoopInfo LI(DT);
+    ASSERT_EQ(1u, LI.getTopLevelLoops().size());
+    llvm::Loop const *Outer = LI.getTopLevelLoops().front();
+    ASSERT_EQ(1u, Outer->getSubLoops().size());
+    EXPECT_EQ(C.Outer, getLoopLineNumber(Outer));
+    EXPECT_EQ(C.Inner, getLoopLineNumber(Outer->getSubLoops().front()));
+  }
+}
+
+//===----------------------------------------------------------------------===//
 // Default values
 //===----------------------------------------------------------------------===//
 

@@ -4,7 +4,7 @@ from fractions import Fraction
 import unittest
 
 from bound_text import BadText, Unevaluable, parse_assumption, parse_bound
-from check_bounds import joint_bound, joint_totals, parse_output, split_assumptions
+from report_text import joint_bound, parse_report, split_assumptions
 
 VALUES = {"n": 7, "m": 3, "i": 2, "a": 4, "b": 5, "x": -4}
 
@@ -53,43 +53,39 @@ class BoundTextTest(unittest.TestCase):
                 with self.assertRaises(BadText):
                     parse_bound(text)(VALUES)
 
-    def test_output(self):
-        output = ("\nFunction f\n"
-                  "    line 4 / 6\n"
-                  "    max(0, n) assuming { (> m 0) (< n 9) }\n\n"
-                  "      line 5 / 5\n"
-                  "      \033[37;31mFAILED\033[0m to compute Bound ( PotentialBoundLoops)\n"
-                  "\nTotal Bound: max(0, n) + 1\n"
-                  "Assumptions: (> m 0) \n"
-                  "\nFunction g\n"
-                  "\nTotal Bound: \033[37;31mFAILED\033[0m\n")
-        functions = parse_output(output)
-        self.assertEqual(functions["f"]["loops"], {4: [("max(0, n)", ["(> m 0)", "(< n 9)"])], 5: [None]})
-        self.assertEqual(functions["f"]["totals"], [(("max(0, n) + 1", ["(> m 0)"]), {4, 5})])
-        self.assertEqual(functions["f"]["parents"], {4: None, 5: 4})
-        self.assertEqual(functions["g"], {"loops": {}, "totals": [(None, set())], "parents": {}})
+    def test_report(self):
+        report = parse_report(
+            "\n Function f\n\n"
+            "    line 4 / 6\n"
+            "    max(0, n) assuming { (> m 0) (< n 9) }\n"
+            "      line 5 / 5\n"
+            "      \033[37;31mFAILED\033[0m to compute Bound ( PotentialBoundLoops)\n"
+            "    line 8\n    1\n"
+            "\nTotal Bound: max(0, n) + 1\n"
+            "Assumptions: (> m 0) \n"
+            "\n Function g\n"
+            "\nTotal Bound: \033[37;31mFAILED\033[0m\n")
+        f = report["f"]
+        self.assertEqual([(l.name(), l.bound) for l in f.loops()],
+                         [("line 4 / 6", ("max(0, n)", ["(> m 0)", "(< n 9)"])), ("line 8", ("1", [])),
+                          ("line 5 / 5", None)])
+        self.assertIs(f.roots[0].children[0].parent, f.roots[0])
+        self.assertEqual([(t.bound, [r.name() for r in t.roots]) for t in f.totals],
+                         [(("max(0, n) + 1", ["(> m 0)"]), ["line 4 / 6", "line 8"])])
+        self.assertTrue(f.bounded())
+        self.assertFalse(report["g"].bounded())
         # Per loop nest: each total covers the loops of its own nest.
-        nests = parse_output("\n Function h\n\n"
+        nests = parse_report("\n Function h\n\n"
                              "  line 9 / 9\n  m\n\nTotal Bound: m\n"
                              "  line 3 / 3\n  n\n    line 4 / 4\n    n × n\n\n"
                              "Total Bound: n + n × n\n")["h"]
-        self.assertEqual(nests["totals"], [(("m", []), {9}), (("n + n × n", []), {3, 4})])
-        self.assertEqual(nests["parents"], {9: None, 3: None, 4: 3})
+        self.assertEqual([(t.bound[0], [r.name() for r in t.roots]) for t in nests.totals],
+                         [("m", ["line 9 / 9"]), ("n + n × n", ["line 3 / 3"])])
+        self.assertEqual(nests.totals[1].roots[0].children[0].bound, ("n × n", []))
         self.assertEqual(split_assumptions("n"), ("n", []))
-        # Headers on one line: both loops are kept, and the count of that
-        # line is held against the sum of their bounds.
-        shared = parse_output("\n Function k\n\n"
-                              "    line 2 / 2\n    n × n assuming { (> n 0) }\n"
-                              "    line 2 / 2\n    1 + n\n\nTotal Bound: n\n")["k"]
-        loops = shared["loops"][2]
-        self.assertEqual(loops, [("n × n", ["(> n 0)"]), ("1 + n", [])])
-        text, assumptions = joint_bound(loops)
+        text, assumptions = joint_bound([("n × n", ["(> n 0)"]), ("1 + n", [])])
         self.assertEqual(assumptions, ["(> n 0)"])
         self.assertEqual(parse_bound(text)(VALUES), 57)
-        # Nests on one line: their totals cover that line together.
-        self.assertEqual(joint_totals([(("m", []), {9}), (("n", []), {2}), (None, {3}),
-                                       (("n × n", []), {2, 4})]),
-                         [([("m", [])], {9}), ([None], {3}), ([("n", []), ("n × n", [])], {2, 4})])
 
 
 if __name__ == "__main__":

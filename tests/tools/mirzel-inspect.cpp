@@ -30,6 +30,7 @@
 #include "preprocessing/BlockInfo.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
+#include "preprocessing/LoopExits.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/AliasSetTracker.h"
@@ -231,12 +232,13 @@ void printSlices(LLVMXProgramCreator2 &Creator) {
 LoopTree *registerSubLoops(LLVMXProgramCreator2 &Creator, Loop *L,
                            MirzelResult &Result) {
   auto *Node = new LoopTree(Creator.getXControlLocation(L->getHeader()));
+  Node->leftInBody = isLeftInBody(L);
   for (Loop *Inner : L->getSubLoops()) {
     BasicBlock const *Header = Inner->getHeader();
     Creator.addPaths(Header, Header);
     Result.addSubLoop(Result.getLoopResult(Node->location),
                       Creator.getXControlLocation(Header),
-                      getLineNumber(Header), 0);
+                      getLoopLineNumber(Inner), 0);
     Node->addSubLoop(registerSubLoops(Creator, Inner, Result));
   }
   return Node;
@@ -416,7 +418,7 @@ void inspectFunction(Function &F,
       BasicBlock const *Header = L->getHeader();
       Result.addSubLoop(Result.topLevelLoop,
                         Creator.getXControlLocation(Header),
-                        getLineNumber(Header), 0);
+                        getLoopLineNumber(L), 0);
       Tree->addSubLoop(registerSubLoops(Creator, L, Result));
     }
   }

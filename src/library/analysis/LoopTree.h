@@ -70,6 +70,11 @@ public:
 
   /// The header location; for the root, the outermost location.
   XControlLocation const *location;
+  /// A pass through the loop's body may leave the loop instead of coming
+  /// back to its header (a do-while, a break, a return): each entry into
+  /// the loop may add such a pass, which no back edge counts, and the inner
+  /// loops it enters.
+  bool leftInBody = false;
   /// The directly nested loops; owned.
   LoopTreeSet subLoops;
 };

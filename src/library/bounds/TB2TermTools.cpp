@@ -12,7 +12,6 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace mirzel {
@@ -154,6 +153,18 @@ bool hasVariableInCommon(Handle<XTerm const> A, Handle<XTerm const> B,
   return std::any_of(
       InA.begin(), InA.end(),
       [&InB](Handle<XVariable const> const &V) { return InB.count(V) != 0; });
+}
+
+bool hasSameVariables(Handle<XTerm const> A, Handle<XTerm const> B,
+                      TermChecker &Checker) {
+  OrderedVariables InA = rejectedVariables(A, Checker);
+  OrderedVariables InB = rejectedVariables(B, Checker);
+  return InA.size() == InB.size() &&
+         std::equal(InA.begin(), InA.end(), InB.begin(),
+                    [](Handle<XVariable const> const &X,
+                       Handle<XVariable const> const &Y) {
+                      return X->compare(Y) == 0;
+                    });
 }
 
 //===----------------------------------------------------------------------===//
@@ -737,11 +748,9 @@ int getSizeChange(BoundModus Modus, Handle<XTerm const> Term,
   return 3;
 }
 
-int intValue(XIntConstant const *C) {
-  return static_cast<int32_t>(C->getValue());
-}
+long intValue(XIntConstant const *C) { return C->getValue(); }
 
-bool isIntConstant(Handle<XTerm const> const &T, int Value) {
+bool isIntConstant(Handle<XTerm const> const &T, long Value) {
   auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
   return C && intValue(C) == Value;
 }

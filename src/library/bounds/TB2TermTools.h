@@ -123,6 +123,9 @@ bool isSubTerm(Handle<XTerm const> A, Handle<XTerm const> B,
 /// Whether A and B share a variable that Checker rejects.
 bool hasVariableInCommon(Handle<XTerm const> A, Handle<XTerm const> B,
                          TermChecker &Checker);
+/// Whether A and B have the same variables that Checker rejects.
+bool hasSameVariables(Handle<XTerm const> A, Handle<XTerm const> B,
+                      TermChecker &Checker);
 
 /// Maps shadow variables back to the pointers they stand for; the flags
 /// tell what the walk met (the caller clears them before a walk).
@@ -354,10 +357,10 @@ performTransition(Handle<XTerm const> T,
 int getSizeChange(BoundModus Modus, Handle<XTerm const> Term,
                   Handle<XTerm const> NewValue, Handle<SMTContext> Context);
 
-/// The value of an integer constant read as a 32-bit signed integer.
-int intValue(XIntConstant const *C);
-/// Whether T is the integer constant Value (read as 32 bits).
-bool isIntConstant(Handle<XTerm const> const &T, int Value);
+/// The value of an integer constant.
+long intValue(XIntConstant const *C);
+/// Whether T is the integer constant Value.
+bool isIntConstant(Handle<XTerm const> const &T, long Value);
 /// Whether a type is the integer or the unsigned integer type.
 bool isIntegerType(XType const *Type);
 /// Whether a type is a pointer type.

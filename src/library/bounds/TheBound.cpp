@@ -8,6 +8,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
 #include "library/bounds/UpdateChainRewriters.h"
+#include "library/solver/SMTContext.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -71,6 +72,16 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
       checkUncoveredIncreases(rankingFunctions[0]);
     } catch (Failure *E) {
       rowErrorCodes[0] = E->code;
+      delete E;
+    }
+  }
+  for (size_t K = 0; K < N; ++K) {
+    if (rowErrorCodes[K])
+      continue;
+    try {
+      checkOwnSteps(static_cast<unsigned>(K));
+    } catch (Failure *E) {
+      rowErrorCodes[K] = E->code;
       delete E;
     }
   }
@@ -163,6 +174,10 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   if (Config->debugLevel > 1)
     Out << "setting updateterm on " << I << " ("
         << RF->getComponent(*typeManager) << ")\n";
+  if (rowErrorCodes[I]) {
+    propagateFailureToUpdatesDependingOnGivenRF(I);
+    return false;
+  }
 
   try {
     checkUncoveredIncreases(RF);
@@ -238,20 +253,18 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   return true;
 }
 
-namespace {
-
-/// T, or max(T, 0) where T is not a constant known to be at least 0. A chain
-/// term below zero means the loop does not run; as a summand or a factor it
-/// would take away counts of the other loops (an inner loop that never runs
-/// cancelled the outer loop's count in the nest's total).
-Handle<XTerm const> atLeastZero(Handle<XTerm const> const &T) {
+Handle<XTerm const> TheBound::atLeastZero(Handle<XTerm const> const &T) {
   if (auto const *C = llvm::dyn_cast<XIntConstant>(T.get()))
     if (C->getValue() >= 0)
       return T;
+  if (auto const *Max = llvm::dyn_cast<XACIExpr>(T.get()))
+    if (Max->getOpCode() == XACIExpr::MAX)
+      for (Handle<XTerm const> const &Operand : Max->getOperands())
+        if (auto const *C = llvm::dyn_cast<XIntConstant>(Operand.get()))
+          if (C->getValue() >= 0)
+            return T;
   return XACIExpr::createMax(T->getType(), T, XIntConstant::create(0));
 }
-
-} // namespace
 
 Handle<XTerm const> TheBound::getChainTerm2(int I) {
   MirzelConfig const *Config = getMirzelConfig();
@@ -279,7 +292,8 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
 
   XType const *Int = typeManager->getIntegerType();
   std::vector<Handle<XTerm const>> Summands;
-  if (initialValueChecker->check(Component))
+  bool WithInitialValue = initialValueChecker->check(Component);
+  if (WithInitialValue)
     Summands.push_back(initialValue());
   for (size_t J = 0; J < updates[I].size(); ++J) {
     Update const &Entry = updates[I][J];
@@ -300,6 +314,10 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
     return initialValue();
   if (Summands.size() == 1)
     return Summands.front();
+  // A reset sets the component whatever it was before: an initial value
+  // below 0 takes nothing away from the runs that follow it.
+  if (WithInitialValue)
+    Summands.front() = atLeastZero(Summands.front());
   return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
 }
 
@@ -363,6 +381,16 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
     if (rankingFunctions[K]->failed)
       throw new Failure(Failure::RFComputationFailed);
     Handle<XTerm const> Chain = getChainTerm2(K);
+    // A bound is read over the values on entry to the nest: a loop's own
+    // variable (a copy no transition sets, an initial value that is none)
+    // or a placeholder left in it names nothing there.
+    if (Chain && !initialValueChecker->check(Chain)) {
+      if (Config->debugLevel > 0)
+        llvm::outs() << "\nERROR - the bound of " << K
+                     << " is not over values on entry: " << termString(Chain)
+                     << "\n";
+      throw new Failure(Failure::UnboundLocalVariable);
+    }
     if (Chain)
       Summands.push_back(Chain);
   }
@@ -528,6 +556,63 @@ void TheBound::checkUncoveredIncreases(Level const *RF) {
     Handle<XTerm const> After = performCounterTransition(C, T);
     if (rfIsUpdated(C, T, After))
       storeError(C, T, After);
+  }
+}
+
+void TheBound::checkOwnSteps(unsigned I) {
+  Level const *RF = rankingFunctions[I];
+  Handle<XTerm const> C = RF->getComponent(*typeManager);
+  if (!C)
+    return; // the chain term fails on its own
+  auto Kind = C->getType()->getSubClassId();
+  if (Kind != XType::IntegerTypeId && Kind != XType::UnsignedIntegerTypeId)
+    return;
+  // The proof may have read a step in the light of the next one (the next
+  // visit of the same transition, the value a variable takes over, two
+  // steps at once); the chain term counts single steps.
+  std::vector<Handle<XTerm const>> Assumed;
+  for (Handle<XAssumption const> const &A : RF->assumptions)
+    if (A->getTerm())
+      Assumed.push_back(A->getTerm());
+  for (CounterTransitionHandle const &T : getCoveredTransitions(RF)) {
+    Handle<XTerm const> Before = localize(C, T);
+    Handle<XTerm const> After = localize(performCounterTransition(C, T), T);
+    Handle<SMTContext> Context =
+        contextManager->getSMTContext(T->associatedTransition->guard);
+    if (!Assumed.empty())
+      Context =
+          BasicContext::create(Context, Assumed.begin(), Assumed.end(), false);
+    if (!Before || !After ||
+        !Context->implies(XCmpExpr::create(XCmpExpr::LT, After, Before)) ||
+        !Context->implies(
+            XCmpExpr::create(XCmpExpr::GT, Before, XIntConstant::create(0)))) {
+      if (getMirzelConfig()->debugLevel > 0)
+        llvm::outs() << "\nERROR - a step of " << I
+                     << " does not take it down from above 0: " << termString(C)
+                     << "\n";
+      throw new Failure(Failure::PotentialBoundLoops);
+    }
+  }
+  Handle<XTerm const> Fixed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                  definednessChecker, initialMemoryState)
+                                  .visitXTerm(C);
+  if (!Fixed)
+    return;
+  // The other relations of the level's system are those of the levels
+  // below it, which may run between its own steps.
+  if (!RF->system)
+    return;
+  for (auto const &Entry : *relationTransitions) {
+    if (!RF->system->relations.count(Entry.first))
+      continue;
+    for (CounterTransitionHandle const &T : Entry.second)
+      if (getRankingFunction(T) != I &&
+          rfIsUpdated(Fixed, T, performCounterTransition(Fixed, T))) {
+        if (getMirzelConfig()->debugLevel > 0)
+          llvm::outs() << "\nERROR - a step below " << I
+                       << " can raise it: " << termString(C) << "\n";
+        throw new Failure(Failure::PotentialBoundLoops);
+      }
   }
 }
 

@@ -139,6 +139,11 @@ public:
   Handle<XTerm const> computeBound(XControlLocation const *Location);
   /// The chain term of ranking function I, recomputed on every request.
   Handle<XTerm const> getChainTerm2(int I);
+  /// T, or max(T, 0) where T is not known to be at least 0 (a constant or
+  /// a maximum with one). A chain term below zero means that its loop does
+  /// not run; as a summand or a factor it would take counts away from the
+  /// other loops.
+  static Handle<XTerm const> atLeastZero(Handle<XTerm const> const &T);
   /// Fills row I from RF (ranking function I, or a one-term function over a
   /// post-term); false when the row failed.
   bool setUpdateTerm(unsigned I, Level const *RF);
@@ -174,6 +179,19 @@ public:
   /// holds the post-terms already treated for this column.
   Handle<XTerm const> getUpdateTerm(unsigned I, Level const *RF, int J,
                                     CounterTransitionHandle T, TermSet *Seen);
+  /// The update of RF (ranking function I) on T, which can raise its
+  /// component C to After: the steps of getUpdateTerm for one post-term.
+  /// Rebased is set when row I was filled anew from After; the result is
+  /// then empty.
+  Handle<XTerm const> boundPostTerm(unsigned I, Level const *RF, int J,
+                                    CounterTransitionHandle T,
+                                    Handle<XTerm const> C,
+                                    Handle<XTerm const> After, bool &Rebased);
+  /// C with the variables that T sets for a new run of their (inner) loop
+  /// replaced by those values, the others as before T; empty when T sets
+  /// none of them.
+  Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
+                                     CounterTransitionHandle T);
   /// A bound of the value R over the whole loop nest; empty when none.
   Handle<XTerm const> substituteInitialValues(int I, Handle<XTerm const> R,
                                               int J, TermSet &Visited,
@@ -305,6 +323,11 @@ private:
   /// Throws through storeError when an uncovered transition can make the
   /// component of RF larger: no chain term counts that change.
   void checkUncoveredIncreases(Level const *RF);
+  /// Throws PotentialBoundLoops unless every transition of ranking function
+  /// I takes its component down by at least 1 from above 0 and no other
+  /// transition of its system (those of the levels below it) can raise it:
+  /// the chain term counts only the changes by earlier ranking functions.
+  void checkOwnSteps(unsigned I);
 };
 
 } // namespace library

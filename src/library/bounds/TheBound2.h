@@ -534,6 +534,12 @@ public:
   /// variable. Answers as computeDataflow.
   int splitTermAndComputeDataflow(BoundModus Modus, Handle<XTerm const> Value,
                                   Handle<DataflowComputation> Computation);
+  /// Whether a computation in Modus on the search stack holds another term
+  /// over the same variables as Term and none holds Term itself. Its flows
+  /// would bring a further shape of them, without end (a sum that gains a
+  /// summand with every round of an enclosing loop): such a value is
+  /// followed variable by variable, whose cycles the stack meets.
+  bool reshapesTermOnStack(Handle<XTerm const> Term, BoundModus Modus) const;
   /// Stores a normal computation, records a failed one, or resolves the
   /// strongly connected part of which a cyclic one is the root.
   void finishDataflowComputation(Handle<DataflowComputation> Computation);

@@ -399,7 +399,7 @@ TheBound2::computePointerDataflow(Handle<XTerm const> Term,
   if (Step.step) {
     Value = Step.step;
     if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.step.get())) {
-      int Sign = tb2::intValue(Constant);
+      long Sign = tb2::intValue(Constant);
       Increasing = Increasing && Sign > 0;
       Decreasing = Decreasing && Sign < 0;
     }
@@ -484,14 +484,34 @@ int TheBound2::splitTermAndComputeDataflow(BoundModus Modus,
                Info.pointerVariables.empty() &&
                !hasVariableInCommon(Value, C->term, *termChecker);
   if (Whole) {
-    if (Handle<XTerm const> T =
-            eliminateConstantsFromAddSub(Value, *termChecker))
-      Wanted[simplifier.apply(T, 0)] = Modus;
-  } else {
-    for (auto const &Entry : Info.variables)
-      Wanted[Entry.first] = Entry.second;
+    Handle<XTerm const> T = eliminateConstantsFromAddSub(Value, *termChecker);
+    if (T)
+      T = simplifier.apply(T, 0);
+    if (!T || !reshapesTermOnStack(T, Modus)) {
+      if (T)
+        Wanted[T] = Modus;
+      return computeDataflow(Wanted, C, -1);
+    }
+    if (debug())
+      llvm::outs() << strintendDF(0) << "split reshaped term " << T << "\n";
   }
+  for (auto const &Entry : Info.variables)
+    Wanted[Entry.first] = Entry.second;
   return computeDataflow(Wanted, C, -1);
+}
+
+bool TheBound2::reshapesTermOnStack(Handle<XTerm const> Term,
+                                    BoundModus Modus) const {
+  bool Reshaped = false;
+  for (Handle<DataflowComputation> const &On : dataflowStack) {
+    if (On->modus != Modus)
+      continue;
+    if (sameTerm(On->term, Term))
+      return false;
+    if (hasSameVariables(On->term, Term, *termChecker))
+      Reshaped = true;
+  }
+  return Reshaped;
 }
 
 void TheBound2::finishDataflowComputation(Handle<DataflowComputation> C) {

@@ -38,12 +38,10 @@ boundOverRelations(SizeChangeSystem::RnkFnctForSCCSys const *Level,
   for (auto const &Relation : Level->boundedRelations) {
     SizeChangeSystem::CrossMap const &Map = Cross(*Relation);
     auto Found = Map.find(Norm);
-    Handle<XTerm const> Entry =
-        Found == Map.end() ? Handle<XTerm const>() : Found->second;
-    if (!Bound || !Entry)
-      Bound = Entry;
-    else
-      Bound = XACIExpr::createMin(Bound->getType(), Bound, Entry);
+    if (Found == Map.end() || !Found->second)
+      return Handle<XTerm const>();
+    Bound = Bound ? XACIExpr::createMin(Bound->getType(), Bound, Found->second)
+                  : Found->second;
   }
   return Bound;
 }
@@ -154,8 +152,10 @@ TheBound2::initLocalRankingFunctionNewTermination(unsigned RF,
     Normalizer.apply(N, false);
     if (!Normalizer.failed && Normalizer.variablePart) {
       N = Normalizer.variablePart;
+      // An unknown bound stays unknown: C alone would take it for 0.
       if (Handle<XTerm const> C = Normalizer.constantPart)
-        B = B ? simplifier.apply(XACExpr::createSum(B->getType(), B, C), 0) : C;
+        if (B)
+          B = simplifier.apply(XACExpr::createSum(B->getType(), B, C), 0);
     }
   }
 

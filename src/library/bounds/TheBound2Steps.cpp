@@ -168,7 +168,7 @@ Handle<XTerm const> TheBound2::getConstantCounterStepTerm(
 int TheBound2::getSizeChangeBasedOnlyOnStep(Handle<XTerm const> Step,
                                             Handle<SMTContext> Context) const {
   if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.get())) {
-    int Value = tb2::intValue(Constant);
+    long Value = tb2::intValue(Constant);
     if (Value == 0)
       return 3;
     return Value < 0 ? 1 : 0;

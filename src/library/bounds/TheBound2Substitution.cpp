@@ -509,10 +509,9 @@ VariableBoundSubstitutor::visitXFunctionApp(Handle<XFunctionApp const> T) {
   bool Changed = false;
   for (Handle<XTerm const> const &Arg : Args) {
     Handle<XTerm const> New = _visitXTerm(Arg, modusUpperLower);
-    if (!New) {
-      Changed = true;
-      continue;
-    }
+    // The application to fewer arguments is another value altogether.
+    if (!New)
+      return New;
     if (New->compare(Arg) != 0)
       Changed = true;
     NewArgs.push_back(New);

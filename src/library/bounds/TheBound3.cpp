@@ -77,7 +77,7 @@ void TheBound3::Preprocessor::visit(
     owner->transitionBounds[T] = Bound;
     if (!Bound)
       continue;
-    owner->constantParts.insert(std::make_pair(Bound, ConstantPart));
+    owner->addConstantPart(Bound, ConstantPart);
     for (Handle<XAssumption const> const &A : Sys->assumptions) {
       Term Assumed = A->getTerm();
       if (Assumed)
@@ -180,15 +180,17 @@ void TheBound3::Preprocessor::visit(
 TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                      RelationTransitions &RelationTransitionMap,
                      ComputationEnvironment &Environment, TermChecker *Checker,
-                     TermChecker *Checker2, LoopTree const *,
+                     TermChecker *Checker2, LoopTree const *Tree,
                      CounterTransitionsOfLocation *LocationTransitions,
-                     Handle<XProgram const> Program)
+                     Handle<XProgram const> Program,
+                     CounterTransitionsOfLocation const *LastPassEntries)
     : TheResult(TheBound3Kind, Environment, RF, RelationTransitionMap,
                 LocationTransitions),
       termChecker(Checker),
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
       infixWriter(&Environment.artificialXTerms), termChecker2(Checker2),
-      program(std::move(Program)), allAssumptionsComputed(false) {
+      program(std::move(Program)), allAssumptionsComputed(false),
+      loopTree(Tree), lastPassEntries(LastPassEntries) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
@@ -208,6 +210,23 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
 }
 
 TheBound3::~TheBound3() = default;
+
+void TheBound3::addConstantPart(Term const &Bound, Term const &Constant) {
+  auto Known = constantParts.find(Bound);
+  if (Known == constantParts.end()) {
+    constantParts.insert(std::make_pair(Bound, Constant));
+    return;
+  }
+  if (Known->second->compare(Constant.get()) == 0)
+    return;
+  // Every transition filed under the term lowers it, and each runs only
+  // while the term plus its own level's constant part is positive: their
+  // runs together end once the largest of these parts is spent.
+  Known->second =
+      simplifier.apply(XACIExpr::createMax(typeManager->getIntegerType(),
+                                           Known->second, Constant),
+                       0);
+}
 
 //===----------------------------------------------------------------------===//
 // Splitting a term into variable part and constant part

@@ -138,17 +138,23 @@ public:
   /// proof and must outlive the object; LocationTransitions may be null.
   /// Checker and Checker2 accept terms defined at the loop nest's entry
   /// (the pipeline passes its definedness checkers of modes 1 and 0).
+  /// LastPassEntries, the counter system's entries into inner loops on the
+  /// passes that leave a loop, may be null; it must outlive the object.
   TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
             RelationTransitions &RelationTransitionMap,
             ComputationEnvironment &Environment, TermChecker *Checker,
             TermChecker *Checker2, LoopTree const *Tree,
             CounterTransitionsOfLocation *LocationTransitions,
-            Handle<XProgram const> Program);
+            Handle<XProgram const> Program,
+            CounterTransitionsOfLocation const *LastPassEntries = nullptr);
   ~TheBound3() override;
 
   /// (rest, constant part) of T after simplification: the summands the
   /// second checker accepts, and constants, make the constant part.
   std::pair<Term, Term> pullOutConstants(Term T);
+  /// Files Constant as a constant part of Bound; a term that several levels
+  /// (or locations) share keeps the largest of their parts.
+  void addConstantPart(Term const &Bound, Term const &Constant);
 
   //===--------------------------------------------------------------------===//
   // Resets and increments of a norm
@@ -166,6 +172,24 @@ public:
   TransitionSet &getTransitionsUpdating(XControlLocation const *Location);
   /// The first location whose transitions include T; null when none.
   XControlLocation const *getLocation(Transition const &T) const;
+
+  //===--------------------------------------------------------------------===//
+  // Passes that leave a loop
+  //===--------------------------------------------------------------------===//
+
+  /// The entries into Location that passes leaving the loop around it make
+  /// (counter transitions outside the system); memoised.
+  TransitionSet &getLastPassEntries(XControlLocation const *Location);
+  /// The bound terms whose potentials together count the entries into Loop:
+  /// those of the enclosing loop's transitions that pass Loop, with the
+  /// entries into the enclosing loop when its passes may leave it there;
+  /// the constant 1 for a loop entered once. Fails with code 8 when such a
+  /// transition has no bound term.
+  TermSet const &getEntryKeys(XControlLocation const *Loop);
+  /// The passes of Loop's body that leave Loop, which no transition of Loop
+  /// counts: one per entry when a pass may leave it, unless Loop's own
+  /// transitions count its entries. Empty when there are none.
+  Term LastPassBound(XControlLocation const *Loop);
 
   //===--------------------------------------------------------------------===//
   // Updates
@@ -268,7 +292,8 @@ public:
   XControlLocationSet unboundedLocations;
   /// The bound terms of the SCC levels (not those of edge-free parts).
   TermSet boundTerms;
-  /// The constant summands split off the component a bound term came from.
+  /// The constant summands split off the component a bound term came from;
+  /// for a term several components gave, the largest of their parts.
   std::map<Term, Term, XTerm::cmpXTerm> constantParts;
   /// The level's assumptions over the variables of the bound term's
   /// transition.
@@ -279,9 +304,10 @@ public:
   Term overAllBoundCache;
   /// Memo of getTransitionsUpdating.
   XControlLocationMap<TransitionSet> updatingTransitions;
-  /// Per bound term (by identity), the transitions outside its level that
-  /// run before or around it: only these can add to it.
-  std::map<Term, TransitionSet> incomingTransitions;
+  /// Per bound term, the transitions outside its level that run before or
+  /// around it: only these can add to it. A term that several levels (or
+  /// locations) share has the transitions incoming to any of them.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> incomingTransitions;
   std::map<Handle<XVariable const>, VariableSet> reachingVariables;
   // The assumptions of the printed bounds.
   bool allAssumptionsComputed;
@@ -290,6 +316,16 @@ public:
   /// Memos of the classification, per norm.
   std::map<Term, Handle<XResets>, XTerm::cmpXTerm> resets;
   std::map<Term, Handle<XIncrements>, XTerm::cmpXTerm> increments;
+  /// The analysis's loop tree; may be null.
+  LoopTree const *loopTree;
+  /// Per loop whose passes may leave it, the entries into its inner loops
+  /// on such passes; may be null.
+  CounterTransitionsOfLocation const *lastPassEntries;
+  /// Memo of getLastPassEntries, and the loop each entry leaves.
+  XControlLocationMap<TransitionSet> lastPassEntriesOf;
+  std::map<Transition, XControlLocation const *> lastPassLoops;
+  /// Memo of getEntryKeys.
+  XControlLocationMap<TermSet> entryKeys;
   /// One Range symbol per result type, so that equal ranges compare equal.
   std::map<XType const *, Handle<XVariable const>> rangeVariables;
   std::map<Handle<XVariable const>, Handle<XUpdates>> updates;

@@ -22,7 +22,6 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -41,16 +40,6 @@ typedef TheResult::ComputationFailedException Failure;
 namespace {
 
 bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
-
-std::int32_t lowInt(XIntConstant const *C) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(C->getValue()));
-}
-
-/// A sum of C ints, wrapping as they do.
-std::int32_t addInt(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) +
-                                   static_cast<std::uint32_t>(B));
-}
 
 } // namespace
 
@@ -104,7 +93,13 @@ void TheBound3::determineMayIncrease(Term const &Norm,
     llvm::outs() << "determineMayIncrease\n"
                  << "term: " << Norm << "\n";
 
-  for (Transition const &T : getTransitionsUpdating(Location)) {
+  // Transitions of the nest, then the entries that passes leaving the loop
+  // around Location make.
+  std::vector<Transition> Candidates(getTransitionsUpdating(Location).begin(),
+                                     getTransitionsUpdating(Location).end());
+  TransitionSet const &LastPasses = getLastPassEntries(Location);
+  Candidates.insert(Candidates.end(), LastPasses.begin(), LastPasses.end());
+  for (Transition const &T : Candidates) {
     Term New = instantiate(Norm, T->associatedTransition->update);
     bool MayIncrease = true;
     // A norm the instantiation cannot express counts as changing anyhow.
@@ -116,7 +111,7 @@ void TheBound3::determineMayIncrease(Term const &Norm,
                                 XBinaryOpExpr::NONE),
           0);
       if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get())) {
-        MayIncrease = lowInt(Constant) < 0;
+        MayIncrease = Constant->getValue() < 0;
       } else {
         New = simplifier.apply(New, 0);
         SizeChangeKinds::sizeChange Change =
@@ -216,22 +211,36 @@ void TheBound3::determineChangeOf(Term const &Norm) {
   Term const SimplifiedNorm = simplifier.apply(Norm, 0);
 
   for (Transition const &T : MayIncrease) {
-    bool Incoming = NormIncoming == incomingTransitions.end() ||
-                    NormIncoming->second.count(T);
     auto const &InnerLocations = T->associatedTransition->substitutions;
     if (debugging())
       llvm::outs() << "t: " << T->associatedTransition->id << "\n";
-    Term Potential = getPotential(T);
-    if (!Potential && Incoming)
-      throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    // How often T's changes happen: the runs of its bound term; for an
+    // entry on a pass that leaves a loop, the entries into that loop.
+    TermSet Keys;
+    bool Incoming;
+    auto LastPass = lastPassLoops.find(T);
+    if (LastPass != lastPassLoops.end()) {
+      Keys = getEntryKeys(LastPass->second);
+      if (Keys.empty())
+        continue;
+      Incoming = true;
+    } else {
+      Incoming = NormIncoming == incomingTransitions.end() ||
+                 NormIncoming->second.count(T);
+      if (Term Potential = getPotential(T))
+        Keys.insert(Potential);
+      else if (Incoming)
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    }
 
     AnUpdate U = getUpdate(T, Norm, Variables.cbegin(), Variables.cend());
     if (U.kind == AnUpdate::unchanged)
       continue;
     if (U.kind == AnUpdate::increment) {
       auto *Constant = llvm::dyn_cast<XIntConstant>(U.incrementPart.get());
-      if (Incoming && !(Constant && lowInt(Constant) < 1))
-        I->insert(Potential, U.incrementPart);
+      if (Incoming && !(Constant && Constant->getValue() < 1))
+        for (Term const &Key : Keys)
+          I->insert(Key, U.incrementPart);
       continue;
     }
 
@@ -240,7 +249,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     TermSet Seen{Norm, SimplifiedNorm};
     Term Current, Accumulated;
     bool AllConstant = true;
-    std::int32_t ConstantSum = 0;
+    ExactInteger ConstantSum(0);
     bool Cycle = false;
     while (true) {
       if (Current)
@@ -252,7 +261,7 @@ void TheBound3::determineChangeOf(Term const &Norm) {
                         : U.incrementPart;
       if (AllConstant) {
         if (auto *C = llvm::dyn_cast<XIntConstant>(U.incrementPart.get()))
-          ConstantSum = addInt(ConstantSum, lowInt(C));
+          ConstantSum.add(C->getValue());
         else
           AllConstant = false;
       }
@@ -279,18 +288,20 @@ void TheBound3::determineChangeOf(Term const &Norm) {
       continue;
     // Without a bound term there is no key to file under; leaving the
     // contribution out would make the bound too small.
-    auto requirePotential = [&Potential] {
-      if (!Potential)
+    auto requirePotential = [&Keys] {
+      if (Keys.empty())
         throw new Failure(Failure::BoundDependsOnUnboundTransition);
     };
     auto fileReset = [&](bool OrdinaryEnd) {
       requirePotential();
-      R->insert(Potential, Current, Accumulated);
+      for (Term const &Key : Keys)
+        R->insert(Key, Current, Accumulated);
       if (getMirzelConfig()->useResetPaths)
         return;
       for (auto const &Source : ResetSources)
         if (Source.second.count(T))
-          R->insert(Potential, Source.first, XIntConstant::create(0));
+          for (Term const &Key : Keys)
+            R->insert(Key, Source.first, XIntConstant::create(0));
       if (OrdinaryEnd)
         ResetSources.clear();
     };
@@ -299,10 +310,11 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     } else if (U.resetPart != Norm &&
                simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) != 0) {
       fileReset(false);
-    } else if (ConstantSum > 0 || !AllConstant) {
+    } else if (!AllConstant || !ConstantSum.get() || *ConstantSum.get() > 0) {
       // Back at the norm: the transition adds what the chain accumulated.
       requirePotential();
-      I->insert(Potential, Accumulated);
+      for (Term const &Key : Keys)
+        I->insert(Key, Accumulated);
     }
   }
 

@@ -21,7 +21,6 @@
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace mirzel {
@@ -47,8 +46,7 @@ Term inProgressMarker() { return XIntConstant::create(InProgress); }
 
 bool isInProgressMarker(Term const &T) {
   auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
-  return C && static_cast<std::int32_t>(
-                  static_cast<std::uint32_t>(C->getValue())) == InProgress;
+  return C && C->getValue() == InProgress;
 }
 
 bool isOne(Term const &T) {
@@ -284,9 +282,12 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
   std::set<Term> Bounds;
   for (Term const &B : Terms)
     Bounds.insert(PotentialBound(B, nullptr));
-  if (Bounds.empty())
-    return XIntConstant::create(1);
-  return sumOf(typeManager->getIntegerType(), Bounds);
+  XType const *Int = typeManager->getIntegerType();
+  Term Bound =
+      Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
+  if (Term LastPasses = LastPassBound(Location))
+    Bound = XACExpr::createSum(Int, Bound, LastPasses);
+  return Bound;
 }
 
 Term TheBound3::OverAllBound() {
@@ -297,7 +298,13 @@ Term TheBound3::OverAllBound() {
   std::set<Term> Bounds;
   for (Term const &B : boundTerms)
     Bounds.insert(PotentialBound(B, nullptr));
-  Term Bound = sumOf(typeManager->getIntegerType(), Bounds);
+  XType const *Int = typeManager->getIntegerType();
+  Term Bound = sumOf(Int, Bounds);
+  // Each loop's passes that leave it count apart from every other sum.
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      if (Term LastPasses = LastPassBound(Entry.first))
+        Bound = XACExpr::createSum(Int, Bound, LastPasses);
   if (getMirzelConfig()->competitionMode && !Bound->isDefinedEverywhere() &&
       !HasLocalVariable(program, environment->shadowEnvironment).check(Bound))
     throw new Failure(Failure::UpdateNotClassifiable);

@@ -20,7 +20,6 @@
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
-#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -37,11 +36,6 @@ typedef TheResult::ComputationFailedException Failure;
 namespace {
 
 bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
-
-/// Constants are read as C ints where their sign or zero matters.
-std::int32_t lowInt(XIntConstant const *C) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(C->getValue()));
-}
 
 bool isIntegerKind(XType const *T) {
   return T->getSubClassId() == XType::IntegerTypeId ||
@@ -280,7 +274,7 @@ void TheBound3::XUpdates::setReset(AnUpdate &U, Term const &NewValue) {
 void TheBound3::XUpdates::setDifference(AnUpdate &U, Term const &Difference) {
   auto *Constant = llvm::cast<XIntConstant>(Difference.get());
   U.resetPart = Term();
-  if (lowInt(Constant) != 0) {
+  if (Constant->getValue() != 0) {
     U.kind = AnUpdate::increment;
     U.incrementPart = Difference;
   } else {

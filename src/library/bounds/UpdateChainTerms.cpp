@@ -52,6 +52,12 @@ bool sameTransition(TransitionSystem::Transition const &A,
   return true;
 }
 
+/// Differs as a term: another object, and of another kind or structure.
+bool differs(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
+  return A != B && (A->getSubClassId() != B->getSubClassId() ||
+                    A->_compare(B.get()) != 0);
+}
+
 } // namespace
 
 Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
@@ -60,7 +66,6 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
   MirzelConfig const *Config = getMirzelConfig();
   llvm::raw_ostream &Out = llvm::outs();
   bool Trace = Config->debugLevel > 1;
-  MirzelResult *Record = environment->result;
   XType const *Int = typeManager->getIntegerType();
 
   Handle<XTerm const> Component = RF->getComponent(*typeManager);
@@ -81,83 +86,39 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
     if (Trace)
       Out << "getting update for " << C << "\n"
           << "termAfter: " << After << "\n";
-    if (!rfIsUpdated(C, T, After))
-      continue;
-    if (Trace)
-      Out << "its updated!\n";
 
-    if (overLoopVariablesChecker->check(After)) {
-      if (Trace)
-        Out << "isoverindvars!\n";
-      Handle<XTerm const> U;
-      if (isConstantReset(After)) {
-        if (Trace)
-          Out << "isconstantreset!\n";
-        U = simplifier.apply(After);
-      } else if (isConstantIncrement(C, After)) {
-        if (Trace)
-          Out << "isconstantincrement!\n";
-        U = simplifier.apply(XBinaryOpExpr::createDiff(C->getType(), After, C));
-        getMirzelStat()->amortizedComplexityLoops.insert(name);
-        if (maxConstantIncrementRF < static_cast<int>(I))
-          maxConstantIncrementRF = static_cast<int>(I);
+    Handle<XTerm const> U;
+    if (rfIsUpdated(C, T, After)) {
+      bool Rebased = false;
+      U = boundPostTerm(I, RF, J, T, C, After, Rebased);
+      if (Rebased)
+        return Handle<XTerm const>();
+    }
+
+    // T may start the loop of the component anew. Its steps then run from
+    // the values T sets, the next time from those of the next run of T:
+    // every run of T pays for the run of the loop before it, and the first
+    // run of the loop, from the entry into the nest, is paid by the first
+    // run of T. That first run starts from the values T sets, read before T.
+    Handle<XTerm const> First = firstPassValue(C, T);
+    if (First && differs(First, After) && rfIsUpdated(C, T, First)) {
+      Handle<XTerm const> FirstBound;
+      if (isConstantReset(First)) {
+        FirstBound = simplifier.apply(First);
       } else {
-        U = handleUpdatesAlaArray(I, T, C, After, true).first;
+        TermSet Visited;
+        FirstBound = substituteInitialValues(I, First, J, Visited, 0);
+        if (!FirstBound)
+          storeError(C, T, First);
       }
-      if (U) {
-        Summands.push_back(U);
-        continue;
-      }
-    }
-
-    // The post-term may be a better starting point: when it stays put on
-    // every transition of this and the later ranking functions, row i is
-    // filled again from it.
-    if (!Config->disableHalbidentifizierung) {
-      Handle<XTerm const> X = performCounterTransition(After, T);
-      if (X != After && isConstantReset(X)) {
-        bool Holds = true;
-        for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
-          for (CounterTransitionHandle const &Other :
-               getCoveredTransitions(rankingFunctions[K])) {
-            Handle<XTerm const> Y = performCounterTransition(After, Other);
-            Handle<SMTContext> Context = contextManager->getSMTContext(
-                Other->associatedTransition->guard);
-            if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
-              Holds = false;
-              break;
-            }
-          }
-        if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1) {
-          Handle<Level const> Rebased(new Level(After));
-          if (setUpdateTerm(I, Rebased.get()))
-            return Handle<XTerm const>();
-        }
-      }
-    }
-
-    Handle<XTerm const> S =
-        substituteSymbolicVariables(performTransition(localize(C, T), T), T);
-    if (S) {
-      if (Record)
-        Record->substitutedSymbolicVariables = true;
       if (Trace)
-        Out << "DID classify update " << After << " of " << C << "\n";
-      Summands.push_back(S);
-      continue;
+        Out << "first pass: " << First << " bounded by " << FirstBound << "\n";
+      U = U ? Handle<XTerm const>(
+                  XACIExpr::createMax(U->getType(), U, FirstBound))
+            : FirstBound;
     }
-
-    if (!Config->noStats)
-      addToLocationsWithNonConstUpdate(I, T, false);
-    TermSet Visited;
-    S = substituteInitialValues(I, After, J, Visited, 0);
-    if (!S)
-      storeError(C, T, After);
-    if (Record)
-      Record->substitutedInitialValues = true;
-    if (Trace)
-      Out << "tried substitute initial values with success\n";
-    Summands.push_back(S);
+    if (U)
+      Summands.push_back(U);
   }
 
   if (Summands.empty())
@@ -165,6 +126,112 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
   if (Summands.size() == 1)
     return Summands.front();
   return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
+}
+
+Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
+                                            CounterTransitionHandle T,
+                                            Handle<XTerm const> C,
+                                            Handle<XTerm const> After,
+                                            bool &Rebased) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  bool Trace = Config->debugLevel > 1;
+  MirzelResult *Record = environment->result;
+  if (Trace)
+    Out << "its updated!\n";
+
+  if (overLoopVariablesChecker->check(After)) {
+    if (Trace)
+      Out << "isoverindvars!\n";
+    Handle<XTerm const> U;
+    if (isConstantReset(After)) {
+      if (Trace)
+        Out << "isconstantreset!\n";
+      U = simplifier.apply(After);
+    } else if (isConstantIncrement(C, After)) {
+      if (Trace)
+        Out << "isconstantincrement!\n";
+      U = simplifier.apply(XBinaryOpExpr::createDiff(C->getType(), After, C));
+      getMirzelStat()->amortizedComplexityLoops.insert(name);
+      if (maxConstantIncrementRF < static_cast<int>(I))
+        maxConstantIncrementRF = static_cast<int>(I);
+    } else {
+      U = handleUpdatesAlaArray(I, T, C, After, true).first;
+    }
+    if (U)
+      return U;
+  }
+
+  // The post-term may be a better starting point: when it stays put on
+  // every transition of this and the later ranking functions, row i is
+  // filled again from it.
+  if (!Config->disableHalbidentifizierung) {
+    Handle<XTerm const> X = performCounterTransition(After, T);
+    if (X != After && isConstantReset(X)) {
+      bool Holds = true;
+      for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
+        for (CounterTransitionHandle const &Other :
+             getCoveredTransitions(rankingFunctions[K])) {
+          Handle<XTerm const> Y = performCounterTransition(After, Other);
+          Handle<SMTContext> Context =
+              contextManager->getSMTContext(Other->associatedTransition->guard);
+          if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
+            Holds = false;
+            break;
+          }
+        }
+      if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1) {
+        Handle<Level const> Rebasing(new Level(After));
+        if (setUpdateTerm(I, Rebasing.get())) {
+          Rebased = true;
+          return Handle<XTerm const>();
+        }
+      }
+    }
+  }
+
+  Handle<XTerm const> S =
+      substituteSymbolicVariables(performTransition(localize(C, T), T), T);
+  if (S) {
+    if (Record)
+      Record->substitutedSymbolicVariables = true;
+    if (Trace)
+      Out << "DID classify update " << After << " of " << C << "\n";
+    return S;
+  }
+
+  if (!Config->noStats)
+    addToLocationsWithNonConstUpdate(I, T, false);
+  TermSet Visited;
+  S = substituteInitialValues(I, After, J, Visited, 0);
+  if (!S)
+    storeError(C, T, After);
+  if (Record)
+    Record->substitutedInitialValues = true;
+  if (Trace)
+    Out << "tried substitute initial values with success\n";
+  return S;
+}
+
+Handle<XTerm const> TheBound::firstPassValue(Handle<XTerm const> C,
+                                             CounterTransitionHandle T) {
+  // The variables of C that have no value on entry to the nest belong to
+  // an inner loop; T sets them anew where it binds them to a term without
+  // them.
+  XTermVariableSubstitutor::Replacements Start;
+  SymbolicVariableExtractor Inner(*initialValueChecker);
+  for (Handle<XVariable const> const &V : Inner.apply(C)) {
+    Handle<XTerm const> Value = T->substitution->map(V);
+    if (!Value || Value.get() == V.get())
+      continue;
+    symbolicVariableExtractor.clear();
+    symbolicVariableExtractor.visitXTerm(Value);
+    if (!symbolicVariableExtractor.getVariables().count(V))
+      Start[V] = Value;
+  }
+  if (Start.empty())
+    return Handle<XTerm const>();
+  return variableSubstitutor.apply(C, Start);
 }
 
 Handle<XTerm const> TheBound::substituteInitialValues(int I,
@@ -387,7 +454,12 @@ TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
   }
   if (!Factor)
     return Handle<XTerm const>();
-  return XACExpr::create(X->getType(), XACExpr::PROD, X, Factor);
+  // How often T runs is the covering chain term (or initial value) only
+  // where that is at least 0, and an increment counts only where it raises
+  // the value: either below 0 would take away from the other summands. A
+  // placeholder stands inside the maximum, so its chain term does too.
+  return XACExpr::create(X->getType(), XACExpr::PROD, atLeastZero(X),
+                         atLeastZero(Factor));
 }
 
 unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {

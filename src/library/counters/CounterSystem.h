@@ -104,6 +104,16 @@ public:
   /// Of two counter transitions the order finds equal, only the first
   /// inserted is here.
   CounterTransitionSet counterTransitions;
+  /// Per loop that a pass of its body may leave, the entries into its inner
+  /// loops that such a last pass makes: for each of its loop paths,
+  /// consistent or not, a counter transition under no guard that gives the
+  /// inner loops' variables their entry values on the path. A last pass
+  /// reaches an inner loop as some loop path does; it may leave where the
+  /// rest of that path contradicts its start. They are no transitions of
+  /// the system: termination never sees them, and a bound counts them once
+  /// per entry into their loop.
+  XControlLocationMap<std::set<Handle<CounterTransition const>>>
+      lastPassEntries;
 
 private:
   CounterSystem() = default;

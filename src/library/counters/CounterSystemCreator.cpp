@@ -22,6 +22,7 @@
 
 #include <list>
 #include <utility>
+#include <vector>
 
 using namespace mirzel;
 using namespace mirzel::library;
@@ -75,6 +76,7 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
   transitions.clear();
   inconsistentTransitions.clear();
   counterTransitions.clear();
+  lastPassEntries.clear();
   finishedLocations.clear();
   identificationsOfLocation.clear();
 
@@ -92,8 +94,11 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
     XControlLocation const *L = (*Node)->location;
     if (finishedLocations.count(L))
       continue;
-    if (L)
+    if (L) {
       processLoop(L);
+      if ((*Node)->leftInBody)
+        addLastPassEntries(L);
+    }
     for (LoopTree const *Child : (*Node)->subLoops)
       Queue.push_back(Child);
   }
@@ -110,6 +115,9 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
       variables.begin(), variables.end(), Handle<TransitionSystem const>(TS));
   CS->counterTransitions.insert(counterTransitions.begin(),
                                 counterTransitions.end());
+  for (auto const &Entry : lastPassEntries)
+    CS->lastPassEntries[Entry.first].insert(Entry.second.begin(),
+                                            Entry.second.end());
   return CS;
 }
 
@@ -218,6 +226,7 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
   for (Handle<XPath const> const &P : LoopPaths) {
     ++numberOfPaths;
     PathSet Paths{P};
+    UnrolledIteration Unrolled;
     // The answer for P serves again below when P is not unrolled.
     bool PNeedsUnrolling = MayUnroll && pathNeedsUnrolling(P, L);
     if (PNeedsUnrolling) {
@@ -238,9 +247,13 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       } else {
         if (result)
           result->setLoopToUnroll(L, M);
-        PathSet Unrolled = unroll(P, L, M);
-        if (!Unrolled.empty())
-          Paths = Unrolled;
+        PathSet UnrolledPaths = unroll(P, L, M);
+        if (!UnrolledPaths.empty())
+          Paths = UnrolledPaths;
+        if (Paths != PathSet{P} && M != L) {
+          Unrolled.loop = M;
+          Unrolled.entryValues = P->substitution->getSubstitution(M);
+        }
       }
     }
 
@@ -271,8 +284,8 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
         WithholdIdentification = Config->identifyOnlyWhenSat;
       }
 
-      PathStep Step = identifyInnerLoopVariables(L, Path, StillNeedsUnrolling,
-                                                 WithholdIdentification);
+      PathStep Step = identifyInnerLoopVariables(
+          L, Path, StillNeedsUnrolling, WithholdIdentification, Unrolled);
       TransitionSets Made =
           makeTransitions(L, Path, Step, StillNeedsUnrolling, DefinedAtL);
       inconsistentTransitions.insert(Made.second.begin(), Made.second.end());
@@ -310,6 +323,46 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       if (!Sigma->empty())
         ++NonEmpty;
     Entry->numberOfIdentifications = NonEmpty;
+  }
+}
+
+void CounterSystemCreator::addLastPassEntries(XControlLocation const *L) {
+  std::vector<Handle<XPath const>> Paths(L->getIncomingPaths(L).begin(),
+                                         L->getIncomingPaths(L).end());
+  // A path the solver refutes as a whole may still be a last pass: its
+  // start up to an inner loop, then a way out of L.
+  auto Inconsistent = L->inconsistentIncomingPaths.find(L);
+  if (Inconsistent != L->inconsistentIncomingPaths.end())
+    Paths.insert(Paths.end(), Inconsistent->second.begin(),
+                 Inconsistent->second.end());
+
+  std::set<Handle<XSubstitution const>, XSubstitution::cmpSubstitution> Made;
+  Handle<XConditionSet const> NoGuard = XConditionSet::create();
+  for (Handle<XPath const> const &P : Paths) {
+    if (!P->substitution)
+      continue;
+    // The entry values of the inner loops, as P's transitions give them
+    // before any unrolling.
+    Handle<XSubstitution> Update = XSubstitution::create();
+    std::vector<
+        std::pair<XControlLocation const *, Handle<XSubstitution const>>>
+        Inner;
+    for (auto const &Entry : P->substitution->substitutions) {
+      if (Entry.first == L || !isLoopLocation(Entry.first) || !Entry.second)
+        continue;
+      Inner.push_back(Entry);
+      for (auto const &Binding : *Entry.second)
+        Update->insert(Binding.first, Binding.second);
+    }
+    if (Inner.empty() || !Made.insert(Update).second)
+      continue;
+    Handle<Transition> T = Transition::create(NoGuard, Update, memoryState);
+    T->setLocalVariables(P->localVariables);
+    T->setMemoryConstrainedVariables(P->memoryConstrainedVariables);
+    for (auto const &Entry : Inner)
+      T->addSubstitution(Entry.first, Entry.second);
+    lastPassEntries[L].insert(Handle<CounterTransition const>(
+        new CounterTransition(Update, Handle<Transition const>(T))));
   }
 }
 

@@ -109,6 +109,15 @@ public:
   typedef std::set<Handle<XSubstitution const>, XSubstitution::cmpSubstitution>
       IdentificationSet;
 
+  /// The inner loop whose first iteration an unrolled path carries, and the
+  /// values its variables have when the path enters it, before that
+  /// iteration. No loop for a path that is not unrolled.
+  struct UnrolledIteration {
+    UnrolledIteration() : loop(nullptr) {}
+    XControlLocation const *loop;
+    Handle<XSubstitution const> entryValues;
+  };
+
   /// What the identification step makes of one loop path.
   struct PathStep {
     /// The new values at the end of the path, with the entry values of the
@@ -121,6 +130,8 @@ public:
     /// conditions of the transition's guard.
     TermSet summaryTerms;
     std::list<Handle<SizeChangeSystem const>> transitiveClosureSummaries;
+    /// The iteration of an inner loop that the path carries, if any.
+    UnrolledIteration unrolled;
   };
 
   /// The consistent and the inconsistent transitions of one loop path.
@@ -176,11 +187,14 @@ public:
   /// The identification step for the loop path P of L: adds the inner
   /// loops' variables to `variables`, identifies them with L's where they
   /// carry one through the inner loop, records the identifications of the
-  /// inner loops and collects their summaries.
-  PathStep identifyInnerLoopVariables(XControlLocation const *L,
-                                      Handle<XPath const> P,
-                                      bool StillNeedsUnrolling,
-                                      bool WithholdIdentification);
+  /// inner loops and collects their summaries. When P carries the first
+  /// iteration of an inner loop (Unrolled), the update gives that loop's
+  /// variables their values before the iteration, so that the inner loop's
+  /// own bound counts it; guard and summary speak of the values after it.
+  PathStep identifyInnerLoopVariables(
+      XControlLocation const *L, Handle<XPath const> P,
+      bool StillNeedsUnrolling, bool WithholdIdentification,
+      UnrolledIteration const &Unrolled = UnrolledIteration());
   /// The transitions of the loop path P of L, sorted by the consistency of
   /// their guards and counted in the result record. DefinedAtL decides which
   /// rewritten potential guards are kept.
@@ -227,6 +241,9 @@ public:
   TransitionSet transitions;
   TransitionSet inconsistentTransitions;
   CounterTransitionSet counterTransitions;
+  /// Per loop that a pass of its body may leave, the entries into its inner
+  /// loops on such a last pass.
+  XControlLocationMap<CounterTransitionSet> lastPassEntries;
   /// Loops that the artificial outer loop gave their only transition.
   XControlLocationSet finishedLocations;
   /// Per loop, the identifications its transitions are repeated under.
@@ -247,6 +264,9 @@ private:
   /// The transitions and counter transitions of the loop paths of one node
   /// of the loop tree.
   void processLoop(XControlLocation const *L);
+  /// The entries into L's inner loops that a pass of L's body which leaves
+  /// L may make, for lastPassEntries.
+  void addLastPassEntries(XControlLocation const *L);
   /// Whether the entry value T of the inner variable V at X carries an
   /// outer variable of L through the inner loop; if so, Outer and
   /// EntryValue are set.

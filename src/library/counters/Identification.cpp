@@ -85,7 +85,7 @@ bool CounterSystemCreator::identifies(
 
 CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
     XControlLocation const *L, Handle<XPath const> P, bool StillNeedsUnrolling,
-    bool WithholdIdentification) {
+    bool WithholdIdentification, UnrolledIteration const &Unrolled) {
   MirzelConfig const *Config = getMirzelConfig();
   Handle<XProgram const> Program = program();
   Handle<XPathSubstitution const> PS = P->substitution;
@@ -97,6 +97,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
     AtL = XSubstitution::create();
 
   PathStep Step;
+  Step.unrolled = Unrolled;
   Step.update = XSubstitution::create();
   for (auto const &Binding : *AtL)
     Step.update->insert(Binding.first, Binding.second);
@@ -113,6 +114,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
       if (MirzelResult::LoopResult *Inner = loopResult(X))
         Entry->innerLoopsWithPaths.insert(Inner);
 
+    bool CarriesIteration = X == Unrolled.loop && Unrolled.entryValues;
     Handle<XSubstitution> Identification = XSubstitution::create();
     if (Handle<XSubstitution const> SX = Location.second)
       for (auto const &Binding : *SX) {
@@ -132,7 +134,15 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
                        << "with >>" << T << "<<\n";
         }
         variables.insert(V);
-        Step.update->insert(V, T);
+        if (!CarriesIteration)
+          Step.update->insert(V, T);
+      }
+    // The carried iteration is one of X's own: X's variables start over from
+    // their values before it, so that X's norms count it.
+    if (CarriesIteration)
+      for (auto const &Binding : *Unrolled.entryValues) {
+        variables.insert(Binding.first);
+        Step.update->insert(Binding.first, Binding.second);
       }
 
     // Identifications of X: those of L carried on through X. The

@@ -128,6 +128,10 @@ CounterSystemCreator::TransitionSets CounterSystemCreator::makeTransitions(
         Transition::create(G, Step.update, PS->getMemoryUpdate(L));
     T->setLocalVariables(P->localVariables);
     T->locations = P->locations;
+    // The first recorded substitution of a location stays: the carried
+    // iteration's loop is recorded with its values before that iteration.
+    if (Step.unrolled.loop && Step.unrolled.entryValues)
+      T->addSubstitution(Step.unrolled.loop, Step.unrolled.entryValues);
     for (auto const &Entry : PS->substitutions)
       T->addSubstitution(Entry.first, Entry.second);
     T->setMemoryConstrainedVariables(P->memoryConstrainedVariables);

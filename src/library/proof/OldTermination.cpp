@@ -311,7 +311,7 @@ void RankingFunctionOfSCC::initOld(
       } else if (tPrimed) {
         std::optional<long> constant;
         if (config->useCountersAsNormsForTermination) {
-          // The difference in 64 bits: the simplifier folds constants in 32.
+          // The difference read exactly, before the simplifier is asked.
           constant = termination2::exactConstantDifference(t, tPrimed);
           if (!constant) {
             Handle<XTerm const> d = simplifier.apply(

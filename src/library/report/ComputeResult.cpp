@@ -21,6 +21,7 @@
 
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <memory>
 
 using llvm::outs;
@@ -33,6 +34,24 @@ typedef TheResult::ComputationFailedException Failure;
 namespace {
 
 char const FailedText[] = "\033[37;31mFAILED\033[0m";
+
+/// Selects the default bound method for as long as it lives: the levels of
+/// a proof give the default method their components with the bounds of
+/// their norms only under its selection.
+class DefaultBoundMethod {
+public:
+  explicit DefaultBoundMethod(MirzelConfig &Config)
+      : config(Config), saved(Config.useBoundMethod3) {
+    config.useBoundMethod3 = true;
+  }
+  ~DefaultBoundMethod() { config.useBoundMethod3 = saved; }
+  DefaultBoundMethod(DefaultBoundMethod const &) = delete;
+  DefaultBoundMethod &operator=(DefaultBoundMethod const &) = delete;
+
+private:
+  MirzelConfig &config;
+  bool saved;
+};
 
 /// The debug print of the proof and of the system it was made over.
 void printProofForDebugging(RankingFunctionOfSCC const &Proof,
@@ -70,6 +89,27 @@ std::string simplifiedBoundText(ComputationEnvironment &Environment,
           : Simplifier.apply(Simplifier.apply(Bound, 0), 0);
   return XTermInfixWriter(&Environment.artificialXTerms)
       .apply(Simplified, true);
+}
+
+/// Whether T is a constant of at least 0, a maximum with such a term, or a
+/// sum, product or minimum of such terms only.
+bool knownAtLeastZero(Handle<XTerm const> const &T) {
+  if (auto const *C = llvm::dyn_cast<XIntConstant>(T.get()))
+    return C->getValue() >= 0;
+  if (auto const *E = llvm::dyn_cast<XACIExpr>(T.get())) {
+    auto const &Operands = E->getOperands();
+    if (E->getOpCode() == XACIExpr::MAX)
+      return std::any_of(Operands.begin(), Operands.end(), knownAtLeastZero);
+    if (E->getOpCode() == XACIExpr::MIN)
+      return std::all_of(Operands.begin(), Operands.end(), knownAtLeastZero);
+    return false;
+  }
+  if (auto const *E = llvm::dyn_cast<XACExpr>(T.get()))
+    return (E->getOpCode() == XACExpr::SUM ||
+            E->getOpCode() == XACExpr::PROD) &&
+           std::all_of(E->getOperands().begin(), E->getOperands().end(),
+                       knownAtLeastZero);
+  return false;
 }
 
 } // namespace
@@ -175,7 +215,8 @@ void ComputeResult::printResult(
     } else if (Config->useBoundMethod3) {
       Result = Handle<TheResult>(new TheBound3(
           RF, Proof.relationTransitions, *environment, initialValueChecker,
-          definedChecker, Tree, &Proof.locationTransitions, program));
+          definedChecker, Tree, &Proof.locationTransitions, program,
+          &Counters->lastPassEntries));
     } else {
       Result = makeBound2();
     }
@@ -187,8 +228,13 @@ void ComputeResult::printResult(
     } catch (Failure *E) {
       delete E;
       // The greedy norm choice passed over a candidate: one more proof that
-      // does not choose greedily, bounded by the default method.
-      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry) {
+      // does not choose greedily, bounded by the default method. Not for
+      // the update-chain method: its proof was made under its own
+      // configuration, which the default method does not bound (it printed
+      // 0 for loops that run), and its loops keep their own bounds, falling
+      // back loop by loop.
+      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry &&
+          Result->subClass != TheResult::TheBoundKind) {
         Stat->nonGreedyRetry = false;
         Config->terminationNotGreedy = true;
         try {
@@ -200,10 +246,13 @@ void ComputeResult::printResult(
           throw;
         }
         Config->terminationNotGreedy = false;
+        // Whichever method failed, the retry is the default method's.
+        DefaultBoundMethod Default(*Config);
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
             *environment, initialValueChecker, definedChecker, Tree,
-            &SecondProof->locationTransitions, program));
+            &SecondProof->locationTransitions, program,
+            &Counters->lastPassEntries));
         Result->compute();
         Result->collectStatistics();
       }
@@ -283,9 +332,16 @@ Handle<XTerm const> ComputeResult::getFunctionBound() {
     // skipped it would claim too little.
     if (!Entry.second)
       return Handle<XTerm const>();
+    // A loop's bound below 0 stands for no iteration (the update-chain
+    // method prints its chain term as it is); in a sum with other loops it
+    // would take away from theirs.
+    Handle<XTerm const> Summand =
+        bounds.size() > 1 && !knownAtLeastZero(Entry.second)
+            ? TheBound::atLeastZero(Entry.second)
+            : Entry.second;
     Sum = Sum ? Handle<XTerm const>(
-                    XACExpr::createSum(Sum->getType(), Sum, Entry.second))
-              : Entry.second;
+                    XACExpr::createSum(Sum->getType(), Sum, Summand))
+              : Summand;
   }
   if (!Sum)
     return Sum;

@@ -9,7 +9,6 @@
 #include "llvm/Support/Casting.h"
 
 #include <cassert>
-#include <cstdint>
 
 using namespace mirzel;
 using namespace mirzel::library;
@@ -71,8 +70,7 @@ std::string XTermInfixWriter::visitXTupleAccess(Handle<XTupleAccess const> T) {
   auto const *Index =
       Element ? llvm::dyn_cast<XIntConstant>(Element->getIndex().get())
               : nullptr;
-  if (Index &&
-      static_cast<uint32_t>(static_cast<uint64_t>(Index->getValue())) == 0 &&
+  if (Index && Index->getValue() == 0 &&
       artificialTerms->isDeref(Element->getBase()))
     Structure =
         llvm::cast<XFunctionApp>(Element->getBase().get())->getArguments()[0];

@@ -20,7 +20,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <list>
 #include <set>
@@ -32,38 +31,17 @@ namespace {
 
 typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;
 
-// C's int is modelled by the low 32 bits of a constant. Arithmetic is done
-// in uint32_t, where wrap-around is defined, and read back sign-extended.
-
-std::uint32_t low32(long value) {
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
-}
-
-std::int32_t toInt32(std::uint32_t bits) {
-  return bits >= 0x80000000u
-             ? static_cast<std::int32_t>(static_cast<std::int64_t>(bits) -
-                                         0x100000000LL)
-             : static_cast<std::int32_t>(bits);
-}
-
-std::int32_t int32Of(XTerm const *t) {
-  return toInt32(low32(llvm::cast<XIntConstant>(t)->getValue()));
-}
-
-Handle<XTerm const> intConstant(std::uint32_t bits) {
-  return XIntConstant::create(static_cast<long>(toInt32(bits)));
-}
+long valueOf(XTerm const *t) { return llvm::cast<XIntConstant>(t)->getValue(); }
 
 Handle<XTerm const> realConstant(double value) {
   return XRealConstant::create(value, nullptr);
 }
 
-/// Whether a rounded real quotient can become an int constant.
-bool fitsInt32(double value) {
-  return std::isfinite(value) &&
-         value >=
-             static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
-         value <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+/// Whether a rounded real quotient can become an integer constant: 2^63 is
+/// the first double beyond the range.
+bool fitsLong(double value) {
+  return std::isfinite(value) && value >= -9223372036854775808.0 &&
+         value < 9223372036854775808.0;
 }
 
 std::string configuredText(Handle<XTerm const> const &t) {
@@ -158,7 +136,7 @@ Handle<XTerm const> XTermSimplifier::apply(Handle<XTerm const> t, int mode) {
 
 bool XTermSimplifier::isNumericZero(Handle<XTerm const> const &t) {
   if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
-    return low32(c->getValue()) == 0;
+    return c->getValue() == 0;
   if (auto const *c = llvm::dyn_cast<XRealConstant>(t.get()))
     return c->getValue() == 0.0;
   return false;
@@ -169,12 +147,17 @@ void XTermSimplifier::storeLeafTerm(Handle<XTerm const> t) {
     summands.push_back(t);
     return;
   }
-  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
-    summands.push_back(intConstant(0u - low32(c->getValue())));
-  else if (auto const *c = llvm::dyn_cast<XRealConstant>(t.get()))
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get())) {
+    // -LONG_MIN has no constant; its negation stays, and the sum reads it.
+    if (c->getValue() != std::numeric_limits<long>::min()) {
+      summands.push_back(XIntConstant::create(-c->getValue()));
+      return;
+    }
+  } else if (auto const *c = llvm::dyn_cast<XRealConstant>(t.get())) {
     summands.push_back(realConstant(-c->getValue()));
-  else
-    summands.push_back(XNegate::create(t));
+    return;
+  }
+  summands.push_back(XNegate::create(t));
 }
 
 void XTermSimplifier::storeZeroOfType(XType const *type) {
@@ -265,13 +248,13 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
   Handle<XTerm const> first =
       t->getNumOperands() ? *t->begin() : Handle<XTerm const>();
 
-  std::uint32_t intProduct = 1;
+  ExactInteger exactProduct(1);
   double realProduct = 1.0;
   bool sawInt = false, sawReal = false, odd = false;
   std::vector<Handle<XTerm const>> negated, others;
   for (Handle<XTerm const> const &f : factors) {
     if (auto const *c = llvm::dyn_cast<XIntConstant>(f.get())) {
-      intProduct *= low32(c->getValue());
+      exactProduct.multiply(c->getValue());
       sawInt = true;
     } else if (auto const *c = llvm::dyn_cast<XRealConstant>(f.get())) {
       realProduct *= c->getValue();
@@ -284,11 +267,23 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
     }
   }
 
-  if (realProduct == 0.0 || intProduct == 0) {
+  std::optional<long> folded = exactProduct.get();
+  if (realProduct == 0.0 || folded == 0L) {
     storeZeroOfType(first ? first->getType() : t->getType());
     return;
   }
-  if (intProduct == 0xFFFFFFFFu) {
+  // Constants whose product (or its negation, below) no 64-bit constant
+  // holds stay factors of their own.
+  auto keepUnfolded = [&] {
+    storeLeafTerm(XACExpr::create(t->getType(), XACExpr::PROD, factors.begin(),
+                                  factors.end()));
+  };
+  if (!folded) {
+    keepUnfolded();
+    return;
+  }
+  long intProduct = *folded;
+  if (intProduct == -1) {
     odd = !odd;
     intProduct = 1;
   }
@@ -299,7 +294,11 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
   // The sign goes to exactly one place, constants first.
   if (odd) {
     if (intProduct != 1) {
-      intProduct = 0u - intProduct;
+      if (intProduct == std::numeric_limits<long>::min()) {
+        keepUnfolded();
+        return;
+      }
+      intProduct = -intProduct;
     } else if (realProduct != 1.0) {
       realProduct = -realProduct;
     } else if (!negated.empty()) {
@@ -308,7 +307,7 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
       XTermSimplifier sub(memoryState, *typeManager);
       others.back() = sub.apply(XNegate::create(others.back()));
     } else if (sawInt) {
-      intProduct = 0xFFFFFFFFu;
+      intProduct = -1;
     } else if (sawReal) {
       realProduct = -1.0;
     }
@@ -317,7 +316,7 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
   std::vector<Handle<XTerm const>> list(others);
   list.insert(list.end(), negated.begin(), negated.end());
   if (intProduct != 1)
-    list.push_back(intConstant(intProduct));
+    list.push_back(XIntConstant::create(intProduct));
   if (realProduct != 1.0)
     list.push_back(realConstant(realProduct));
 
@@ -377,26 +376,26 @@ void XTermSimplifier::handleDivisionTerm(Handle<XBinaryOpExpr const> e) {
   bool const isShift = e->getOpCode() == XBinaryOpExpr::SHR;
   bool const ceiling = e->getRounding() == XBinaryOpExpr::CEIL;
   if (llvm::isa<XIntConstant>(l.get()) && llvm::isa<XIntConstant>(r.get())) {
-    std::int32_t a = int32Of(l.get());
-    std::int32_t b = int32Of(r.get());
+    long a = valueOf(l.get());
+    long b = valueOf(r.get());
     bool evaluable = true;
     if (isShift) {
-      // The divisor 2^b must be a positive int.
-      if (b < 0 || b >= 31)
+      // The divisor 2^b must be a positive 64-bit number.
+      if (b < 0 || b >= 63)
         evaluable = false;
       else
-        b = static_cast<std::int32_t>(1) << b;
+        b = 1L << b;
     }
-    if (evaluable && a == std::numeric_limits<std::int32_t>::min() && b == -1)
+    if (evaluable && a == std::numeric_limits<long>::min() && b == -1)
       evaluable = false;
     if (evaluable) {
-      std::int32_t q = a / b;
-      std::int32_t rem = a % b;
+      long q = a / b;
+      long rem = a % b;
       // The true quotient lies above the truncated one exactly when it is
       // inexact and positive.
       if (ceiling && rem != 0 && ((rem > 0) == (b > 0)))
         ++q;
-      storeLeafTerm(XIntConstant::create(static_cast<long>(q)));
+      storeLeafTerm(XIntConstant::create(q));
       return;
     }
   } else if (!isShift && llvm::isa<XRealConstant>(l.get()) &&
@@ -408,9 +407,8 @@ void XTermSimplifier::handleDivisionTerm(Handle<XBinaryOpExpr const> e) {
       return;
     }
     double rounded = ceiling ? std::ceil(quotient) : std::floor(quotient);
-    if (fitsInt32(rounded)) {
-      storeLeafTerm(XIntConstant::create(
-          static_cast<long>(static_cast<std::int32_t>(rounded))));
+    if (fitsLong(rounded)) {
+      storeLeafTerm(XIntConstant::create(static_cast<long>(rounded)));
       return;
     }
   }
@@ -452,14 +450,14 @@ void XTermSimplifier::handleMaxMinTerm(Handle<XACIExpr const> t, bool isMax) {
   XACIExpr::OpCodes const op = isMax ? XACIExpr::MAX : XACIExpr::MIN;
 
   TermSet kept;
-  std::int32_t intAcc = isMax ? std::numeric_limits<std::int32_t>::min()
-                              : std::numeric_limits<std::int32_t>::max();
+  long intAcc = isMax ? std::numeric_limits<long>::min()
+                      : std::numeric_limits<long>::max();
   double realAcc = isMax ? std::numeric_limits<double>::lowest()
                          : std::numeric_limits<double>::max();
   bool sawInt = false, sawReal = false;
   for (Handle<XTerm const> const &o : operands) {
     if (llvm::isa<XIntConstant>(o.get())) {
-      std::int32_t v = int32Of(o.get());
+      long v = valueOf(o.get());
       if (isMax ? v > intAcc : v < intAcc)
         intAcc = v;
       sawInt = true;
@@ -478,7 +476,7 @@ void XTermSimplifier::handleMaxMinTerm(Handle<XACIExpr const> t, bool isMax) {
     }
   }
   if (sawInt)
-    kept.insert(XIntConstant::create(static_cast<long>(intAcc)));
+    kept.insert(XIntConstant::create(intAcc));
   if (sawReal)
     kept.insert(realConstant(realAcc));
 
@@ -551,8 +549,8 @@ void XTermSimplifier::visitXITEExpr(Handle<XITEExpr const> T) {
   auto const *cmp = llvm::dyn_cast<XCmpExpr>(condition.get());
   if (cmp && llvm::isa<XIntConstant>(cmp->getLeft().get()) &&
       llvm::isa<XIntConstant>(cmp->getRight().get())) {
-    std::int32_t a = int32Of(cmp->getLeft().get());
-    std::int32_t b = int32Of(cmp->getRight().get());
+    long a = valueOf(cmp->getLeft().get());
+    long b = valueOf(cmp->getRight().get());
     bool holds = false;
     switch (cmp->getOpCode()) {
     case XCmpExpr::GT:
@@ -587,16 +585,19 @@ void XTermSimplifier::visitXITEExpr(Handle<XITEExpr const> T) {
 //===----------------------------------------------------------------------===//
 
 Handle<XTerm const> XTermSimplifier::flatten() {
-  std::uint32_t intSum = 0;
+  ExactInteger intSum(0);
+  // The integer summands as they came, for a sum beyond 64 bits.
+  std::vector<Handle<XTerm const>> intSummands;
   std::vector<double> reals;
   std::list<Handle<XTerm const>> positiveVars, negativeVars, positiveOthers,
       negativeOthers;
   for (Handle<XTerm const> const &s : summands) {
     if (auto const *n = llvm::dyn_cast<XNegate>(s.get())) {
       Handle<XTerm const> const &o = n->getOperand();
-      if (auto const *c = llvm::dyn_cast<XIntConstant>(o.get()))
-        intSum -= low32(c->getValue());
-      else if (auto const *c = llvm::dyn_cast<XRealConstant>(o.get()))
+      if (auto const *c = llvm::dyn_cast<XIntConstant>(o.get())) {
+        intSum.subtract(c->getValue());
+        intSummands.push_back(s);
+      } else if (auto const *c = llvm::dyn_cast<XRealConstant>(o.get()))
         reals.push_back(-c->getValue());
       else if (llvm::isa<XVariable>(o.get()))
         negativeVars.push_back(o);
@@ -604,9 +605,10 @@ Handle<XTerm const> XTermSimplifier::flatten() {
         negativeOthers.push_back(o);
       continue;
     }
-    if (auto const *c = llvm::dyn_cast<XIntConstant>(s.get()))
-      intSum += low32(c->getValue());
-    else if (auto const *c = llvm::dyn_cast<XRealConstant>(s.get()))
+    if (auto const *c = llvm::dyn_cast<XIntConstant>(s.get())) {
+      intSum.add(c->getValue());
+      intSummands.push_back(s);
+    } else if (auto const *c = llvm::dyn_cast<XRealConstant>(s.get()))
       reals.push_back(c->getValue());
     else if (llvm::isa<XVariable>(s.get()))
       positiveVars.push_back(s);
@@ -630,9 +632,16 @@ Handle<XTerm const> XTermSimplifier::flatten() {
 
   // A NaN sum is kept: it is not 0.0.
   bool const keepReal = !(realSum == 0.0);
+  std::vector<Handle<XTerm const>> ints;
+  if (std::optional<long> folded = intSum.get()) {
+    if (*folded != 0)
+      ints.push_back(XIntConstant::create(*folded));
+  } else {
+    ints = intSummands;
+  }
   Handle<XTerm const> result;
-  if (intSum != 0) {
-    list.push_back(intConstant(intSum));
+  if (!ints.empty()) {
+    list.insert(list.end(), ints.begin(), ints.end());
     // Real constants beside integer ones are kept, and make the sum real.
     if (keepReal)
       list.push_back(realConstant(realSum));

@@ -52,11 +52,11 @@ private:
 /// `apply` calls; parts of composite terms other than sums, differences and
 /// negations are simplified by fresh sub-simplifiers.
 ///
-/// Integer constants are read and combined as 32-bit two's-complement values
-/// (the model of C's int). Operations whose 32-bit result would trap or be
-/// undefined in C (INT_MIN / -1, shifts by a negative amount or by 31 or
-/// more bits, which need 2^31) are left unevaluated, as are real quotients
-/// that do not fit an int when they are rounded to one.
+/// Integer constants are read and combined exactly, with all their 64 bits.
+/// A result that does not fit 64 bits is never wrapped: such sums and
+/// products keep their constants unfolded, and quotients (LONG_MIN / -1,
+/// shifts by a negative amount or by 63 or more bits) stay unevaluated, as
+/// do real quotients that do not fit 64 bits when they are rounded.
 class XTermSimplifier : public XTermVisitor<void> {
 public:
   XTermSimplifier(Handle<XMemoryState> memoryState, XTypeManager &typeManager);
@@ -71,8 +71,7 @@ public:
   /// A sum whose first or second operand is a negation becomes a
   /// difference, repeatedly.
   Handle<XTerm const> removeNegations(Handle<XTerm const> t);
-  /// An integer constant whose low 32 bits are 0, or a real constant equal
-  /// to 0.0.
+  /// The integer constant 0, or a real constant equal to 0.0.
   static bool isNumericZero(Handle<XTerm const> const &t);
 
   /// Appends t, negated when `negationCount` is odd.

@@ -137,12 +137,12 @@ Z3ContextWrap::~Z3ContextWrap() {
 
 Z3_ast Z3ContextWrap::realConstant(Handle<XRealConstant const> const &t) {
   double value = std::trunc(t->getValue());
-  if (!std::isfinite(value))
+  // An integer part beyond 64 bits (2^63 is the first double there) stays
+  // an unknown of its own.
+  if (!std::isfinite(value) || value < -9223372036854775808.0 ||
+      value >= 9223372036854775808.0)
     return constantFor(t);
-  // The low 32 bits of the integer part, without the undefined conversion
-  // of an out-of-range double.
-  double wrapped = std::fmod(value, 4294967296.0);
-  return makeInt32(z3Context, static_cast<long>(wrapped), sort(t->getType()));
+  return makeInt64(z3Context, static_cast<long>(value), sort(t->getType()));
 }
 
 Z3_ast Z3ContextWrap::arrayElement(Handle<XArrayAccess const> const &t) {

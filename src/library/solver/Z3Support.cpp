@@ -166,14 +166,6 @@ void Z3Session::onError(Z3_context context, Z3_error_code code) {
   }
 }
 
-int32_t low32(long value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
-
-int32_t powerOfTwo32(int32_t k) {
-  return k >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(1) << k);
-}
-
 bool hasKind(XType const *type, XType::SubClassId kind) {
   return type && type->getSubClassId() == kind;
 }
@@ -222,10 +214,10 @@ Z3_func_decl makeFunctionDeclaration(SMTSolverInterface &solver,
   return Z3_mk_func_decl(context, name, domain.size(), domain.data(), range);
 }
 
-Z3_ast makeInt32(Z3_context context, long value, Z3_sort s) {
+Z3_ast makeInt64(Z3_context context, long value, Z3_sort s) {
   if (!s)
     return nullptr;
-  return Z3_mk_int64(context, low32(value), s);
+  return Z3_mk_int64(context, value, s);
 }
 
 Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r) {
@@ -233,9 +225,10 @@ Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r) {
   return Z3_mk_sub(context, 2, args);
 }
 
-Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, int32_t k,
+Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, long k,
                            Z3_sort integer) {
-  Z3_ast m = Z3_mk_int64(context, powerOfTwo32(k), integer);
+  assert(k >= 0 && k <= 62 && "2^k must be a 64-bit number");
+  Z3_ast m = Z3_mk_int64(context, 1L << k, integer);
   if (!m)
     return nullptr;
   Z3_ast args[] = {l, m};

@@ -88,13 +88,6 @@ private:
   static void onError(Z3_context context, Z3_error_code code);
 };
 
-/// The low 32 bits of a value as a signed number, the solver's model of C's
-/// int.
-int32_t low32(long value);
-
-/// 2^k in 32-bit arithmetic: 2^31 wraps to INT32_MIN, larger ones to 0.
-int32_t powerOfTwo32(int32_t k);
-
 /// Whether `type` exists and is of kind `kind`.
 bool hasKind(XType const *type, XType::SubClassId kind);
 
@@ -121,15 +114,15 @@ Z3_func_decl makeFunctionDeclaration(SMTSolverInterface &solver,
                                      Z3_context context, Z3_symbol name,
                                      XFunctionType const *type);
 
-/// An integer constant of sort `s` with the low 32 bits of `value`; null
-/// without a sort.
-Z3_ast makeInt32(Z3_context context, long value, Z3_sort s);
+/// An integer constant of sort `s` with the value `value`; null without a
+/// sort.
+Z3_ast makeInt64(Z3_context context, long value, Z3_sort s);
 
 /// l - r.
 Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r);
 
-/// l * 2^k in 32-bit arithmetic, with the factor of sort `integer`.
-Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, int32_t k,
+/// l * 2^k for 0 <= k <= 62, with the factor of sort `integer`.
+Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, long k,
                            Z3_sort integer);
 
 /// The comparison `op` of l and r.

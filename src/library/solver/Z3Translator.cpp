@@ -163,7 +163,7 @@ void *Z3Translator::visitXTermDefault(Handle<XTerm const> t) {
 
 void *Z3Translator::visitXIntConstant(Handle<XIntConstant const> t) {
   return guarded(
-      [&] { return makeInt32(z3Context, t->getValue(), sort(t->getType())); });
+      [&] { return makeInt64(z3Context, t->getValue(), sort(t->getType())); });
 }
 
 void *Z3Translator::visitXRealConstant(Handle<XRealConstant const> t) {
@@ -263,8 +263,7 @@ void *Z3Translator::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
     case XBinaryOpExpr::REM:
       // Large divisors make remainders expensive for the solver.
       if (!isConstantTerm(right) ||
-          (intRight &&
-           low32(intRight->getValue()) > getMirzelConfig()->RemLimit))
+          (intRight && intRight->getValue() > getMirzelConfig()->RemLimit))
         return opaque();
       return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
     case XBinaryOpExpr::MOD:
@@ -276,19 +275,17 @@ void *Z3Translator::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
         return nullptr;
       return makeDifference(z3Context, l, r);
     case XBinaryOpExpr::SHL: {
-      // The amount is C's int: its low 32 bits.
-      if (!intRight || low32(intRight->getValue()) < 0)
+      // Beyond 62 the factor 2^k is no 64-bit number; the shift is then
+      // some value.
+      if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 62)
         return opaque();
       l = expr(left);
       Z3_sort integer = sort(typeManager.getIntegerType());
       if (!l || !integer)
         return nullptr;
-      return makeTimesPowerOfTwo(z3Context, l, low32(intRight->getValue()),
-                                 integer);
+      return makeTimesPowerOfTwo(z3Context, l, intRight->getValue(), integer);
     }
     case XBinaryOpExpr::SHR: {
-      // Unlike the left shift, the amount is read whole: an amount whose
-      // low bits alone lie in 0..5 is no small shift.
       if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5)
         return opaque();
       Z3_ast n = expr(XIntConstant::create(1L << intRight->getValue()));

@@ -349,11 +349,15 @@ Handle<XTerm const> RnkFnctForSCCSys::getComponent(XTypeManager &tm) const {
   // Without any bound there is no component to give.
   if (bounds.empty())
     return Handle<XTerm const>();
+  // Each bound holds only on its own relation, and runs may take any of
+  // them: a decreasing norm can go down to the smallest lower bound, an
+  // increasing one up to the largest upper bound.
   Handle<XTerm const> bound =
       bounds.size() == 1
           ? *bounds.begin()
-          : Handle<XTerm const>(XACIExpr::create(c->getType(), XACIExpr::MAX,
-                                                 bounds.begin(), bounds.end()));
+          : Handle<XTerm const>(XACIExpr::create(
+                c->getType(), asIs ? XACIExpr::MIN : XACIExpr::MAX,
+                bounds.begin(), bounds.end()));
   if (asIs)
     return XBinaryOpExpr::createDiff(c->getType(), c, bound);
   return XACExpr::createSum(c->getType(), bound, c);

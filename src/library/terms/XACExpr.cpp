@@ -79,12 +79,6 @@ std::string prefixText(std::string const &op, Set const &operands,
   return s;
 }
 
-/// Sign-extends the low 32 bits, as C's int would read them.
-long fromInt32Bits(std::uint32_t bits) {
-  return bits >= 0x80000000u ? static_cast<long>(bits) - 0x100000000L
-                             : static_cast<long>(bits);
-}
-
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -117,17 +111,13 @@ Handle<XACExpr> XACExpr::createProd(XType const *type, Handle<XTerm const> a,
 
 void XACExpr::flatten(std::vector<Handle<XTerm const>> const &given) {
   operands.clear();
-  // The accumulator models a C int. Unsigned arithmetic gives the same
-  // two's-complement wrap-around without signed overflow.
-  std::uint32_t const neutral = opCode == PROD ? 1u : 0u;
-  std::uint32_t acc = neutral;
+  long const neutral = opCode == PROD ? 1 : 0;
+  ExactInteger folded(neutral);
   auto fold = [&](XIntConstant const *c) {
-    std::uint32_t v =
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(c->getValue()));
     if (opCode == PROD)
-      acc *= v;
+      folded.multiply(c->getValue());
     else
-      acc += v;
+      folded.add(c->getValue());
   };
 
   for (Handle<XTerm const> const &t : given) {
@@ -150,12 +140,28 @@ void XACExpr::flatten(std::vector<Handle<XTerm const>> const &given) {
       operands.insert(t);
   }
 
-  if (acc != neutral || operands.size() <= 1)
-    operands.insert(
-        Handle<XTerm const>(XIntConstant::create(fromInt32Bits(acc))));
+  if (std::optional<long> value = folded.get()) {
+    if (*value != neutral || operands.size() <= 1)
+      operands.insert(Handle<XTerm const>(XIntConstant::create(*value)));
+  } else {
+    // No 64-bit constant holds the value: the constants stay operands of
+    // their own, so that the term keeps its value.
+    auto keep = [&](Handle<XTerm const> const &t) {
+      auto *c = llvm::dyn_cast<XIntConstant>(t.get());
+      if (c && c->getValue() != neutral)
+        operands.insert(t);
+    };
+    for (Handle<XTerm const> const &t : given) {
+      auto *inner = llvm::dyn_cast<XACExpr>(t.get());
+      if (inner && inner->opCode == opCode)
+        for (Handle<XTerm const> const &u : inner->operands)
+          keep(u);
+      else
+        keep(t);
+    }
+  }
   if (operands.size() <= 1)
-    operands.insert(
-        Handle<XTerm const>(XIntConstant::create(fromInt32Bits(neutral))));
+    operands.insert(Handle<XTerm const>(XIntConstant::create(neutral)));
 }
 
 std::string XACExpr::opText() const {

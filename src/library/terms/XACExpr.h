@@ -15,9 +15,9 @@ namespace library {
 /// Associative and commutative operators: sums and products.
 ///
 /// Construction splices nested terms of the same operator (one level; they are
-/// flat already), folds all integer constants into one in 32-bit
-/// two's-complement arithmetic (the model of C's int), and pads with the
-/// neutral element so that every sum and product keeps at least two operands.
+/// flat already), folds all integer constants into one, exactly (a value
+/// beyond 64 bits leaves the constants unfolded), and pads with the neutral
+/// element so that every sum and product keeps at least two operands.
 /// Since all normalising happens here, sums that differ only in grouping or in
 /// operand order compare equal.
 class XACExpr : public XExpression {

@@ -29,11 +29,10 @@ int compareTerms(XTerm const *a, XTerm const *b) {
   return a->compare(b);
 }
 
-/// Whether `t` is the integer constant 0; like all address arithmetic, only
-/// the low 32 bits count.
+/// Whether `t` is the integer constant 0.
 bool isZeroConstant(XTerm const *t) {
   auto *c = llvm::dyn_cast_or_null<XIntConstant>(t);
-  return c && static_cast<uint32_t>(static_cast<uint64_t>(c->getValue())) == 0;
+  return c && c->getValue() == 0;
 }
 
 std::string name(Handle<XTerm const> const &t, bool withTypes, bool plain) {

@@ -38,6 +38,35 @@ std::string XIntConstant::getStrExprFlattened(int, bool) const {
 }
 
 //===----------------------------------------------------------------------===//
+// ExactInteger
+//===----------------------------------------------------------------------===//
+
+void ExactInteger::add(long v) {
+  overflowed |= __builtin_add_overflow(value, static_cast<__int128>(v), &value);
+}
+
+void ExactInteger::subtract(long v) {
+  overflowed |= __builtin_sub_overflow(value, static_cast<__int128>(v), &value);
+}
+
+void ExactInteger::multiply(long v) {
+  // A factor 0 decides the product even after an overflow: the magnitude
+  // of a product of non-zero integers never shrinks.
+  if (v == 0)
+    zero = true;
+  overflowed |= __builtin_mul_overflow(value, static_cast<__int128>(v), &value);
+}
+
+std::optional<long> ExactInteger::get() const {
+  if (zero)
+    return 0L;
+  if (overflowed || value < std::numeric_limits<long>::min() ||
+      value > std::numeric_limits<long>::max())
+    return std::nullopt;
+  return static_cast<long>(value);
+}
+
+//===----------------------------------------------------------------------===//
 // XRealConstant
 //===----------------------------------------------------------------------===//
 

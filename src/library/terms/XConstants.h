@@ -9,6 +9,8 @@
 
 #include "library/terms/XTerm.h"
 
+#include <optional>
+
 namespace llvm {
 class Value;
 } // namespace llvm
@@ -16,7 +18,8 @@ class Value;
 namespace mirzel {
 namespace library {
 
-/// A signed 64-bit integer constant (folding elsewhere uses its low 32 bits).
+/// A signed 64-bit integer constant. Its value is a mathematical integer:
+/// whoever folds constants keeps all 64 bits and never wraps.
 class XIntConstant : public XConstant {
 public:
   static Handle<XIntConstant> create(long value);
@@ -34,6 +37,27 @@ public:
 private:
   explicit XIntConstant(long value);
   long value;
+};
+
+/// Exact folding of 64-bit integer constants. Intermediate values are held
+/// in 128 bits, so that the order of the operations cannot matter; the
+/// result is known only when it fits 64 bits again. One object folds either
+/// a sum or a product.
+class ExactInteger {
+public:
+  explicit ExactInteger(long start) : value(start) {}
+
+  void add(long v);
+  void subtract(long v);
+  void multiply(long v);
+
+  /// The folded value; none when it lies outside 64 bits.
+  std::optional<long> get() const;
+
+private:
+  __int128 value;
+  bool overflowed = false;
+  bool zero = false;
 };
 
 /// A real constant. NaN values sort after every other value and equal each

@@ -14,25 +14,10 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <cassert>
-#include <cstdint>
 #include <list>
 
 using namespace mirzel;
 using namespace mirzel::library;
-
-namespace {
-
-uint32_t low32(long value) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(value));
-}
-
-/// Sign-extends 32 bits without relying on implementation-defined narrowing.
-long fromInt32Bits(uint32_t bits) {
-  return bits <= 0x7FFFFFFFu ? static_cast<long>(bits)
-                             : static_cast<long>(bits) - (1L << 32);
-}
-
-} // namespace
 
 //===----------------------------------------------------------------------===//
 // XMemoryManager
@@ -115,10 +100,11 @@ XMemoryManager::_dereferenceGetElementPtr(XGetElementPtr const *gep) {
     auto *indexConstant = llvm::dyn_cast<XIntConstant>(index.get());
     auto *offsetConstant = llvm::dyn_cast<XIntConstant>(offset.get());
     Handle<XTerm const> newIndex;
-    if (indexConstant && offsetConstant) {
-      uint32_t sum =
-          low32(indexConstant->getValue()) + low32(offsetConstant->getValue());
-      newIndex = XIntConstant::create(fromInt32Bits(sum));
+    long sum;
+    if (indexConstant && offsetConstant &&
+        !__builtin_add_overflow(indexConstant->getValue(),
+                                offsetConstant->getValue(), &sum)) {
+      newIndex = XIntConstant::create(sum);
     } else {
       std::list<Handle<XTerm const>> operands{index, offset};
       newIndex = XACExpr::create(typeManager.getIntegerType(), XACExpr::SUM,
@@ -127,7 +113,7 @@ XMemoryManager::_dereferenceGetElementPtr(XGetElementPtr const *gep) {
     current = XArrayAccess::create(type, access->getBase(), newIndex);
   } else if (llvm::isa<XTupleAccess>(object.get())) {
     auto *offsetConstant = llvm::dyn_cast<XIntConstant>(offset.get());
-    if (offsetConstant && low32(offsetConstant->getValue()) == 0) {
+    if (offsetConstant && offsetConstant->getValue() == 0) {
       current = object;
     } else {
       // A structure that is not known to be an array element: another
@@ -152,12 +138,14 @@ XMemoryManager::_dereferenceGetElementPtr(XGetElementPtr const *gep) {
       current = XArrayAccess::create(type, current, index);
     } else if (auto *tupleType = llvm::dyn_cast<XTupleType>(type)) {
       auto *field = llvm::dyn_cast<XIntConstant>(index.get());
-      unsigned n = field ? low32(field->getValue()) : 0;
-      if (!field || n >= tupleType->getNumComponents()) {
+      if (!field || field->getValue() < 0 ||
+          static_cast<unsigned long>(field->getValue()) >=
+              tupleType->getNumComponents()) {
         // LLVM only makes constant structure indices within the structure.
         assert(false && "structure index is no constant within the tuple");
         continue;
       }
+      unsigned n = static_cast<unsigned>(field->getValue());
       type = tupleType->getComponent(n);
       current = XTupleAccess::create(type, current, n);
     }

@@ -126,8 +126,10 @@ void summarised(int n, int m) {
 // The inner loop must run at least once: it is entered with j = i under
 // i < n and left with j >= n. Its first iteration is unrolled into the outer
 // path (j = i + 1 after it), whose guard then holds the inner loop's
-// summary from there on; j carries i through the inner loop, so it is
-// identified with i and the inner transition is repeated over i.
+// summary from there on; the outer transition still enters the inner loop
+// with j = i, so that the inner loop's bound counts the carried iteration.
+// j carries i through the inner loop, so it is identified with i and the
+// inner transition is repeated over i.
 // CHECK-LABEL: function carried
 // CHECK:      counter system: 3 counter transitions, 3 transitions, 0 inconsistent, 2 paths, 3 variables
 // CHECK-NEXT:   record: paths 2, inconsistent paths 0, transitions 2, inconsistent transitions 0, path substitutions (max) 1, dependent 1
@@ -147,7 +149,7 @@ void summarised(int n, int m) {
 // CHECK-NEXT:         (>= j.0 (+ i.0 1 ))
 // CHECK-NEXT:       substitution:
 // CHECK-NEXT:         i.0 -> (+ i.0 2 )
-// CHECK-NEXT:         j.0 -> (+ i.0 1 )
+// CHECK-NEXT:         j.0 -> i.0
 // CHECK-NEXT: loop line 26 / 26
 // CHECK-NEXT:   paths 1, path substitutions 1, inconsistent paths 0, transitions 1, inconsistent transitions 0, identifications 1
 // CHECK-NEXT:     counter transition
@@ -202,7 +204,7 @@ void summarised(int n, int m) {
 // TRACE-NEXT: j.0 -> i.0
 // TRACE:      CounterTransition 1({{[0-9]+}}):
 // TRACE-NEXT: i.0 -> (+ i.0 2 )
-// TRACE-NEXT: j.0 -> (+ i.0 1 )
+// TRACE-NEXT: j.0 -> i.0
 // TRACE-NEXT: associated variable elimination: ~~~
 // TRACE-NEXT: associated transition ({{[0-9]+}}): ~~~
 // TRACE-NEXT: ID: {{[0-9]+}}
@@ -215,4 +217,4 @@ void summarised(int n, int m) {
 // TRACE-NEXT: (< i.0 n)
 // TRACE-NEXT: not (< j.0 n)
 // TRACE-NEXT: i.0 -> (+ j.0 1 )
-// TRACE-NEXT: j.0 -> (+ i.0 1 )
+// TRACE-NEXT: j.0 -> i.0

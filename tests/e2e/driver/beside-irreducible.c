@@ -34,15 +34,16 @@ return i+k;
 // RUN: count 1 < competition.out
 // COMPETITION:WORST_CASE(?,?)
 //
-// Per loop nest: the loop is analysed and nothing is irreducible.
-// RUN: %mirzel -zExpressBoundsAtSCCHeader mixed.bc > per-nest.out
+// Per loop nest: the loop is analysed and nothing is irreducible (the
+// default method finds no ranking function per loop nest yet).
+// RUN: %mirzel -zExpressBoundsAtSCCHeader mixed.bc | sed 's/\x1b/<ESC>/g' > per-nest.out
 // RUN: FileCheck %s --check-prefix=PER-NEST --match-full-lines --strict-whitespace < per-nest.out
 // RUN: count 5 < per-nest.out
 // PER-NEST:{{^$}}
 // PER-NEST-NEXT: Function h
 // PER-NEST-EMPTY:
 // PER-NEST-NEXT:  line 4 / 4
-// PER-NEST-NEXT:  {{.+}}
+// PER-NEST-NEXT:  <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zCompetitionOutput mixed.bc > per-nest-competition.out
 // RUN: FileCheck %s --check-prefix=PER-NEST-COMPETITION --match-full-lines --strict-whitespace < per-nest-competition.out
 // PER-NEST-COMPETITION:Function h, Loop while.cond WORST_CASE({{.*}})

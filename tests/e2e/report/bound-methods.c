@@ -84,7 +84,7 @@ int nested(int n, int m) {
 // CHAIN-NEXT:    line 11 / 11
 // CHAIN-NEXT:    max(m, 0) × max(n, 0)
 // CHAIN-EMPTY:
-// CHAIN-NEXT:Total Bound: n + max(m, 0) × max(n, 0)
+// CHAIN-NEXT:Total Bound: max(m, 0) × max(n, 0) + max(n, 0)
 // CHAIN-NOT:{{.}}
 //
 // The update-chain method over the whole function: the artificial loop

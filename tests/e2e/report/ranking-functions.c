@@ -66,12 +66,13 @@ void diverge(int x) {
 // No bound is printed, not even the function's total.
 // RUN: not grep -q "Total Bound" rf.out
 //
-// Per loop nest, the analysed outermost loop stands at level 1.
-// RUN: %mirzel -zPrintRankingFunction -zExpressBoundsAtSCCHeader rf.bc > nest.out
+// Per loop nest, the analysed outermost loop stands at level 1. The
+// default method finds no ranking function per loop nest yet.
+// RUN: %mirzel -zPrintRankingFunction -zExpressBoundsAtSCCHeader rf.bc | sed 's/\x1b/<ESC>/g' > nest.out
 // RUN: FileCheck %s --check-prefix=NEST --match-full-lines --strict-whitespace < nest.out
 // NEST-LABEL: Function nested
 // NEST-EMPTY:
 // NEST-NEXT:  line 7 / 7
-// NEST-NEXT:  {{.+}}
-// NEST:    line 8 / 8
-// NEST-NEXT:    {{.+}}
+// NEST-NEXT:  <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
+// NEST-NEXT:    line 8 / 8
+// NEST-NEXT:    <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)

@@ -263,6 +263,35 @@ TEST_F(Bound3EvaluationTest, BoundsOfLocationsAndOfTheNest) {
   EXPECT_EQ(1, failureOf([&] { B4->OverAllBound(); }));
 }
 
+// x counts down from n on two branches: one runs while x > 1, bounded by
+// x - 1; the other while x > -1, bounded by y + 1 over a y that stands for x
+// there. Both levels give the bound term x, which must cover the runs of
+// both branches: n + 1 of them, not the n - 1 of the first level's part.
+TEST_F(Bound3EvaluationTest, LevelsThatShareABoundTermCountTheRunsOfBoth) {
+  Handle<StandardSizeChangeSystem> S = system({art, x, y});
+  R High, Low;
+  High.change(art, SCS::eq).down(x, num(1)).change(y, SCS::eq);
+  Low.change(art, SCS::eq).change(x, SCS::eq).down(y, num(-1));
+  std::vector<Rel> Rs = selfLoops(S, {R().up(art, num(1)), High, Low});
+  CT Enter = enter({{x, n}});
+  CT OnHigh = transition({{x, minus(x, num(1))}}, {L});
+  CT OnLow = transition({{x, minus(x, num(1))}}, {L}, {}, {{y, x}});
+  file(L, Rs[0], Enter);
+  file(L, Rs[1], OnHigh);
+  file(L, Rs[2], OnLow);
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  ASSERT_EQ(x.get(), B->transitionBounds.at(OnHigh).get());
+  ASSERT_EQ(x.get(), B->transitionBounds.at(OnLow).get());
+  EXPECT_EQ("1", simplified(B->constantParts.at(x)));
+  // The outer of the two levels comes in to the inner one.
+  TheBound3::TransitionSet const &Incoming = B->incomingTransitions.at(x);
+  EXPECT_EQ(1u, Incoming.count(Enter));
+  EXPECT_EQ(1u, Incoming.count(OnHigh) + Incoming.count(OnLow));
+  EXPECT_EQ("(max 0 (+ n 1 ) )", simplified(B->PotentialBound(x, nullptr)));
+  EXPECT_EQ("(+ 1 (max 0 (+ n 1 ) ) )", simplified(B->OverAllBound()));
+}
+
 // A proof whose level has no norm on its relation: the transition stays
 // without bound term, and every bound of it fails with code 1.
 TEST_F(Bound3EvaluationTest, AFailedProofFailsWithCodeOne) {

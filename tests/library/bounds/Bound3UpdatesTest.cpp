@@ -120,8 +120,11 @@ TEST_F(Bound3UpdatesTest, UpdatesOfOneVariable) {
       {"x := x - 1", x, {{x, minus(x, num(1))}}, {1, "", "-1"}, -1},
       {"x untouched", x, {{y, num(0)}}, {0, "", ""}, -1},
       {"x := x + 0", x, {{x, plus(x, num(0))}}, {0, "", ""}, -1},
-      // The low 32 bits of the difference are all zero: no change.
-      {"x := x - 2^32", x, {{x, minus(x, num(4294967296L))}}, {0, "", ""}, -1},
+      {"x := x - 2^32",
+       x,
+       {{x, minus(x, num(4294967296L))}},
+       {1, "", "-4294967296"},
+       -1},
       {"x := x + y", x, {{x, plus(x, y)}}, {1, "", "y"}, -1},
       {"x := 5", x, {{x, num(5)}}, {2, "0", "5"}, -1},
       {"x := y + 2", x, {{x, plus(y, num(2))}}, {2, "y", "2"}, -1},

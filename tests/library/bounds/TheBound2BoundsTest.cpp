@@ -165,6 +165,52 @@ TEST_F(TheBound2BoundsTest, TransitionsNoLevelCovers) {
   EXPECT_TRUE(M->failedRFs.count(0));
 }
 
+// A level over the heap depth of p counts how deep p walks into the data
+// structure it starts in: bounded by the depth of p's value on entry.
+TEST_F(TheBound2BoundsTest, AHeapDepthIsBoundedByTheDepthOfItsStart) {
+  Handle<XVariable const> Depth = local("p_depth", L);
+  Handle<XVariable const> Start = local("r", Entry, IntPtr);
+  Shadows->heapDepthShadowOrigins[Depth] = p;
+  Term Next = XGetElementPtr::create(IntPtr, p, num(1), {});
+  CT Walk = looped({{p, Next}});
+  M = makeWithEntry(proof({{Depth, num(0), {Walk}}}), {{p, Start}});
+  M->compute();
+  EXPECT_TRUE(same(Env->artificialXTerms.createDepth(Start), bound(0)))
+      << text(bound(0));
+  EXPECT_EQ(std::set<unsigned>{0}, M->depthBoundRFs);
+  EXPECT_TRUE(M->failedRFs.empty());
+
+  // Without a value on entry there is nothing to measure the depth of.
+  getMirzelConfig()->debugLevel = 2;
+  M = make(proof({{Depth, num(0), {Walk}}}));
+  std::string Out = captured([&] { M->compute(); });
+  EXPECT_NE(std::string::npos,
+            Out.find("Failed Shadow Transition Bound " + text(p) + "\n"))
+      << Out;
+  EXPECT_FALSE(bound(0));
+  EXPECT_EQ(1u, M->failedRFs.count(0));
+}
+
+// The flows of the depth's origin are all steps of its own level, which
+// the variable bound leaves out: the bound it stores is empty, and so is
+// the depth's.
+TEST_F(TheBound2BoundsTest, AnEmptyBoundOfTheDepthFailsItsLevel) {
+  Handle<XVariable const> Depth = local("k_depth", L);
+  Shadows->heapDepthShadowOrigins[Depth] = k;
+  CT Up = looped({{k, plus(k, num(1))}}),
+     Down = looped({{k, minus(k, num(1))}});
+  M = make(proof({{Depth, num(0), {Up, Down}}}));
+  Wanted Both{{k, modusUpperLower}};
+  ASSERT_EQ(0, M->computeDataflow(
+                   Both, Handle<TheBound2::DataflowComputation>(), -1));
+  M->compute();
+  EXPECT_FALSE(bound(0));
+  EXPECT_EQ(1u, M->failedRFs.count(0));
+  EXPECT_EQ(std::set<unsigned>{0}, M->depthBoundRFs);
+  ASSERT_TRUE(M->upperVariableBounds.count(k));
+  EXPECT_FALSE(M->upperVariableBounds.at(k));
+}
+
 TEST_F(TheBound2BoundsTest, TheStepDividesAndMustNotBeNegative) {
   getMirzelConfig()->warningLevel = 1;
   CT Down = looped({{i, minus(i, num(1))}});

@@ -2,6 +2,8 @@
 
 #include "TheBound2Fixture.h"
 
+#include "common/TimeOutException.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -122,6 +124,24 @@ TEST_F(TheBound2DataflowTest, FlowingValuesNeedTheirOwnFlows) {
   EXPECT_TRUE(M->dataflowStack.empty());
   // Nothing flows into a: computed, but no entry in the stores.
   EXPECT_FALSE(M->decreasingDataflows.count(a));
+}
+
+TEST_F(TheBound2DataflowTest,
+       ASumReshapedFromTheVariablesOfOneUnderWayIsSplit) {
+  Handle<XVariable const> c = local("c", L), d = local("d", L);
+  // i takes j + k, which becomes c + d, which becomes j + k + k: followed
+  // as a whole, every round would bring a longer sum over j and k.
+  looped({{i, plus(j, k)}}, 0);
+  looped({{j, c}, {k, d}}, 0);
+  looped({{c, plus(j, k)}, {d, k}}, 0);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  EXPECT_EQ(0, run(i, modusUpper));
+  EXPECT_TRUE(M->dataflowStack.empty());
+  // The longer sum is followed through j and k, each on its own.
+  Term Longer = simp(plus(plus(j, k), k));
+  EXPECT_FALSE(M->computedDataflowTerms.count(Longer)) << text(Longer);
+  for (Term T : {Term(j), Term(k), plus(j, k), plus(c, d)})
+    EXPECT_TRUE(M->computedDataflowTerms.count(T)) << text(T);
 }
 
 TEST_F(TheBound2DataflowTest, AStepThatCannotBeTakenApartNeedsAGuard) {
@@ -298,6 +318,59 @@ TEST_F(TheBound2DataflowTest, OpenPathsAreFineOnlyWhenTheTransitionResets) {
   EXPECT_EQ(std::make_pair(true, size_t(10)), run(looped({{j, n}}), 1));
   // A step of 0 moves nothing: no summary.
   EXPECT_EQ(std::make_pair(true, size_t(0)), run(looped({{j, n}}), 0));
+}
+
+//===----------------------------------------------------------------------===//
+// Time limit
+//===----------------------------------------------------------------------===//
+
+// The analysis started at time 0, so a limit of one second has passed:
+// each step stops at its first check and says where, with the number of
+// relations the method was built over.
+TEST_F(TheBound2DataflowTest, StepsThatRunOutOfTimeSayWhere) {
+  CT Down = looped({{i, minus(i, num(1))}, {j, i}});
+  M = make(proof({{i, num(0), {Down}}}));
+  ASSERT_EQ(1u, Relations.size());
+  getMirzelConfig()->timeOut = 1;
+  auto stoppedAt = [](auto Step) {
+    try {
+      Step();
+    } catch (TimeOutException *E) {
+      std::unique_ptr<TimeOutException> Owned(E);
+      EXPECT_GT(E->seconds, 0);
+      return E->message;
+    }
+    return std::string("<no time-out>");
+  };
+  EXPECT_EQ(" Compute DataFlow 1 transitions",
+            stoppedAt([&] { run(j, modusUpper); }));
+  M->dataflowStack.clear();
+  EXPECT_EQ(" Compute Dataflow 1 transitions", stoppedAt([&] {
+              M->performVariableBoundComputation(modusUpper, j);
+            }));
+
+  // A part resolved with two members carries their flows along first; one
+  // member alone is finished at once.
+  typedef TheBound2::DataflowComputation DC;
+  auto edge = [&](long Step) {
+    return TheBound2::Dataflow::create(num(Step), Down->associatedTransition, 0,
+                                       false);
+  };
+  Handle<DC> Root = DC::create(i, modusUpper, TheBound2::CYCLIC),
+             Member = DC::create(j, modusUpper, TheBound2::CYCLIC);
+  Root->index = Root->lowlink = Member->lowlink = 0;
+  Member->index = 1;
+  Root->cyclicFlows[Member] = {edge(1)};
+  Member->cyclicFlows[Root] = {edge(0)};
+  M->dataflowStack = {Root, Member};
+  EXPECT_EQ(" Compute DataFlow-SCC 1 transitions",
+            stoppedAt([&] { M->resolveDataflowCycles(Root); }));
+  Handle<DC> Alone = DC::create(k, modusUpper, TheBound2::CYCLIC);
+  Alone->index = Alone->lowlink = 0;
+  Alone->cyclicFlows[Alone] = {edge(1)};
+  M->dataflowStack = {Alone};
+  EXPECT_EQ(" Compute Dataflow-SCC 1 transitions",
+            stoppedAt([&] { M->resolveDataflowCycles(Alone); }));
 }
 
 } // namespace

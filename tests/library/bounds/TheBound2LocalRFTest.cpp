@@ -126,6 +126,26 @@ TEST_F(TheBound2LocalRFTest, NewPathCountersBoundsAndDirections) {
   EXPECT_FALSE(M.initLocalRankingFunction(Empty.get(), 0));
 }
 
+TEST_F(TheBound2LocalRFTest, ARelationWithoutABoundMakesTheLevelsBoundUnknown) {
+  getMirzelConfig()->neverIdentify = true;
+  TheBound2 &M = method();
+  cover({transition({{i, minus(i, num(1))}})});
+  // Neither before nor after the relations with a bound may the one
+  // without be passed over; the split-off fixed part does not stand in
+  // for the unknown bound either.
+  for (Term Norm : {Term(i), minus(i, n)}) {
+    Rel Bare = R().change(Norm, SCS::lt);
+    auto Level =
+        levelOf({Norm}, {}, {R().down(Norm, n), Bare, R().down(Norm, m)});
+    ASSERT_NE(Bare.get(), Level->boundedRelations.rbegin()->get());
+    LRF F = M.initLocalRankingFunction(Level.get(), 0);
+    ASSERT_TRUE(F);
+    EXPECT_FALSE(F->bound) << describe(F);
+    auto Alone = levelOf({Norm}, {}, {Bare});
+    EXPECT_FALSE(M.initLocalRankingFunction(Alone.get(), 0)->bound);
+  }
+}
+
 TEST_F(TheBound2LocalRFTest, NewPathSplitsOffWhatStaysFixed) {
   getMirzelConfig()->neverIdentify = true;
   TheBound2 &M = method();

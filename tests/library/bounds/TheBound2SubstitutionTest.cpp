@@ -38,6 +38,11 @@ protected:
                               Types.getFunctionType(Int, Int, false), "Deref"),
         T);
   }
+  /// F applied to Arguments, read in no memory state.
+  Term apply(Term F, std::vector<Term> Arguments) {
+    return XFunctionApp::create(F, Arguments.begin(), Arguments.end(),
+                                Handle<XMemoryState>());
+  }
   Term bool2(XACIExpr::OpCodes Op, Term A, Term B) {
     return XACIExpr::create(Types.getBooleanType(), Op, A, B);
   }
@@ -65,6 +70,11 @@ protected:
                           Ua = local("Ua", Entry), La = local("La", Entry);
   Handle<TransitionSystem::Transition const> Step =
       transition({})->associatedTransition;
+  /// An uninterpreted function of two integers, fixed in the loop.
+  std::vector<XType const *> TwoInts{Int, Int};
+  Handle<XVariable const> F =
+      local("f", Entry,
+            Types.getFunctionType(TwoInts.begin(), TwoInts.end(), Int, false));
 };
 
 TEST_F(TheBound2SubstitutionTest, EachVariableTakesTheBoundOfItsPosition) {
@@ -104,6 +114,10 @@ TEST_F(TheBound2SubstitutionTest, EachVariableTakesTheBoundOfItsPosition) {
       {"unknown k stays", modusUpper, plus(k, num(1)), plus(k, num(1))},
       {"and", modusUpper, bool2(XACIExpr::AND, i, n),
        bool2(XACIExpr::AND, range(Li, Ui), n)},
+      {"f(n, i)", modusUpper, apply(F, {n, i}),
+       maxApp(apply(F, {n, range(Li, Ui)}))},
+      {"f(n, i) lower", modusLower, apply(F, {n, i}),
+       maxApp(apply(F, {n, range(Li, Ui)}), false)},
   };
   for (Case const &C : Cases) {
     Term Got;
@@ -174,6 +188,8 @@ TEST_F(TheBound2SubstitutionTest, AnEmptyPartGivesAnEmptyBound) {
       {"address", modusUpper, gep(n, i)},
       {"deref", modusUpper, deref(i)},
       {"or", modusUpper, bool2(XACIExpr::OR, i, n)},
+      {"f(n, i)", modusUpper, apply(F, {n, i})},
+      {"f(i, j) lower", modusLower, apply(F, {i, j})},
   };
   for (Case const &C : Cases) {
     Term Got;

@@ -121,17 +121,20 @@ TEST_F(ChainTermTableTest,
   auto atLeastZero = [](Term T) {
     return Term(XACIExpr::createMax(T->getType(), T, XIntConstant::create(0)));
   };
+  // In a sum with updates an initial value counts only from 0 up: a reset
+  // sets the component whatever it was.
   Term Chain0 = init(0);
-  Term Chain1 = plus(init(1), times(atLeastZero(Chain0), num(2)));
-  Term Chain2 = sumOf({init(2), times(atLeastZero(Chain0), atLeastZero(m)),
-                       times(atLeastZero(Chain1), num(3))});
+  Term Chain1 = plus(atLeastZero(init(1)), times(atLeastZero(Chain0), num(2)));
+  Term Chain2 =
+      sumOf({atLeastZero(init(2)), times(atLeastZero(Chain0), atLeastZero(m)),
+             times(atLeastZero(Chain1), num(3))});
   struct Case {
     int row;
     Term expected;
   } Cases[] = {{0, Chain0}, {1, Chain1}, {2, Chain2}, {3, init(3)}};
   for (Case const &C : Cases)
     EXPECT_EQ(show(C.expected), show(Bound->getChainTerm2(C.row))) << C.row;
-  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Chain1));
+  EXPECT_EQ("2 × max(N0, 0) + max(N1, 0)", show(Chain1));
 
   // A location's bound is the sum of the chain terms covering it.
   EXPECT_EQ(show(Chain2), Bound->toString(LC, 0));
@@ -167,7 +170,7 @@ TEST_F(ChainTermTableTest, EachStepAsksItsOwnChecker) {
   // ...and without updates from the value on entry anyway.
   EXPECT_EQ("N3", show(Bound->getChainTerm2(3)));
   Seventh.accept(X[1]);
-  EXPECT_EQ("N1 + 2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
+  EXPECT_EQ("2 × max(N0, 0) + max(N1, 0)", show(Bound->getChainTerm2(1)));
 
   Fifth.questions = Seventh.questions = 0;
   CT Guarded = step({{X[1], dec(X[1])}}, {lt(X[1], n)});
@@ -186,11 +189,11 @@ TEST_F(UpdateChainMethodTest, OneRankingFunctionHasItsInitialValueAsBound) {
   std::vector<Rel> Rs = selfLoops(S, {R().down(j, num(0))});
   file(LA, Rs[0], Down);
   Locations[LB]; // a location without transitions of its own
-  VariableSetChecker Refusing;
+  VariableSetChecker EntryValuesOnly({m.get()});
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{j, m}},
-                     &Strict, &Refusing);
+                     &Strict, &EntryValuesOnly);
   EXPECT_TRUE(Bound->updates[0].size() == 1 && !Bound->updates[0][0].set);
-  // The initial value counts even when the checker refuses it.
+  // The initial value counts even when the checker refuses the component.
   EXPECT_EQ("m", Bound->toString(LA, 0));
   EXPECT_EQ("m", Bound->toString(nullptr, 0));
   // No ranking function covers lb.
@@ -322,6 +325,103 @@ TEST_F(UpdateChainMethodTest, BoundNotDefinedAtTheHeaderIsRecorded) {
   EXPECT_TRUE(Loop->boundNotDefinedAtHeader);
 }
 
+// A chain term counts single steps of its level: the proof may have read a
+// step in the light of the next one, and then one step need not take the
+// component down, or a step of a level below may raise it.
+TEST_F(UpdateChainMethodTest, EveryStepOfALevelMustTakeItDownFromAbove0) {
+  Var f = local("f", Header), g = local("g", LB);
+  struct Case {
+    char const *what;
+    Term norm;
+    CT step;
+    char const *bound; // nullptr: PotentialBoundLoops
+  } const Cases[] = {
+      {"one by one", j, step({{j, dec(j)}}, {gt(j, num(0))}), "m"},
+      // Two steps together take q down by 2, one may raise it.
+      {"two steps at once", q,
+       step({{q, minus(plus(q, z), num(1))}, {z, times(num(-1), z)}},
+            {gt(q, num(0))}),
+       nullptr},
+      // g takes over from f, which is above 0 only on the next visit.
+      {"next visit", g, step({{f, g}, {g, num(0)}}, {gt(f, num(0))}), nullptr},
+  };
+  for (Case const &C : Cases) {
+    Relations.clear();
+    Locations.clear();
+    Handle<StandardSizeChangeSystem> S = system({C.norm});
+    file(LA, selfLoops(S, {R().down(C.norm, num(0))})[0], C.step);
+    auto Bound = bound(SCS::RankingFunction::create(S, Manager),
+                       {{j, m}, {q, m}, {f, m}});
+    ASSERT_EQ(1u, Bound->rankingFunctions.size()) << C.what;
+    if (C.bound)
+      EXPECT_EQ(C.bound, Bound->toString(LA, 0)) << C.what;
+    else
+      EXPECT_EQ(5, failure([&] { Bound->toString(LA, 0); })) << C.what;
+  }
+
+  // Loop B's step raises j, which the relation says it keeps.
+  Relations.clear();
+  Locations.clear();
+  Handle<StandardSizeChangeSystem> S = system({j, z});
+  std::vector<Rel> Rs = selfLoops(S, {R().down(j, num(0)).change(z, SCS::eq),
+                                      R().down(z, num(0)).change(j, SCS::eq)});
+  file(LA, Rs[0], step({{j, dec(j)}}, {gt(j, num(0))}));
+  file(LB, Rs[1], step({{z, dec(z)}, {j, inc(j)}}, {gt(z, num(0))}));
+  auto Bound =
+      bound(SCS::RankingFunction::create(S, Manager), {{j, n}, {z, m}});
+  ASSERT_EQ(2u, Bound->rankingFunctions.size());
+  EXPECT_EQ(5, failure([&] { Bound->toString(nullptr, 0); }));
+}
+
+// x counts down in the outer loop; the inner loop walks y from 0 up to x,
+// and x shrinks only after it. The outer step sets y for the next inner run,
+// when x is already one less; the first run, from the entry, walks the
+// whole x, and the outer step pays for it.
+TEST_F(UpdateChainMethodTest, FirstRunOfAnInnerLoopCountsFromTheEntry) {
+  Var x = local("x", Header), y = local("y", LB);
+  Term InnerNorm = minus(x, y);
+  Handle<StandardSizeChangeSystem> S = system({x, InnerNorm});
+  std::vector<Rel> Rs = selfLoops(
+      S, {R().down(x, num(0)), R().down(InnerNorm, num(0)).change(x, SCS::eq)});
+  file(LA, Rs[0], step({{x, dec(x)}, {y, num(0)}}, {gt(x, num(0))}));
+  file(LB, Rs[1], step({{y, inc(y)}}, {lt(y, x)}));
+  auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{x, n}});
+  ASSERT_EQ(2u, Bound->rankingFunctions.size());
+  ASSERT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_EQ("max(n, (n + -1))", show(Bound->updates[1][0].term));
+  EXPECT_EQ("max(n, 0) × max(n, 0, (n + -1))", Bound->toString(LB, 0));
+}
+
+// A bound names values on entry to the nest only: y, defined in loop B,
+// has none.
+TEST_F(UpdateChainMethodTest, BoundOverALoopsOwnVariableFails) {
+  Var y = local("y", LB), w = local("w", LC);
+  // Without updates the chain term is y's initial value, which is y.
+  Handle<StandardSizeChangeSystem> S = system({y});
+  file(LB, selfLoops(S, {R().down(y, num(0))})[0],
+       step({{y, dec(y)}}, {gt(y, num(0))}));
+  auto Alone = bound(SCS::RankingFunction::create(S, Manager), {});
+  EXPECT_EQ(7, failure([&] { Alone->toString(LB, 0); }));
+
+  // Loop A resets j to w, a copy that no step sets: fixed throughout the
+  // nest, yet not a value on entry.
+  Relations.clear();
+  Locations.clear();
+  auto Bound = bound(
+      sequence(
+          {{LA,
+            R().down(outerNorm, num(0)),
+            {step({{i, inc(i)}, {j, w}}, {lt(i, n)})}},
+           {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
+          {outerNorm, j}),
+      {{i, num(0)}, {j, num(0)}});
+  ASSERT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_EQ("w", show(Bound->updates[1][0].term));
+  EXPECT_EQ("n", Bound->toString(LA, 0));
+  EXPECT_EQ(7, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(7, failure([&] { Bound->toString(nullptr, 0); }));
+}
+
 //===----------------------------------------------------------------------===//
 // Update terms
 //===----------------------------------------------------------------------===//
@@ -403,8 +503,10 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
     auto Bound = bound(nest(n), initial());
     getMirzelConfig()->debugLevel = 0;
     ASSERT_EQ(3u, Bound->rankingFunctions.size());
-    // Loop C's chain term stands where the placeholder stood.
-    EXPECT_EQ("max(n, 0) × max(n, 0)", show(Bound->updates[1][0].term));
+    // Loop C's chain term stands where the placeholder stood, inside the
+    // maximum with 0 that keeps a loop that does not run from counting
+    // below 0.
+    EXPECT_EQ("max(0, max(n, 0) × max(n, 0))", show(Bound->updates[1][0].term));
     EXPECT_EQ("max(n, 0) × max(n, 0)", Bound->toString(LD, 0));
     EXPECT_EQ("max(n, 0) × max(0, max(n, 0) × max(n, 0))",
               Bound->toString(LB, 0));
@@ -416,7 +518,7 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
     EXPECT_TRUE(Record.substitutedInitialValues);
   });
   // Row 1 held the placeholder until row 2 was done.
-  EXPECT_NE(std::string::npos, Trace.find("update: ?2\n")) << Trace;
+  EXPECT_NE(std::string::npos, Trace.find("update: (max ?2 0 )\n")) << Trace;
 }
 
 TEST_F(WaitingUpdateTest, WaitingEntryFailsWithCode3WhenItsRowFails) {
@@ -583,15 +685,15 @@ TEST_F(InitialValueTest, ValuesNoTransitionChangesAreTheirInitialValues) {
 TEST_F(InitialValueTest, IncrementsCountAsOftenAsTheirTransitionsRun) {
   auto Bound = bound(Proof, initial());
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
-  // Loop A runs chain(0) = n times.
-  EXPECT_EQ("n + m", show(substitute(*Bound, v)));
+  // Loop A runs chain(0) = n times, none when n is below 0.
+  EXPECT_EQ("m + max(n, 0)", show(substitute(*Bound, v)));
   EXPECT_TRUE(Bound->dependencies.waitsFor[1].empty());
 
   // Loop C's chain term is not known yet while row 1 is filled.
   Term W = substitute(*Bound, w);
   auto &PlaceHolders = Bound->dependencies.placeHolders;
   ASSERT_EQ(1u, PlaceHolders.count(2));
-  EXPECT_EQ(show(PlaceHolders[2]), show(W));
+  EXPECT_EQ("max(" + show(PlaceHolders[2]) + ", 0)", show(W));
   EXPECT_EQ(std::set<int>{2}, Bound->dependencies.waitsFor[1][0]);
   EXPECT_EQ(1u, Bound->dependencies.waiting[2].count({1, 0}));
 }

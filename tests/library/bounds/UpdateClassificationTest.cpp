@@ -147,6 +147,48 @@ TEST_F(UpdateClassificationTest, ArrayElementsAndPointersAreClassified) {
   EXPECT_EQ(3, Bound->maxConstantIncrementRF);
 }
 
+// One step moves two pointers: a term over both is read through both
+// shadows, and the two moves add up.
+TEST_F(UpdateClassificationTest, SeveralPointersMovedByOneStep) {
+  XPointerType const *PtrType = Types.getPointerType(Int, Memory);
+  Var p = local("p", Header, PtrType), q = local("q", Header, PtrType);
+  Var pInt = local("p_int", Header), qInt = local("q_int", Header);
+  for (auto [Pointer, Shadow] : {std::make_pair(p, pInt), {q, qInt}}) {
+    Shadows->integerShadows[Pointer] = Shadow;
+    Shadows->shadowedVariables[Shadow] = Pointer;
+  }
+  auto movedBy = [&](Var const &V, long By) {
+    return Term(XACExpr::createSum(PtrType, V, num(By)));
+  };
+  Term Gap = minus(XCastExpr::create(Int, q), XCastExpr::create(Int, p));
+  struct Case {
+    char const *what;
+    Bindings step;
+    char const *update;
+    bool reset;
+  } const Cases[] = {
+      {"both forward",
+       {{p, movedBy(p, 1)},
+        {q, movedBy(q, 2)},
+        {pInt, plus(pInt, num(1))},
+        {qInt, plus(qInt, num(2))}},
+       "1",
+       false},
+      {"q takes over p",
+       {{p, movedBy(p, 1)}, {q, p}, {pInt, plus(pInt, num(1))}, {qInt, pInt}},
+       "-1",
+       true},
+  };
+  for (Case const &C : Cases) {
+    CT Step = only(step(C.step));
+    auto Answer = Bound->handleUpdatesAlaArray(
+        0, Step, Gap, Bound->performCounterTransition(Gap, Step), false);
+    ASSERT_TRUE(Answer.first) << C.what;
+    EXPECT_EQ(C.update, show(Answer.first)) << C.what;
+    EXPECT_EQ(C.reset, Answer.second) << C.what;
+  }
+}
+
 TEST_F(UpdateClassificationTest, LoopsWithNonConstantUpdatesAreMarked) {
   XControlLocation *LA = loop("la"), *LB = loop("lb");
   Tree->addSubLoop(new LoopTree(LA));

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,62 @@ TEST_F(BuilderTest, TransitionsOfAnInnerLoopAreRepeatedPerIdentification) {
   // The entry, L's two paths and M's path under two identifications.
   EXPECT_EQ(5u, CS->counterTransitions.size());
   EXPECT_EQ(4u, CS->transitionSystem->transitions.size());
+}
+
+TEST_F(BuilderTest, AnUnrolledTransitionEntersTheInnerLoopBeforeItsIteration) {
+  // L's path enters M with j = 0 and needs j >= 1 after it: M's first
+  // iteration goes into L's transition. M's norms still start from j = 0
+  // there, so that M's own bound counts the carried iteration; the summary
+  // compares j with its value after that iteration.
+  path(M, M, pathSubst({{M, subst({{j, sum(j, num(1))}})}}), conds({lt(j, n)}));
+  loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}, {M, subst({{j, num(0)}})}},
+           conds({lt(i, n), ge(j, num(1))}), {L, M});
+  getMirzelConfig()->unrollingLimit1 = 1900;
+  builder().getCounterSystem();
+  ASSERT_EQ(1u, Result->getLoopResult(L)->loopsToUnroll.size());
+  ASSERT_EQ(1u, Output[L].size());
+  TransitionSystem::Transition const &T =
+      *(*Output[L].begin())->associatedTransition;
+  EXPECT_EQ("i -> (+ i 1 )\nj -> 0\n", text(T.update));
+  EXPECT_EQ("j -> 0\n", text(T.substitutions.at(M)));
+  EXPECT_EQ("i -> (+ i 1 )\nj -> 0\n;", filed(L));
+  EXPECT_NE(std::string::npos, T.guard->toString().find("(>= j 1)"));
+}
+
+TEST_F(BuilderTest, ALoopLeftInItsBodyRecordsTheEntriesOfItsLastPass) {
+  // Two paths of L through M; the one that enters M with j = n cannot come
+  // back to L, so a last pass may still take it.
+  path(M, M, pathSubst({{M, subst({{j, sum(j, num(1))}})}}), conds({lt(j, n)}));
+  loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}, {M, subst({{j, num(0)}})}},
+           conds({lt(i, n)}), {L, M});
+  Handle<XPath> Back =
+      loopPath(L, L, {{L, subst({{i, sum(i, num(1))}})}, {M, subst({{j, n}})}},
+               conds({gt(i, n), lt(i, n)}), {L, M});
+  L->incomingPaths[L].erase(Back);
+  L->inconsistentIncomingPaths[L].insert(Back);
+  Tree = tree();
+  auto *AtL = const_cast<LoopTree *>(*Tree->subLoops.begin());
+  for (bool Left : {false, true}) {
+    SCOPED_TRACE(Left);
+    AtL->leftInBody = Left;
+    Output.clear();
+    Handle<CounterSystem const> CS = creator(Tree.get()).getCounterSystem();
+    if (!Left) {
+      EXPECT_TRUE(CS->lastPassEntries.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, CS->lastPassEntries.size());
+    std::set<std::string> Entries;
+    for (auto const &CT : CS->lastPassEntries.at(L)) {
+      TransitionSystem::Transition const &T = *CT->associatedTransition;
+      Entries.insert(text(CT->substitution));
+      // No guard, and M as the location it passes; no part of the system.
+      EXPECT_TRUE(T.guard->getAllConditions().empty());
+      EXPECT_EQ(1u, T.substitutions.count(M));
+      EXPECT_EQ(0u, CS->counterTransitions.count(CT));
+    }
+    EXPECT_EQ((std::set<std::string>{"j -> 0\n", "j -> n\n"}), Entries);
+  }
 }
 
 TEST_F(BuilderTest, UnrollingIsLimitedByTheNumberOfLoopPaths) {

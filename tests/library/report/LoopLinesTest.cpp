@@ -93,8 +93,9 @@ TEST_F(LoopLinesTest, FailuresCostOnlyTheirLoop) {
   EXPECT_FALSE(Record.getLoopResult(A)->bounded);
 }
 
-// The function's bound is the sum of its loops' bounds; a loop that failed
-// leaves no sum that could claim to bound the function.
+// The function's bound is the sum of its loops' bounds, each at least 0 (a
+// bound below 0 stands for no iteration); a loop that failed leaves no sum
+// that could claim to bound the function.
 TEST_F(LoopLinesTest, FunctionBoundSumsTheLoopsOnlyWhenAllHaveOne) {
   XControlLocation *A = registeredLoop("a", 3);
   XControlLocation *B = registeredLoop("b", 6);
@@ -104,7 +105,7 @@ TEST_F(LoopLinesTest, FunctionBoundSumsTheLoopsOnlyWhenAllHaveOne) {
     char const *Name;
     bool Fails;
     char const *Sum;
-  } const Cases[] = {{"all bounded", false, "(+ x y )"},
+  } const Cases[] = {{"all bounded", false, "(+ (max x 0 ) (max y 0 ) )"},
                      {"one failed", true, "<empty>"}};
   for (auto const &Case : Cases) {
     SCOPED_TRACE(Case.Name);

@@ -140,10 +140,10 @@ TEST_F(InfixWriterTest, FieldsReadThroughAPointerNameThePointer) {
        "Select(2, p)", "Select(2, p)"},
       {"field of Deref(p)[0]", XTupleAccess::create(intType(), Element0, 2),
        "Select(2, p)", "Select(2, p)"},
-      {"index 0 in the low 32 bits",
+      {"index 2^32 is no index 0",
        XTupleAccess::create(
            intType(), XArrayAccess::create(Triple, deref(P), num(1L << 32)), 2),
-       "Select(2, p)", "Select(2, p)"},
+       "Select(2, [*p 4294967296])", "Select(2, [*p 4294967296])"},
       {"field of Deref(p)[1]",
        XTupleAccess::create(intType(),
                             XArrayAccess::create(Triple, deref(P), num(1)), 2),

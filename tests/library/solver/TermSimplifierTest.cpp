@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <initializer_list>
 #include <list>
 #include <string>
@@ -90,10 +91,19 @@ TEST_F(TermSimplifierTest, SumsDifferencesAndNegations) {
           {"x + y", sum({X, Y}), 0, "(+ x y )"},
           {"x + y + 1", sum({X, Y, num(1)}), 0, "(+ x y 1 )"},
           {"-(x + 1)", sum({X, num(1)}), 1, "(- -1 x)"},
-          {"int wrap", diff(sum({X, num(2147483647)}), diff(X, num(1))), 0,
-           "-2147483648"},
-          {"negated INT_MIN stays", num(-2147483648L), 1, "-2147483648"},
-          {"high bits ignored", div(num(4294967303L), num(2), Ceil), 0, "4"},
+          {"beyond 32 bits", diff(sum({X, num(2147483647)}), diff(X, num(1))),
+           0, "2147483648"},
+          {"negated INT_MIN", num(-2147483648L), 1, "2147483648"},
+          {"negated LONG_MIN stays a negation", num(LONG_MIN), 1,
+           "--9223372036854775808"},
+          {"a sum beyond 64 bits keeps its constants",
+           sum({X, num(LONG_MAX), num(LONG_MAX)}), 0,
+           "(+ x 9223372036854775807 9223372036854775807 )"},
+          {"a sum back within 64 bits",
+           diff(sum({X, num(LONG_MAX), num(LONG_MAX)}), num(LONG_MAX)), 0,
+           "(+ x 9223372036854775807 )"},
+          {"high bits count", div(num(4294967303L), num(2), Ceil), 0,
+           "2147483652"},
           {"zero operands skipped", sum({X, real(0.0)}), 0, "x"},
           {"sum of reals", sum({X, real(1.5), real(2.0)}), 0, "(+ x 3.5 )"},
           {"a sum inside a ceiling is its own part",
@@ -164,7 +174,7 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
   XBinaryOpExpr::Rounding const Ceil = XBinaryOpExpr::CEIL,
                                 Floor = XBinaryOpExpr::FLOOR,
                                 None = XBinaryOpExpr::NONE;
-  Term Quotient = XIntConstant::create(-2147483648L);
+  Term Quotient = XIntConstant::create(LONG_MIN);
   expectAll(
       Simplifier,
       {
@@ -186,29 +196,35 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
           {"9 >> 0", shr(num(9), num(0)), 0, "9"},
           {"x / 0", div(X, num(0), Ceil), 0, "x"},
           {"9 / 0", div(num(9), num(0), Ceil), 0, "9"},
-          {"x / 2^32 is by zero", div(X, num(4294967296L), None), 0, "x"},
+          {"x / 2^32", div(X, num(4294967296L), None), 0, "(/ x 4294967296)"},
+          {"INT_MIN / -1", div(num(-2147483648L), num(-1), None), 0,
+           "2147483648"},
+          {"2^40 >> 35", shr(num(1L << 40), num(35)), 0, "32"},
+          {"shift by 62", shr(num(5), num(62)), 0, "0"},
           {"x / 0.0", div(X, real(-0.0), None), 0, "x"},
           {"0 / x", div(num(0), X, Ceil), 0, "0"},
           {"parts simplified",
            div(diff(sum({X, num(3)}), num(3)), sum({Y, num(0)}), None), 0,
            "(/ x y)"},
           {"rounding kept", div(X, num(2), Floor), 0, "\u230A/ x 2\u230B"},
-          // Operations that would trap or be undefined in 32 bits stay.
-          {"INT_MIN / -1", div(Quotient, num(-1), None), 0,
-           "(/ -2147483648 -1)"},
-          {"INT_MIN / -1 ceil", div(Quotient, num(-1), Ceil), 0,
-           "\u2308/ -2147483648 -1\u2309"},
+          // Operations whose result 64 bits cannot hold stay.
+          {"LONG_MIN / -1", div(Quotient, num(-1), None), 0,
+           "(/ -9223372036854775808 -1)"},
+          {"LONG_MIN / -1 ceil", div(Quotient, num(-1), Ceil), 0,
+           "\u2308/ -9223372036854775808 -1\u2309"},
           {"shift by -1", shr(num(5), num(-1)), 0, "(>> 5 -1)"},
-          {"shift by 31", shr(num(5), num(31)), 0, "(>> 5 31)"},
-          {"shift by 32", shr(num(5), num(32)), 0, "(>> 5 32)"},
+          {"shift by 63", shr(num(5), num(63)), 0, "(>> 5 63)"},
           {"shift by 100", shr(num(5), num(100)), 0, "(>> 5 100)"},
-          {"real ceiling out of range", div(real(1e10), real(1.0), Ceil), 0,
-           "\u2308/ 1e+10 1\u2309"},
+          {"real ceiling within 64 bits", div(real(1e10), real(1.0), Ceil), 0,
+           "10000000000"},
+          {"real ceiling out of range", div(real(1e19), real(1.0), Ceil), 0,
+           "\u2308/ 1e+19 1\u2309"},
           {"real floor out of range", div(real(-1e300), real(1e-300), Floor), 0,
            "\u230A/ -1e+300 1e-300\u230B"},
           {"real shift stays", shr(real(8.0), real(1.0)), 0, "(>> 8 1)"},
           {"mixed kinds stay", div(num(8), real(2.0), None), 0, "(/ 8 2)"},
-          {"INT_MIN / 1", div(Quotient, num(1), Ceil), 0, "-2147483648"},
+          {"LONG_MIN / 1", div(Quotient, num(1), Ceil), 0,
+           "-9223372036854775808"},
       });
   // The undefined division is kept whole, with its own type.
   Term Kept = Simplifier.apply(div(Quotient, num(-1), Ceil));
@@ -248,9 +264,16 @@ TEST_F(TermSimplifierTest, ProductsMaximaAndMinima) {
           {"(-1) * (-1)", prod({neg(num(1)), num(-1)}), 0, "1"},
           {"factors simplified", prod({diff(sum({X, num(2)}), num(2)), Y}), 0,
            "(\u00D7 x y )"},
-          {"factors wrap to zero",
+          {"factors beyond 32 bits",
            prod({diff(num(65536), num(0)), diff(num(65536), num(0)), X}), 0,
-           "0"},
+           "(\u00D7 x 4294967296 )"},
+          {"factors beyond 64 bits stay",
+           prod({num(1L << 32), diff(num(1L << 32), num(0)), X}), 0,
+           "(\u00D7 x 4294967296 4294967296 )"},
+          {"-(LONG_MIN * x) keeps its factors", prod({num(LONG_MIN), X}), 1,
+           "-(\u00D7 x -9223372036854775808 )"},
+          {"max(2^32, 1, x)", aci(XACIExpr::MAX, {num(1L << 32), num(1), X}), 0,
+           "(max x 4294967296 )"},
           {"max(3, x, 5)", aci(XACIExpr::MAX, {num(3), X, num(5)}), 0,
            "(max x 5 )"},
           {"-max(x, 3)", aci(XACIExpr::MAX, {X, num(3)}), 1, "(min -3 -x )"},
@@ -293,6 +316,10 @@ TEST_F(TermSimplifierTest, OtherKinds) {
           {"if (2 < 1)",
            XITEExpr::create(Int, XCmpExpr::createLT(num(2), num(1)), A,
                             diff(sum({B, num(1)}), num(1))),
+           0, "b"},
+          {"if (2^32 < 1)",
+           XITEExpr::create(Int, XCmpExpr::createLT(num(1L << 32), num(1)), A,
+                            B),
            0, "b"},
           {"if (3 /= 3)",
            XITEExpr::create(Int, XCmpExpr::createNEQ(num(3), num(3)), A, B), 0,

@@ -214,20 +214,71 @@ std::vector<QueryCase> const queryCases = {
        return {t.notOf(t.eq(XRealConstant::create(-2.7), t.num(-2)))};
      },
      1},
-    {"IntegerConstantsKeepTheirLow32Bits",
+    {"IntegerConstantsKeepAllTheirBits",
      [](Z3InterfaceTest &t) -> std::vector<Term> {
-       return {t.notOf(t.eq(t.num((1L << 32) + 5), XIntConstant::create(5)))};
+       return {t.eq(t.num((1L << 32) + 5), XIntConstant::create(5))};
+     },
+     1},
+    {"AStepOf2To31Increases",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {t.notOf(t.gt(t.sum({x, t.num(1L << 31)}), x))};
+     },
+     1},
+    {"SumsBeyond64BitsAreExact",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // LONG_MAX + LONG_MAX - LONG_MAX is LONG_MAX.
+       long const max = 9223372036854775807L;
+       return {
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::DIFF,
+                                 t.sum({t.num(max), t.num(max)}), t.num(max)),
+                        t.num(max)))};
+     },
+     1},
+    {"RemainderLimitReadsTheWholeDivisor",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       // The low 32 bits of 2^32 + 3 are 3, but the divisor is large: the
+       // remainder is unknown, not 13 % 3.
+       Term x = t.var("x");
+       return {t.eq(x, t.num(13)), t.notOf(t.eq(t.binary(XBinaryOpExpr::REM, x,
+                                                         t.num((1L << 32) + 3)),
+                                                t.num(1)))};
+     },
+     0},
+    {"ShiftLeftBeyond32Bits",
+     [](Z3InterfaceTest &t)
+         -> std::
+             vector<Term> {
+               Term x = t.var("x");
+               return {t.eq(x, t.num(3)),
+                       t.notOf(t.eq(t.binary(XBinaryOpExpr::SHL, x, t.num(40)),
+                                    t.num(3L << 40)))};
+             },
+     1},
+    {"ShiftLeftBeyond62BitsIsUnknown",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       Term x = t.var("x");
+       return {
+           t.eq(x, t.num(0)),
+           t.notOf(t.eq(t.binary(XBinaryOpExpr::SHL, x, t.num(63)), t.num(0)))};
+     },
+     0},
+    {"RealConstantsKeepTheirIntegerPartBeyond32Bits",
+     [](Z3InterfaceTest &t) -> std::vector<Term> {
+       return {t.notOf(t.eq(XRealConstant::create(5e9), t.num(5000000000L)))};
      },
      1},
     {"DifferenceAndNegation",
-     [](Z3InterfaceTest &t) -> std::vector<Term> {
-       // x - y = -(y - x)
-       Term x = t.var("x");
-       Term y = t.var("y");
-       return {
-           t.notOf(t.eq(t.binary(XBinaryOpExpr::DIFF, x, y),
-                        XNegate::create(t.binary(XBinaryOpExpr::DIFF, y, x))))};
-     },
+     [](Z3InterfaceTest &t) -> std::
+                                vector<Term> {
+                                  // x - y = -(y - x)
+                                  Term x = t.var("x");
+                                  Term y = t.var("y");
+                                  return {t.notOf(
+                                      t.eq(t.binary(XBinaryOpExpr::DIFF, x, y),
+                                           XNegate::create(t.binary(
+                                               XBinaryOpExpr::DIFF, y, x))))};
+                                },
      1},
 };
 

@@ -29,6 +29,9 @@ protected:
   Term max(std::vector<Term> const &ts) {
     return XACIExpr::create(Int, XACIExpr::MAX, ts.begin(), ts.end());
   }
+  Term min(std::vector<Term> const &ts) {
+    return XACIExpr::create(Int, XACIExpr::MIN, ts.begin(), ts.end());
+  }
   Handle<SCC> level(Handle<SizeChangeSystem> s) {
     return SCC::create(s, Manager);
   }
@@ -249,11 +252,20 @@ TEST_F(RankingFunctionTest, StructurallyEqualBoundsCountOnce) {
   Handle<SCC> rf = level({x, y}, {r1, r2});
   EXPECT_EQ(2u, rf->boundedRelations.size());
   EXPECT_TRUE(same(diff(x, XIntConstant::create(0)), rf->getComponent(Types)));
+}
 
-  Rel r3 = R().down(x, y).change(z, SCS::eq);
-  Rel r4 = R().down(x, z).change(y, SCS::eq);
-  Handle<SCC> two = level({x, y, z}, {r3, r4});
-  EXPECT_TRUE(same(diff(x, max({y, z})), two->getComponent(Types)));
+// A bound holds only on its own relation: x may go down to the smaller of
+// two lower bounds, and up to the larger of two upper bounds.
+TEST_F(RankingFunctionTest, SeveralBoundsGiveTheWeakestOfThem) {
+  Handle<SCC> down = level({x, y, z}, {R().down(x, y).change(z, SCS::eq),
+                                       R().down(x, z).change(y, SCS::eq)});
+  EXPECT_TRUE(same(diff(x, min({y, z})), down->getComponent(Types)));
+
+  Handle<SCC> up = level({x, y, z}, {R().up(x, y).change(z, SCS::eq),
+                                     R().up(x, z).change(y, SCS::eq)});
+  ASSERT_EQ(SCS::TermSet{x}, up->negatedNorms);
+  EXPECT_TRUE(same(XACExpr::createSum(Int, max({y, z}), neg(x)),
+                   up->getComponent(Types)));
 }
 
 TEST_F(RankingFunctionTest, LevelWithoutAnyBoundGivesNoComponent) {

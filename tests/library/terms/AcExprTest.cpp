@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -122,41 +123,56 @@ TEST_F(AcExprTest, FoldsSplicesAndPads) {
          return sum({num(1), y, x});
        },
        "(+ x y 1 )"},
-      {"sum overflow wraps",
+      {"a sum beyond 32 bits stays exact",
        [&] {
          return sum({num(2147483647), num(1)});
        },
-       "(+ -2147483648 0 )"},
-      {"sum underflow wraps",
-       [&] {
-         return sum({num(-2147483647L - 1), num(-1)});
-       },
-       "(+ 0 2147483647 )"},
-      {"only the low 32 bits count",
+       "(+ 0 2147483648 )"},
+      {"high bits of a constant count",
        [&] {
          return sum({num((1L << 32) + 5), x});
        },
-       "(+ x 5 )"},
-      {"low 32 bits of a negative 64-bit value",
+       "(+ x 4294967301 )"},
+      {"a negative 64-bit value",
        [&] {
          return sum({num(-(1L << 32) - 1), x});
        },
-       "(+ x -1 )"},
-      {"product overflow wraps to zero",
+       "(+ x -4294967297 )"},
+      {"a sum beyond 64 bits keeps its constants",
+       [&] {
+         return sum({x, num(LONG_MAX), num(0), num(LONG_MAX)});
+       },
+       "(+ x 9223372036854775807 9223372036854775807 )"},
+      {"a sum back within 64 bits folds in any order",
+       [&] {
+         return sum({num(LONG_MAX), num(1), x, num(-2)});
+       },
+       "(+ x 9223372036854775806 )"},
+      {"a product beyond 32 bits stays exact",
        [&] {
          return prod({num(65536), num(65536)});
        },
-       "(\xC3\x97 0 1 )"},
-      {"INT_MIN times -1 wraps",
+       "(\xC3\x97 1 4294967296 )"},
+      {"INT_MIN times -1",
        [&] {
          return prod({num(-2147483647L - 1), num(-1)});
        },
-       "(\xC3\x97 -2147483648 1 )"},
-      {"product wraps to a negative value",
+       "(\xC3\x97 1 2147483648 )"},
+      {"a product beyond 64 bits keeps its factors",
        [&] {
-         return prod({x, num(65536), num(32768)});
+         return prod({x, num(1L << 32), num(1), num(1L << 32)});
        },
-       "(\xC3\x97 x -2147483648 )"},
+       "(\xC3\x97 x 4294967296 4294967296 )"},
+      {"LONG_MIN times -1 keeps its factors",
+       [&] {
+         return prod({num(LONG_MIN), num(-1)});
+       },
+       "(\xC3\x97 -9223372036854775808 -1 )"},
+      {"a zero factor decides a product beyond 64 bits",
+       [&] {
+         return prod({num(1L << 40), num(1L << 40), num(0)});
+       },
+       "(\xC3\x97 0 1 )"},
       {"real constants are not folded",
        [&] {
          return sum({real(1.5), num(2)});
@@ -185,17 +201,17 @@ TEST_F(AcExprTest, FoldsSplicesAndPads) {
 }
 
 TEST_F(AcExprTest, FoldedConstantIsAnIntegerConstant) {
-  // Only the low 32 bits of -(2^32) - 7 count; the folded value reads back
-  // sign-extended.
+  // Nested constants fold into one, with all their 64 bits.
   Term x = var("x");
-  auto s = XACExpr::createSum(intTy, x, num(-(1L << 32) - 7));
+  auto s = XACExpr::createSum(
+      intTy, XACExpr::createSum(intTy, x, num(-(1L << 32))), num(-7));
   ASSERT_EQ(s->getNumOperands(), 2u);
   auto it = s->begin();
   EXPECT_EQ(it->get(), x.get()) << "operands are shared, not copied";
   ++it;
   auto const *c = llvm::dyn_cast<XIntConstant>(it->get());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->getValue(), -7);
+  EXPECT_EQ(c->getValue(), -(1L << 32) - 7);
 }
 
 TEST_F(AcExprTest, TwoOperandFactories) {

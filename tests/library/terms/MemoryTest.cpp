@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <list>
 #include <map>
 #include <memory>
@@ -145,8 +146,10 @@ TEST_F(MemoryTest, GetElementPtrResolution) {
       {"offset 0 folds to *p", gep(q, num(0)), "*q", intType()},
       {"constant offset", gep(q, num(3)), "[*q 3]", intType()},
       {"offsets add up", gep(gep(q, num(3)), num(4)), "[*q 7]", intType()},
-      {"32-bit wrap", gep(gep(q, num(2147483647)), num(1)), "[*q -2147483648]",
-       intType()},
+      {"offsets beyond 32 bits", gep(gep(q, num(2147483647)), num(1)),
+       "[*q 2147483648]", intType()},
+      {"offsets beyond 64 bits stay a sum", gep(gep(q, num(LONG_MAX)), num(1)),
+       "[*q (+ 1 9223372036854775807 )]", intType()},
       {"variable offset: sum with 0", gep(q, j), "[*q (+ j 0 )]", intType()},
       {"variable offsets add up", gep(gep(q, j), k), "[*q (+ j k )]",
        intType()},

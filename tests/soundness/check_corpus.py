@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Soundness of the printed bounds over the benchmark corpus: no run of a
+corpus program loops more often than mirzel's bounds for it say.
+
+Usage: check_corpus.py [--method NAME] [--mode MODE] [--runs N] [--every K]
+                       [--jobs J] [--time-limit S]
+                       MIRZEL MIRZEL_COUNT CLANG CORPUS_DIR WORK_DIR
+
+NAME and MODE select the bound method and the mode as in check_bounds.py
+(MIRZEL is the mirzel-test executable for a method other than the
+default). Every C program under CORPUS_DIR (every K-th one, in name order,
+with --every) is compiled to bitcode and analysed by MIRZEL with
+-zPrintFunctionBound, within S seconds of processor time (10 by default).
+Each function for which it prints a bound runs N times (300 by default)
+natively through MIRZEL_COUNT (see counted_runs.py), on seeded random
+arguments, while the calls of functions without a body return seeded
+random values, for a run either one value throughout or a new one at each
+call. Every printed loop bound and total is checked against the counts of
+each run (whole-function mode) or of each entry into a loop nest (per loop
+nest), as check_bounds.py does. A run that stops inside a loop (at the cap
+of 100000 returns to one header) counts that loop as far as it got, which
+exceeds every bound below it.
+
+The excesses listed in KNOWN_EXCESSES for the run are reported and not
+failed; a listed one that no run shows any longer fails the test, so that
+the list is pruned as the faults are mended. Any other excess fails, as do
+a failed analysis (crash, time-out), a printed loop that the index does not
+know, an unreadable bound and a run set that checks nothing. Status 77
+tells CTest that there is no corpus.
+"""
+
+import concurrent.futures
+import os
+import random
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from check_bounds import METHODS, MODES, run_name  # noqa: E402
+from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
+                          function_checks, nest_checks, run_command)
+from limited_run import run_limited  # noqa: E402
+from report_text import BadReport, parse_report  # noqa: E402
+
+NO_CORPUS = 77
+RUNS = 300
+TIME_LIMIT_SECONDS = 10
+COMPILE = ["-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+           "-emit-llvm", "-c"]
+# Ranges of the arguments, one chosen per run; a third of the arguments are
+# near zero, where loops change their course.
+RANGES = [(-3, 3), (-5, 10), (-10, 20), (-20, 20)]
+NEAR_ZERO = (-2, 2)
+
+FM = "Flores-Montoya_2017/"
+LIT = FM + "examples_from_literature/"
+STROEDER = FM + "Adapted_from_Stroeder_15/"
+
+
+def excesses(*entries):
+    """(program, function, loop or total...) entries as a set of (program,
+    function, loop or total)."""
+    return {(program, function, what) for program, function, *whats in entries for what in whats}
+
+
+# Excesses that today's mirzel shows, per run (method, and mode where it is
+# not the method's usual one): the program, the function, and the loops and
+# totals that runs exceed. Each is an open fault of the analyser.
+KNOWN_EXCESSES = {
+    "default": excesses(),
+    "default/nest": excesses(
+        (STROEDER + "LeikeHeizmann-TACAS2014-Ex8_true-termination.c", "foo", "line 4 / 4"),
+        (STROEDER + "Log.c", "foo", "line 9 / 9"),
+        (STROEDER + "LogAG.c", "foo", "line 9 / 9"),
+        (STROEDER + "Narrowing.c", "foo", "line 6 / 6"),
+        (STROEDER + "PastaB14.c", "foo", "line 5 / 5"),
+        (STROEDER + "PastaB15.c", "foo", "line 5 / 5"),
+        (STROEDER + "PastaB16.c", "foo", "line 5 / 5"),
+        (STROEDER + "PastaB17.c", "foo", "line 5 / 5"),
+        (STROEDER + "Sunset.c", "foo", "line 4 / 4"),
+        (STROEDER + "min_rf_true-termination.c", "foo", "line 4 / 4"),
+        (STROEDER + "svcomp_b.09_assume.c", "foo", "line 6 / 6"),
+        (STROEDER + "svcomp_b.14.c", "foo", "line 6 / 6"),
+        (STROEDER + "svcomp_b.15.c", "foo", "line 6 / 6"),
+        (STROEDER + "svcomp_b.16.c", "foo", "line 6 / 6"),
+        (STROEDER + "svcomp_b.17.c", "foo", "line 6 / 6"),
+        (STROEDER + "svcomp_b.18.c", "foo", "line 10 / 10", "line 6 / 6"),
+        (STROEDER + "svcomp_fermat.c", "foo", "line 8 / 8"),
+        (LIT + "C4B_examples/speed_pldi10_ex3.c", "speed_pldi10_ex3", "line 7 / 7"),
+        (LIT + "C4B_examples/speed_pldi10_ex4.c", "speed_pldi10_ex4", "line 7 / 7"),
+        (LIT + "C4B_examples/speed_popl10_nested_multiple.c", "speed_popl10_nested_multiple",
+         "line 6 / 6"),
+        (LIT + "C4B_examples/speed_popl10_nested_single.c", "speed_popl10_nested_single", "line 9 / 9"),
+        (LIT + "WTC_V2/nestedLoop.c", "nestedLoop", "line 12 / 12"),
+        (LIT + "WTC_V2/nested_loop.c", "nested_loop", "line 12 / 12"),
+        (LIT + "WTC_V2/speedNestedMultiple.c", "speedNestedMultiple", "line 8 / 8"),
+    ),
+    "dataflow": excesses(
+        (STROEDER + "AliasDarteFeautrierGonnord-SAS2010-exmini_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "AliasDarteFeautrierGonnord-SAS2010-terminate_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.21_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex3.08_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "ColonSipma-TACAS2001-Fig1_true-termination.c", "foo", "line 4 / 4", "total"),
+        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total"),
+        (STROEDER + "svcomp_c.07.c", "foo", "line 5 / 5", "total"),
+        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total"),
+        (LIT + "WTC_V2/complex.c", "complex", "line 3 / 3", "line 5 / 5", "total"),
+        (LIT + "WTC_V2/exmini.c", "exmini", "line 7 / 7", "total"),
+        (LIT + "WTC_V2/terminate.c", "terminate", "line 5 / 5", "total"),
+    ),
+    "update-chain": excesses(
+        ("Benamram_2025/amir4.c", "amir4", "line 10 / 10", "total of line 9 / 9"),
+        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.21_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.22_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex3.08_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "LeikeHeizmann-TACAS2014-Ex7_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "PastaA1.c", "foo", "line 6 / 6", "total of line 4 / 4"),
+        (STROEDER + "PastaB16.c", "foo", "total of line 4 / 4"),
+        (STROEDER + "PastaB17.c", "foo", "total of line 4 / 4"),
+        (STROEDER + "PastaC2.c", "foo", "line 7 / 7", "total of line 4 / 4"),
+        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total of line 5 / 5"),
+        (STROEDER + "PodelskiRybalchenko-LICS2004-Fig2-TACAS2011-Fig3_true-termination.c", "foo",
+         "line 4 / 4", "total of line 4 / 4"),
+        (STROEDER + "PodelskiRybalchenko-TACAS2011-Fig2_true-termination.c", "foo",
+         "line 6 / 6", "total of line 4 / 4"),
+        (STROEDER + "svcomp_a.01.c", "foo", "line 7 / 7", "total of line 5 / 5"),
+        (STROEDER + "svcomp_b.09_assume.c", "foo", "line 6 / 6", "total of line 6 / 6"),
+        (STROEDER + "svcomp_b.16.c", "foo", "total of line 5 / 5"),
+        (STROEDER + "svcomp_b.17.c", "foo", "total of line 5 / 5"),
+        (STROEDER + "svcomp_c.02.c", "foo", "line 8 / 8", "total of line 5 / 5"),
+        (STROEDER + "svcomp_c.08.c", "foo", "line 7 / 7", "total of line 5 / 5"),
+        (LIT + "C4B_examples/speed_pldi10_ex3.c", "speed_pldi10_ex3",
+         "line 5 / 5", "total of line 5 / 5"),
+        (LIT + "C4B_examples/speed_pldi10_ex4.c", "speed_pldi10_ex4",
+         "line 5 / 5", "total of line 5 / 5"),
+        (LIT + "C4B_examples/speed_popl10_nested_multiple.c", "speed_popl10_nested_multiple",
+         "total of line 5 / 5"),
+        (LIT + "C4B_examples/t13.c", "t13", "total of line 5 / 5"),
+        (LIT + "Other/ex_paper3.c", "exp_paper3", "total of line 5 / 5", "line 7 / 7"),
+        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total of line 7 / 9"),
+        (LIT + "WTC_V2/speedNestedMultiple.c", "speedNestedMultiple", "total of line 6 / 6"),
+        (LIT + "WTC_V2/terminatorbubble.c", "terminatorbubble", "line 16 / 16", "total of line 16 / 12"),
+        ("Lommen_23/size10.c", "size10", "line 3 / 3", "line 4 / 4"),
+    ),
+    "update-chain/function": excesses(
+        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.21_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex3.08_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total"),
+        (STROEDER + "PodelskiRybalchenko-LICS2004-Fig2-TACAS2011-Fig3_true-termination.c", "foo",
+         "line 4 / 4", "total"),
+        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total"),
+    ),
+}
+
+
+class Outcome:
+    """What the check of one program found."""
+
+    def __init__(self, program):
+        self.program = program
+        self.tally = Tally()
+        self.failures = []
+        self.bounded = False
+        self.statuses = {}
+
+
+def random_arguments(generator, indexed):
+    run_range = generator.choice(RANGES)
+    arguments = []
+    for parameter in indexed["parameters"]:
+        low, high = NEAR_ZERO if generator.randrange(3) == 0 else run_range
+        if parameter["type"] == "pointer":
+            arguments.append(0)
+        else:
+            arguments.append(generator.randint(0 if parameter["unsigned"] else low, high))
+    return arguments
+
+
+def check_program(options, runtime, relative):
+    outcome = Outcome(relative)
+    method, mode = options["method"], options["mode"]
+    stem = os.path.join(options["work"], relative.replace(os.sep, "__"))
+    bitcode = stem + ".bc"
+    try:
+        run_command([options["clang"]] + COMPILE +
+                    [os.path.join(options["corpus"], relative), "-o", bitcode])
+    except RuntimeError as error:
+        outcome.failures.append("does not compile: %s" % error)
+        return outcome
+    status, seconds, output, errors = run_limited(
+        [options["mirzel"]] + METHODS[method]["arguments"] + MODES[mode] +
+        ["-zPrintFunctionBound", bitcode], options["time_limit"])
+    if status != 0 or seconds >= options["time_limit"]:
+        outcome.failures.append("mirzel ended with status %s after %.1f s:\n%s" % (
+            status, seconds, errors[-2000:]))
+        return outcome
+    with open(stem + ".out", "w") as handle:
+        handle.write(output)
+    try:
+        printed = parse_report(output)
+    except BadReport as error:
+        outcome.failures.append(str(error))
+        return outcome
+    bounded = {name: function for name, function in printed.items() if function.bounded()}
+    if not bounded:
+        return outcome
+    outcome.bounded = True
+    try:
+        program = CountedProgram(options["counter"], options["clang"], runtime, bitcode, stem)
+    except (RuntimeError, OSError) as error:
+        outcome.failures.append("no counted build: %s" % error)
+        return outcome
+
+    checks = {}
+    requests = []
+    for name, function in sorted(bounded.items()):
+        indexed = program.by_name.get(name)
+        if indexed is None or not indexed["callable"]:
+            outcome.failures.append("%s: not in the index, or not callable" % name)
+            continue
+        if mode == "nest":
+            checks[name], problems = nest_checks(function, indexed)
+        else:
+            checks[name], problems = function_checks(function, indexed)
+        outcome.failures.extend("%s: %s" % (name, p) for p in problems)
+        generator = random.Random(zlib.crc32(("%s:%s" % (relative, name)).encode()))
+        for _ in range(options["runs"]):
+            requests.append((indexed["number"], generator.getrandbits(48),
+                             random_arguments(generator, indexed), {}))
+    try:
+        runs = program.run(requests)
+    except (RuntimeError, OSError) as error:
+        outcome.failures.append("the counted runs failed: %s" % error)
+        return outcome
+    for run in runs:
+        kind = run.status.split()[0]
+        outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
+    check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
+               outcome.tally)
+    return outcome
+
+
+def parse_arguments(argv):
+    options = {"method": "default", "mode": None, "runs": RUNS, "every": 1,
+               "jobs": min(4, os.cpu_count() or 1), "time_limit": TIME_LIMIT_SECONDS}
+    flags = {"--method": ("method", str), "--mode": ("mode", str), "--runs": ("runs", int),
+             "--every": ("every", int), "--jobs": ("jobs", int),
+             "--time-limit": ("time_limit", int)}
+    while len(argv) > 2 and argv[1] in flags:
+        key, kind = flags[argv[1]]
+        options[key] = kind(argv[2])
+        argv = argv[:1] + argv[3:]
+    if (len(argv) != 6 or options["method"] not in METHODS or
+            options["mode"] not in (None,) + tuple(MODES)):
+        return None
+    options["mode"] = options["mode"] or METHODS[options["method"]]["mode"]
+    (options["mirzel"], options["counter"], options["clang"], options["corpus"],
+     options["work"]) = argv[1:]
+    return options
+
+
+def main(argv):
+    options = parse_arguments(argv)
+    if options is None:
+        print(__doc__, file=sys.stderr)
+        return 2
+    name = run_name(options["method"], options["mode"])
+    if not os.path.isdir(options["corpus"]):
+        print("no corpus at %s" % options["corpus"])
+        return NO_CORPUS
+    programs = sorted(os.path.relpath(os.path.join(root, file), options["corpus"])
+                      for root, _, files in os.walk(options["corpus"])
+                      for file in files if file.endswith(".c"))[::options["every"]]
+    os.makedirs(options["work"], exist_ok=True)
+    runtime = build_runtime(options["clang"], options["work"])
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options["jobs"]) as pool:
+        outcomes = list(pool.map(lambda p: check_program(options, runtime, p), programs))
+
+    known = KNOWN_EXCESSES.get(name, set())
+    failures = []
+    found = set()
+    checked_programs = checked_loops = checked_totals = evaluations = 0
+    statuses = {}
+    for outcome in outcomes:
+        failures.extend("%s: %s" % (outcome.program, f) for f in outcome.failures)
+        tally = outcome.tally
+        evaluations += tally.evaluations
+        checked_programs += bool(tally.evaluated)
+        checked_totals += sum(what.startswith("total") for _, what in tally.evaluated)
+        checked_loops += sum(not what.startswith("total") for _, what in tally.evaluated)
+        for kind, count in outcome.statuses.items():
+            statuses[kind] = statuses.get(kind, 0) + count
+        for (function, what), points in tally.excesses.items():
+            key = (outcome.program, function, what)
+            found.add(key)
+            line = "%s: %s, %s (%d point%s)" % (outcome.program, function, points[0].describe(),
+                                                len(points), "" if len(points) == 1 else "s")
+            if key in known:
+                print("known excess: " + line)
+            else:
+                failures.append(line)
+    for program, function, what in sorted(known - found):
+        if program in programs:
+            failures.append("%s: %s, %s stays within its bound now: take it out of "
+                            "KNOWN_EXCESSES[%r]" % (program, function, what, name))
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("corpus soundness (%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
+          "%d totals at %d points; runs: %s; %d failures" % (
+              name, len(programs), sum(o.bounded for o in outcomes), checked_programs,
+              checked_loops, checked_totals, evaluations,
+              ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
+              len(failures)))
+    if not evaluations:
+        print("FAILED: no bound was checked")
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,370 @@
+"""Native runs that count loop iterations, and the check of mirzel's
+printed bounds against them.
+
+A module is instrumented by mirzel-count (tests/tools), which prepares it as
+mirzel does and writes an index of its functions with loops, and linked with
+mirzel-count-runtime.c. A run calls one function with given arguments; it
+reports per activation of a function with loops the returns to each loop's
+header (its back edges, which mirzel's bounds count), the arguments and the
+values of the calls, and per entry into a top-level loop the same counts
+within that entry and the values the loop nest starts from.
+
+Printed loops are matched with the index by their names ("line H / L": the
+header's line, and the latch's) within the loop tree; loops whose names
+coincide are counted together against the sum of their bounds. In
+whole-function mode a loop's bound and the function's total are read over
+the activation's values, in per-loop-nest mode (-zExpressBoundsAtSCCHeader)
+over the values on each entry into the nest, against the counts of that
+entry. The names a bound reads are those mirzel gives the values: a
+parameter or a phi by its name, any other instruction (a call, say) by its
+name, "_" and its source line, each cut at the first dot. A name that stands
+for two different values in a run, or for a call that returned several, has
+no value there. A bound that reads a name without a value is not evaluated
+at that point, nor is one whose printed assumptions are false there.
+"""
+
+import collections
+import json
+import os
+import subprocess
+
+from bound_text import BadText, Unevaluable
+from report_text import Bound, joint_bound
+
+# The runtime's mark of a call that returned several values in one run.
+SEVERAL = "*"
+
+RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
+                       "mirzel-count-runtime.c")
+# Seconds the native program may take for all its runs together.
+PROGRAM_SECONDS = 600
+
+
+def run_command(command, **arguments):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, **arguments)
+    if result.returncode != 0:
+        raise RuntimeError("%s failed with status %d:\n%s%s" % (
+            " ".join(command), result.returncode, result.stdout, result.stderr))
+    return result.stdout
+
+
+def build_runtime(clang, work):
+    """The runtime's object file, compiled once per work directory."""
+    target = os.path.join(work, "mirzel-count-runtime.o")
+    run_command([clang, "-O1", "-c", RUNTIME, "-o", target])
+    return target
+
+
+class Activation:
+    def __init__(self, function, is_open, counts, arguments, sites):
+        self.function = function
+        # Stopped inside (capped, out of time): the counts are lower bounds.
+        self.open = is_open
+        self.counts = counts
+        self.arguments = arguments
+        self.sites = sites
+
+
+class Visit:
+    """One entry into a top-level loop."""
+
+    def __init__(self, function, top, is_open, counts, slots, sites):
+        self.function = function
+        self.top = top
+        self.open = is_open
+        self.counts = counts
+        self.slots = slots
+        self.sites = sites
+
+
+class Run:
+    def __init__(self):
+        self.status = None
+        self.activations = []
+        self.visits = []
+
+
+def _values(words):
+    return [None if w == "-" else SEVERAL if w == SEVERAL else int(w) for w in words]
+
+
+def parse_runs(text):
+    """The runs in the runtime's output, in the order of the requests; the
+    last one without a status when the process ended inside it."""
+    runs = []
+    current = Run()
+    for line in text.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "E":
+            current.status = " ".join(words[1:])
+            runs.append(current)
+            current = Run()
+            continue
+        parts = line.split("|")
+        if len(parts) != 3:
+            raise RuntimeError("unknown line of a counted run: %r" % line)
+        head = parts[0].split()
+        if words[0] == "A":
+            current.activations.append(Activation(
+                int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
+                _values(parts[1].split()), _values(parts[2].split())))
+        elif words[0] == "N":
+            current.visits.append(Visit(
+                int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
+                _values(parts[1].split()), _values(parts[2].split())))
+        else:
+            raise RuntimeError("unknown line of a counted run: %r" % line)
+    if current.activations or current.visits:
+        runs.append(current)
+    return runs
+
+
+class CountedProgram:
+    """A bitcode file instrumented and built natively, with its index."""
+
+    def __init__(self, counter, clang, runtime_object, bitcode, stem):
+        counted = stem + ".counted.bc"
+        index = stem + ".index.json"
+        self.executable = stem + ".run"
+        run_command([counter, bitcode, "-o", counted, "-index", index])
+        run_command([clang, "-O0", counted, runtime_object, "-o", self.executable])
+        with open(index) as handle:
+            self.index = json.load(handle)["functions"]
+        self.by_name = {f["name"]: f for f in self.index}
+
+    def run(self, requests):
+        """requests: (function number, seed, arguments, {unknown site:
+        value}). A Run per request. A run that crashes gets the status
+        "crash", one that calls exit "exit"; the process starts again with
+        the runs after it."""
+        lines = []
+        for number, seed, arguments, fixed in requests:
+            lines.append(" ".join(str(w) for w in (
+                [number, seed, len(arguments)] + list(arguments) + [len(fixed)] +
+                [w for item in sorted(fixed.items()) for w in item])))
+        runs = []
+        while len(runs) < len(lines):
+            result = subprocess.run([self.executable],
+                                    input="\n".join(lines[len(runs):]) + "\n",
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    timeout=PROGRAM_SECONDS)
+            done = parse_runs(result.stdout)
+            ended = [run for run in done if run.status is not None]
+            runs.extend(ended)
+            if len(runs) == len(lines) or (ended and ended[-1].status == "exit" and
+                                            len(done) == len(ended)):
+                continue
+            if result.returncode == 0:
+                raise RuntimeError("%s stopped after %d of %d runs:\n%s" % (
+                    self.executable, len(runs), len(lines), result.stderr))
+            crashed = done[-1] if len(done) > len(ended) else Run()
+            crashed.status = "crash"
+            runs.append(crashed)
+        return runs
+
+
+class Check:
+    """One printed bound and the loops (index numbers) whose counts it
+    bounds."""
+
+    def __init__(self, what, bound, loops):
+        self.what = what
+        self.bound = bound
+        self.loops = loops
+
+
+def _named(printed, loop, by_start):
+    line = loop["start"] if by_start else loop["line"]
+    return printed.header == line and printed.latch in (None, loop["latch"])
+
+
+def match_loops(printed, candidates, loops, pairs, problems):
+    """Pairs each group of sibling printed loops of one name with as many
+    sibling index loops of that name (by the header's line, else by the
+    loop's start line), and their nested loops alike."""
+    groups = collections.OrderedDict()
+    for loop in printed:
+        groups.setdefault(loop.name(), []).append(loop)
+    free = list(candidates)
+    for name, group in groups.items():
+        for by_start in (False, True):
+            found = [i for i in free if _named(group[0], loops[i], by_start)]
+            if len(found) == len(group):
+                break
+        else:
+            problems.append("%d printed loop(s) named %s, no such loop in the index" % (
+                len(group), name))
+            continue
+        for i in found:
+            free.remove(i)
+        pairs.append((group, found))
+        match_loops([child for loop in group for child in loop.children],
+                    [j for j, loop in enumerate(loops) if loop["parent"] in found],
+                    loops, pairs, problems)
+
+
+def _loop_checks(pairs, problems, checks):
+    for group, found in pairs:
+        bounds = [loop.bound for loop in group]
+        if None in bounds:
+            continue
+        _add_check(checks, problems, group[0].name(), joint_bound(bounds), found)
+
+
+def _add_check(checks, problems, what, bound, loops):
+    try:
+        checks.append(Check(what, Bound(*bound), loops))
+    except BadText as error:
+        problems.append("%s: unreadable bound: %s" % (what, error))
+
+
+def function_checks(printed, indexed):
+    """Whole-function mode: the checks of one printed function, and the
+    problems of reading it."""
+    loops = indexed["loops"]
+    pairs, problems, checks = [], [], []
+    match_loops(printed.roots, [i for i, l in enumerate(loops) if l["parent"] is None],
+                loops, pairs, problems)
+    _loop_checks(pairs, problems, checks)
+    if len(printed.totals) > 1:
+        problems.append("%d totals in whole-function mode" % len(printed.totals))
+    elif printed.totals and printed.totals[0].bound is not None:
+        _add_check(checks, problems, "total", printed.totals[0].bound, list(range(len(loops))))
+    return checks, problems
+
+
+def nest_checks(printed, indexed):
+    """Per-loop-nest mode: {top-level loop: checks} of one printed function,
+    and the problems of reading it. Nests print in the order of LLVM's loop
+    info, which the index keeps; nests of one name are told apart by it."""
+    loops = indexed["loops"]
+    result, problems = {}, []
+    seen = collections.Counter()
+    for total in printed.totals:
+        if len(total.roots) != 1:
+            if total.roots:
+                problems.append("a total over %d loop nests" % len(total.roots))
+            continue
+        root = total.roots[0]
+        for by_start in (False, True):
+            candidates = [t for t in indexed["top_order"] if _named(root, loops[t], by_start)]
+            if candidates:
+                break
+        position = seen[root.name()]
+        seen[root.name()] += 1
+        if position >= len(candidates):
+            problems.append("nest %s: no such loop nest in the index" % root.name())
+            continue
+        top = candidates[position]
+        pairs, checks = [], []
+        match_loops([root], [top], loops, pairs, problems)
+        _loop_checks(pairs, problems, checks)
+        if total.bound is not None:
+            _add_check(checks, problems, "total of %s" % root.name(), total.bound,
+                       [i for i, l in enumerate(loops) if l["top"] == top])
+        result[top] = checks
+    return result, problems
+
+
+def _collect(named, names, value):
+    for name in names:
+        named[name].append(value)
+
+
+def _unique(named):
+    """The names that stand for exactly one known value."""
+    return {name: values[0] for name, values in named.items()
+            if None not in values and SEVERAL not in values and len(set(values)) == 1}
+
+
+def activation_values(indexed, activation):
+    named = collections.defaultdict(list)
+    for parameter, value in zip(indexed["parameters"], activation.arguments):
+        _collect(named, [parameter["name"]], value)
+    for site, value in zip(indexed["sites"], activation.sites):
+        _collect(named, site["names"], value)
+    return _unique(named)
+
+
+def visit_values(indexed, visit):
+    named = collections.defaultdict(list)
+    for names, value in zip(indexed["nests"].get(str(visit.top), []), visit.slots):
+        _collect(named, names, value)
+    for site, value in zip(indexed["sites"], visit.sites):
+        if value is not None:
+            _collect(named, site["names"], value)
+    return _unique(named)
+
+
+class Excess:
+    def __init__(self, what, bound, values, count, limit, is_open):
+        self.what = what
+        self.bound = bound
+        self.values = values
+        self.count = count
+        self.limit = limit
+        self.open = is_open
+
+    def describe(self):
+        return "%s: %d iterations%s at %s exceed the bound %s = %s" % (
+            self.what, self.count, " or more" if self.open else "",
+            ", ".join("%s=%s" % item for item in sorted(self.values.items())) or "no values",
+            self.bound.describe(), self.limit)
+
+
+class Tally:
+    """What the checks of one run set evaluated and found."""
+
+    def __init__(self):
+        self.evaluations = 0
+        # (function, what) of the bounds evaluated at least once.
+        self.evaluated = set()
+        # (function, what) -> reason, for bounds not evaluated at some point.
+        self.unevaluable = {}
+        # (function, what) -> [Excess], in the order found.
+        self.excesses = collections.OrderedDict()
+
+    def check(self, function, checks, values, counts, is_open, clamp):
+        """Checks each bound at one point. clamp: a bound below zero allows
+        no iteration (it counts the returns to the header)."""
+        for check in checks:
+            key = (function, check.what)
+            try:
+                if not check.bound.holds_assumptions(values):
+                    continue
+                limit = check.bound.value(values)
+            except Unevaluable as error:
+                self.unevaluable.setdefault(key, str(error))
+                continue
+            if clamp:
+                limit = max(limit, 0)
+            self.evaluations += 1
+            self.evaluated.add(key)
+            count = sum(counts[i] for i in check.loops)
+            if count > limit:
+                self.excesses.setdefault(key, []).append(
+                    Excess(check.what, check.bound, values, count, limit, is_open))
+
+
+def check_runs(program, checks, runs, nest_mode, clamp, tally):
+    """Checks every record of the runs. checks: {function name: checks} in
+    whole-function mode, {function name: {top-level loop: checks}} per loop
+    nest."""
+    for run in runs:
+        if nest_mode:
+            for visit in run.visits:
+                indexed = program.index[visit.function]
+                nests = checks.get(indexed["name"], {})
+                if visit.top in nests:
+                    tally.check(indexed["name"], nests[visit.top], visit_values(indexed, visit),
+                                visit.counts, visit.open, clamp)
+        else:
+            for activation in run.activations:
+                indexed = program.index[activation.function]
+                if indexed["name"] in checks:
+                    tally.check(indexed["name"], checks[indexed["name"]],
+                                activation_values(indexed, activation), activation.counts,
+                                activation.open, clamp)

@@ -1,0 +1,130 @@
+"""The check of the printed bounds is only as good as its matching of
+printed loops with counted ones, and of names with values."""
+
+import os
+import stat
+import tempfile
+import unittest
+
+from counted_runs import (SEVERAL, Activation, CountedProgram, Tally, Visit, activation_values,
+                          function_checks, nest_checks, parse_runs, visit_values)
+from report_text import parse_report
+
+
+def loop(line, latch, parent=None, top=0, start=None):
+    return {"line": line, "latch": latch, "start": start or line, "parent": parent, "top": top}
+
+
+def indexed(loops, top_order, parameters=(), sites=(), nests=None):
+    return {"loops": loops, "top_order": top_order,
+            "parameters": [{"name": p} for p in parameters],
+            "sites": [{"names": names} for names in sites], "nests": nests or {}}
+
+
+def printed(text):
+    return parse_report("\n Function f\n\n" + text)["f"]
+
+
+class MatchingTest(unittest.TestCase):
+    def test_whole_function(self):
+        # Two outer loops on line 3, one with an inner loop, and a do-while
+        # loop that prints under its own start line (line 12, header line
+        # 14) after the name of the other loop of line 14.
+        index = indexed([loop(3, 3), loop(4, 4, parent=0), loop(3, 3, top=2),
+                         loop(14, 15, start=12, top=3), loop(14, 14, parent=3, top=3)], [0, 2, 3])
+        checks, problems = function_checks(printed(
+            "    line 3 / 3\n    n\n      line 4 / 4\n      m\n"
+            "    line 3 / 3\n    2\n"
+            "    line 12 / 15\n    k\n      line 14 / 14\n      k × k\n"
+            "\nTotal Bound: n + m\n"), index)
+        self.assertEqual(problems, [])
+        self.assertEqual([(c.what, c.bound.text, c.loops) for c in checks], [
+            ("line 3 / 3", "(n) + (2)", [0, 2]), ("line 4 / 4", "m", [1]),
+            ("line 12 / 15", "k", [3]), ("line 14 / 14", "k × k", [4]),
+            ("total", "n + m", [0, 1, 2, 3, 4])])
+
+    def test_failed_and_unknown_loops(self):
+        checks, problems = function_checks(printed(
+            "    line 3 / 3\n    \033[37;31mFAILED\033[0m to compute RF\n"
+            "    line 7 / 7\n    n\n\nTotal Bound: \033[37;31mFAILED\033[0m\n"),
+            indexed([loop(3, 3)], [0]))
+        self.assertEqual(checks, [])
+        self.assertEqual(problems, ["1 printed loop(s) named line 7 / 7, no such loop in the index"])
+
+    def test_nests_in_the_order_of_the_index(self):
+        # Two nests on line 2, printed in the index's order: loop 1 first.
+        index = indexed([loop(2, 2), loop(2, 2, top=1), loop(3, 3, parent=1, top=1)], [1, 0])
+        nests, problems = nest_checks(printed(
+            "  line 2 / 2\n  j\n    line 3 / 3\n    j × j\n\nTotal Bound: j + j × j\n"
+            "  line 2 / 2\n  n\n\nTotal Bound: n\n"), index)
+        self.assertEqual(problems, [])
+        self.assertEqual({top: [(c.what, c.bound.text, c.loops) for c in checks]
+                          for top, checks in nests.items()}, {
+            1: [("line 2 / 2", "j", [1]), ("line 3 / 3", "j × j", [2]),
+                ("total of line 2 / 2", "j + j × j", [1, 2])],
+            0: [("line 2 / 2", "n", [0]), ("total of line 2 / 2", "n", [0])]})
+
+
+class ValuesTest(unittest.TestCase):
+    def test_names_with_one_value(self):
+        index = indexed([loop(2, 2)], [0], parameters=["x", "y", "z"],
+                        sites=[["call_4"], ["y"], ["call_6"], ["call_7"]],
+                        nests={"0": [["x1"], ["x"], ["call_4"]]})
+        # y names a parameter and a call of another value; call_6 returned
+        # several values, call_7 none.
+        values = activation_values(index, Activation(0, False, [3], [5, 1, None],
+                                                     [7, 2, SEVERAL, None]))
+        self.assertEqual(values, {"x": 5, "call_4": 7})
+        values = visit_values(index, Visit(0, 0, False, [3], [5, 5, 7], [None, None, 4, None]))
+        self.assertEqual(values, {"x1": 5, "x": 5, "call_4": 7, "call_6": 4})
+
+    def test_tally(self):
+        checks, _ = function_checks(printed(
+            "    line 2 / 2\n    n + -1 assuming { (> m 0) }\n"
+            "    line 5 / 5\n    k\n    line 7 / 7\n    *p\n\nTotal Bound: n\n"),
+            indexed([loop(2, 2), loop(5, 5, top=1), loop(7, 7, top=2)], [0, 1, 2]))
+        tally = Tally()
+        for values, counts in [({"n": 0, "m": 1}, [1, 0, 0]),    # clamped: 1 > 0
+                               ({"n": 3, "m": 0}, [9, 0, 0]),    # the loop's assumption false
+                               ({"n": 4, "m": 1}, [3, 2, 0])]:
+            tally.check("f", checks, values, counts, False, True)
+        self.assertEqual(tally.evaluations, 5)
+        self.assertEqual(tally.evaluated, {("f", "line 2 / 2"), ("f", "total")})
+        self.assertEqual(tally.unevaluable, {("f", "line 5 / 5"): "no value for k",
+                                             ("f", "line 7 / 7"): "dereference in '*p'"})
+        self.assertEqual({key: [(e.count, e.limit) for e in excesses]
+                          for key, excesses in tally.excesses.items()},
+                         {("f", "line 2 / 2"): [(1, 0)],
+                          ("f", "total"): [(1, 0), (9, 3), (5, 4)]})
+
+
+class RunsTest(unittest.TestCase):
+    def test_records(self):
+        runs = parse_runs("N 0 1 open 0 4 | 3 - | - *\nA 0 open 2 4 | 3 | - *\nE capped\n"
+                          "A 0 done 0 0 | -1 | 2 2\nE ok\nA 0 done 1 0 | 9 | 1 1\n")
+        self.assertEqual([r.status for r in runs], ["capped", "ok", None])
+        visit, activation = runs[0].visits[0], runs[0].activations[0]
+        self.assertEqual((visit.top, visit.open, visit.counts, visit.slots, visit.sites),
+                         (1, True, [0, 4], [3, None], [None, SEVERAL]))
+        self.assertEqual((activation.counts, activation.arguments), ([2, 4], [3]))
+
+    def test_a_crash_ends_only_its_own_run(self):
+        # A stand-in for the runtime: it crashes at the run of function 1,
+        # after the record of an activation that returned.
+        with tempfile.TemporaryDirectory() as work:
+            script = os.path.join(work, "runs")
+            with open(script, "w") as handle:
+                handle.write("#!/bin/sh\nwhile read f rest; do\n"
+                             "  echo \"A $f done 1 | |\"\n"
+                             "  if [ $f = 1 ]; then kill -SEGV $$; fi\n"
+                             "  echo \"E ok\"\ndone\n")
+            os.chmod(script, stat.S_IRWXU)
+            program = CountedProgram.__new__(CountedProgram)
+            program.executable = script
+            runs = program.run([(f, 0, [], {}) for f in (0, 1, 2, 1)])
+        self.assertEqual([(r.status, len(r.activations)) for r in runs],
+                         [("ok", 1), ("crash", 1), ("ok", 1), ("crash", 1)])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,394 @@
+/* Runtime of a program that mirzel-count instrumented: runs its functions
+   on the inputs given on standard input and writes what each run counted.
+
+   Input, one run per line:
+     FUNCTION SEED N A1 .. AN M SITE1 VALUE1 .. SITEM VALUEM
+   calls the function of that number (in mirzel-count's index) with the N
+   arguments. A call of a bodiless function (an unknown site, numbered
+   across the module) returns VALUE where the line gives one; otherwise the
+   seed decides whether the site returns one value throughout the run or a
+   new one at every call, and which values.
+
+   The runs share the process, one after another. A run writes one line per
+   activation of a function with loops when the activation ends, and one per
+   entry into a top-level loop when the next entry or the end of the
+   activation ends it:
+     A FUNCTION STATE COUNTS | ARGUMENTS | SITES
+     N FUNCTION TOP STATE COUNTS | VALUES | SITES
+   COUNTS holds the returns to each loop's header (back edges), by loop
+   number; ARGUMENTS the integer arguments ("-" for others); VALUES the
+   values on entry into the loop TOP, by slot; SITES each recorded call's
+   value, "*" when it returned several, "-" when it did not run. STATE is
+   "done", or "open" when the run stopped inside (a loop reached the cap,
+   the run's time ran out or the program exited): its counts are then only
+   lower bounds. A run whose signed arithmetic overflows, whose behaviour C
+   leaves undefined, ends without its open lines. After each run comes
+     E STATUS
+   with STATUS "ok", "capped", "overflow", "timeout", or "exit" when the
+   program exits, which ends the process. A run that crashes ends it too;
+   the caller starts it again with the runs after it. */
+
+#define _GNU_SOURCE
+#include <setjmp.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+/* Returns to one loop's header within one activation, and in one run, at
+   which the run stops. */
+#define LOOP_CAP 100000
+#define RUN_CAP 3000000
+#define RUN_SECONDS 20
+#define MAX_DEPTH 256
+#define MAX_ARGUMENTS 64
+#define MAX_FIXED 64
+
+enum stop { RUNNING, CAPPED, OVERFLOW, TIMEOUT, EXITED };
+static const char *const STATUS[] = {"ok", "capped", "overflow", "timeout",
+                                     "exit"};
+static sigjmp_buf stopped;
+static volatile sig_atomic_t stop_reason, in_run;
+
+void __mirzel_dispatch(int32_t function, int64_t *arguments);
+
+enum { NOT_RUN, ONE_VALUE, SEVERAL_VALUES };
+
+struct recorded {
+  int state;
+  int64_t value;
+};
+
+struct activation {
+  int function, arguments, loops, sites;
+  int64_t *argument_values;
+  char *argument_known;
+  long long *counts;
+  struct recorded *calls;
+  /* The open entry into a top-level loop, or -1. */
+  int nest;
+  long long *nest_counts;
+  struct recorded *nest_calls;
+  int slots;
+  int64_t *slot_values;
+  char *slot_known;
+};
+
+static struct activation stack[MAX_DEPTH];
+/* Activations deeper than MAX_DEPTH are not followed. */
+static int depth, untracked;
+static long long run_returns;
+static uint64_t run_seed;
+static int fixed_count;
+static int32_t fixed_sites[MAX_FIXED];
+static int64_t fixed_values[MAX_FIXED];
+
+/* A record, built piece by piece and written unbuffered in one piece. */
+struct line {
+  char *text;
+  size_t length, capacity;
+};
+
+static void add(struct line *l, const char *format, long long value) {
+  char piece[64];
+  int n = snprintf(piece, sizeof piece, format, value);
+  if (l->length + n + 1 > l->capacity) {
+    l->capacity = 2 * (l->length + n + 1);
+    l->text = realloc(l->text, l->capacity);
+  }
+  memcpy(l->text + l->length, piece, n + 1);
+  l->length += n;
+}
+
+static void add_recorded(struct line *l, const struct recorded *r, int count) {
+  for (int i = 0; i < count; i++) {
+    if (r[i].state == ONE_VALUE)
+      add(l, " %lld", r[i].value);
+    else
+      add(l, r[i].state == NOT_RUN ? " -" : " *", 0);
+  }
+}
+
+static void emit(struct line *l) {
+  add(l, "\n", 0);
+  size_t written = 0;
+  while (written < l->length) {
+    ssize_t n = write(1, l->text + written, l->length - written);
+    if (n <= 0)
+      break;
+    written += n;
+  }
+  free(l->text);
+}
+
+static void emit_nest(const struct activation *a, const char *state) {
+  if (a->nest < 0)
+    return;
+  struct line l = {0};
+  add(&l, "N %lld", a->function);
+  add(&l, " %lld", a->nest);
+  add(&l, state[0] == 'd' ? " done" : " open", 0);
+  for (int i = 0; i < a->loops; i++)
+    add(&l, " %lld", a->nest_counts[i]);
+  add(&l, " |", 0);
+  for (int i = 0; i < a->slots; i++)
+    add(&l, a->slot_known[i] ? " %lld" : " -", a->slot_values[i]);
+  add(&l, " |", 0);
+  add_recorded(&l, a->nest_calls, a->sites);
+  emit(&l);
+}
+
+static void emit_activation(const struct activation *a, const char *state) {
+  emit_nest(a, state);
+  struct line l = {0};
+  add(&l, "A %lld", a->function);
+  add(&l, state[0] == 'd' ? " done" : " open", 0);
+  for (int i = 0; i < a->loops; i++)
+    add(&l, " %lld", a->counts[i]);
+  add(&l, " |", 0);
+  for (int i = 0; i < a->arguments; i++)
+    add(&l, a->argument_known[i] ? " %lld" : " -", a->argument_values[i]);
+  add(&l, " |", 0);
+  add_recorded(&l, a->calls, a->sites);
+  emit(&l);
+}
+
+static void release(struct activation *a) {
+  free(a->argument_values);
+  free(a->argument_known);
+  free(a->counts);
+  free(a->nest_counts);
+  free(a->calls);
+  free(a->nest_calls);
+  free(a->slot_values);
+  free(a->slot_known);
+}
+
+/* Ends the run inside its activations, writing their counts so far unless
+   its behaviour is undefined. */
+static void close_activations(int write_them) {
+  for (int i = depth - 1; i >= 0; i--) {
+    if (write_them)
+      emit_activation(&stack[i], "open");
+    release(&stack[i]);
+  }
+  depth = 0;
+  untracked = 0;
+}
+
+static void stop(enum stop reason) {
+  close_activations(reason != OVERFLOW);
+  stop_reason = reason;
+  siglongjmp(stopped, 1);
+}
+
+static void on_alarm(int signal) {
+  (void)signal;
+  stop(TIMEOUT);
+}
+
+/* The program's own exit ends the process: its runs so far are written. */
+static void on_exit_call(void) {
+  if (in_run) {
+    close_activations(1);
+    printf("E %s\n", STATUS[EXITED]);
+  }
+}
+
+static struct activation *current(void) {
+  return depth > 0 && untracked == 0 ? &stack[depth - 1] : NULL;
+}
+
+static void record(struct recorded *r, int64_t value) {
+  if (r->state == NOT_RUN) {
+    r->state = ONE_VALUE;
+    r->value = value;
+  } else if (r->value != value) {
+    r->state = SEVERAL_VALUES;
+  }
+}
+
+void __mirzel_enter(int32_t function, int32_t arguments, int32_t loops,
+                    int32_t sites) {
+  if (depth == MAX_DEPTH || untracked > 0) {
+    untracked++;
+    return;
+  }
+  struct activation *a = &stack[depth++];
+  a->function = function;
+  a->arguments = arguments;
+  a->loops = loops;
+  a->sites = sites;
+  a->argument_values = calloc(arguments + 1, sizeof *a->argument_values);
+  a->argument_known = calloc(arguments + 1, 1);
+  a->counts = calloc(loops, sizeof *a->counts);
+  a->nest_counts = calloc(loops, sizeof *a->nest_counts);
+  a->calls = calloc(sites + 1, sizeof *a->calls);
+  a->nest_calls = calloc(sites + 1, sizeof *a->nest_calls);
+  a->nest = -1;
+  a->slots = 0;
+  a->slot_values = NULL;
+  a->slot_known = NULL;
+}
+
+void __mirzel_argument(int32_t index, int64_t value) {
+  struct activation *a = current();
+  if (!a || index >= a->arguments)
+    return;
+  a->argument_values[index] = value;
+  a->argument_known[index] = 1;
+}
+
+void __mirzel_leave(void) {
+  if (untracked > 0) {
+    untracked--;
+    return;
+  }
+  if (depth == 0)
+    return;
+  struct activation *a = &stack[depth - 1];
+  emit_activation(a, "done");
+  depth--;
+  release(a);
+}
+
+void __mirzel_header(int32_t loop, int32_t top, _Bool returned) {
+  struct activation *a = current();
+  if (!returned || !a)
+    return;
+  a->counts[loop]++;
+  if (a->nest == top)
+    a->nest_counts[loop]++;
+  if (a->counts[loop] >= LOOP_CAP || ++run_returns >= RUN_CAP)
+    stop(CAPPED);
+}
+
+void __mirzel_nest_entry(int32_t top, int32_t slots) {
+  struct activation *a = current();
+  if (!a)
+    return;
+  emit_nest(a, "done");
+  a->nest = top;
+  memset(a->nest_counts, 0, a->loops * sizeof *a->nest_counts);
+  memset(a->nest_calls, 0, a->sites * sizeof *a->nest_calls);
+  free(a->slot_values);
+  free(a->slot_known);
+  a->slots = slots;
+  a->slot_values = calloc(slots + 1, sizeof *a->slot_values);
+  a->slot_known = calloc(slots + 1, 1);
+}
+
+void __mirzel_nest_value(int32_t slot, int64_t value) {
+  struct activation *a = current();
+  if (!a || slot >= a->slots)
+    return;
+  a->slot_values[slot] = value;
+  a->slot_known[slot] = 1;
+}
+
+void __mirzel_call_value(int32_t site, int32_t top, int64_t value) {
+  struct activation *a = current();
+  if (!a)
+    return;
+  record(&a->calls[site], value);
+  if (top >= 0 && a->nest == top)
+    record(&a->nest_calls[site], value);
+}
+
+static uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+/* The ranges the seed chooses from, for the whole run; a third of the values
+   are near zero, where loops change their course. */
+static const int64_t LOW[] = {-3, -5, -10, -20};
+static const int64_t HIGH[] = {3, 10, 20, 20};
+
+static int64_t in_range(uint64_t random) {
+  int range = (int)(mix(run_seed ^ 0x5eed) % 4);
+  if (random % 3 == 0)
+    return (int64_t)((random >> 8) % 5) - 2;
+  random >>= 2;
+  return LOW[range] +
+         (int64_t)(random % (uint64_t)(HIGH[range] - LOW[range] + 1));
+}
+
+int64_t __mirzel_unknown(int32_t site) {
+  static uint64_t calls;
+  for (int i = 0; i < fixed_count; i++)
+    if (fixed_sites[i] == site)
+      return fixed_values[i];
+  uint64_t own = mix(run_seed ^ mix((uint64_t)site + 1));
+  if (own & 1)
+    return in_range(mix(own));
+  return in_range(mix(own ^ mix(++calls)));
+}
+
+void __mirzel_overflow(_Bool overflowed) {
+  if (overflowed)
+    stop(OVERFLOW);
+}
+
+void *__mirzel_buffer(int32_t index) {
+  static long long buffers[MAX_ARGUMENTS][64];
+  return buffers[index % MAX_ARGUMENTS];
+}
+
+/* Reads one run's line into the arguments and the fixed sites. */
+static int read_run(int *function, int64_t *arguments) {
+  unsigned long long seed;
+  int count;
+  if (scanf("%d %llu %d", function, &seed, &count) != 3)
+    return 0;
+  run_seed = seed;
+  for (int i = 0; i < count; i++) {
+    long long value;
+    if (scanf("%lld", &value) != 1)
+      return 0;
+    if (i < MAX_ARGUMENTS)
+      arguments[i] = value;
+  }
+  if (scanf("%d", &fixed_count) != 1)
+    return 0;
+  for (int i = 0; i < fixed_count; i++) {
+    int site;
+    long long value;
+    if (scanf("%d %lld", &site, &value) != 2)
+      return 0;
+    if (i < MAX_FIXED) {
+      fixed_sites[i] = site;
+      fixed_values[i] = value;
+    }
+  }
+  if (fixed_count > MAX_FIXED)
+    fixed_count = MAX_FIXED;
+  return 1;
+}
+
+int main(void) {
+  int function;
+  int64_t arguments[MAX_ARGUMENTS];
+  signal(SIGALRM, on_alarm);
+  atexit(on_exit_call);
+  while (memset(arguments, 0, sizeof arguments),
+         read_run(&function, arguments)) {
+    run_returns = 0;
+    stop_reason = RUNNING;
+    in_run = 1;
+    if (sigsetjmp(stopped, 1) == 0) {
+      alarm(RUN_SECONDS);
+      __mirzel_dispatch(function, arguments);
+    }
+    alarm(0);
+    in_run = 0;
+    /* The records go out unbuffered: the status must follow them. */
+    printf("E %s\n", STATUS[stop_reason]);
+    fflush(stdout);
+  }
+  return 0;
+}
