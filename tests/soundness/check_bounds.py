@@ -137,6 +137,14 @@ TABLE = [
     ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
     ("chains.c", "grown_or_skipped", [("int", "y1"), ("int", "y2")], [span(-2, 40), span(-2, 6)],
      NONE),
+    ("steps.c", "swap_down", [("int", "x"), ("int", "y")], [span(-2, 21), span(-2, 21)], ALL),
+    ("steps.c", "other_path_next", [("int", "y"), ("int", "z"), ("int", "call_18")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "leave_high", [("int", "y"), ("int", "z"), ("int", "call_29")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "drawn_twice", [("int", "x"), ("int", "y"), ("int", "call_35")],
+     [span(-1, 6), span(-1, 6), span(-2, 3)], NONE),
+    ("steps.c", "once_per_entry", [("int", "n"), ("int", "y")], [span(-1, 4), span(-2, 5)], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -68,18 +68,8 @@ def excesses(*entries):
 # not the method's usual one): the program, the function, and the loops and
 # totals that runs exceed. Each is an open fault of the analyser.
 KNOWN_EXCESSES = {
-    "default": excesses(
-        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
-        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total"),
-    ),
-    # As in whole-function mode: a size change over two steps taken for one
-    # (PlusSwap), one that rests on the next visit taking the same path
-    # (Ex2.3).
-    "default/nest": excesses(
-        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total of line 5 / 5"),
-    ),
+    "default": excesses(),
+    "default/nest": excesses(),
     "dataflow": excesses(
         (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
         (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
