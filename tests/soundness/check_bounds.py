@@ -94,7 +94,7 @@ TABLE = [
     ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
     ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
     ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
-    ("nested.c", "first_pass", [("int", "n")], [SMALL], ALL - NOT_CHAIN_FUNCTION),
+    ("nested.c", "first_pass", [("int", "n")], [SMALL], NONE),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
@@ -154,9 +154,7 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    # The first pass of first_pass rests on a value on entry that no step of
-    # the nest sets; the update-chain bound leaves it out.
-    "update-chain": {"first_pass"},
+    "update-chain": set(),
     "update-chain/function": set(),
 }
 

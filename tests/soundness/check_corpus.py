@@ -53,11 +53,6 @@ COMPILE = ["-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optn
 RANGES = [(-3, 3), (-5, 10), (-10, 20), (-20, 20)]
 NEAR_ZERO = (-2, 2)
 
-FM = "Flores-Montoya_2017/"
-LIT = FM + "examples_from_literature/"
-STROEDER = FM + "Adapted_from_Stroeder_15/"
-
-
 def excesses(*entries):
     """(program, function, loop or total...) entries as a set of (program,
     function, loop or total)."""
@@ -65,45 +60,15 @@ def excesses(*entries):
 
 
 # Excesses that today's mirzel shows, per run (method, and mode where it is
-# not the method's usual one): the program, the function, and the loops and
-# totals that runs exceed. Each is an open fault of the analyser.
+# not the method's usual one): entries of (program path under the corpus,
+# function, loops and totals that runs exceed), each an open fault of the
+# analyser. None is open today.
 KNOWN_EXCESSES = {
     "default": excesses(),
     "default/nest": excesses(),
-    "dataflow": excesses(
-        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo", "line 4 / 4", "total"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
-         "line 4 / 4", "total"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.21_true-termination.c", "foo",
-         "line 4 / 4", "total"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex3.08_true-termination.c", "foo",
-         "line 4 / 4", "total"),
-        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total"),
-        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total"),
-    ),
-    "update-chain": excesses(
-        (STROEDER + "Ben-Amram-LMCS2010-Ex2.3_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.13_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.21_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex2.22_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "ChenFlurMukhopadhyay-SAS2012-Ex3.08_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "LeikeHeizmann-TACAS2014-Ex7_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (STROEDER + "PlusSwap.c", "foo", "line 5 / 5", "total of line 5 / 5"),
-        (STROEDER + "PodelskiRybalchenko-LICS2004-Fig2-TACAS2011-Fig3_true-termination.c", "foo",
-         "line 4 / 4", "total of line 4 / 4"),
-        (LIT + "C4B_examples/speed_pldi10_ex4.c", "speed_pldi10_ex4",
-         "line 5 / 5", "total of line 5 / 5"),
-        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total of line 5 / 9"),
-    ),
-    "update-chain/function": excesses(
-        (LIT + "WTC_V2/ax.c", "ax", "line 7 / 7", "total"),
-    ),
+    "dataflow": excesses(),
+    "update-chain": excesses(),
+    "update-chain/function": excesses(),
 }
 
 
