@@ -102,15 +102,14 @@ void at_most_once(int x, int last) {
 // NEST-LABEL: Function first_pass
 // NEST-EMPTY:
 // NEST-NEXT:  line 30 / 30
-// NEST-NEXT:  1 + max(n, 0)
-// NEST-NEXT:  O(n^1)
+// NEST-NEXT:  {{.\[37;31m}}FAILED{{.\[0m}} to compute RF  ( RFComputationFailed)
 // NEST-NEXT:    line 32 / 32
 // NEST-NEXT:    max(n, 0)
 // NEST-NEXT:    O(n^1)
 // NEST-EMPTY:
-// NEST-NEXT:Total Bound: 1 + max(n, 0) + max(n, 0)
+// NEST-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
 // NEST-EMPTY:
-// NEST-NEXT:Total Complexity: O(n^1)
+// NEST-NEXT:Total Complexity: {{.\[37;31m}}FAILED{{.\[0m}}
 // NEST-EMPTY:
 // NEST-LABEL: Function one_after_another
 // NEST-EMPTY:

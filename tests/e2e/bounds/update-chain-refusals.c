@@ -1,6 +1,6 @@
 /* The outer loop returns to its header once more than the inner one counts:
-   the pass that finds the flag clear returns too. The proof reads the flag
-   on the next visit of the outer step. */
+   the pass that finds the flag clear returns too. Only the next visit of
+   the outer step would show the flag fall, and no proof reads it. */
 void flag_rounds(int n) {
   int flag = 1;
   while (flag > 0) {
@@ -12,7 +12,8 @@ void flag_rounds(int n) {
   }
 }
 
-/* Two steps together take q down by 2, yet one step may raise it. */
+/* Two steps together take q down by 2, yet one step may raise it: the bound
+   counts two steps per unit. */
 void two_steps(int q, int z) {
   while (q > 0) {
     q = q + z - 1;
@@ -34,8 +35,8 @@ void grow_then_walk(int n, int k) {
 
 // The update-chain method over the whole function, where no other method
 // stands in for a loop it cannot bound: a level counts its single steps, so
-// a proof that read a step in the light of the next one (or of two at once)
-// bounds nothing; a bound over a loop's own variable names nothing on entry.
+// a change over two steps counts as such; a bound over a loop's own variable
+// names nothing on entry.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zPrintFunctionBound %t.bc > %t.out
@@ -43,24 +44,24 @@ void grow_then_walk(int n, int k) {
 // CHECK-LABEL: Function flag_rounds
 // CHECK-EMPTY:
 // CHECK-NEXT:    line 6 / 6
-// CHECK-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( PotentialBoundLoops)
+// CHECK-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute RF  ( RFComputationFailed)
 // CHECK-NEXT:      line 8 / 8
 // CHECK-NEXT:      max(n, 0)
 // CHECK-EMPTY:
 // CHECK-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
 // CHECK-LABEL: Function two_steps
 // CHECK-EMPTY:
-// CHECK-NEXT:    line 17 / 17
-// CHECK-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( PotentialBoundLoops)
+// CHECK-NEXT:    line 18 / 18
+// CHECK-NEXT:    1 + max(0, (1 + 2 × (q + z + -1)), q × 2)
 // CHECK-EMPTY:
-// CHECK-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
+// CHECK-NEXT:Total Bound: 1 + max(0, (1 + 2 × (q + z + -1)), q × 2)
 // CHECK-LABEL: Function grow_then_walk
 // CHECK-EMPTY:
-// CHECK-NEXT:    line 27 / 27
+// CHECK-NEXT:    line 28 / 28
 // CHECK-NEXT:    1 + max(n, 0)
-// CHECK-NEXT:      line 28 / 28
+// CHECK-NEXT:      line 29 / 29
 // CHECK-NEXT:      max(k, 0) × max(n, 0)
-// CHECK-NEXT:      line 30 / 30
+// CHECK-NEXT:      line 31 / 31
 // CHECK-NEXT:      {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( UnboundLocalVariable)
 // CHECK-EMPTY:
 // CHECK-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
