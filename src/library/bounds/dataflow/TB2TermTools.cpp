@@ -232,7 +232,7 @@ AggressiveXTermSimplifier::visitXACIExpr(Handle<XACIExpr const> T) {
   std::vector<Handle<XTerm const>> Kept;
   bool Changed = false;
   for (Handle<XTerm const> const &Op : T->getOperands()) {
-    if (tb2::isIntConstant(Op, 0)) {
+    if (dataflowmethod::isIntConstant(Op, 0)) {
       Changed = true;
       continue;
     }
@@ -328,7 +328,7 @@ Handle<XTerm const> eliminateConstantsFromAddSub(Handle<XTerm const> T,
   return T;
 }
 
-namespace tb2 {
+namespace dataflowmethod {
 
 //===----------------------------------------------------------------------===//
 // TermInfo
@@ -764,7 +764,7 @@ bool isPointerType(XType const *Type) {
   return Type && Type->getSubClassId() == XType::PointerTypeId;
 }
 
-} // namespace tb2
+} // namespace dataflowmethod
 
 } // namespace library
 } // namespace mirzel

@@ -8,7 +8,7 @@
 // difference of two terms, the non-constant summands of a value).
 //
 // The classes and functions that only the method's own sources use live in
-// the namespace tb2; the rest is shared with other stages.
+// the namespace dataflowmethod; the rest is shared with other stages.
 //
 //===----------------------------------------------------------------------===//
 
@@ -191,7 +191,7 @@ Handle<XTerm const> getDiff(bool Swap, Handle<XTerm const> A,
 Handle<XTerm const> eliminateConstantsFromAddSub(Handle<XTerm const> T,
                                                  TermChecker &Checker);
 
-namespace tb2 {
+namespace dataflowmethod {
 
 /// The variables of a term with the polarity in which the term depends on
 /// each, and the operator contexts they occur in. Walks once; a second
@@ -366,7 +366,7 @@ bool isIntegerType(XType const *Type);
 /// Whether a type is a pointer type.
 bool isPointerType(XType const *Type);
 
-} // namespace tb2
+} // namespace dataflowmethod
 
 } // namespace library
 } // namespace mirzel

@@ -415,9 +415,10 @@ public:
   /// two maps are owned. LocationTransitions may be null.
   TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
             RelationTransitions &RelationTransitionMap,
-            ComputationEnvironment &Environment, TermChecker *TermChecker1,
+            ComputationEnvironment &Environment,
+            TermChecker *InitialValueChecker,
             Handle<XSubstitution const> InitialSubstitution,
-            TermChecker *TermChecker2, LoopTree const *Tree,
+            TermChecker *DefinedChecker, LoopTree const *Tree,
             CounterTransitionsOfLocation *LocationTransitions);
   ~TheBound2() override;
 
@@ -642,13 +643,15 @@ public:
   int getLengthOfMaximalUpdateChain(XControlLocation const *Location);
   unsigned getLengthOfUpdateChain(unsigned RF, std::set<unsigned> &Visited);
 
-  /// Not owned.
-  TermChecker *termChecker;
+  /// The plain definedness checker (mode 1): accepts terms over initial
+  /// values; not owned.
+  TermChecker *initialValueChecker;
   XTermSimplifier simplifier;
   XTermInfixWriter infixWriter;
   Handle<XSubstitution const> initialSubstitution;
-  /// Not owned.
-  TermChecker *termChecker2;
+  /// The strict definedness checker (mode 0): accepts terms defined before
+  /// the nest is entered; not owned.
+  TermChecker *definedChecker;
   IsDefined definedAtHeader;
   ConditionBoundSubstitution conditionBoundSubstitution;
   CoveredTransitions coveredTransitions;

@@ -269,9 +269,9 @@ bool TheBound2::computeCycles(EdgeMap &Edges,
       if (someDebug())
         llvm::outs() << "TB2: FOUND NOT CYCLIC PATH WITHIN SUB-SCC\n";
       // Fine when the transition resets the term the path stops at.
-      Handle<XTerm const> Post = tb2::performTransition(
+      Handle<XTerm const> Post = dataflowmethod::performTransition(
           Next->term, Summary->transition, *environment, nullptr);
-      Fine = Post && !isSubTerm(Next->term, Post, *termChecker);
+      Fine = Post && !isSubTerm(Next->term, Post, *initialValueChecker);
       if (!Fine && someDebug())
         llvm::outs() << "TB2: NOT STRATIFIABLE (uncyclic SCC-path without "
                         "external reset)\n";
@@ -363,7 +363,7 @@ std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
   std::pair<Update, Update> None;
   if (!F->transition)
     return None;
-  tb2::TermInfo Info(*termChecker, *environment, Modus);
+  dataflowmethod::TermInfo Info(*initialValueChecker, *environment, Modus);
   Info.apply(F->value);
   // The rule rewrites one variable; the others of a value would stay
   // unbounded in the reset it makes.
@@ -371,7 +371,7 @@ std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
     return None;
   Handle<XVariable const> V = Info.variables.begin()->first;
   BoundModus Direction = Info.variables.begin()->second;
-  for (tb2::TermInfo::VariableSet const *Context :
+  for (dataflowmethod::TermInfo::VariableSet const *Context :
        {&Info.productVariables, &Info.bitVariables, &Info.minMaxVariables,
         &Info.indexVariables, &Info.baseVariables,
         &Info.functionArgumentVariables})

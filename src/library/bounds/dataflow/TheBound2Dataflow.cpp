@@ -186,7 +186,7 @@ void TheBound2::doDataflowComputation(Handle<DataflowComputation> C,
   Handle<XTerm const> Term = C->term;
 
   Handle<XTerm const> Initial;
-  if (termChecker2->check(Term)) {
+  if (definedChecker->check(Term)) {
     XSubstitutorWithMemory Substitutor(environment->initialMemoryState,
                                        initialSubstitution);
     Initial = Substitutor.apply(Term);
@@ -205,7 +205,7 @@ void TheBound2::doDataflowComputation(Handle<DataflowComputation> C,
       llvm::outs() << strintendDF(0) << "Initiate Local " << Term << "\n";
   }
   if (Initial) {
-    if (!termChecker->check(Initial))
+    if (!initialValueChecker->check(Initial))
       Initial = XInitialValue::create(Initial);
     Handle<Dataflow> Flow =
         Dataflow::create(Initial, TransitionHandle(), -1, false);
@@ -244,15 +244,17 @@ TheBound2::computeDataflowEdge(BoundModus Modus, Handle<XTerm const> Term,
                                TransitionHandle Transition, unsigned RF,
                                int RFIndex, bool ParentStartedForRF) {
   IncDecDataflow None;
-  Handle<XTerm const> Post = simplifier.apply(
-      tb2::performTransition(Term, Transition, *environment, DefinedAt), 0);
+  Handle<XTerm const> Post =
+      simplifier.apply(dataflowmethod::performTransition(
+                           Term, Transition, *environment, DefinedAt),
+                       0);
   if (sameTerm(Post, Term))
     return None;
 
   bool Increasing = Modus != modusLower;
   bool Decreasing = Modus != modusUpper;
   IncDecDataflow Edge;
-  if (tb2::isPointerType(Term->getType()))
+  if (dataflowmethod::isPointerType(Term->getType()))
     Edge = computePointerDataflow(Term, Post, Transition, RF, Increasing,
                                   Decreasing);
   else if (llvm::isa<XITEExpr>(Term.get()))
@@ -302,16 +304,17 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
   bool IsVariable = llvm::isa<XVariable>(Term.get());
 
   bool SkipDirection = IsVariable && !IsIncrement && Step.status != 2 &&
-                       !Step.mixedPolarity && !termChecker->check(Value);
+                       !Step.mixedPolarity &&
+                       !initialValueChecker->check(Value);
   if (!SkipDirection) {
     Handle<SMTContext> Context = guardTermContext(Transition);
     int Kind = 2;
     if (IsIncrement) {
       Kind = getSizeChangeBasedOnlyOnStep(Step.step, Context);
       if (Kind == 2)
-        Kind = tb2::getSizeChange(Modus, Term, Post, Context);
+        Kind = dataflowmethod::getSizeChange(Modus, Term, Post, Context);
     } else {
-      Kind = tb2::getSizeChange(Modus, Term, Post, Context);
+      Kind = dataflowmethod::getSizeChange(Modus, Term, Post, Context);
     }
     Increasing = Increasing && (Kind == 0 || Kind == 2);
     Decreasing = Decreasing && (Kind == 1 || Kind == 2);
@@ -328,7 +331,7 @@ TheBound2::IncDecDataflow TheBound2::computeNumericDataflow(
   bool Compensated = false;
   bool TryConditions =
       (Config.usePathConditionsToEstimateUpdate || Step.status == 2) &&
-      !(Increasing && Decreasing) && !termChecker->check(Post) &&
+      !(Increasing && Decreasing) && !initialValueChecker->check(Post) &&
       (!IsIncrement || (IsVariable && !ParentStartedForRF));
   if (TryConditions) {
     BoundModus Direction = Increasing ? modusUpper : modusLower;
@@ -399,7 +402,7 @@ TheBound2::computePointerDataflow(Handle<XTerm const> Term,
   if (Step.step) {
     Value = Step.step;
     if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.step.get())) {
-      long Sign = tb2::intValue(Constant);
+      long Sign = dataflowmethod::intValue(Constant);
       Increasing = Increasing && Sign > 0;
       Decreasing = Decreasing && Sign < 0;
     }
@@ -434,7 +437,7 @@ TheBound2::computeBooleanDataflow(Handle<XTerm const>, Handle<XTerm const> Post,
         environment->contextManager->getSMTContext(Transition->guard);
     if (Context->satisfies(Choice->getCondition()))
       Value = Choice->getThen();
-  } else if (tb2::isIntConstant(Post, 1)) {
+  } else if (dataflowmethod::isIntConstant(Post, 1)) {
     Value = Post;
   }
   if (!Value)
@@ -468,7 +471,7 @@ void TheBound2::propagateAndStoreDataflow(BoundModus Modus,
 int TheBound2::splitTermAndComputeDataflow(BoundModus Modus,
                                            Handle<XTerm const> Value,
                                            Handle<DataflowComputation> C) {
-  tb2::TermInfo Info(*termChecker, *environment, Modus);
+  dataflowmethod::TermInfo Info(*initialValueChecker, *environment, Modus);
   Info.apply(Value);
   if (Info.failed)
     return 2;
@@ -482,9 +485,10 @@ int TheBound2::splitTermAndComputeDataflow(BoundModus Modus,
                Info.baseVariables.empty() &&
                Info.functionArgumentVariables.empty() &&
                Info.pointerVariables.empty() &&
-               !hasVariableInCommon(Value, C->term, *termChecker);
+               !hasVariableInCommon(Value, C->term, *initialValueChecker);
   if (Whole) {
-    Handle<XTerm const> T = eliminateConstantsFromAddSub(Value, *termChecker);
+    Handle<XTerm const> T =
+        eliminateConstantsFromAddSub(Value, *initialValueChecker);
     if (T)
       T = simplifier.apply(T, 0);
     if (!T || !reshapesTermOnStack(T, Modus)) {
@@ -508,7 +512,7 @@ bool TheBound2::reshapesTermOnStack(Handle<XTerm const> Term,
       continue;
     if (sameTerm(On->term, Term))
       return false;
-    if (hasSameVariables(On->term, Term, *termChecker))
+    if (hasSameVariables(On->term, Term, *initialValueChecker))
       Reshaped = true;
   }
   return Reshaped;

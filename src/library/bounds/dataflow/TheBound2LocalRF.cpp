@@ -118,10 +118,10 @@ TheBound2::initLocalRankingFunctionNewTermination(unsigned RF,
     return LocalRankingFunction::create(RF, B, Unmapped, One, I, true);
 
   // Which variables stay fixed while the loop runs.
-  std::unique_ptr<tb2::IsConstantOverTransitions> Fixed;
+  std::unique_ptr<dataflowmethod::IsConstantOverTransitions> Fixed;
   if (!Config.enableBackwardSubstitution) {
-    Fixed.reset(new tb2::IsConstantOverTransitions(
-        new tb2::IsFixedIsVariableFixed(termChecker)));
+    Fixed.reset(new dataflowmethod::IsConstantOverTransitions(
+        new dataflowmethod::IsFixedIsVariableFixed(initialValueChecker)));
   } else if (XControlLocation const *D = controlFlowInfo.computeDefinedAt(N)) {
     XControlLocation const *L = nullptr;
     LoopTree const *Holder = outermostLoopHolding(D);
@@ -142,8 +142,9 @@ TheBound2::initLocalRankingFunctionNewTermination(unsigned RF,
       }
     }
     if (L)
-      Fixed.reset(new tb2::IsConstantOverTransitions(
-          new tb2::DominationIsVariableFixed(L, environment->program)));
+      Fixed.reset(new dataflowmethod::IsConstantOverTransitions(
+          new dataflowmethod::DominationIsVariableFixed(L,
+                                                        environment->program)));
   }
 
   // N = V - C: comparing N with B is comparing V with B + C.
@@ -276,16 +277,18 @@ TheBound2::initLocalRankingFunctionOldTermination(Handle<XTerm const> N,
   }
 
   C.counter = simplifier.apply(C.counter, 0);
-  C.counterAfterStep = simplifier.apply(
-      tb2::performTransition(C.counter, Transition, *environment, nullptr), 0);
+  C.counterAfterStep =
+      simplifier.apply(dataflowmethod::performTransition(C.counter, Transition,
+                                                         *environment, nullptr),
+                       0);
 
   bool Below = Context->satisfies(XCmpExpr::createLT(C.counter, C.bound));
   bool Above = Context->satisfies(XCmpExpr::createGT(C.counter, C.bound));
   if (Below != Above) {
     C.increasing = Below;
   } else {
-    int Change = tb2::getSizeChange(modusUpperLower, C.counter,
-                                    C.counterAfterStep, Context);
+    int Change = dataflowmethod::getSizeChange(modusUpperLower, C.counter,
+                                               C.counterAfterStep, Context);
     if (Change == 2) {
       if (warning())
         llvm::outs() << "TB2:  COUNTER CAN CHANGE SIZE IN ANY DIRECTION\n";
@@ -297,7 +300,8 @@ TheBound2::initLocalRankingFunctionOldTermination(Handle<XTerm const> N,
       return Handle<LocalRankingFunction>();
     }
     C.increasing = Change == 0;
-    if (tb2::isIntConstant(C.bound, 0) || tb2::isIntConstant(C.bound, -1)) {
+    if (dataflowmethod::isIntConstant(C.bound, 0) ||
+        dataflowmethod::isIntConstant(C.bound, -1)) {
       UnmapShadowVariables Unmap(environment->shadowEnvironment);
       Handle<XTerm const> Unmapped = Unmap.visitXTerm(C.counter);
       bool Shadow = Unmap.foundIntegerShadow || Unmap.foundHeapDepthShadow;
@@ -319,7 +323,7 @@ TheBound2::initLocalRankingFunctionOldTermination(Handle<XTerm const> N,
   }
 
   // A counter that may reach its bound moves one further: the strict bound.
-  if (tb2::isIntegerType(C.counter->getType()) &&
+  if (dataflowmethod::isIntegerType(C.counter->getType()) &&
       Context->satisfies(XCmpExpr::createEQ(C.counter, C.bound)))
     C.bound = XACExpr::createSum(C.bound->getType(), C.bound,
                                  XIntConstant::create(C.increasing ? 1 : -1));

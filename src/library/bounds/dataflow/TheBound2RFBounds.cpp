@@ -64,7 +64,7 @@ bool foldsSoundly(TheBound2::TBUpdatesOverRF const &U,
       (U.resets.size() > 1 || !U.increments.empty()))
     return false;
   for (Handle<XTerm const> const &A : U.additionalIncrements)
-    if (!tb2::isIntConstant(A, 0))
+    if (!dataflowmethod::isIntConstant(A, 0))
       return false;
   return true;
 }
@@ -186,7 +186,7 @@ TheBound2::MetaRFBound::get(TransitionSet const &Modulo) const {
   Handle<XTerm const> S = foldTermVectorToSum(Parts);
   if (!S)
     S = XIntConstant::create(0);
-  if (!tb2::isIntConstant(lrf->step, 1))
+  if (!dataflowmethod::isIntConstant(lrf->step, 1))
     S = XBinaryOpExpr::create(S->getType(), XBinaryOpExpr::DIV, S, lrf->step,
                               XBinaryOpExpr::CEIL);
   S = maxOf(XIntConstant::create(0), S);
@@ -357,8 +357,9 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
   Handle<XTerm const> Counter = LRF->counter;
   int OwnRF = static_cast<int>(Computation->rf);
 
-  BoundModus M0 = tb2::isPointerType(Counter->getType()) ? modusUpperLower
-                                                         : Computation->modus;
+  BoundModus M0 = dataflowmethod::isPointerType(Counter->getType())
+                      ? modusUpperLower
+                      : Computation->modus;
   TermModusMap Wanted;
   Wanted[Counter] = M0;
   if (computeDataflow(Wanted, Handle<DataflowComputation>(), OwnRF) == 2) {
@@ -474,10 +475,10 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       (Upd.isIncrement ? U->increments : U->resets)[Upd.value].insert(
           DF->transition);
       log(M0, Upd, M);
-      if (!Config.noStats && !termChecker->check(DF->value)) {
+      if (!Config.noStats && !initialValueChecker->check(DF->value)) {
         UndefinedSeen = true;
         if (Handle<XTerm const> NonConstant =
-                eliminateConstantsFromAddSub(DF->value, *termChecker))
+                eliminateConstantsFromAddSub(DF->value, *initialValueChecker))
           nonConstantUpdates[Computation->rf].insert(NonConstant);
       }
     }
@@ -510,7 +511,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       llvm::outs() << "TB2: computation of lower bound of step failed\n";
     Step = XIntConstant::create(1);
   } else if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.get())) {
-    if (tb2::intValue(Constant) < 0) {
+    if (dataflowmethod::intValue(Constant) < 0) {
       if (warning())
         llvm::outs() << "TB2: counter is increasing but decremented (maybe "
                         "wrong bound)";

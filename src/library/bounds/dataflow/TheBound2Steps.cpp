@@ -47,12 +47,14 @@ StepExtraction TheBound2::extractStep(Handle<XTerm const> Term,
     return failedExtraction();
   if (Term->compare(NewValue) == 0)
     return extracted(XIntConstant::create(0), 0, false);
-  if (tb2::isPointerType(Term->getType()))
+  if (dataflowmethod::isPointerType(Term->getType()))
     return extractPointerStep(Term, NewValue);
 
-  tb2::TermInfo Before(*termChecker, *environment, modusUpper);
+  dataflowmethod::TermInfo Before(*initialValueChecker, *environment,
+                                  modusUpper);
   Before.apply(Term);
-  tb2::TermInfo After(*termChecker, *environment, modusUpper);
+  dataflowmethod::TermInfo After(*initialValueChecker, *environment,
+                                 modusUpper);
   After.apply(NewValue);
   if (Before.failed || After.failed)
     return failedExtraction();
@@ -60,7 +62,7 @@ StepExtraction TheBound2::extractStep(Handle<XTerm const> Term,
   // A variable in one of these contexts of the new value cannot be split
   // off as "old value plus step".
   struct Context {
-    tb2::TermInfo::VariableSet const *Variables;
+    dataflowmethod::TermInfo::VariableSet const *Variables;
     char const *Warning;
   };
   Context const Contexts[] = {
@@ -100,7 +102,7 @@ StepExtraction TheBound2::extractStep(Handle<XTerm const> Term,
 
   Handle<XTerm const> Difference = simplifier.apply(
       XBinaryOpExpr::createDiff(Term->getType(), NewValue, Term), 0);
-  tb2::TermInfo Step(*termChecker, *environment, modusUpper);
+  dataflowmethod::TermInfo Step(*initialValueChecker, *environment, modusUpper);
   Step.apply(Difference);
   if (Step.failed)
     return failedExtraction();
@@ -124,7 +126,7 @@ StepExtraction TheBound2::extractPointerStep(Handle<XTerm const> Term,
     return failedExtraction();
   };
 
-  if (!isSubTerm(Term, NewValue, *termChecker))
+  if (!isSubTerm(Term, NewValue, *initialValueChecker))
     return extracted(Handle<XTerm const>(), 0, false);
   if (!llvm::isa<XVariable>(Term.get()))
     return fail("TB2:  Unsupported pointer increment");
@@ -133,7 +135,7 @@ StepExtraction TheBound2::extractPointerStep(Handle<XTerm const> Term,
     if (!Address->getIndices().empty())
       return fail(
           "TB2:  Unsupported pointer increment: Need Address-Calculation\n");
-    if (!isSubTerm(Term, Address->getOffset(), *termChecker))
+    if (!isSubTerm(Term, Address->getOffset(), *initialValueChecker))
       return extracted(Address->getOffset(), 0, false);
     return fail(
         "TB2:  Unsupported pointer increment: Offset depends on itself\n");
@@ -149,7 +151,7 @@ Handle<XTerm const> TheBound2::getConstantCounterStepTerm(
     Handle<XTerm const> CounterAfterStep, TransitionHandle, int RF) {
   StepExtraction S = extractStep(Counter, CounterAfterStep);
   if (S.status == 2 || S.mixedPolarity) {
-    if (!tb2::isIntegerType(Counter->getType()) && warning())
+    if (!dataflowmethod::isIntegerType(Counter->getType()) && warning())
       llvm::outs() << "TB2:  STEP IS NULL AND COUNTER IS NOT AN INTEGER\n";
     return XIntConstant::create(1);
   }
@@ -168,7 +170,7 @@ Handle<XTerm const> TheBound2::getConstantCounterStepTerm(
 int TheBound2::getSizeChangeBasedOnlyOnStep(Handle<XTerm const> Step,
                                             Handle<SMTContext> Context) const {
   if (auto *Constant = llvm::dyn_cast<XIntConstant>(Step.get())) {
-    long Value = tb2::intValue(Constant);
+    long Value = dataflowmethod::intValue(Constant);
     if (Value == 0)
       return 3;
     return Value < 0 ? 1 : 0;

@@ -171,7 +171,7 @@ Handle<XTerm const>
 VariableBoundSubstitutor::visitXVariable(Handle<XVariable const> T) {
   if (checker->check(T))
     return T;
-  if (tb2::isPointerType(T->getType()))
+  if (dataflowmethod::isPointerType(T->getType()))
     return pointerBound(T);
   if (modus == modusUpper)
     return storedBound(T, upperBounds);
@@ -258,7 +258,7 @@ VariableBoundSubstitutor::pointerBound(Handle<XVariable const> const &X) {
     if (High && Low) {
       High = simplifier->apply(High, 0);
       Low = simplifier->apply(Low, 0);
-      if (High->compare(Low) == 0 && tb2::isIntConstant(High, 0))
+      if (High->compare(Low) == 0 && dataflowmethod::isIntConstant(High, 0))
         Result = Base;
       else
         Result = Artificial.createArray(
@@ -392,7 +392,7 @@ VariableBoundSubstitutor::visitXTupleAccess(Handle<XTupleAccess const> T) {
                                           T);
   Handle<XTerm const> Access =
       XTupleAccess::create(T->getType(), Tuple, T->getFieldNumber());
-  if (tb2::isIntegerType(T->getType()))
+  if (dataflowmethod::isIntegerType(T->getType()))
     return getMinMax(Access);
   return Access;
 }
@@ -407,7 +407,7 @@ VariableBoundSubstitutor::visitXArrayAccess(Handle<XArrayAccess const> T) {
     return Array;
 
   Handle<XTerm const> Bounded;
-  if (tb2::isIntConstant(T->getIndex(), 0)) {
+  if (dataflowmethod::isIntConstant(T->getIndex(), 0)) {
     Bounded = Array;
   } else {
     Handle<XTerm const> Low = _visitXTerm(T->getIndex(), modusLower);
@@ -418,7 +418,7 @@ VariableBoundSubstitutor::visitXArrayAccess(Handle<XArrayAccess const> T) {
                                                         Low, High);
   }
 
-  if (tb2::isIntegerType(T->getType()))
+  if (dataflowmethod::isIntegerType(T->getType()))
     return getMinMax(Bounded);
   ArtificialXTerms &Artificial = environment->artificialXTerms;
   XType const *FunType = environment->typeManager->getFunctionType(
@@ -535,9 +535,9 @@ Handle<XTerm const> TheBound2::getBound(BoundModus Modus,
   if (!Term)
     return Term;
   VariableBoundSubstitutor Substitutor(
-      Modus, termChecker, environment, &simplifier, &upperVariableBounds,
-      &lowerVariableBounds, &upperMetaVariableBounds, &lowerMetaVariableBounds,
-      true);
+      Modus, initialValueChecker, environment, &simplifier,
+      &upperVariableBounds, &lowerVariableBounds, &upperMetaVariableBounds,
+      &lowerMetaVariableBounds, true);
   Handle<XTerm const> Result;
   try {
     Result = Substitutor.visitXTerm(Term);
@@ -582,7 +582,7 @@ TheBound2::ConditionBoundSubstitution::normalize(Handle<XTerm const> T) {
     [[fallthrough]];
   case XCmpExpr::LT:
     // l < r is l <= r - 1 only over the integers.
-    if (!tb2::isIntegerType(Right->getType()))
+    if (!dataflowmethod::isIntegerType(Right->getType()))
       return Handle<XTerm const>();
     Normalized = XCmpExpr::createLE(
         Left,
@@ -667,7 +667,7 @@ Handle<XTerm const> TheBound2::ConditionBoundSubstitution::findBound(
 
 Handle<XTerm const> TheBound2::ConditionBoundSubstitution::apply(
     BoundModus Modus, Handle<XTerm const> Term, TransitionHandle Transition) {
-  tb2::TermInfo Info(*checker, *environment, Modus);
+  dataflowmethod::TermInfo Info(*checker, *environment, Modus);
   Info.apply(Term);
   if (Info.failed || !Info.hasVariable)
     return Handle<XTerm const>();

@@ -118,11 +118,11 @@ Handle<XTerm const> TheBound2::computeVariableBound(BoundModus Modus,
                                                     Handle<XTerm const> Term) {
   if (!Term)
     return Term;
-  tb2::TermInfo Info(*termChecker, *environment, Modus);
+  dataflowmethod::TermInfo Info(*initialValueChecker, *environment, Modus);
   Info.apply(Term);
   // A walk that stopped early may have missed variables: only a term the
   // checker accepts as a whole is its own bound then.
-  if (!Info.hasVariable && (!Info.failed || termChecker->check(Term)))
+  if (!Info.hasVariable && (!Info.failed || initialValueChecker->check(Term)))
     return Term;
   if (Info.failed)
     return Handle<XTerm const>();
@@ -280,7 +280,7 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
           return fail();
         Meta->additionalIncrements.insert(A);
       }
-      if (tb2::isPointerType(V->getType())) {
+      if (dataflowmethod::isPointerType(V->getType())) {
         Update P = computeMultiPointerUpdate(Upd, F, R, RF);
         if (P.status == FAILED)
           return fail();
@@ -290,9 +290,9 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
       (Upd.isIncrement ? U->increments : U->resets)[Upd.value].insert(
           F->transition);
       log(Modus, Upd, R);
-      if (!Config.noStats && !termChecker->check(F->value)) {
+      if (!Config.noStats && !initialValueChecker->check(F->value)) {
         if (Handle<XTerm const> T =
-                eliminateConstantsFromAddSub(F->value, *termChecker))
+                eliminateConstantsFromAddSub(F->value, *initialValueChecker))
           variableBoundDependencies[V].insert(T);
         NonConstant = true;
       }
@@ -355,7 +355,7 @@ TheBound2::Update TheBound2::computeUpdate(BoundModus Modus,
   // Increments are bounded from above, which bounds how far they lower a
   // term only when the increment cannot change: for one that can, the
   // upper bound says nothing about its smallest value.
-  if (Modus == modusLower && !termChecker->check(F->value)) {
+  if (Modus == modusLower && !initialValueChecker->check(F->value)) {
     if (debug())
       llvm::outs() << strintendBound(0) << "no lower bound of increment "
                    << F->value << "\n";

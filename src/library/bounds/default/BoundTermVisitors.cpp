@@ -9,7 +9,7 @@
 
 namespace mirzel {
 namespace library {
-namespace bound3 {
+namespace defaultmethod {
 
 namespace {
 
@@ -355,6 +355,6 @@ VariableSet getVariablesIn(Term const &T,
   return getVarsIn(T, Program).second;
 }
 
-} // namespace bound3
+} // namespace defaultmethod
 } // namespace library
 } // namespace mirzel

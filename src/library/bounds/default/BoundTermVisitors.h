@@ -22,7 +22,7 @@
 
 namespace mirzel {
 namespace library {
-namespace bound3 {
+namespace defaultmethod {
 
 typedef Handle<XTerm const> Term;
 typedef std::set<Handle<XVariable const>> VariableSet;
@@ -144,7 +144,7 @@ getVarsIn(Term const &T, Handle<XProgram const> const &Program);
 VariableSet getVariablesIn(Term const &T,
                            Handle<XProgram const> const &Program);
 
-} // namespace bound3
+} // namespace defaultmethod
 } // namespace library
 } // namespace mirzel
 

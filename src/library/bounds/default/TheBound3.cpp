@@ -21,7 +21,7 @@
 namespace mirzel {
 namespace library {
 
-using bound3::XSubstitutionInstantiator;
+using defaultmethod::XSubstitutionInstantiator;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TransitionSet TransitionSet;
@@ -165,7 +165,7 @@ void TheBound3::Preprocessor::visit(
         // part runs at most once per entry, as its term says.
         Term Bound = XIntConstant::create(1);
         if (enclosingBoundTerm)
-          Bound = bound3::HasVariableNameChecker(
+          Bound = defaultmethod::HasVariableNameChecker(
                       CounterSystem::artificialCounterName)
                           .visitXTerm(enclosingBoundTerm)
                       ? Term()
@@ -179,18 +179,20 @@ void TheBound3::Preprocessor::visit(
 
 TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                      RelationTransitions &RelationTransitionMap,
-                     ComputationEnvironment &Environment, TermChecker *Checker,
-                     TermChecker *Checker2, LoopTree const *Tree,
+                     ComputationEnvironment &Environment,
+                     TermChecker *InitialValueChecker,
+                     TermChecker *DefinedChecker, LoopTree const *Tree,
                      CounterTransitionsOfLocation *LocationTransitions,
                      Handle<XProgram const> Program,
                      CounterTransitionsOfLocation const *LastPassEntries)
     : TheResult(TheBound3Kind, Environment, RF, RelationTransitionMap,
                 LocationTransitions),
-      termChecker(Checker),
+      initialValueChecker(InitialValueChecker),
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
-      infixWriter(&Environment.artificialXTerms), termChecker2(Checker2),
-      program(std::move(Program)), allAssumptionsComputed(false),
-      loopTree(Tree), lastPassEntries(LastPassEntries) {
+      infixWriter(&Environment.artificialXTerms),
+      definedChecker(DefinedChecker), program(std::move(Program)),
+      allAssumptionsComputed(false), loopTree(Tree),
+      lastPassEntries(LastPassEntries) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
@@ -360,7 +362,7 @@ std::pair<Term, Term> TheBound3::pullOutConstants(Term T) {
   T = simplifier.apply(T, 0);
   if (!T)
     return std::make_pair(Term(), Term());
-  SplitTerm Split(termChecker2);
+  SplitTerm Split(definedChecker);
   Split.visit(T);
   return std::make_pair(sumOf(Split.otherSummands),
                         sumOf(Split.constantSummands));

@@ -136,14 +136,16 @@ public:
 
   /// Walks RF and makes the bound terms. The maps belong to the termination
   /// proof and must outlive the object; LocationTransitions may be null.
-  /// Checker and Checker2 accept terms defined at the loop nest's entry
-  /// (the pipeline passes its definedness checkers of modes 1 and 0).
+  /// InitialValueChecker and DefinedChecker accept terms defined at the
+  /// loop nest's entry (the pipeline passes its definedness checkers of
+  /// modes 1 and 0).
   /// LastPassEntries, the counter system's entries into inner loops on the
   /// passes that leave a loop, may be null; it must outlive the object.
   TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
             RelationTransitions &RelationTransitionMap,
-            ComputationEnvironment &Environment, TermChecker *Checker,
-            TermChecker *Checker2, LoopTree const *Tree,
+            ComputationEnvironment &Environment,
+            TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
+            LoopTree const *Tree,
             CounterTransitionsOfLocation *LocationTransitions,
             Handle<XProgram const> Program,
             CounterTransitionsOfLocation const *LastPassEntries = nullptr);
@@ -275,12 +277,12 @@ public:
   void checkOnCyclicDependencies(Term const &T,
                                  Handle<XVariable const> const &V);
 
-  TermChecker *termChecker;
+  TermChecker *initialValueChecker;
   XTermSimplifier simplifier;
   XTermInfixWriter infixWriter;
   /// Accepts terms defined at the loop nest's entry; the infix writer
   /// consults it too.
-  TermChecker *termChecker2;
+  TermChecker *definedChecker;
   Handle<XProgram const> program;
   /// Per norm, the counter transitions on which it may increase.
   std::map<Term, TransitionSet, XTerm::cmpXTerm> mayIncreaseTransitions;

@@ -28,9 +28,9 @@
 namespace mirzel {
 namespace library {
 
-using bound3::getVarsIn;
-using bound3::HasLocalVariableChecker;
-using bound3::instantiate;
+using defaultmethod::getVarsIn;
+using defaultmethod::HasLocalVariableChecker;
+using defaultmethod::instantiate;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TransitionSet TransitionSet;
@@ -370,8 +370,8 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
     std::vector<Term> Values(A.resetValues.begin(), A.resetValues.end());
     for (Term const &V : Values) {
       // Known on entry: the path ends here.
-      if ((termChecker && termChecker->check(V)) ||
-          (termChecker2 && termChecker2->check(V))) {
+      if ((initialValueChecker && initialValueChecker->check(V)) ||
+          (definedChecker && definedChecker->check(V))) {
         fileResetValue(Target, Key, A, V);
         continue;
       }

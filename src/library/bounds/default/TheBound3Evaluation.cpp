@@ -26,9 +26,9 @@
 namespace mirzel {
 namespace library {
 
-using bound3::HasLocalVariable;
-using bound3::HasLocalVariableChecker;
-using bound3::HasVariableNameChecker;
+using defaultmethod::HasLocalVariable;
+using defaultmethod::HasLocalVariableChecker;
+using defaultmethod::HasVariableNameChecker;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TermSet TermSet;
@@ -102,8 +102,8 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     // inside the nest (a call's result, a fresh local) may be anything. The
     // entry counter is no value of the program.
     bool KnownOnEntry =
-        (termChecker && termChecker->check(T)) ||
-        (termChecker2 && termChecker2->check(T)) ||
+        (initialValueChecker && initialValueChecker->check(T)) ||
+        (definedChecker && definedChecker->check(T)) ||
         !HasVariableNameChecker(CounterSystem::artificialCounterName)
              .visitXTerm(T);
     if (HasLocalVariableChecker().check(T) || !KnownOnEntry)
@@ -114,7 +114,7 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     llvm::outs() << "potential: " << T << "\n";
     if (Increments)
       llvm::outs() << "incr: " << Increments << "\n";
-    if (termChecker2 && termChecker2->check(T))
+    if (definedChecker && definedChecker->check(T))
       llvm::outs() << "defined at entry!\n";
   }
   // T grows from outside its level and no reset gives the value it starts
@@ -218,8 +218,8 @@ Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
 //===----------------------------------------------------------------------===//
 
 Term TheBound3::ExpressionUpperBound(Term E) {
-  if ((termChecker && termChecker->check(E)) ||
-      (termChecker2 && termChecker2->check(E)))
+  if ((initialValueChecker && initialValueChecker->check(E)) ||
+      (definedChecker && definedChecker->check(E)))
     return E;
   auto Known = expressionUpperBounds.find(E);
   if (Known != expressionUpperBounds.end()) {

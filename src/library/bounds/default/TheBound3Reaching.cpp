@@ -17,7 +17,7 @@
 namespace mirzel {
 namespace library {
 
-using bound3::getVariablesIn;
+using defaultmethod::getVariablesIn;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TermSet TermSet;

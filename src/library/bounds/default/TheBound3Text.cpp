@@ -51,7 +51,7 @@ std::string TheBound3::toString(XControlLocation const *Location, int) {
   if (!Bound)
     throw new Failure(Failure::UnkownFailureDuringBoundComputation);
   if (Config->competitionMode && !Bound->isDefinedEverywhere() &&
-      !bound3::HasLocalVariable(program, environment->shadowEnvironment)
+      !defaultmethod::HasLocalVariable(program, environment->shadowEnvironment)
            .check(Bound))
     throw new Failure(Failure::UpdateNotClassifiable);
   if (Config->prettyPrintLevelBound > 1)
@@ -129,9 +129,9 @@ bool TheBound3::proveInvariant(Term const &Invariant) {
   XCmpExpr::OpCodes Op = Comparison->getOpCode();
   Term Left = Comparison->getLeft(), Right = Comparison->getRight();
   bool FixedLeft;
-  if (termChecker2 && termChecker2->check(Left))
+  if (definedChecker && definedChecker->check(Left))
     FixedLeft = true;
-  else if (termChecker2 && termChecker2->check(Right))
+  else if (definedChecker && definedChecker->check(Right))
     FixedLeft = false;
   else
     return false;

@@ -26,8 +26,8 @@
 namespace mirzel {
 namespace library {
 
-using bound3::instantiate;
-using bound3::VarInExpr;
+using defaultmethod::instantiate;
+using defaultmethod::VarInExpr;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::XUpdates::AnUpdate AnUpdate;
@@ -415,8 +415,9 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
                                               IncrementOnly.end());
   // An increment that is not known on entry is replaced by its upper bound.
   auto boundedIncrement = [&](Term Increment) {
-    bool Known = (termChecker && termChecker->check(Increment)) ||
-                 (termChecker2 && termChecker2->check(Increment));
+    bool Known =
+        (initialValueChecker && initialValueChecker->check(Increment)) ||
+        (definedChecker && definedChecker->check(Increment));
     if (!Known) {
       Increment = ExpressionUpperBound(Increment);
       if (environment->result)

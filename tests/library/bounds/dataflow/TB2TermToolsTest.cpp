@@ -10,7 +10,7 @@
 
 using namespace mirzel;
 using namespace mirzel::library;
-using tb2::TermInfo;
+using dataflowmethod::TermInfo;
 
 namespace {
 
@@ -108,16 +108,16 @@ TEST_F(TB2TermToolsTest, TermInfoFailsOnComparisonsAndOnASecondApply) {
 TEST_F(TB2TermToolsTest, FixednessWhileTheLoopRuns) {
   XControlLocation *Inner = loop("inner", L);
   Handle<XVariable const> Deep = local("deep", Inner);
-  tb2::IsConstantOverTransitions AtL(
-      new tb2::DominationIsVariableFixed(L, Program));
+  dataflowmethod::IsConstantOverTransitions AtL(
+      new dataflowmethod::DominationIsVariableFixed(L, Program));
   // n is defined before the loop; a and i only inside the access.
   EXPECT_TRUE(AtL.check(plus(n, XArrayAccess::create(Int, a, i))));
   EXPECT_TRUE(AtL.check(div(n, i)));
   EXPECT_FALSE(AtL.check(i));
   EXPECT_FALSE(AtL.check(plus(n, Deep)));
 
-  tb2::IsConstantOverTransitions ByChecker(
-      new tb2::IsFixedIsVariableFixed(&Checker));
+  dataflowmethod::IsConstantOverTransitions ByChecker(
+      new dataflowmethod::IsFixedIsVariableFixed(&Checker));
   EXPECT_TRUE(ByChecker.check(plus(n, m)));
   EXPECT_FALSE(ByChecker.check(minus(n, i)));
 
@@ -267,27 +267,27 @@ TEST_F(TB2TermToolsTest, TransitionsCarryTermsForward) {
   Term Sum = plus(i, j);
   // No location, or one the path records nothing at: the update.
   EXPECT_TRUE(same(plus(plus(i, num(1)), num(0)),
-                   tb2::performTransition(Sum, T, *Env, nullptr)));
+                   dataflowmethod::performTransition(Sum, T, *Env, nullptr)));
   EXPECT_TRUE(same(plus(plus(i, num(1)), num(0)),
-                   tb2::performTransition(Sum, T, *Env, Elsewhere)));
+                   dataflowmethod::performTransition(Sum, T, *Env, Elsewhere)));
   // Without a sequence: the substitutions at Inner and at the locations
   // dominating it, in creation order (L first wins for i).
-  EXPECT_TRUE(
-      same(plus(num(7), num(9)), tb2::performTransition(Sum, T, *Env, Inner)));
+  EXPECT_TRUE(same(plus(num(7), num(9)),
+                   dataflowmethod::performTransition(Sum, T, *Env, Inner)));
   // With a sequence: from the first occurrence of the location on.
   T->locations = Handle<TransitionSystem::Transition::LocationVector>(
       new TransitionSystem::Transition::LocationVector{L, Inner});
-  EXPECT_TRUE(
-      same(plus(num(8), num(9)), tb2::performTransition(Sum, T, *Env, Inner)));
-  EXPECT_TRUE(
-      same(plus(num(7), num(9)), tb2::performTransition(Sum, T, *Env, L)));
+  EXPECT_TRUE(same(plus(num(8), num(9)),
+                   dataflowmethod::performTransition(Sum, T, *Env, Inner)));
+  EXPECT_TRUE(same(plus(num(7), num(9)),
+                   dataflowmethod::performTransition(Sum, T, *Env, L)));
 
   // The array argument of an "Array" term moves, its bounds stay.
   Term Arr = array(a, i, j);
   Handle<TransitionSystem::Transition const> Moves =
       transition({{a, k}, {i, num(1)}})->associatedTransition;
-  EXPECT_TRUE(
-      same(array(k, i, j), tb2::performTransition(Arr, Moves, *Env, nullptr)));
+  EXPECT_TRUE(same(array(k, i, j), dataflowmethod::performTransition(
+                                       Arr, Moves, *Env, nullptr)));
 }
 
 } // namespace

@@ -119,13 +119,16 @@ TEST_F(TheBound2StepsTest, SizeChangeOfAStep) {
 TEST_F(TheBound2StepsTest, SizeChangeOfANewValueAsksTheSolverPerDirection) {
   Handle<SMTContext> Context = contextOf({gt(j, num(0))});
   Term Grows = plus(i, j);
-  EXPECT_EQ(3, tb2::getSizeChange(modusLower, i, Grows, Context));
-  EXPECT_EQ(0, tb2::getSizeChange(modusUpper, i, Grows, Context));
-  EXPECT_EQ(0, tb2::getSizeChange(modusUpperLower, i, Grows, Context));
-  EXPECT_EQ(1, tb2::getSizeChange(modusLower, i, minus(i, j), Context));
-  EXPECT_EQ(3, tb2::getSizeChange(modusUpper, i, minus(i, j), Context));
-  EXPECT_EQ(2, tb2::getSizeChange(modusUpperLower, i, k, Context));
-  EXPECT_EQ(3, tb2::getSizeChange(modusUpperLower, i, i, Context));
+  EXPECT_EQ(3, dataflowmethod::getSizeChange(modusLower, i, Grows, Context));
+  EXPECT_EQ(0, dataflowmethod::getSizeChange(modusUpper, i, Grows, Context));
+  EXPECT_EQ(0,
+            dataflowmethod::getSizeChange(modusUpperLower, i, Grows, Context));
+  EXPECT_EQ(1,
+            dataflowmethod::getSizeChange(modusLower, i, minus(i, j), Context));
+  EXPECT_EQ(3,
+            dataflowmethod::getSizeChange(modusUpper, i, minus(i, j), Context));
+  EXPECT_EQ(2, dataflowmethod::getSizeChange(modusUpperLower, i, k, Context));
+  EXPECT_EQ(3, dataflowmethod::getSizeChange(modusUpperLower, i, i, Context));
 }
 
 TEST_F(TheBound2StepsTest, CounterStepTowardsTheBound) {

@@ -80,7 +80,7 @@ TEST_F(Bound3ChangesTest, NearestVariablesOfATerm) {
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
-    auto Found = bound3::getVarsIn(C.T, Program);
+    auto Found = defaultmethod::getVarsIn(C.T, Program);
     EXPECT_EQ(C.Location, Found.first);
     EXPECT_EQ(C.Variables, Found.second);
   }

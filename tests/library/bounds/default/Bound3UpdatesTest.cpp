@@ -33,7 +33,7 @@ protected:
   }
   /// The update of Norm over its variables at the nearest location.
   AnUpdate normUpdate(TheBound3 &B, CT const &T, Term const &Norm) {
-    TheBound3::VariableSet Vars = bound3::getVariablesIn(Norm, Program);
+    TheBound3::VariableSet Vars = defaultmethod::getVariablesIn(Norm, Program);
     return B.getUpdate(T, Norm, Vars.cbegin(), Vars.cend());
   }
 
@@ -52,24 +52,24 @@ TEST_F(Bound3UpdatesTest,
        {Term(x), plus(x, times(num(3), y)), Access, Quotient, neg(x),
         Term(XInitialValue::create(x)), Term(XCmpExpr::createGT(x, n))}) {
     SCOPED_TRACE(text(T));
-    EXPECT_EQ(T.get(), bound3::instantiate(T, Empty).get());
+    EXPECT_EQ(T.get(), defaultmethod::instantiate(T, Empty).get());
   }
 
   // Zero mode: unmapped summands and memory accesses become 0, a product
   // keeps its variables.
-  EXPECT_EQ("(+ 0 (× y 3 ) )",
-            text(bound3::instantiate(plus(x, times(num(3), y)), Empty, true)));
+  EXPECT_EQ("(+ 0 (× y 3 ) )", text(defaultmethod::instantiate(
+                                   plus(x, times(num(3), y)), Empty, true)));
   Handle<XSubstitution const> IToN = substitution({{y, n}});
-  EXPECT_EQ("0", text(bound3::instantiate(Access, IToN, true)));
-  EXPECT_EQ("0", text(bound3::instantiate(Quotient, IToN, true)));
+  EXPECT_EQ("0", text(defaultmethod::instantiate(Access, IToN, true)));
+  EXPECT_EQ("0", text(defaultmethod::instantiate(Quotient, IToN, true)));
   // A difference keeps the changes of its operands.
   Term Difference = XBinaryOpExpr::create(Int, XBinaryOpExpr::DIFF, x, y,
                                           XBinaryOpExpr::NONE);
-  EXPECT_EQ("(- 1 0)", text(bound3::instantiate(
+  EXPECT_EQ("(- 1 0)", text(defaultmethod::instantiate(
                            Difference, substitution({{x, num(1)}}), true)));
-  EXPECT_EQ("[a n]", text(bound3::instantiate(Access, IToN)));
+  EXPECT_EQ("[a n]", text(defaultmethod::instantiate(Access, IToN)));
   // The rounding of a rebuilt division stays.
-  Term Rebuilt = bound3::instantiate(Quotient, substitution({{x, n}}));
+  Term Rebuilt = defaultmethod::instantiate(Quotient, substitution({{x, n}}));
   EXPECT_EQ(XBinaryOpExpr::FLOOR,
             llvm::cast<XBinaryOpExpr>(Rebuilt.get())->getRounding());
   // A variable bound to nothing makes the term fail; a sum drops it, and
@@ -77,9 +77,9 @@ TEST_F(Bound3UpdatesTest,
   Handle<XSubstitution> ToNothing = XSubstitution::create();
   ToNothing->bindings[x] = Term();
   ToNothing->bindings[y] = Term();
-  EXPECT_FALSE(bound3::instantiate(neg(x), ToNothing));
-  EXPECT_EQ("m", text(bound3::instantiate(plus(x, m), ToNothing)));
-  EXPECT_FALSE(bound3::instantiate(plus(x, y), ToNothing));
+  EXPECT_FALSE(defaultmethod::instantiate(neg(x), ToNothing));
+  EXPECT_EQ("m", text(defaultmethod::instantiate(plus(x, m), ToNothing)));
+  EXPECT_FALSE(defaultmethod::instantiate(plus(x, y), ToNothing));
 }
 
 TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
