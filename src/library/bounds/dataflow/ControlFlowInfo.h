@@ -11,7 +11,7 @@
 #define MIRZEL_LIBRARY_BOUNDS_CONTROLFLOWINFO_H
 
 #include "library/analysis/LoopTree.h"
-#include "library/bounds/dataflow/TB2CoveredTransitions.h"
+#include "library/bounds/dataflow/CoveredTransitions.h"
 #include "library/program/XControlLocationOrder.h"
 #include "library/program/XProgram.h"
 #include "library/terms/Handle.h"

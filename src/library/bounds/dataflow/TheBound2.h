@@ -17,7 +17,7 @@
 
 #include "library/analysis/LoopTree.h"
 #include "library/bounds/dataflow/ControlFlowInfo.h"
-#include "library/bounds/dataflow/TB2CoveredTransitions.h"
+#include "library/bounds/dataflow/CoveredTransitions.h"
 #include "library/bounds/dataflow/TB2TermTools.h"
 #include "library/counters/CounterSystem.h"
 #include "library/counters/TransitionMaps.h"

@@ -14,8 +14,8 @@
 #include "common/MirzelConfig.h"
 #include "common/MirzelStat.h"
 #include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 #include "library/bounds/update-chain/UpdateChainRewriters.h"
-#include "library/bounds/update-chain/VariableBoundSubstitutor.h"
 #include "library/solver/SMTContext.h"
 
 #include "llvm/Support/Casting.h"

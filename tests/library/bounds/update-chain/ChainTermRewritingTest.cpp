@@ -2,8 +2,8 @@
 
 #include "UpdateChainFixture.h"
 
+#include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 #include "library/bounds/update-chain/UpdateChainRewriters.h"
-#include "library/bounds/update-chain/VariableBoundSubstitutor.h"
 
 #include <vector>
 

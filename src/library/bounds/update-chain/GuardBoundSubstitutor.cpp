@@ -1,6 +1,6 @@
 //===- VariableBoundSubstitutor.cpp - Bounds of variables from comparisons ===//
 
-#include "library/bounds/update-chain/VariableBoundSubstitutor.h"
+#include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 
 #include "llvm/Support/Casting.h"
 

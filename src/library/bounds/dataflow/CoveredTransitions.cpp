@@ -1,6 +1,6 @@
 //===- TB2CoveredTransitions.cpp - Transitions of RFs ---------------------===//
 
-#include "library/bounds/dataflow/TB2CoveredTransitions.h"
+#include "library/bounds/dataflow/CoveredTransitions.h"
 
 namespace mirzel {
 namespace library {
