@@ -259,9 +259,9 @@ Term XSubstitutionInstantiator::visitXNegate(Handle<XNegate const> T) {
 namespace {
 
 /// Answers true when the term does not hold `variable`.
-class HasVariableChecker : public XTermBooleanVisitor {
+class VariableOccurrenceChecker : public XTermBooleanVisitor {
 public:
-  explicit HasVariableChecker(Handle<XVariable const> Variable)
+  explicit VariableOccurrenceChecker(Handle<XVariable const> Variable)
       : variable(std::move(Variable)) {}
   bool visitXConstant(Handle<XConstant const>) override { return true; }
   bool visitXVariable(Handle<XVariable const> T) override {
@@ -274,7 +274,7 @@ public:
 } // namespace
 
 bool VarInExpr(Term const &T, Handle<XVariable const> const &V) {
-  return !HasVariableChecker(V).visitXTerm(T);
+  return !VariableOccurrenceChecker(V).visitXTerm(T);
 }
 
 bool HasLocalVariableChecker::visitXConstant(Handle<XConstant const>) {

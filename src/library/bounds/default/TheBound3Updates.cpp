@@ -164,10 +164,10 @@ public:
 /// shadows (made and registered for pointers the program model does not
 /// place), getelementptr terms the sums of their parts. A pointer the model
 /// places but that has no shadow has no integer form: the result is empty.
-class Pointers2Integers : public XTermXTermVisitor {
+class PointersToIntegerShadows : public XTermXTermVisitor {
 public:
-  Pointers2Integers(ComputationEnvironment *Environment,
-                    Handle<XProgram const> Program)
+  PointersToIntegerShadows(ComputationEnvironment *Environment,
+                           Handle<XProgram const> Program)
       : environment(Environment), program(std::move(Program)) {}
 
   Term visitXConstant(Handle<XConstant const> T) override { return T; }
@@ -461,7 +461,7 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
                                          IncrementOnly.end());
   Term Ranged = required(Ranges.visitXTerm(Norm), Failure::AbstractionFailed3);
   if (IncrementInside.check(Ranged)) {
-    Pointers2Integers IntegerForm(environment, program);
+    PointersToIntegerShadows IntegerForm(environment, program);
     Term Integers = IntegerForm.visitXTerm(Ranged);
     if (Integers)
       Integers = XCastOptimizer().visitXTerm(Integers);

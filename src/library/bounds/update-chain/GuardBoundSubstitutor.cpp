@@ -1,14 +1,15 @@
-//===- VariableBoundSubstitutor.cpp - Bounds of variables from comparisons ===//
+//===- GuardBoundSubstitutor.cpp - Bounds of variables from comparisons ===//
 
 #include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 
 #include "llvm/Support/Casting.h"
 
-using namespace mirzel::library;
+namespace mirzel {
+namespace library {
 
 namespace {
 
-typedef VariableBoundSubstitutor::Term Term;
+typedef GuardBoundSubstitutor::Term Term;
 
 /// The same variable: the same object, or one of its kind that compares
 /// equal (a loaded variable reading the same value).
@@ -19,22 +20,21 @@ bool isVariable(Term const &E, Handle<XVariable const> const &V) {
 
 } // namespace
 
-VariableBoundSubstitutor::~VariableBoundSubstitutor() = default;
+GuardBoundSubstitutor::~GuardBoundSubstitutor() = default;
 
-Term VariableBoundSubstitutor::visitXConstant(Handle<XConstant const> T) {
+Term GuardBoundSubstitutor::visitXConstant(Handle<XConstant const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXVariable(Handle<XVariable const> T) {
+Term GuardBoundSubstitutor::visitXVariable(Handle<XVariable const> T) {
   return getVariableBound(upperMode ? upperBoundCache : lowerBoundCache, T);
 }
 
-Term VariableBoundSubstitutor::visitXACIExpr(Handle<XACIExpr const> T) {
+Term GuardBoundSubstitutor::visitXACIExpr(Handle<XACIExpr const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXBinaryOpExpr(
-    Handle<XBinaryOpExpr const> T) {
+Term GuardBoundSubstitutor::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
   Term Left = visitXTerm(T->getLeft());
   Term Right;
   // A larger divisor or subtrahend makes the whole smaller.
@@ -56,35 +56,35 @@ Term VariableBoundSubstitutor::visitXBinaryOpExpr(
                                XBinaryOpExpr::NONE);
 }
 
-Term VariableBoundSubstitutor::visitXCmpExpr(Handle<XCmpExpr const> T) {
+Term GuardBoundSubstitutor::visitXCmpExpr(Handle<XCmpExpr const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXGetElementPtr(
+Term GuardBoundSubstitutor::visitXGetElementPtr(
     Handle<XGetElementPtr const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXITEExpr(Handle<XITEExpr const> T) {
+Term GuardBoundSubstitutor::visitXITEExpr(Handle<XITEExpr const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXNot(Handle<XNot const> T) { return T; }
+Term GuardBoundSubstitutor::visitXNot(Handle<XNot const> T) { return T; }
 
-Term VariableBoundSubstitutor::visitXFunctionApp(Handle<XFunctionApp const> T) {
+Term GuardBoundSubstitutor::visitXFunctionApp(Handle<XFunctionApp const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXArrayAccessIndex(
+Term GuardBoundSubstitutor::visitXArrayAccessIndex(
     Handle<XArrayAccessIndex const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
+Term GuardBoundSubstitutor::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
   return T;
 }
 
-Term VariableBoundSubstitutor::getVariableBound(BoundCache &Cache, Variable V) {
+Term GuardBoundSubstitutor::getVariableBound(BoundCache &Cache, Variable V) {
   auto Known = Cache.find(V);
   if (Known != Cache.end())
     return Known->second;
@@ -110,8 +110,8 @@ Term VariableBoundSubstitutor::getVariableBound(BoundCache &Cache, Variable V) {
   return Answer;
 }
 
-Term VariableBoundSubstitutor::getBound(Handle<XCmpExpr const> C,
-                                        Variable V) const {
+Term GuardBoundSubstitutor::getBound(Handle<XCmpExpr const> C,
+                                     Variable V) const {
   XCmpExpr::OpCodes Op = C->getOpCode();
   if (Op == XCmpExpr::EQ || Op == XCmpExpr::NEQ)
     return Term();
@@ -131,8 +131,8 @@ Term VariableBoundSubstitutor::getBound(Handle<XCmpExpr const> C,
   return GivesUpper == upperMode ? M : Term();
 }
 
-Term VariableBoundSubstitutor::moveTermsToOtherSide(Variable V, Term Side,
-                                                    Term Other) const {
+Term GuardBoundSubstitutor::moveTermsToOtherSide(Variable V, Term Side,
+                                                 Term Other) const {
   HasVariableChecker Contains(V);
   if (llvm::isa<XVariable>(Side.get()))
     return Other;
@@ -206,3 +206,6 @@ bool HasVariableChecker::visitXTerm(Handle<XTerm const> T) {
 }
 
 bool HasVariableChecker::check(Handle<XTerm const> T) { return !visitXTerm(T); }
+
+} // namespace library
+} // namespace mirzel

@@ -243,8 +243,8 @@ TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
                                       CounterTransitionHandle CT) {
   Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
   XConditionSet::TermSet const &Conditions = Guard->getAllConditions();
-  VariableBoundSubstitutor Substitutor(definednessChecker, Conditions.begin(),
-                                       Conditions.end(), true);
+  GuardBoundSubstitutor Substitutor(definednessChecker, Conditions.begin(),
+                                    Conditions.end(), true);
   Handle<XTerm const> R = Substitutor.visitXTerm(T);
   if (!R || !differs(R, T) || !definednessChecker->check(R))
     return Handle<XTerm const>();

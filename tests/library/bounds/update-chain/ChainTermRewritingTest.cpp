@@ -27,8 +27,8 @@ protected:
   /// The bound the conditions give x (x itself when none), in one
   /// direction, with n, m and y accepted as bounds.
   Term boundOf(Term X, std::vector<Term> const &Conditions, bool Upper) {
-    VariableBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
-                               Upper);
+    GuardBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
+                            Upper);
     return S.visitXTerm(X);
   }
 
@@ -90,8 +90,8 @@ TEST_F(ChainTermRewritingTest, FirstAcceptedBoundInConditionOrderWins) {
   // A rejected bound is passed over; of two accepted ones the first in the
   // conditions' order is taken, tighter or not.
   std::vector<Term> Conditions = {lt(x, w), lt(x, n), le(x, m)};
-  VariableBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
-                             true);
+  GuardBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
+                          true);
   Term First;
   for (Term const &C : S.conditions) {
     Term B = S.getBound(Handle<XCmpExpr const>(C), x);
@@ -111,8 +111,8 @@ TEST_F(ChainTermRewritingTest, PartsAreBoundedInTheDirectionOfTheWhole) {
   Term G = gt(w, m);
   Conditions.push_back(G);
   Accepted.accept(w);
-  VariableBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
-                             true);
+  GuardBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
+                          true);
   Term Diff = S.visitXTerm(minus(x, y));
   EXPECT_TRUE(same(minus(n, m), Diff)) << text(Diff);
   Term Quotient = S.visitXTerm(div(x, y));
@@ -132,8 +132,8 @@ TEST_F(ChainTermRewritingTest, PartsAreBoundedInTheDirectionOfTheWhole) {
 
 TEST_F(ChainTermRewritingTest, AnswersAreCachedPerVariableAndDirection) {
   std::vector<Term> Conditions = {lt(x, n)};
-  VariableBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
-                             true);
+  GuardBoundSubstitutor S(&Accepted, Conditions.begin(), Conditions.end(),
+                          true);
   // Without a bound a variable stands for itself, and stays so.
   EXPECT_EQ(w.get(), S.visitXTerm(w).get());
   S.conditions.insert(lt(w, n));
