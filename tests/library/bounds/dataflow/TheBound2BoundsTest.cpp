@@ -153,7 +153,8 @@ TEST_F(TheBound2BoundsTest, TransitionsNoLevelCovers) {
     M->getBound(L);
     ADD_FAILURE() << "no failure";
   } catch (TheResult::ComputationFailedException *F) {
-    EXPECT_EQ(1, F->code);
+    EXPECT_EQ(TheResult::ComputationFailedException::RFComputationFailed,
+              F->code);
     delete F;
   }
 

@@ -14,6 +14,8 @@ using namespace mirzel::library;
 namespace {
 
 typedef TheResult::ComputationFailedException Failure;
+/// What failureOf answers when nothing fails.
+constexpr int NoFailure = -1;
 
 /// Two levels over one location of the size-change system: i bounds r1 and
 /// the level below it j bounds r2. r1's transitions run at l and l2, r2's
@@ -34,7 +36,8 @@ protected:
     Locations[Unlooped];
     Proof = SCS::RankingFunction::create(S, Manager);
   }
-  /// The code of the failure getBound(Location) throws; -1 for none.
+  /// The code of the failure getBound(Location) throws; NoFailure for
+  /// none.
   int failureOf(TheBound2 &M, XControlLocation const *Location) {
     try {
       M.getBound(Location);
@@ -43,7 +46,7 @@ protected:
       delete F;
       return Code;
     }
-    return -1;
+    return NoFailure;
   }
   /// Level RF of the proof, for adding assumptions.
   SCS::RnkFnctForSCCSys *level(unsigned RF) {
@@ -69,7 +72,7 @@ TEST_F(TheBound2ObjectTest, BoundsOfLocationsAreSumsOfTheirLevels) {
   ASSERT_EQ(2u, M->rankingFunctions.size());
   EXPECT_FALSE(M->computationFailed);
   // Nothing computed yet: every covered location lacks a level's bound.
-  EXPECT_EQ(3, failureOf(*M, L));
+  EXPECT_EQ(Failure::UpdateNotClassifiable, failureOf(*M, L));
   EXPECT_TRUE(M->computationFailed);
 
   M->rfBounds[0] = n;
@@ -86,7 +89,7 @@ TEST_F(TheBound2ObjectTest, BoundsOfLocationsAreSumsOfTheirLevels) {
   EXPECT_TRUE(same(num(1), M->getBound(Unlooped)));
 
   M->rfBounds.erase(1);
-  EXPECT_EQ(3, failureOf(*M, L2));
+  EXPECT_EQ(Failure::UpdateNotClassifiable, failureOf(*M, L2));
   EXPECT_EQ(n.get(), M->getBound(L).get());
 }
 
@@ -96,14 +99,14 @@ TEST_F(TheBound2ObjectTest, AFailedProofFailsUncoveredAndFailedLevels) {
   Failed->failed = true;
   auto Broken = make(Failed);
   EXPECT_TRUE(Broken->computationFailed);
-  EXPECT_EQ(1, failureOf(*Broken, Unlooped));
+  EXPECT_EQ(Failure::RFComputationFailed, failureOf(*Broken, Unlooped));
 
   level(1)->failed = true;
   auto M = make(Proof);
   M->rfBounds[0] = n;
   M->rfBounds[1] = m;
   EXPECT_EQ(n.get(), M->getBound(L).get());
-  EXPECT_EQ(1, failureOf(*M, L2));
+  EXPECT_EQ(Failure::RFComputationFailed, failureOf(*M, L2));
 }
 
 TEST_F(TheBound2ObjectTest, TextsCarryTheAssumptionsOfTheirLevels) {

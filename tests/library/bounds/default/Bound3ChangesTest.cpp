@@ -220,7 +220,8 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
   // Any transition comes in to a norm that is no bound term.
   CT Unbounded = transition({{y, plus(y, num(1))}}, {L});
   Locations[L].insert(Unbounded);
-  EXPECT_EQ(8, failureOf([&] { bare()->getResets(y); }));
+  EXPECT_EQ(Failure::BoundDependsOnUnboundTransition,
+            failureOf([&] { bare()->getResets(y); }));
 
   // y is the bound term of the inner level; Unbounded is no transition of
   // the enclosing level, so an increment there does not come in to it.
@@ -238,7 +239,8 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
   Locations[L].insert(
       transition({{x, XVariable::create(Int, false, "k.loc")}}, {L}));
   auto B2 = bound(SCS::RankingFunction::create(S, Manager));
-  EXPECT_EQ(8, failureOf([&] { B2->getResets(x); }));
+  EXPECT_EQ(Failure::BoundDependsOnUnboundTransition,
+            failureOf([&] { B2->getResets(x); }));
 }
 
 TEST_F(Bound3ChangesTest, ResetChainsAlongOneTransition) {
@@ -291,7 +293,8 @@ TEST_F(Bound3ChangesTest, AChainOfMoreThanAHundredValuesFails) {
   for (int K = 0; K + 1 < 102; ++K)
     Shift.push_back({V[K], V[K + 1]});
   auto B = countedByZ({{step(Shift), L}});
-  EXPECT_EQ(10, failureOf([&] { B->getResets(V[0]); }));
+  EXPECT_EQ(Failure::AbstractionFailed1,
+            failureOf([&] { B->getResets(V[0]); }));
 
   // A hundred values stay within the limit.
   Relations.clear();
@@ -299,7 +302,7 @@ TEST_F(Bound3ChangesTest, AChainOfMoreThanAHundredValuesFails) {
   Shift.pop_back();
   Shift.pop_back();
   auto B2 = countedByZ({{step(Shift), L}});
-  EXPECT_EQ(-1, failureOf([&] { B2->getResets(V[0]); }));
+  EXPECT_EQ(NoFailure, failureOf([&] { B2->getResets(V[0]); }));
 }
 
 TEST_F(Bound3ChangesTest, AResetValueKnownOnEntryEndsTheResettingPath) {

@@ -106,7 +106,8 @@ TEST_F(Bound3EntriesTest, APassThatLeavesTheInnerLoopCountsOncePerEntry) {
   // A step of L without bound term leaves K's entries uncounted.
   auto Unbounded = nest();
   Locations[L].insert(transition({{v, n}}, {K}));
-  EXPECT_EQ(8, failureOf([&] { Unbounded->LastPassBound(K); }));
+  EXPECT_EQ(Failure::BoundDependsOnUnboundTransition,
+            failureOf([&] { Unbounded->LastPassBound(K); }));
 }
 
 } // namespace

@@ -72,7 +72,8 @@ TEST_F(Bound3EvaluationTest, APotentialAddsUpResetsAndIncrements) {
     B->constantParts[x] = num(3);
     classified(*B, x, C.Resets, C.Increments);
     if (C.Potential.empty()) {
-      EXPECT_EQ(7, failureOf([&] { B->PotentialBound(x, nullptr); }));
+      EXPECT_EQ(Failure::UnboundLocalVariable,
+                failureOf([&] { B->PotentialBound(x, nullptr); }));
       continue;
     }
     Term P = B->PotentialBound(x, nullptr);
@@ -86,12 +87,15 @@ TEST_F(Bound3EvaluationTest, ATermThatDependsOnItselfFails) {
   auto B = bare();
   // x is reset on transitions that x itself bounds.
   classified(*B, x, {{x, n, num(0)}}, {});
-  EXPECT_EQ(5, failureOf([&] { B->PotentialBound(x, nullptr); }));
+  EXPECT_EQ(Failure::PotentialBoundLoops,
+            failureOf([&] { B->PotentialBound(x, nullptr); }));
   // Its marker stays: asked again, it fails again.
-  EXPECT_EQ(5, failureOf([&] { B->PotentialBound(x, nullptr); }));
+  EXPECT_EQ(Failure::PotentialBoundLoops,
+            failureOf([&] { B->PotentialBound(x, nullptr); }));
   // y can be reset to y: its largest value needs its own.
   classified(*B, y, {{Key, n, num(0)}, {Key, y, num(1)}}, {});
-  EXPECT_EQ(6, failureOf([&] { B->ExpressionUpperBound(y); }));
+  EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+            failureOf([&] { B->ExpressionUpperBound(y); }));
 }
 
 TEST_F(Bound3EvaluationTest, AStopSetCountsATermOnceAndIsNotKept) {
@@ -155,18 +159,21 @@ TEST_F(Bound3EvaluationTest, ATermWithoutResets) {
     std::string Potential;
     int Code;
   } Cases[] = {
-      {"nothing grows it", n, false, false, "0", -1},
-      {"the entry counter", Key, false, false, "1", -1},
-      {"a local variable", plus(x, Local), false, false, "", 7},
+      {"nothing grows it", n, false, false, "0", NoFailure},
+      {"the entry counter", Key, false, false, "1", NoFailure},
+      {"a local variable", plus(x, Local), false, false, "",
+       Failure::UnboundLocalVariable},
       // Made inside the loop and never reset, like a call's result: its
       // value is not known.
-      {"a value made inside the loop", x, false, false, "", 7},
-      {"partly made inside the loop", plus(n, x), false, false, "", 7},
+      {"a value made inside the loop", x, false, false, "",
+       Failure::UnboundLocalVariable},
+      {"partly made inside the loop", plus(n, x), false, false, "",
+       Failure::UnboundLocalVariable},
       // Its own level grows it: that is bounded elsewhere.
-      {"grown inside its level", n, false, true, "0", -1},
+      {"grown inside its level", n, false, true, "0", NoFailure},
       // Grown from outside, never reset: the value it starts from is not
       // known, and the increments alone would leave it out.
-      {"grown from outside", x, true, false, "", 7},
+      {"grown from outside", x, true, false, "", Failure::UnboundLocalVariable},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -219,14 +226,14 @@ TEST_F(Bound3EvaluationTest, AnInnerCounterThatIsNeverResetFails) {
   int Code = 0;
   std::string Out =
       captured([&] { Code = failureOf([&] { B->ReachabilityBound(In); }); });
-  EXPECT_EQ(7, Code);
+  EXPECT_EQ(Failure::UnboundLocalVariable, Code);
   EXPECT_EQ("potential: j\nincr: (× (max n 0 ) (max 0 1 ) )\n", Out);
   // The failure leaves j marked as under way.
   captured([&] { Code = failureOf([&] { B->OverAllBound(); }); });
-  EXPECT_EQ(5, Code);
+  EXPECT_EQ(Failure::PotentialBoundLoops, Code);
   auto Fresh = bound(SCS::RankingFunction::create(S, Manager));
   captured([&] { Code = failureOf([&] { Fresh->OverAllBound(); }); });
-  EXPECT_EQ(7, Code);
+  EXPECT_EQ(Failure::UnboundLocalVariable, Code);
 }
 
 TEST_F(Bound3EvaluationTest, BoundsOfLocationsAndOfTheNest) {
@@ -254,13 +261,17 @@ TEST_F(Bound3EvaluationTest, BoundsOfLocationsAndOfTheNest) {
   // A location with a transition without bound term, or a failed proof.
   Locations[L].insert(transition({}, {L}));
   auto B3 = bare();
-  EXPECT_EQ(1, failureOf([&] { B3->ReachabilityBound(L); }));
-  EXPECT_EQ(1, failureOf([&] { B3->OverAllBound(); }));
-  EXPECT_EQ(1, failureOf([&] { B3->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B3->ReachabilityBound(L); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B3->OverAllBound(); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B3->toString(nullptr, 0); }));
   Locations.clear();
   auto B4 = bare();
   B4->computationFailed = true;
-  EXPECT_EQ(1, failureOf([&] { B4->OverAllBound(); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B4->OverAllBound(); }));
 }
 
 // x counts down from n on two branches: one runs while x > 1, bounded by
@@ -293,16 +304,19 @@ TEST_F(Bound3EvaluationTest, LevelsThatShareABoundTermCountTheRunsOfBoth) {
 }
 
 // A proof whose level has no norm on its relation: the transition stays
-// without bound term, and every bound of it fails with code 1.
-TEST_F(Bound3EvaluationTest, AFailedProofFailsWithCodeOne) {
+// without bound term, and every bound of it fails as a failed ranking function.
+TEST_F(Bound3EvaluationTest, AFailedProofFailsEveryBound) {
   Handle<StandardSizeChangeSystem> S = system({x});
   Rel Grows = selfLoops(S, {R().change(x, SCS::gt)})[0];
   file(L, Grows, transition({{x, plus(x, num(1))}}, {L}));
   auto B = bound(SCS::RankingFunction::create(S, Manager));
   EXPECT_TRUE(B->computationFailed);
-  EXPECT_EQ(1, failureOf([&] { B->ReachabilityBound(L); }));
-  EXPECT_EQ(1, failureOf([&] { B->OverAllBound(); }));
-  EXPECT_EQ(1, failureOf([&] { B->toString(L, 1); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B->ReachabilityBound(L); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B->OverAllBound(); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failureOf([&] { B->toString(L, 1); }));
 }
 
 TEST_F(Bound3EvaluationTest, CompetitionBoundsHoldNoLocalVariable) {
@@ -315,9 +329,11 @@ TEST_F(Bound3EvaluationTest, CompetitionBoundsHoldNoLocalVariable) {
     Term Potential;
     int Code;
   } Cases[] = {
-      {"over entry values", plus(n, num(1)), -1},
-      {"a variable defined nowhere", plus(Nowhere, num(1)), 3},
-      {"a variable local to its location", plus(LocalAtL, num(1)), 3},
+      {"over entry values", plus(n, num(1)), NoFailure},
+      {"a variable defined nowhere", plus(Nowhere, num(1)),
+       Failure::UpdateNotClassifiable},
+      {"a variable local to its location", plus(LocalAtL, num(1)),
+       Failure::UpdateNotClassifiable},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);

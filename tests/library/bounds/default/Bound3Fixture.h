@@ -25,6 +25,8 @@ namespace mirzel {
 namespace library {
 
 typedef TheResult::ComputationFailedException Failure;
+/// What failureOf answers when nothing fails.
+constexpr int NoFailure = -1;
 typedef TheBound3::XUpdates::AnUpdate AnUpdate;
 
 class Bound3Test : public ResultBaseTest {
@@ -102,7 +104,7 @@ protected:
     getMirzelConfig()->debugLevel = Saved;
     return Out.find("z3 check start") != std::string::npos;
   }
-  /// The code of the failure F throws; -1 when it throws none.
+  /// The code of the failure F throws; NoFailure when it throws none.
   template <typename F> static int failureOf(F Run) {
     try {
       Run();
@@ -111,7 +113,7 @@ protected:
       delete E;
       return Code;
     }
-    return -1;
+    return NoFailure;
   }
 
   XControlLocation *L;

@@ -156,7 +156,8 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevel) {
               B->transitionBounds.at(TBA).get());
     EXPECT_EQ(terms({C.Norm}), B->boundTerms);
     EXPECT_EQ(!C.TakesItsTerm, B->unboundedLocations.count(L) == 1);
-    EXPECT_EQ(C.TakesItsTerm ? -1 : 1, failureOf([&] { B->OverAllBound(); }));
+    EXPECT_EQ(C.TakesItsTerm ? NoFailure : Failure::RFComputationFailed,
+              failureOf([&] { B->OverAllBound(); }));
   }
 }
 

@@ -116,27 +116,31 @@ TEST_F(Bound3UpdatesTest, UpdatesOfOneVariable) {
     Expected Want;
     int Code;
   } Cases[] = {
-      {"x := x + 3", x, {{x, plus(x, num(3))}}, {1, "", "3"}, -1},
-      {"x := x - 1", x, {{x, minus(x, num(1))}}, {1, "", "-1"}, -1},
-      {"x untouched", x, {{y, num(0)}}, {0, "", ""}, -1},
-      {"x := x + 0", x, {{x, plus(x, num(0))}}, {0, "", ""}, -1},
+      {"x := x + 3", x, {{x, plus(x, num(3))}}, {1, "", "3"}, NoFailure},
+      {"x := x - 1", x, {{x, minus(x, num(1))}}, {1, "", "-1"}, NoFailure},
+      {"x untouched", x, {{y, num(0)}}, {0, "", ""}, NoFailure},
+      {"x := x + 0", x, {{x, plus(x, num(0))}}, {0, "", ""}, NoFailure},
       {"x := x - 2^32",
        x,
        {{x, minus(x, num(4294967296L))}},
        {1, "", "-4294967296"},
-       -1},
-      {"x := x + y", x, {{x, plus(x, y)}}, {1, "", "y"}, -1},
-      {"x := 5", x, {{x, num(5)}}, {2, "0", "5"}, -1},
-      {"x := y + 2", x, {{x, plus(y, num(2))}}, {2, "y", "2"}, -1},
+       NoFailure},
+      {"x := x + y", x, {{x, plus(x, y)}}, {1, "", "y"}, NoFailure},
+      {"x := 5", x, {{x, num(5)}}, {2, "0", "5"}, NoFailure},
+      {"x := y + 2", x, {{x, plus(y, num(2))}}, {2, "y", "2"}, NoFailure},
       // n is known on entry, so it counts as a constant summand too.
-      {"x := n + 2", x, {{x, plus(n, num(2))}}, {2, "0", "(+ n 2 )"}, -1},
-      {"x := 2x", x, {{x, times(num(2), x)}}, {}, 13},
+      {"x := n + 2",
+       x,
+       {{x, plus(n, num(2))}},
+       {2, "0", "(+ n 2 )"},
+       NoFailure},
+      {"x := 2x", x, {{x, times(num(2), x)}}, {}, Failure::AbstractionFailed4},
       // Not additive, but the heap-depth shadow moves.
       {"w := 2w, its depth +1",
        w,
        {{w, times(num(2), w)}, {Depth, plus(Depth, num(1))}},
        {2, "depth_w", "1"},
-       -1},
+       NoFailure},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -170,30 +174,34 @@ TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
        plus(x, y),
        {{x, plus(x, num(3))}},
        {1, "", "3"},
-       -1},
-      {"x + y, nothing changes", plus(x, y), {}, {0, "", ""}, -1},
+       NoFailure},
+      {"x + y, nothing changes", plus(x, y), {}, {0, "", ""}, NoFailure},
       // The reset value keeps the old y; y's increment comes on top.
       {"x + y, x := 0 and y := y + 1",
        plus(x, y),
        {{x, num(0)}, {y, plus(y, num(1))}},
        {2, "y", "1"},
-       -1},
+       NoFailure},
       {"x, reset to an if-then-else",
        x,
        {{x, Choice}},
        {2, text(Choice), "0"},
-       -1},
+       NoFailure},
       {"a choice between constants",
        XITEExpr::create(Int, c, num(3), num(7)),
        {},
        {2, "(max 3 7 )", "0"},
-       -1},
-      {"x + n, x := x + n", plus(x, n), {{x, plus(x, n)}}, {1, "", "n"}, -1},
+       NoFailure},
+      {"x + n, x := x + n",
+       plus(x, n),
+       {{x, plus(x, n)}},
+       {1, "", "n"},
+       NoFailure},
       {"x + a[i], x := 0 and i := i + 1",
        plus(x, XArrayAccess::create(Int, a, i)),
        {{x, num(0)}, {i, plus(i, num(1))}},
        {},
-       11},
+       Failure::AbstractionFailed2},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -261,7 +269,7 @@ TEST_F(Bound3UpdatesTest, PointerArithmeticNeedsAnIntegerFormOfThePointer) {
   // A pointer the program places (fixed on entry) but without shadow has
   // no integer form.
   Handle<XVariable const> p = local("p", Entry, Ptr);
-  EXPECT_EQ(12, failureOf([&] {
+  EXPECT_EQ(Failure::AbstractionFailed3, failureOf([&] {
               normUpdate(*B, transition(IPlusOne, {L}), gep(p));
             }));
 

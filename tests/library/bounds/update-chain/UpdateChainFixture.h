@@ -135,7 +135,7 @@ protected:
     XTermInfixWriter Writer(&Env->artificialXTerms);
     return Writer.apply(Simplifier.apply(T), true);
   }
-  /// The code a call fails with; 0 when it does not.
+  /// The code a call fails with; Failure::None when it does not.
   template <typename F> static int failure(F Run) {
     try {
       Run();
@@ -144,7 +144,7 @@ protected:
       delete E;
       return Code;
     }
-    return 0;
+    return Failure::None;
   }
 
   /// The loop header of a per-loop-nest analysis; entry variables dominate

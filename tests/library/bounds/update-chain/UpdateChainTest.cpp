@@ -147,8 +147,10 @@ TEST_F(ChainTermTableTest,
   // Failed entries do not count, and using one fails with its code.
   Bound->updates[3][2] = Update{num(-1), 4, true};
   EXPECT_EQ(0u, Bound->getLengthOfUpdateChain(3));
-  EXPECT_EQ(4, failure([&] { Bound->getChainTerm2(3); }));
-  EXPECT_EQ(4, failure([&] { Bound->toString(LD, 0); }));
+  EXPECT_EQ(Failure::UpdateNotOverLoopVariables,
+            failure([&] { Bound->getChainTerm2(3); }));
+  EXPECT_EQ(Failure::UpdateNotOverLoopVariables,
+            failure([&] { Bound->toString(LD, 0); }));
 }
 
 // The fifth argument decides which variables are symbolic, the seventh
@@ -200,7 +202,8 @@ TEST_F(UpdateChainMethodTest, OneRankingFunctionHasItsInitialValueAsBound) {
   EXPECT_FALSE(Bound->getBound(LB));
   EXPECT_EQ("1", Bound->toString(LB, 0));
   Bound->rfFailed = true;
-  EXPECT_EQ(1, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LB, 0); }));
 }
 
 TEST_F(UpdateChainMethodTest, ProofWithoutLevelsFailsOnlyWhenAPartFailed) {
@@ -211,8 +214,10 @@ TEST_F(UpdateChainMethodTest, ProofWithoutLevelsFailsOnlyWhenAPartFailed) {
   Proof->failed = true;
   auto Failed = bound(Proof, {});
   EXPECT_TRUE(Failed->computationFailed);
-  EXPECT_EQ(1, failure([&] { Failed->toString(nullptr, 0); }));
-  EXPECT_EQ(1, failure([&] { Failed->toString(LA, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Failed->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Failed->toString(LA, 0); }));
 }
 
 // A level that has a norm but no bound for it has no component: no bound
@@ -224,8 +229,10 @@ TEST_F(UpdateChainMethodTest, LevelWithoutComponentFailsInsteadOfBoundOne) {
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {});
   ASSERT_EQ(1u, Bound->rankingFunctions.size());
   ASSERT_FALSE(Bound->rankingFunctions[0]->getComponent(Types));
-  EXPECT_EQ(1, failure([&] { Bound->toString(LA, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LA, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(nullptr, 0); }));
 }
 
 // Loop A counts j down, then a step on no cycle (filed under lc) runs once
@@ -262,7 +269,8 @@ TEST_F(UpdateChainMethodTest, StepOnNoCycleRunsOnceAndFailsWhatItCanRaise) {
       if (Text)
         EXPECT_EQ(Text, Bound->toString(L, 0));
       else
-        EXPECT_EQ(3, failure([&] { Bound->toString(L, 0); }));
+        EXPECT_EQ(Failure::UpdateNotClassifiable,
+                  failure([&] { Bound->toString(L, 0); }));
     }
     EXPECT_EQ("1", Bound->toString(LC, 0));
   }
@@ -282,8 +290,10 @@ TEST_F(UpdateChainMethodTest, StepBelowALevelWithoutOwnLevelFails) {
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{i, num(0)}});
   ASSERT_EQ(1u, Bound->rankingFunctions.size());
   EXPECT_EQ("n", Bound->toString(LB, 0));
-  EXPECT_EQ(1, failure([&] { Bound->toString(LA, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LA, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(nullptr, 0); }));
 }
 
 TEST_F(UpdateChainMethodTest, AssumptionsFollowTheBoundAndMarkTheRecord) {
@@ -356,7 +366,9 @@ TEST_F(UpdateChainMethodTest, EveryStepOfALevelMustTakeItDownFromAbove0) {
     if (C.bound)
       EXPECT_EQ(C.bound, Bound->toString(LA, 0)) << C.what;
     else
-      EXPECT_EQ(5, failure([&] { Bound->toString(LA, 0); })) << C.what;
+      EXPECT_EQ(Failure::PotentialBoundLoops,
+                failure([&] { Bound->toString(LA, 0); }))
+          << C.what;
   }
 
   // Loop B's step raises j, which the relation says it keeps.
@@ -370,7 +382,8 @@ TEST_F(UpdateChainMethodTest, EveryStepOfALevelMustTakeItDownFromAbove0) {
   auto Bound =
       bound(SCS::RankingFunction::create(S, Manager), {{j, n}, {z, m}});
   ASSERT_EQ(2u, Bound->rankingFunctions.size());
-  EXPECT_EQ(5, failure([&] { Bound->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::PotentialBoundLoops,
+            failure([&] { Bound->toString(nullptr, 0); }));
 }
 
 // x counts down in the outer loop; the inner loop walks y from 0 up to x,
@@ -401,7 +414,8 @@ TEST_F(UpdateChainMethodTest, BoundOverALoopsOwnVariableFails) {
   file(LB, selfLoops(S, {R().down(y, num(0))})[0],
        step({{y, dec(y)}}, {gt(y, num(0))}));
   auto Alone = bound(SCS::RankingFunction::create(S, Manager), {});
-  EXPECT_EQ(7, failure([&] { Alone->toString(LB, 0); }));
+  EXPECT_EQ(Failure::UnboundLocalVariable,
+            failure([&] { Alone->toString(LB, 0); }));
 
   // Loop A resets j to w, a copy that no step sets: fixed throughout the
   // nest, yet not a value on entry.
@@ -418,8 +432,10 @@ TEST_F(UpdateChainMethodTest, BoundOverALoopsOwnVariableFails) {
   ASSERT_TRUE(Bound->updates[1][0].isValid());
   EXPECT_EQ("w", show(Bound->updates[1][0].term));
   EXPECT_EQ("n", Bound->toString(LA, 0));
-  EXPECT_EQ(7, failure([&] { Bound->toString(LB, 0); }));
-  EXPECT_EQ(7, failure([&] { Bound->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::UnboundLocalVariable,
+            failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(Failure::UnboundLocalVariable,
+            failure([&] { Bound->toString(nullptr, 0); }));
 }
 
 //===----------------------------------------------------------------------===//
@@ -521,18 +537,22 @@ TEST_F(WaitingUpdateTest, PlaceHolderIsResolvedOnceItsChainTermIsKnown) {
   EXPECT_NE(std::string::npos, Trace.find("update: (max ?2 0 )\n")) << Trace;
 }
 
-TEST_F(WaitingUpdateTest, WaitingEntryFailsWithCode3WhenItsRowFails) {
+TEST_F(WaitingUpdateTest, WaitingEntryFailsAsUnclassifiableWhenItsRowFails) {
   // Loop A doubles q: nothing classifies that, and with a checker that
-  // finds the doubled value over no loop variable row 2 fails with code 4.
+  // finds the doubled value over no loop variable row 2 fails as not over loop
+  // variables.
   VariableSetChecker OverNothing;
   auto Bound = std::unique_ptr<TheBound>(new TheBound(
       nest(times(num(2), q)), Relations, *Env, &OverNothing, &Strict,
       substitution(initial()), &Plain, Tree.get(), &Locations));
-  EXPECT_EQ(4, Bound->updates[2][0].errorCode);
-  EXPECT_EQ(3, Bound->updates[1][0].errorCode);
+  EXPECT_EQ(Failure::UpdateNotOverLoopVariables,
+            Bound->updates[2][0].errorCode);
+  EXPECT_EQ(Failure::UpdateNotClassifiable, Bound->updates[1][0].errorCode);
   EXPECT_TRUE(Bound->computationFailed);
-  EXPECT_EQ(4, failure([&] { Bound->toString(LD, 0); }));
-  EXPECT_EQ(3, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(Failure::UpdateNotOverLoopVariables,
+            failure([&] { Bound->toString(LD, 0); }));
+  EXPECT_EQ(Failure::UpdateNotClassifiable,
+            failure([&] { Bound->toString(LB, 0); }));
   EXPECT_EQ("n", Bound->toString(LA, 0));
 }
 
@@ -546,10 +566,14 @@ TEST_F(WaitingUpdateTest, RowsFromAFailedRankingFunctionOnFail) {
   EXPECT_TRUE(Bound->computationFailed);
   // Neither the placeholder of loop D nor loop D's initial value alone is
   // a bound.
-  EXPECT_EQ(3, failure([&] { Bound->toString(LB, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(LC, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(LD, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(nullptr, 0); }));
+  EXPECT_EQ(Failure::UpdateNotClassifiable,
+            failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LC, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LD, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(nullptr, 0); }));
   EXPECT_EQ("n", Bound->toString(LA, 0));
   for (auto const &Waiting : Bound->dependencies.waiting)
     EXPECT_TRUE(Waiting.second.empty()) << Waiting.first;
@@ -568,8 +592,10 @@ TEST_F(UpdateChainMethodTest, FailedFirstRankingFunctionCountsForNothing) {
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
   ASSERT_TRUE(Bound->rankingFunctions[0]->failed);
   EXPECT_TRUE(Bound->updates[1][0].isValid());
-  EXPECT_EQ(1, failure([&] { Bound->toString(LC, 0); }));
-  EXPECT_EQ(1, failure([&] { Bound->toString(LB, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LC, 0); }));
+  EXPECT_EQ(Failure::RFComputationFailed,
+            failure([&] { Bound->toString(LB, 0); }));
   EXPECT_EQ("m", Bound->toString(LD, 0));
 }
 
@@ -594,7 +620,8 @@ TEST_F(UpdateChainMethodTest, UnclassifiableUpdateFailsItsEntry) {
                                Tree.get(), &Locations));
     });
     getMirzelConfig()->debugLevel = 0;
-    int Code = OverLoopVariables ? 3 : 4;
+    int Code = OverLoopVariables ? Failure::UpdateNotClassifiable
+                                 : Failure::UpdateNotOverLoopVariables;
     EXPECT_EQ(Code, Bound->updates[1][0].errorCode);
     EXPECT_TRUE(Bound->computationFailed);
     EXPECT_EQ(Code, failure([&] { Bound->toString(LB, 0); }));
@@ -799,24 +826,26 @@ TEST_F(DependencyTest, WaitsAreHandedOnToTheChainTermsThatAreStillOpen) {
   EXPECT_EQ(1u, D.waiting[3].count({1, 1}));
 }
 
-TEST_F(DependencyTest, FailuresOfARowReachItsWaitingEntriesAsCode3) {
+TEST_F(DependencyTest, FailuresOfARowReachItsWaitingEntriesAsUnclassifiable) {
   waitFor(1, 0, 3);
   waitFor(2, 0, 3);
   Bound->updates[2][0] = Update{num(-1), 4, true};
   // A failed waiting entry keeps its code when the row resolves.
   Bound->resolveUpdatesDependingOnGivenRF(3, m);
-  EXPECT_EQ(4, Bound->updates[2][0].errorCode);
+  EXPECT_EQ(Failure::UpdateNotOverLoopVariables,
+            Bound->updates[2][0].errorCode);
   EXPECT_EQ("m × 2", show(Bound->updates[1][0].term));
 
   waitFor(1, 0, 2);
   Bound->updates[2][1] = Update{num(-1), 4, true};
   Bound->propagateFailureToUpdatesDependingOnGivenRF(2);
-  EXPECT_EQ(3, Bound->updates[1][0].errorCode);
+  EXPECT_EQ(Failure::UpdateNotClassifiable, Bound->updates[1][0].errorCode);
   EXPECT_EQ(
       -1,
       llvm::cast<XIntConstant>(Bound->updates[1][0].term.get())->getValue());
   EXPECT_TRUE(D.waiting[2].empty());
-  EXPECT_EQ(3, failure([&] { Bound->getChainTerm2(1); }));
+  EXPECT_EQ(Failure::UpdateNotClassifiable,
+            failure([&] { Bound->getChainTerm2(1); }));
 }
 
 TEST_F(DependencyTest, WaitThatWouldCloseACycleIsRefusedOrFailsTheRow) {
@@ -837,8 +866,9 @@ TEST_F(DependencyTest, WaitThatWouldCloseACycleIsRefusedOrFailsTheRow) {
       "REACHED INCOMPLETE IMPLEMENTATION OF CYCLIC DEPENDENCY DETECTION\n",
       Trace);
   // The marker lies above the diagonal; row 1's chain term fails on it.
-  EXPECT_EQ(3, Bound->updates[1][2].errorCode);
-  EXPECT_EQ(3, failure([&] { Bound->getChainTerm2(1); }));
+  EXPECT_EQ(Failure::UpdateNotClassifiable, Bound->updates[1][2].errorCode);
+  EXPECT_EQ(Failure::UpdateNotClassifiable,
+            failure([&] { Bound->getChainTerm2(1); }));
 }
 
 TEST_F(DependencyTest, CoveredTransitionsOfAColumnCheckTheTimeLimit) {
