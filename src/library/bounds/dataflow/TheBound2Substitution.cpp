@@ -31,9 +31,9 @@ typedef std::map<Handle<XVariable const>, Handle<TheBound2::MetaVariableBound>>
     MetaBoundMap;
 
 /// Replaces the variables of a term by their bounds, tracking the direction
-/// (polarity) through the term. A part without a bound makes the whole
-/// term unbounded; kinds that cannot be bounded throw
-/// UnsupportedComputationException.
+/// (polarity) through the term. A strict rewrite: a part without a bound
+/// makes the whole term unbounded (every summand and factor is needed); kinds
+/// that cannot be bounded throw UnsupportedComputationException.
 class VariableBoundSubstitutor : public XTermXTermVisitor {
 public:
   using XTermXTermVisitor::_visitXTerm;
@@ -45,10 +45,10 @@ public:
                            TheBound2::VariableBoundMap *Lower,
                            MetaBoundMap *UpperMeta, MetaBoundMap *LowerMeta,
                            bool BoundsRequired)
-      : modus(Modus), checker(Checker), environment(Environment),
-        simplifier(Simplifier), upperBounds(Upper), lowerBounds(Lower),
-        upperMetaBounds(UpperMeta), lowerMetaBounds(LowerMeta),
-        boundsRequired(BoundsRequired) {}
+      : XTermXTermVisitor(/*Strict=*/true), modus(Modus), checker(Checker),
+        environment(Environment), simplifier(Simplifier), upperBounds(Upper),
+        lowerBounds(Lower), upperMetaBounds(UpperMeta),
+        lowerMetaBounds(LowerMeta), boundsRequired(BoundsRequired) {}
 
   Handle<XTerm const> visitXTerm(Handle<XTerm const> T) override {
     return XTermXTermVisitor::visitXTerm(T);
@@ -60,7 +60,6 @@ public:
   Handle<XTerm const> visitXVariable(Handle<XVariable const> T) override;
   Handle<XTerm const> visitXArrayAccess(Handle<XArrayAccess const> T) override;
   Handle<XTerm const> visitXTupleAccess(Handle<XTupleAccess const> T) override;
-  Handle<XTerm const> visitXAssocExpr(Handle<XACExpr const> T) override;
   Handle<XTerm const> visitXACIExpr(Handle<XACIExpr const> T) override;
   Handle<XTerm const>
   visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
@@ -273,26 +272,6 @@ VariableBoundSubstitutor::pointerBound(Handle<XVariable const> const &X) {
     return X;
   llvm::outs() << Handle<XTerm const>(X) << " is null\n";
   return Result;
-}
-
-Handle<XTerm const>
-VariableBoundSubstitutor::visitXAssocExpr(Handle<XACExpr const> T) {
-  // Every summand and factor is needed: one without a bound leaves the
-  // whole term without one.
-  std::vector<Handle<XTerm const>> Operands;
-  bool Changed = false;
-  for (Handle<XTerm const> const &Op : T->getOperands()) {
-    Handle<XTerm const> New = visitXTerm(Op);
-    if (!New)
-      return New;
-    if (New != Op)
-      Changed = true;
-    Operands.push_back(New);
-  }
-  if (!Changed)
-    return T;
-  return XACExpr::create(T->getType(), T->getOpCode(), Operands.begin(),
-                         Operands.end());
 }
 
 Handle<XTerm const>

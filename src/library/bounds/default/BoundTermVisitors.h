@@ -31,21 +31,20 @@ typedef std::set<Handle<XVariable const>> VariableSet;
 /// mode the parts that cannot be summed up as an increment (unmapped
 /// variables outside products, memory accesses, binary operations,
 /// function applications) become 0, which isolates the increment of a term.
-/// An operand without a result makes the whole term fail (the empty handle);
-/// sums, products, maxima and minima drop it instead.
-class XSubstitutionInstantiator : public XTermVisitor<Term> {
+/// A strict rewrite: an operand without a result makes the whole term fail
+/// (the empty handle); sums, products, maxima and minima drop it instead.
+class XSubstitutionInstantiator : public XTermXTermVisitor {
 public:
   explicit XSubstitutionInstantiator(Handle<XSubstitution const> Substitution,
                                      bool ZeroMode = false)
-      : substitution(std::move(Substitution)), zeroMode(ZeroMode) {}
+      : XTermXTermVisitor(/*Strict=*/true),
+        substitution(std::move(Substitution)), zeroMode(ZeroMode) {}
 
   Term apply(Term const &T) {
     productDepth = 0;
     return visitXTerm(T);
   }
-  Term visitXTerm(Term const &T) { return _visitXTerm(T); }
 
-  Term visitXTermDefault(Term T) override;
   Term visitXConstant(Handle<XConstant const> T) override;
   Term visitXVariable(Handle<XVariable const> T) override;
   Term visitXArrayAccess(Handle<XArrayAccess const> T) override;
@@ -53,16 +52,9 @@ public:
   Term visitXAssocExpr(Handle<XACExpr const> T) override;
   Term visitXACIExpr(Handle<XACIExpr const> T) override;
   Term visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
-  Term visitXCmpExpr(Handle<XCmpExpr const> T) override;
-  Term visitXGetElementPtr(Handle<XGetElementPtr const> T) override;
-  Term visitXCastExpr(Handle<XCastExpr const> T) override;
-  Term visitXITEExpr(Handle<XITEExpr const> T) override;
-  Term visitXNot(Handle<XNot const> T) override;
   Term visitXFunctionApp(Handle<XFunctionApp const> T) override;
   Term visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override;
   Term visitXDSAccessDS(Handle<XDSAccessDS const> T) override;
-  Term visitXInitialValue(Handle<XInitialValue const> T) override;
-  Term visitXNegate(Handle<XNegate const> T) override;
 
   Handle<XSubstitution const> substitution;
   bool zeroMode;

@@ -4,7 +4,6 @@
 
 #include "llvm/Support/Casting.h"
 
-#include <list>
 
 namespace mirzel {
 namespace library {
@@ -102,28 +101,7 @@ Handle<XTerm const>
 ReplaceNonFixedArrayAccessIndecesByUndefined::visitXGetElementPtr(
     Handle<XGetElementPtr const> T) {
   FlagSetter InIndex(insideIndex);
-  // A getelementptr over null keeps its empty base.
-  Handle<XTerm const> Base;
-  if (T->getBase()) {
-    Base = visitXTerm(T->getBase());
-    if (!Base)
-      return Base;
-  }
-  Handle<XTerm const> Offset = visitXTerm(T->getOffset());
-  if (!Offset)
-    return Offset;
-  bool Changed = Base != T->getBase() || Offset != T->getOffset();
-  std::list<Handle<XTerm const>> Indices;
-  for (Handle<XTerm const> const &Index : T->getIndices()) {
-    Handle<XTerm const> New = visitXTerm(Index);
-    if (!New)
-      return New;
-    Changed = Changed || New != Index;
-    Indices.push_back(New);
-  }
-  if (!Changed)
-    return T;
-  return XGetElementPtr::create(T->getType(), Base, Offset, Indices);
+  return XTermXTermVisitorWithMemoryState::visitXGetElementPtr(T);
 }
 
 //===----------------------------------------------------------------------===//
