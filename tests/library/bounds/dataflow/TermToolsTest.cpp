@@ -1,8 +1,12 @@
-//===- TB2TermToolsTest.cpp - Term tests and rewriting --------------------===//
+//===- TermToolsTest.cpp - Term tests and rewriting -----------------------===//
 
 #include "TheBound2Fixture.h"
 
-#include "library/bounds/dataflow/TB2TermTools.h"
+#include "library/bounds/dataflow/FixedVariables.h"
+#include "library/bounds/dataflow/TermChecks.h"
+#include "library/bounds/dataflow/TermRewriters.h"
+#include "library/bounds/dataflow/TransitionSteps.h"
+#include "library/bounds/dataflow/VariablePolarity.h"
 
 #include <map>
 #include <set>
@@ -14,7 +18,7 @@ using dataflowmethod::TermInfo;
 
 namespace {
 
-class TB2TermToolsTest : public TheBound2Test {
+class TermToolsTest : public TheBound2Test {
 protected:
   typedef std::map<Handle<XVariable const>, BoundModus, XTerm::cmpXTerm>
       Polarities;
@@ -22,7 +26,7 @@ protected:
 };
 
 // Polarities and operator contexts of the variables of a term.
-TEST_F(TB2TermToolsTest, TermInfoRecordsPolarityAndContexts) {
+TEST_F(TermToolsTest, TermInfoRecordsPolarityAndContexts) {
   struct Case {
     char const *Name;
     Term T;
@@ -84,7 +88,7 @@ TEST_F(TB2TermToolsTest, TermInfoRecordsPolarityAndContexts) {
   EXPECT_EQ(Vars{p}, Pointer.pointerVariables);
 }
 
-TEST_F(TB2TermToolsTest, TermInfoFailsOnComparisonsAndOnASecondApply) {
+TEST_F(TermToolsTest, TermInfoFailsOnComparisonsAndOnASecondApply) {
   getMirzelConfig()->warningLevel = 1;
   Term Cmp = lt(i, n);
   TermInfo Info(Checker, *Env, modusUpper);
@@ -105,7 +109,7 @@ TEST_F(TB2TermToolsTest, TermInfoFailsOnComparisonsAndOnASecondApply) {
   EXPECT_EQ(0u, Twice.variables.count(j));
 }
 
-TEST_F(TB2TermToolsTest, FixednessWhileTheLoopRuns) {
+TEST_F(TermToolsTest, FixednessWhileTheLoopRuns) {
   XControlLocation *Inner = loop("inner", L);
   Handle<XVariable const> Deep = local("deep", Inner);
   dataflowmethod::IsConstantOverTransitions AtL(
@@ -128,7 +132,7 @@ TEST_F(TB2TermToolsTest, FixednessWhileTheLoopRuns) {
   EXPECT_FALSE(Over.check(plus(j, i)));
 }
 
-TEST_F(TB2TermToolsTest, VariableContainmentAndSmallWalkers) {
+TEST_F(TermToolsTest, VariableContainmentAndSmallWalkers) {
   struct Case {
     Term A, B;
     bool Sub, Common;
@@ -161,7 +165,7 @@ TEST_F(TB2TermToolsTest, VariableContainmentAndSmallWalkers) {
   EXPECT_EQ((VariableExtractor::VariableSet{i, n, a, j}), Found);
 }
 
-TEST_F(TB2TermToolsTest, UnmappingShadowVariables) {
+TEST_F(TermToolsTest, UnmappingShadowVariables) {
   Handle<XVariable const> PInt = local("p_int", L);
   Handle<XVariable const> PDepth = local("p_depth", L);
   Shadows->shadowedVariables[PInt] = p;
@@ -182,7 +186,7 @@ TEST_F(TB2TermToolsTest, UnmappingShadowVariables) {
   EXPECT_FALSE(Plain.foundIntegerShadow);
 }
 
-TEST_F(TB2TermToolsTest, ShapeOfABoundForTheStatistics) {
+TEST_F(TermToolsTest, ShapeOfABoundForTheStatistics) {
   Handle<XVariable const> PInt = local("p_int", L);
   Shadows->shadowedVariables[PInt] = p;
   ArtificialXTerms &A = Env->artificialXTerms;
@@ -211,7 +215,7 @@ TEST_F(TB2TermToolsTest, ShapeOfABoundForTheStatistics) {
   }
 }
 
-TEST_F(TB2TermToolsTest, AggressiveSimplificationAndDifferences) {
+TEST_F(TermToolsTest, AggressiveSimplificationAndDifferences) {
   AggressiveXTermSimplifier Aggressive(Root, Types);
   EXPECT_TRUE(same(i, Aggressive.visitXTerm(max(num(0), i))));
   EXPECT_TRUE(same(i, Aggressive.visitXTerm(min(num(0), i))));
@@ -232,7 +236,7 @@ TEST_F(TB2TermToolsTest, AggressiveSimplificationAndDifferences) {
   EXPECT_TRUE(same(minus(i, j), getDiff(true, i, j)));
 }
 
-TEST_F(TB2TermToolsTest, ConstantSummandsAreEliminated) {
+TEST_F(TermToolsTest, ConstantSummandsAreEliminated) {
   struct Case {
     Term T, Expected;
   };
@@ -253,7 +257,7 @@ TEST_F(TB2TermToolsTest, ConstantSummandsAreEliminated) {
             eliminateConstantsFromAddSub(Unchanged, Checker).get());
 }
 
-TEST_F(TB2TermToolsTest, TransitionsCarryTermsForward) {
+TEST_F(TermToolsTest, TransitionsCarryTermsForward) {
   XControlLocation *Inner = loop("inner", L);
   XControlLocation *Elsewhere = loop("elsewhere");
   Handle<TransitionSystem::Transition> T = TransitionSystem::Transition::create(
