@@ -120,7 +120,7 @@ void ComputeResult::analyzeFailedProof(
   // A second proof with the local norms of the older analysis tells why the
   // first one failed; the answers go into the loops' result entries.
   RankingFunctionOfSCC SecondProof(*environment, Counters, LocationTransitions,
-                                   initialValueChecker, definedChecker,
+                                   initialValueChecker, constantChecker,
                                    getMirzelConfig()->oldTermination, true);
   TheRankingFunction Second(SecondProof.rankingFunction, *environment,
                             SecondProof.relationTransitions,
@@ -143,10 +143,11 @@ ComputeResult::ComputeResult(ComputationEnvironment &Environment,
                              TermChecker *OverTSVarsChecker,
                              TermChecker *InitialValueChecker,
                              TermChecker *DefinedChecker,
+                             TermChecker *ConstantChecker,
                              Handle<XProgram const> Program)
     : environment(&Environment), overTSVarsChecker(OverTSVarsChecker),
       initialValueChecker(InitialValueChecker), definedChecker(DefinedChecker),
-      program(std::move(Program)) {}
+      constantChecker(ConstantChecker), program(std::move(Program)) {}
 
 ComputeResult::~ComputeResult() = default;
 
@@ -161,7 +162,7 @@ void ComputeResult::printResult(
   Stat->nonGreedyRetry = false;
 
   RankingFunctionOfSCC Proof(*environment, Counters, LocationTransitions,
-                             initialValueChecker, definedChecker,
+                             initialValueChecker, constantChecker,
                              Config->oldTermination, false);
   Handle<SizeChangeSystem::RankingFunction> RF = Proof.rankingFunction;
   if (!RF->failed && !RF->_computationFailedOverAll() && Record)
@@ -215,8 +216,8 @@ void ComputeResult::printResult(
     } else if (Config->useBoundMethod3) {
       Result = Handle<TheResult>(new TheBound3(
           RF, Proof.relationTransitions, *environment, initialValueChecker,
-          definedChecker, Tree, &Proof.locationTransitions, program,
-          &Counters->lastPassEntries));
+          constantChecker, definedChecker, Substitution, Tree,
+          &Proof.locationTransitions, program, &Counters->lastPassEntries));
     } else {
       Result = makeBound2();
     }
@@ -240,7 +241,7 @@ void ComputeResult::printResult(
         try {
           SecondProof.reset(new RankingFunctionOfSCC(
               *environment, Counters, LocationTransitions, initialValueChecker,
-              definedChecker, Config->oldTermination, false));
+              constantChecker, Config->oldTermination, false));
         } catch (...) {
           Config->terminationNotGreedy = false;
           throw;
@@ -250,8 +251,8 @@ void ComputeResult::printResult(
         DefaultBoundMethod Default(*Config);
         Result = Handle<TheResult>(new TheBound3(
             SecondProof->rankingFunction, SecondProof->relationTransitions,
-            *environment, initialValueChecker, definedChecker, Tree,
-            &SecondProof->locationTransitions, program,
+            *environment, initialValueChecker, constantChecker, definedChecker,
+            Substitution, Tree, &SecondProof->locationTransitions, program,
             &Counters->lastPassEntries));
         Result->compute();
         Result->collectStatistics();

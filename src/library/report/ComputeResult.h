@@ -34,11 +34,13 @@ class ComputeResult {
 public:
   /// OverTSVarsChecker goes to the update-chain method only; the two
   /// definedness checkers (of modes 1 and 0) go to the proof and to every
-  /// bound method.
+  /// bound method. ConstantChecker accepts the terms the loop nest never
+  /// changes: the proof's symbolic constants and the default method's; in
+  /// whole-function mode it answers as DefinedChecker does.
   ComputeResult(ComputationEnvironment &Environment,
                 TermChecker *OverTSVarsChecker,
                 TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
-                Handle<XProgram const> Program);
+                TermChecker *ConstantChecker, Handle<XProgram const> Program);
   ~ComputeResult();
   ComputeResult(ComputeResult const &) = delete;
   ComputeResult &operator=(ComputeResult const &) = delete;
@@ -73,6 +75,7 @@ public:
   TermChecker *overTSVarsChecker;
   TermChecker *initialValueChecker;
   TermChecker *definedChecker;
+  TermChecker *constantChecker;
   Handle<XProgram const> program;
   /// Per loop that was printed: its bound (empty where the result kind has
   /// none). The first entry of a location stays.

@@ -4,7 +4,6 @@
 
 #include "llvm/Support/Casting.h"
 
-
 namespace mirzel {
 namespace library {
 namespace defaultmethod {

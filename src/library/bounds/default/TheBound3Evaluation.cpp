@@ -103,7 +103,7 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     // entry counter is no value of the program.
     bool KnownOnEntry =
         (initialValueChecker && initialValueChecker->check(T)) ||
-        (definedChecker && definedChecker->check(T)) ||
+        (constantChecker && constantChecker->check(T)) ||
         !HasVariableNameChecker(CounterSystem::artificialCounterName)
              .visitXTerm(T);
     if (HasLocalVariableChecker().check(T) || !KnownOnEntry)
@@ -114,7 +114,7 @@ void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
     llvm::outs() << "potential: " << T << "\n";
     if (Increments)
       llvm::outs() << "incr: " << Increments << "\n";
-    if (definedChecker && definedChecker->check(T))
+    if (constantChecker && constantChecker->check(T))
       llvm::outs() << "defined at entry!\n";
   }
   // T grows from outside its level and no reset gives the value it starts
@@ -219,7 +219,7 @@ Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
 
 Term TheBound3::ExpressionUpperBound(Term E) {
   if ((initialValueChecker && initialValueChecker->check(E)) ||
-      (definedChecker && definedChecker->check(E)))
+      (constantChecker && constantChecker->check(E)))
     return E;
   auto Known = expressionUpperBounds.find(E);
   if (Known != expressionUpperBounds.end()) {
@@ -283,6 +283,8 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
   for (Term const &B : Terms)
     Bounds.insert(PotentialBound(B, nullptr));
   XType const *Int = typeManager->getIntegerType();
+  if (Location == enteredLocation && !Bounds.empty())
+    Bounds.insert(XIntConstant::create(1));
   Term Bound =
       Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
   if (Term LastPasses = LastPassBound(Location))
@@ -298,6 +300,8 @@ Term TheBound3::OverAllBound() {
   std::set<Term> Bounds;
   for (Term const &B : boundTerms)
     Bounds.insert(PotentialBound(B, nullptr));
+  if (enteredLocation)
+    Bounds.insert(XIntConstant::create(1));
   XType const *Int = typeManager->getIntegerType();
   Term Bound = sumOf(Int, Bounds);
   // Each loop's passes that leave it count apart from every other sum.

@@ -129,9 +129,9 @@ bool TheBound3::proveInvariant(Term const &Invariant) {
   XCmpExpr::OpCodes Op = Comparison->getOpCode();
   Term Left = Comparison->getLeft(), Right = Comparison->getRight();
   bool FixedLeft;
-  if (definedChecker && definedChecker->check(Left))
+  if (constantChecker && constantChecker->check(Left))
     FixedLeft = true;
-  else if (definedChecker && definedChecker->check(Right))
+  else if (constantChecker && constantChecker->check(Right))
     FixedLeft = false;
   else
     return false;

@@ -417,7 +417,7 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
   auto boundedIncrement = [&](Term Increment) {
     bool Known =
         (initialValueChecker && initialValueChecker->check(Increment)) ||
-        (definedChecker && definedChecker->check(Increment));
+        (constantChecker && constantChecker->check(Increment));
     if (!Known) {
       Increment = ExpressionUpperBound(Increment);
       if (environment->result)
