@@ -12,8 +12,8 @@
 #include "common/MirzelResult.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
-#include "library/bounds/TheBound.h"
-#include "library/bounds/TheBound2.h"
+#include "library/bounds/dataflow/TheBound2.h"
+#include "library/bounds/update-chain/TheBound.h"
 #include "library/results/VariableDegreeDeterminer.h"
 
 #include "llvm/Support/raw_ostream.h"

@@ -270,16 +270,19 @@ XTermXTermVisitor::visitXTupleAccess(Handle<XTupleAccess const> T) {
 
 namespace {
 
-/// Sums, products, maxima and minima: a failed operand is dropped, and
-/// what is left is rebuilt (the factory sorts, splices and folds again).
+/// Sums, products, maxima and minima: a failed operand is dropped (or fails
+/// the term), and what is left is rebuilt (the factory sorts, splices and
+/// folds again).
 template <typename ExprT>
 Handle<XTerm const> rewriteOperandSet(XTermXTermVisitor &V,
-                                      Handle<ExprT const> T) {
+                                      Handle<ExprT const> T, bool DropFailed) {
   std::vector<Handle<XTerm const>> Kept;
   bool Changed = false;
   for (Handle<XTerm const> const &Op : T->getOperands()) {
     Handle<XTerm const> New = V.visitXTerm(Op);
     if (!New) {
+      if (!DropFailed)
+        return New;
       Changed = true;
       continue;
     }
@@ -289,6 +292,10 @@ Handle<XTerm const> rewriteOperandSet(XTermXTermVisitor &V,
   }
   if (!Changed)
     return T;
+  // Every operand kept: the term keeps its operator over all of them.
+  if (!DropFailed)
+    return ExprT::create(T->getType(), T->getOpCode(), Kept.begin(),
+                         Kept.end());
   if (Kept.empty())
     return Handle<XTerm const>();
   if (Kept.size() == 1)
@@ -298,17 +305,39 @@ Handle<XTerm const> rewriteOperandSet(XTermXTermVisitor &V,
 
 } // namespace
 
+Handle<XTerm const> XTermXTermVisitor::rewriteOperands(Handle<XACExpr const> T,
+                                                       bool DropFailed) {
+  return rewriteOperandSet(*this, T, DropFailed);
+}
+
+Handle<XTerm const> XTermXTermVisitor::rewriteOperands(Handle<XACIExpr const> T,
+                                                       bool DropFailed) {
+  return rewriteOperandSet(*this, T, DropFailed);
+}
+
 Handle<XTerm const>
 XTermXTermVisitor::visitXAssocExpr(Handle<XACExpr const> T) {
-  return rewriteOperandSet(*this, T);
+  return rewriteOperands(T, !strict);
 }
 
 Handle<XTerm const> XTermXTermVisitor::visitXACIExpr(Handle<XACIExpr const> T) {
-  return rewriteOperandSet(*this, T);
+  return rewriteOperands(T, !strict);
 }
 
 Handle<XTerm const>
 XTermXTermVisitor::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
+  if (strict) {
+    Handle<XTerm const> Left = visitXTerm(T->getLeft());
+    if (!Left)
+      return Left;
+    Handle<XTerm const> Right = visitXTerm(T->getRight());
+    if (!Right)
+      return Right;
+    if (Left == T->getLeft() && Right == T->getRight())
+      return T;
+    return XBinaryOpExpr::create(T->getType(), T->getOpCode(), Left, Right,
+                                 T->getRounding());
+  }
   // Both sides are rewritten whatever the first gives: a failed side falls
   // back to the other one.
   Handle<XTerm const> Left = visitXTerm(T->getLeft());

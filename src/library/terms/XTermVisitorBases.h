@@ -138,12 +138,26 @@ public:
   virtual Handle<XTerm const> visitXTerm(Handle<XTerm const> T);
 
 protected:
-  XTermXTermVisitor() = default;
+  /// Strict: a child without a result makes its parent fail, and a rebuilt
+  /// term keeps all of the old one but its children. Otherwise (the default)
+  /// sums, products, maxima and minima drop such an operand, and a binary
+  /// operation falls back to its other side and is rebuilt without
+  /// rounding.
+  explicit XTermXTermVisitor(bool Strict = false) : strict(Strict) {}
+
+  /// Rewrites the operands of a sum, product, maximum or minimum. With
+  /// DropFailed an operand without a result is left out and a single
+  /// operand left stands for the term; without it the term fails.
+  Handle<XTerm const> rewriteOperands(Handle<XACExpr const> T, bool DropFailed);
+  Handle<XTerm const> rewriteOperands(Handle<XACIExpr const> T,
+                                      bool DropFailed);
 
   /// Rewrites the function and the arguments of an application; a rebuilt
   /// application is bound to `State`.
   Handle<XTerm const> rewriteFunctionApp(Handle<XFunctionApp const> T,
                                          Handle<XMemoryState> State);
+
+  bool strict;
 };
 
 /// Rewriters over an abstract memory: loaded terms are read again through
@@ -160,8 +174,9 @@ public:
   Handle<XTerm const> visitXFunctionApp(Handle<XFunctionApp const> T) override;
 
 protected:
-  explicit XTermXTermVisitorWithMemoryState(Handle<XMemoryState> MemoryState)
-      : memoryState(MemoryState) {}
+  explicit XTermXTermVisitorWithMemoryState(Handle<XMemoryState> MemoryState,
+                                            bool Strict = false)
+      : XTermXTermVisitor(Strict), memoryState(MemoryState) {}
 
   Handle<XMemoryState> memoryState;
 

@@ -583,6 +583,50 @@ TEST(RewriterTest, FailuresAndRebuilds) {
   EXPECT_EQ(S1, llvm::cast<XFunctionApp>(NewCall.get())->getMemoryState());
 }
 
+class StrictRewriter : public MappingRewriter<XTermXTermVisitor> {
+public:
+  StrictRewriter() : MappingRewriter<XTermXTermVisitor>(/*Strict=*/true) {}
+};
+
+// In strict mode every child is needed, and a rebuilt term keeps all of the
+// old one but its children.
+TEST(RewriterTest, StrictModeFailsOnAnyFailedChild) {
+  World W;
+  Term Max3 =
+      XACIExpr::createMax(W.Int, XACIExpr::createMax(W.Int, W.x, W.y), W.z);
+  Term Ceil = XBinaryOpExpr::create(W.Int, XBinaryOpExpr::DIV, W.x, W.y,
+                                    XBinaryOpExpr::CEIL);
+  struct Row {
+    char const *Name;
+    Term T;
+    Term Fails;
+  } Rows[] = {
+      {"x + y, y fails", W.sum(W.x, W.y), W.y},
+      {"max(x, y, z), y fails", Max3, W.y},
+      {"x / y, y fails", Ceil, W.y},
+      {"x / y, x fails", Ceil, W.x},
+  };
+  for (Row const &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    StrictRewriter V;
+    V.Fail.insert(R.Fails.get());
+    EXPECT_TRUE(V.visitXTerm(R.T).isNull());
+  }
+
+  StrictRewriter V;
+  V.Map[W.y.get()] = W.num(3);
+  Term Sum = V.visitXTerm(W.sum(W.sum(W.x, W.y), W.num(2)));
+  ASSERT_FALSE(Sum.isNull());
+  EXPECT_EQ(0, Sum->compare(W.sum(W.x, W.num(5)).get()));
+  V.Map[W.x.get()] = W.z;
+  Term Div = V.visitXTerm(Ceil);
+  ASSERT_TRUE(llvm::isa<XBinaryOpExpr>(Div.get()));
+  EXPECT_EQ(XBinaryOpExpr::CEIL,
+            llvm::cast<XBinaryOpExpr>(Div.get())->getRounding());
+  EXPECT_EQ(
+      0, llvm::cast<XBinaryOpExpr>(Div.get())->getLeft()->compare(W.z.get()));
+}
+
 TEST(RewriterTest, UnchangedTermsAndSubtermsAreShared) {
   World W;
   std::vector<Term> Terms = {

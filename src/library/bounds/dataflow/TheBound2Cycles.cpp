@@ -1,0 +1,429 @@
+//===- TheBound2Cycles.cpp - Terms that flow into each other --------------===//
+//
+// When i is reset to j + 1 on one transition and j to i on another, the
+// flows of each need those of the other. The search meets such terms as a
+// strongly connected part; the flows whose values lead back into it become
+// cyclic edges, each remembered by its step. When the root of the part
+// finishes, every member gets the flows of the others carried along the
+// edges, and the effect of going once around each cycle as a further flow.
+//
+// The r-rule belongs here too: a counter reset from a variable on a
+// transition that also resets that variable is reset, in effect, to what
+// the variable was reset to before, plus what it gained since.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/bounds/dataflow/TheBound2.h"
+
+#include "common/MirzelConfig.h"
+#include "common/TimeOutException.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/program/ArtificialXTerms.h"
+#include "library/program/XTermRewriters.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+bool warning() { return getMirzelConfig()->warningLevel > 0; }
+bool debug() { return getMirzelConfig()->debugLevel > 1; }
+bool someDebug() { return getMirzelConfig()->debugLevel > 0; }
+
+bool sameTerm(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
+  return A.get() == B.get() || (A && B && A->compare(B) == 0);
+}
+
+typedef std::set<Handle<TheBound2::DataflowComputation>> Members;
+
+} // namespace
+
+Handle<TheBound2::DataflowComputation>
+TheBound2::getCyclicDFComputation(Handle<XTerm const> Term, BoundModus Modus) {
+  auto unsupported = [&]() {
+    if (debug())
+      llvm::outs() << "TB2: Not implemented the case, where starting "
+                      "computation in Upper- and Lower-Mode results  in "
+                      "cyclic computation in Upper- or Lower-Mode or vice "
+                      "versa \n";
+    return DataflowComputation::create(Term, Modus, FAILED);
+  };
+  for (Handle<DataflowComputation> const &C : dataflowStack) {
+    if (!sameTerm(C->term, Term))
+      continue;
+    if (Modus == modusUpperLower || C->modus == modusUpperLower) {
+      if (C->modus != Modus)
+        return unsupported();
+    } else if (C->modus != Modus) {
+      continue;
+    }
+    if (C->status == NORMAL)
+      C->status = CYCLIC;
+    return C;
+  }
+  return Handle<DataflowComputation>();
+}
+
+void TheBound2::addCyclicDataflowToComputation(Handle<DataflowComputation> M,
+                                               Handle<Dataflow> F) {
+  Handle<DataflowComputation> P = M->cyclicPartner;
+  if (F->isIncrement) {
+    if (warning())
+      llvm::outs() << "TB2:  EXPONENTIAL! INCREMENT OF CYCLIC VAR\n";
+    M->status = FAILED;
+    return;
+  }
+  if (!P) {
+    M->status = FAILED;
+    return;
+  }
+  Handle<XTerm const> Y = P->term;
+  Handle<Dataflow> Edge = Dataflow::create(F.get());
+
+  auto fail = [&]() {
+    if (warning())
+      llvm::outs() << "TB2: a cyclic edge must be incrementing as otherwise, "
+                      "we can not compute the effect of the cycle\n";
+    if (someDebug())
+      llvm::outs() << Y << " -> " << Edge->value << "\n";
+    M->status = FAILED;
+  };
+
+  StepExtraction S = extractStep(Y, Edge->value);
+  Handle<XTerm const> Step;
+  if (S.status == 1) {
+    if (!llvm::isa<XVariable>(Y.get())) {
+      if (warning())
+        llvm::outs() << "TB2: NO SUPPORT FOR CYCLIC RECURSIVE POINTER "
+                        "EXPLORATION\n";
+      return fail();
+    }
+    ArtificialXTerms &Artificial = environment->artificialXTerms;
+    XVariableSubstitutor Substitutor;
+    Substitutor.replacements[Handle<XVariable const>(Y)] =
+        Artificial.getFunctionVariable(
+            Artificial.getPointerSubstitutionVariables(), Y->getType(), "_");
+    Step = Substitutor.visitXTerm(Edge->value);
+  } else if (S.status == 2 || S.mixedPolarity) {
+    return fail();
+  } else {
+    Step = S.step;
+  }
+  if (!Step)
+    return fail();
+
+  Edge->value = Step;
+  Edge->isIncrement = false;
+  M->cyclicFlows[P].push_back(Edge);
+  M->cyclicPartner = Handle<DataflowComputation>();
+  M->status = CYCLIC;
+}
+
+void TheBound2::collectCyclicComputations(Handle<DataflowComputation> C,
+                                          Members &Collected,
+                                          XControlLocationSet &Locations) {
+  if (!Collected.insert(C).second)
+    return;
+  Handle<XProgram const> const &Program = environment->program;
+  XControlLocation const *Location = nullptr;
+  if (llvm::isa<XVariable>(C->term.get())) {
+    auto Defined =
+        Program->variableLocations.find(Handle<XVariable const>(C->term));
+    if (Defined != Program->variableLocations.end())
+      Location = Defined->second;
+  } else {
+    GetNearestDefinedVariable Nearest(Program);
+    Nearest.visitXTerm(C->term);
+    Location = Nearest.getResultLocation();
+    if (warning())
+      llvm::outs() << "TB2: Non-trivial DF-SCC with at least one non-variable "
+                      "term as node\n";
+  }
+  Locations.insert(Location);
+  for (auto const &Partner : C->cyclicFlows)
+    collectCyclicComputations(Partner.first, Collected, Locations);
+}
+
+void TheBound2::resolveDataflowCycles(Handle<DataflowComputation> Root) {
+  MirzelConfig const &Config = *getMirzelConfig();
+  Members Collected;
+  XControlLocationSet Locations;
+  collectCyclicComputations(Root, Collected, Locations);
+
+  std::vector<Handle<Dataflow>> Increasing, Decreasing;
+  bool Stratifiable =
+      computeCyclicDataflowsOfScc(Root, Collected, Increasing, Decreasing);
+  if (!Stratifiable || Collected.size() != Locations.size()) {
+    if (warning())
+      llvm::outs() << "TB2: NOT STRATIFIABLE\n";
+    Stratifiable = false;
+  } else if (someDebug()) {
+    llvm::outs() << "TB2: STRATIFIABLE\n";
+  }
+
+  size_t Edges = std::max(Increasing.size(), Decreasing.size());
+  if (!Config.noStats)
+    for (unsigned RF : rfStack) {
+      unsigned &Variables = dataflowSCCVariableCounts[RF];
+      Variables = std::max(Variables, static_cast<unsigned>(Collected.size()));
+      (Stratifiable ? stratifiableSCCRFs : nonStratifiableSCCRFs).insert(RF);
+      unsigned &EdgeCount = dataflowSCCEdgeCounts[RF];
+      EdgeCount = std::max(EdgeCount, static_cast<unsigned>(Edges));
+    }
+  if (debug())
+    llvm::outs() << "Number of In-/Decrements within SCC: " << Edges << "\n"
+                 << "SCC-size: " << Collected.size() << "\n";
+
+  if (Root->status == FAILED) {
+    // The part cannot be resolved: its members leave the stack with the
+    // root, failed, so that no later request meets them there.
+    finishDataflowComputation(Root);
+    return;
+  }
+
+  bool RootUp = Root->modus != modusLower;
+  bool RootDown = Root->modus != modusUpper;
+  if (RootUp)
+    mergeDataflows(true, Root);
+  if (RootDown)
+    mergeDataflows(false, Root);
+  for (Handle<DataflowComputation> const &M : Collected)
+    mergeCyclicDataflows(M);
+  if (RootUp)
+    propagateDataflowIntoSccToEveryNode(true, Root, Collected);
+  if (RootDown)
+    propagateDataflowIntoSccToEveryNode(false, Root, Collected);
+
+  for (Handle<DataflowComputation> const &M : Collected) {
+    checkTimeLimit(environment->startTime,
+                   timeLimitStage("Compute Dataflow-SCC").c_str());
+    if (M->modus != modusLower)
+      M->addDataflows(true, Increasing);
+    if (M->modus != modusUpper)
+      M->addDataflows(false, Decreasing);
+    M->cyclicFlows.clear();
+    M->status = NORMAL;
+    finishDataflowComputation(M);
+  }
+}
+
+bool TheBound2::computeCyclicDataflowsOfScc(
+    Handle<DataflowComputation> Root, Members const &,
+    std::vector<Handle<Dataflow>> &Increasing,
+    std::vector<Handle<Dataflow>> &Decreasing) {
+  std::map<TransitionHandle, EdgeMap> ByTransition;
+  for (auto It = dataflowStack.rbegin(); It != dataflowStack.rend(); ++It) {
+    Handle<DataflowComputation> const &M = *It;
+    for (auto const &Partner : M->cyclicFlows)
+      for (Handle<Dataflow> const &E : Partner.second) {
+        EdgeMap &Edges = ByTransition[E->transition];
+        auto Found = Edges.find(M);
+        if (Found == Edges.end()) {
+          Edges[M] = DataflowWithSource{E, Partner.first};
+        } else if (!sameTerm(Found->second.dataflow->value, E->value)) {
+          // Two steps of one member on one transition: no single cycle.
+          Root->status = FAILED;
+          return true;
+        }
+      }
+    if (M == Root)
+      break;
+  }
+  bool Result = true;
+  for (auto &Entry : ByTransition)
+    Result = computeCycles(Entry.second, Increasing, Decreasing) && Result;
+  return Result;
+}
+
+bool TheBound2::computeCycles(EdgeMap &Edges,
+                              std::vector<Handle<Dataflow>> &Increasing,
+                              std::vector<Handle<Dataflow>> &Decreasing) {
+  bool Result = true;
+  while (!Edges.empty()) {
+    auto First = Edges.begin();
+    Handle<DataflowComputation> Start = First->first;
+    Handle<Dataflow> Summary = Dataflow::create(First->second.dataflow.get());
+    std::vector<Handle<Dataflow>> Path{First->second.dataflow};
+    Handle<DataflowComputation> Next = First->second.source;
+    Edges.erase(First);
+    for (auto Found = Edges.find(Next); Found != Edges.end();
+         Found = Edges.find(Next)) {
+      Summary->value =
+          XACExpr::createSum(Summary->value->getType(), Summary->value,
+                             Found->second.dataflow->value);
+      Path.push_back(Found->second.dataflow);
+      Next = Found->second.source;
+      Edges.erase(Found);
+    }
+
+    bool Fine = true;
+    if (Next == Start) {
+      for (Handle<Dataflow> const &E : Path)
+        E->onCycle = true;
+    } else {
+      if (someDebug())
+        llvm::outs() << "TB2: FOUND NOT CYCLIC PATH WITHIN SUB-SCC\n";
+      // Fine when the transition resets the term the path stops at.
+      Handle<XTerm const> Post = dataflowmethod::performTransition(
+          Next->term, Summary->transition, *environment, nullptr);
+      Fine = Post && !isSubTerm(Next->term, Post, *initialValueChecker);
+      if (!Fine && someDebug())
+        llvm::outs() << "TB2: NOT STRATIFIABLE (uncyclic SCC-path without "
+                        "external reset)\n";
+    }
+
+    Summary->value = simplifier.apply(Summary->value, 0);
+    Summary->isIncrement = !llvm::isa<XTupleAccess>(Summary->value.get());
+    int Kind =
+        getSizeChangeBasedOnlyOnStep(Summary->value, Handle<SMTContext>());
+    if (Kind == 0 || Kind == 2)
+      Increasing.push_back(Summary);
+    if (Kind == 1 || Kind == 2)
+      Decreasing.push_back(Summary);
+    Result = Result && Fine;
+  }
+  return Result;
+}
+
+void TheBound2::propagateDataflowIntoSccToEveryNode(bool Increasing,
+                                                    Handle<DataflowComputation>,
+                                                    Members const &Collected) {
+  typedef std::map<Handle<DataflowComputation>, std::vector<Handle<Dataflow>>>
+      Frontier;
+  auto listOf = [&](Handle<DataflowComputation> const &M)
+      -> std::vector<Handle<Dataflow>> & {
+    return Increasing ? M->increasingFlows : M->decreasingFlows;
+  };
+  auto append = [&](Frontier const &Flows) {
+    for (auto const &Entry : Flows)
+      Entry.first->addDataflows(Increasing, Entry.second);
+  };
+
+  Frontier Current;
+  for (Handle<DataflowComputation> const &M : Collected) {
+    for (Handle<Dataflow> const &F : listOf(M))
+      F->visitedComputations.insert(M);
+    Current[M] = listOf(M);
+  }
+
+  size_t Passes = Collected.empty() ? 0 : Collected.size() - 1;
+  bool Ended = false;
+  for (size_t Pass = 1; Pass <= Passes && !Ended; ++Pass) {
+    Frontier Next;
+    for (Handle<DataflowComputation> const &M : Collected)
+      for (auto const &Partner : M->cyclicFlows) {
+        auto Carried = Current.find(Partner.first);
+        if (Carried == Current.end())
+          continue;
+        checkTimeLimit(environment->startTime,
+                       timeLimitStage("Compute DataFlow-SCC").c_str());
+        for (Handle<Dataflow> const &G : Carried->second) {
+          if (G->visitedComputations.count(M))
+            continue;
+          for (Handle<Dataflow> const &E : Partner.second) {
+            Handle<Dataflow> Copy = Dataflow::create(G.get());
+            Copy->chainedFlows.push_back(E);
+            Copy->visitedComputations.insert(M);
+            Copy->onCycle = E->onCycle;
+            Next[M].push_back(Copy);
+          }
+        }
+      }
+    if (Pass > 1)
+      append(Current);
+    if (Next.empty())
+      Ended = true;
+    else
+      Current.swap(Next);
+  }
+  if (!Ended && Passes > 0)
+    append(Current);
+
+  for (Handle<DataflowComputation> const &M : Collected)
+    for (Handle<Dataflow> const &F : listOf(M))
+      F->visitedComputations.clear();
+}
+
+void TheBound2::mergeCyclicDataflows(Handle<DataflowComputation> C) {
+  for (auto &Partner : C->cyclicFlows) {
+    std::vector<Handle<Dataflow>> Merged;
+    mergeDataflows(Partner.second, Merged);
+    Partner.second.swap(Merged);
+  }
+}
+
+std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
+    BoundModus Modus, Handle<Dataflow const> F,
+    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Cache) {
+  std::pair<Update, Update> None;
+  if (!F->transition)
+    return None;
+  dataflowmethod::TermInfo Info(*initialValueChecker, *environment, Modus);
+  Info.apply(F->value);
+  // The rule rewrites one variable; the others of a value would stay
+  // unbounded in the reset it makes.
+  if (Info.failed || Info.variables.size() != 1)
+    return None;
+  Handle<XVariable const> V = Info.variables.begin()->first;
+  BoundModus Direction = Info.variables.begin()->second;
+  for (dataflowmethod::TermInfo::VariableSet const *Context :
+       {&Info.productVariables, &Info.bitVariables, &Info.minMaxVariables,
+        &Info.indexVariables, &Info.baseVariables,
+        &Info.functionArgumentVariables})
+    if (Context->count(V))
+      return None;
+  if (Direction == modusUpperLower)
+    return None;
+
+  auto Cached = Cache.find(V);
+  bool Resets;
+  if (Cached != Cache.end()) {
+    Resets = Cached->second;
+  } else {
+    Resets = isResetOrIncrementOnTransition(V, Direction, F->transition).first;
+    Cache[V] = Resets;
+  }
+  if (!Resets)
+    return None;
+  if (debug())
+    llvm::outs() << "TB2: Transition initiating loop also resets initiating "
+                    "value (r-Rule) "
+                 << Handle<XTerm const>(V) << "\n";
+
+  auto &Metas = Direction == modusUpper ? upperMetaVariableBounds
+                                        : lowerMetaVariableBounds;
+  auto Meta = Metas.find(V);
+  // Without the variable's unfolded bound the rule has nothing to say.
+  if (Meta == Metas.end() || !Meta->second)
+    return None;
+  Handle<XTerm const> ResetTerm = Meta->second->getResetTerm();
+  if (!ResetTerm)
+    return None;
+  Handle<XTerm const> Inherited = Meta->second->getIncrementTerm(F->transition);
+  if (Inherited && Direction != modusUpper)
+    Inherited = XNegate::create(Inherited);
+
+  XVariableSubstitutor Substitutor;
+  Substitutor.replacements[V] = ResetTerm;
+  std::pair<Update, Update> Result;
+  Result.first.value = Substitutor.visitXTerm(F->value);
+  if (Inherited) {
+    if (debug())
+      llvm::outs() << std::string(4 * boundComputationsInProgress.size(), ' ')
+                   << " with inherited increment " << Inherited;
+    if (warning())
+      llvm::outs() << "TB2: Transition initiating loop also resets initiating "
+                      "value (r-Rule) (inherit increment from "
+                   << Handle<XTerm const>(V) << ")\n";
+    Result.second.value = Inherited;
+  }
+  return Result;
+}
+
+} // namespace library
+} // namespace mirzel

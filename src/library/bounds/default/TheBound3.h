@@ -1,0 +1,385 @@
+//===- TheBound3.h - The default bound method -------------------*- C++ -*-===//
+//
+// Turns the lexicographic ranking function of a loop nest into bounds. The
+// constructor makes the bound terms: per counter transition that a level
+// bounds, the level's component instantiated over the transition's inverse
+// variable elimination. Everything else is computed on request and kept:
+// which transitions may increase a norm, how each transition updates it
+// (unchanged, increment, reset), and the resets and increments filed under
+// the bound terms of the transitions that perform them. The bound of a norm
+// is then its resets times their largest values plus its increments.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H
+#define MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H
+
+#include "library/counters/CounterSystem.h"
+#include "library/counters/TransitionMaps.h"
+#include "library/program/XAssumption.h"
+#include "library/program/XControlLocationOrder.h"
+#include "library/program/XProgram.h"
+#include "library/program/XSubstitution.h"
+#include "library/results/TheResult.h"
+#include "library/results/XTermInfixWriter.h"
+#include "library/solver/SMTContext.h"
+#include "library/solver/XTermSimplifier.h"
+#include "library/termination/SizeChangeSystem.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XTerm.h"
+#include "library/terms/XVariable.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace mirzel {
+namespace library {
+
+class LoopTree;
+
+class TheBound3 : public TheResult {
+public:
+  typedef Handle<XTerm const> Term;
+  /// Terms by structure.
+  typedef std::set<Term, XTerm::cmpXTerm> TermSet;
+  typedef Handle<CounterSystem::CounterTransition const> Transition;
+  /// Counter transitions by identity (creation order).
+  typedef std::set<Transition> TransitionSet;
+  typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
+      AssumptionSet;
+  typedef std::set<Handle<XVariable const>> VariableSet;
+
+  class Preprocessor;
+
+  /// All updates of one program variable, one per counter transition.
+  class XUpdates {
+  public:
+    /// How one transition changes a variable or a norm. The two terms are
+    /// read only for increments and resets.
+    class AnUpdate {
+    public:
+      enum Kinds : int { unchanged = 0, increment = 1, reset = 2 };
+
+      int kind = unchanged;
+      /// Resets: the value reset to, without its constant summands.
+      Term resetPart;
+      /// Increments: the amount added; resets: the amount added on top of
+      /// resetPart (0 when nothing is).
+      Term incrementPart;
+    };
+
+    XUpdates(TheBound3 *Owner, Handle<XVariable const> Variable)
+        : boundMethod(Owner), variable(std::move(Variable)) {}
+
+    /// The update of `variable` along T; not memoised (getUpdate is).
+    /// Fails with code 13 when the change is neither additive nor a reset.
+    Handle<AnUpdate> computeUpdate(Transition const &T);
+
+    TheBound3 *boundMethod;
+    Handle<XVariable const> variable;
+    std::map<Transition, Handle<AnUpdate const>> transitionUpdates;
+
+  private:
+    /// Kind 2 with the value split into reset part and constant part.
+    void setReset(AnUpdate &U, Term const &NewValue);
+    /// Kind 1 for a non-zero difference, kind 0 for a zero constant one.
+    void setDifference(AnUpdate &U, Term const &Difference);
+  };
+
+  /// The resets of a norm: per bound term of the resetting transitions, the
+  /// values the norm is reset to and the amounts added on top of them.
+  class XResets {
+  public:
+    class AReset {
+    public:
+      TermSet resetValues;
+      std::map<Term, TermSet, XTerm::cmpXTerm> valueIncrements;
+      /// The union of the sets of valueIncrements.
+      TermSet addedTerms;
+    };
+    typedef std::map<Term, Handle<AReset>, XTerm::cmpXTerm> GroupMap;
+
+    /// Files Value with the added amount Added under Key.
+    void insert(Term const &Key, Term const &Value, Term const &Added);
+    /// Merges Group into the group under Key.
+    void insert(Term const &Key, Handle<AReset const> const &Group);
+
+    GroupMap::const_iterator begin() const { return groups.begin(); }
+    GroupMap::const_iterator end() const { return groups.end(); }
+    size_t size() const { return groups.size(); }
+    bool empty() const { return groups.empty(); }
+
+    GroupMap groups;
+  };
+
+  /// The increments of a norm: per bound term of the incrementing
+  /// transitions, the amounts they add.
+  class XIncrements {
+  public:
+    typedef std::map<Term, TermSet, XTerm::cmpXTerm> AmountMap;
+
+    void insert(Term const &Key, Term const &Amount) {
+      amounts[Key].insert(Amount);
+    }
+    template <typename It> void insert(Term const &Key, It First, It Last) {
+      amounts[Key].insert(First, Last);
+    }
+
+    AmountMap::const_iterator begin() const { return amounts.begin(); }
+    AmountMap::const_iterator end() const { return amounts.end(); }
+    size_t size() const { return amounts.size(); }
+    bool empty() const { return amounts.empty(); }
+
+    AmountMap amounts;
+  };
+
+  /// Walks RF and makes the bound terms. The maps belong to the termination
+  /// proof and must outlive the object; LocationTransitions may be null.
+  /// InitialValueChecker and ConstantChecker accept terms that the loop nest
+  /// never changes
+  /// (the pipeline passes its definedness checker of mode 1 and its checker
+  /// of the nest's constants). EntryChecker, which may be null, accepts the
+  /// terms that have a value on entry to the nest; EntryValues, which may be
+  /// empty, gives those values over the variables defined before the nest.
+  /// LastPassEntries, the counter system's entries into inner loops on the
+  /// passes that leave a loop, may be null; it must outlive the object.
+  TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
+            RelationTransitions &RelationTransitionMap,
+            ComputationEnvironment &Environment,
+            TermChecker *InitialValueChecker, TermChecker *ConstantChecker,
+            TermChecker *EntryChecker, Handle<XSubstitution const> EntryValues,
+            LoopTree const *Tree,
+            CounterTransitionsOfLocation *LocationTransitions,
+            Handle<XProgram const> Program,
+            CounterTransitionsOfLocation const *LastPassEntries = nullptr);
+  ~TheBound3() override;
+
+  /// (rest, constant part) of T after simplification: the summands the
+  /// constant checker accepts, and constants, make the constant part.
+  std::pair<Term, Term> pullOutConstants(Term T);
+  /// Files Constant as a constant part of Bound; a term that several levels
+  /// (or locations) share keeps the largest of their parts.
+  void addConstantPart(Term const &Bound, Term const &Constant);
+
+  //===--------------------------------------------------------------------===//
+  // Resets and increments of a norm
+  //===--------------------------------------------------------------------===//
+
+  /// Memoised; the first request classifies the norm.
+  Handle<XResets> getResets(Term const &Norm);
+  Handle<XIncrements> getIncrements(Term const &Norm);
+  /// Classifies the changes of Norm along its may-increase transitions and
+  /// stores its resets and increments.
+  void determineChangeOf(Term const &Norm);
+  /// The bound term of T; empty when T has none.
+  Term getPotential(Transition const &T) const;
+  /// The transitions at Location and those passing through it; memoised.
+  TransitionSet &getTransitionsUpdating(XControlLocation const *Location);
+  /// The first location whose transitions include T; null when none.
+  XControlLocation const *getLocation(Transition const &T) const;
+
+  //===--------------------------------------------------------------------===//
+  // Passes that leave a loop
+  //===--------------------------------------------------------------------===//
+
+  /// The entries into Location that passes leaving the loop around it make
+  /// (counter transitions outside the system); memoised.
+  TransitionSet &getLastPassEntries(XControlLocation const *Location);
+  /// The bound terms whose potentials together count the entries into Loop:
+  /// those of the enclosing loop's transitions that pass Loop, with the
+  /// entries into the enclosing loop when its passes may leave it there;
+  /// the constant 1 for a loop entered once. Fails with code 8 when such a
+  /// transition has no bound term.
+  TermSet const &getEntryKeys(XControlLocation const *Loop);
+  /// The passes of Loop's body that leave Loop, which no transition of Loop
+  /// counts: one per entry when a pass may leave it, unless Loop's own
+  /// transitions count its entries. Empty when there are none.
+  Term LastPassBound(XControlLocation const *Loop);
+
+  //===--------------------------------------------------------------------===//
+  // Updates
+  //===--------------------------------------------------------------------===//
+
+  /// The update of V along T; memoised.
+  Handle<XUpdates::AnUpdate const> getUpdate(Transition const &T,
+                                             Handle<XVariable const> const &V);
+  /// The update of Norm along T, composed from the updates of the variables
+  /// of [First, Last) (the norm's variables at its nearest location).
+  template <typename It>
+  XUpdates::AnUpdate getUpdate(Transition const &T, Term const &Norm, It First,
+                               It Last);
+  /// Range(upper bound of -V, upper bound of V), typed Type.
+  Term getRange(XType const *Type, Handle<XVariable const> const &V);
+
+  //===--------------------------------------------------------------------===//
+  // May-increase test and resetting paths
+  //===--------------------------------------------------------------------===//
+
+  /// Fills Norm's entry of mayIncreaseTransitions among the transitions
+  /// updating Location; nothing when Norm has an entry.
+  void determineMayIncrease(Term const &Norm, XControlLocation const *Location);
+  /// Follows the values of Source that are themselves reset on every
+  /// transition of [First, Last) to the values they can be reset to, and
+  /// files those under Source's keys in Target; the increments met on the
+  /// way go to Increments.
+  template <typename It>
+  void computeResettingPaths(Handle<XResets> Source, It First, It Last,
+                             Handle<XResets> Target,
+                             Handle<XIncrements> Increments);
+
+  //===--------------------------------------------------------------------===//
+  // Bound evaluation
+  //===--------------------------------------------------------------------===//
+
+  /// How often the transitions whose bound term is T can run: its resets
+  /// times the largest values it is reset to, plus its increments. A term of
+  /// Stop counts once. Memoised when Stop is null or empty.
+  Term PotentialBound(Term const &T, TermSet const *Stop);
+  /// The increments of T, each times how often it happens; empty when T has
+  /// none.
+  Term IncrementBound(Term const &T, TermSet const *Stop);
+  /// The largest value E can take, over values on entry; memoised.
+  Term ExpressionUpperBound(Term E);
+  /// The maximum of [First, Last) (of their upper bounds with
+  /// UseUpperBounds); 0 for no term.
+  template <typename It>
+  Term computeMax(It First, It Last, bool UseUpperBounds);
+  /// How often Location is visited. Fails with code 1 when one of its
+  /// transitions has no bound term.
+  Term ReachabilityBound(XControlLocation const *Location);
+  /// How often the transitions of the whole loop nest run.
+  Term OverAllBound();
+
+  //===--------------------------------------------------------------------===//
+  // Bound text and assumptions
+  //===--------------------------------------------------------------------===//
+
+  /// The bound text of Location (of the whole loop nest when null), with the
+  /// assumptions it rests on.
+  std::string toString(XControlLocation const *Location, int Indent) override;
+  Term getBound(XControlLocation const *Location) override;
+  /// The assumptions of the levels that cover Location (all levels when
+  /// null); marks their kinds in the result record.
+  AssumptionSet &getAssumptions(XControlLocation const *Location);
+  /// Whether the solver shows Invariant, a comparison of a side known on
+  /// entry with a side bounded through ExpressionUpperBound. Never fails.
+  bool proveInvariant(Term const &Invariant);
+
+  //===--------------------------------------------------------------------===//
+  // Reaching variables
+  //===--------------------------------------------------------------------===//
+
+  /// The variables whose values flow into V through the updates at V's
+  /// defining location, V included; recomputed.
+  void computeReachingVariables(Handle<XVariable const> const &V);
+  VariableSet &getReachingVariables(Handle<XVariable const> const &V);
+  /// Whether A reaches B.
+  bool isReaching(Handle<XVariable const> const &A,
+                  Handle<XVariable const> const &B);
+  /// Prints the first variable of T that V reaches.
+  void checkOnCyclicDependencies(Term const &T,
+                                 Handle<XVariable const> const &V);
+
+  TermChecker *initialValueChecker;
+  XTermSimplifier simplifier;
+  XTermInfixWriter infixWriter;
+  /// Accepts terms that the loop nest never changes.
+  TermChecker *constantChecker;
+  /// Accepts the terms that have a value on entry to the loop nest; those
+  /// the nest changes start from that value.
+  TermChecker *entryChecker;
+  Handle<XSubstitution const> entryValues;
+  /// The key under which the values on entry are filed: entering the nest
+  /// happens once, as the artificial entry counter of a whole function's
+  /// nests says.
+  Term entryCounter;
+  /// The nest's outermost loop location when no counter transition enters
+  /// the nest (it is the root of the loop tree): the entry counts once
+  /// there, as an entering transition would. Null otherwise.
+  XControlLocation const *enteredLocation;
+  Handle<XProgram const> program;
+  /// Per norm, the counter transitions on which it may increase.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> mayIncreaseTransitions;
+  /// The bound term of each bounded counter transition; an empty term for
+  /// a transition no level bounds.
+  std::map<Transition, Term> transitionBounds;
+  XControlLocationMap<TermSet> locationBoundTerms;
+  /// Locations with a counter transition that has no bound term.
+  XControlLocationSet unboundedLocations;
+  /// The bound terms of the SCC levels (not those of edge-free parts).
+  TermSet boundTerms;
+  /// The constant summands split off the component a bound term came from;
+  /// for a term several components gave, the largest of their parts.
+  std::map<Term, Term, XTerm::cmpXTerm> constantParts;
+  /// The level's assumptions over the variables of the bound term's
+  /// transition.
+  std::map<Term, AssumptionSet, XTerm::cmpXTerm> boundTermAssumptions;
+  // Memos of the bound evaluation.
+  std::map<Term, Term, XTerm::cmpXTerm> potentialBounds;
+  std::map<Term, Term, XTerm::cmpXTerm> expressionUpperBounds;
+  Term overAllBoundCache;
+  /// Memo of getTransitionsUpdating.
+  XControlLocationMap<TransitionSet> updatingTransitions;
+  /// Per bound term, the transitions outside its level that run before or
+  /// around it: only these can add to it. A term that several levels (or
+  /// locations) share has the transitions incoming to any of them.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> incomingTransitions;
+  std::map<Handle<XVariable const>, VariableSet> reachingVariables;
+  // The assumptions of the printed bounds.
+  bool allAssumptionsComputed;
+  AssumptionSet assumptions;
+  XControlLocationMap<AssumptionSet> assumptionsAtLocation;
+  /// Memos of the classification, per norm.
+  std::map<Term, Handle<XResets>, XTerm::cmpXTerm> resets;
+  std::map<Term, Handle<XIncrements>, XTerm::cmpXTerm> increments;
+  /// The analysis's loop tree; may be null.
+  LoopTree const *loopTree;
+  /// Per loop whose passes may leave it, the entries into its inner loops
+  /// on such passes; may be null.
+  CounterTransitionsOfLocation const *lastPassEntries;
+  /// Memo of getLastPassEntries, and the loop each entry leaves.
+  XControlLocationMap<TransitionSet> lastPassEntriesOf;
+  std::map<Transition, XControlLocation const *> lastPassLoops;
+  /// Memo of getEntryKeys.
+  XControlLocationMap<TermSet> entryKeys;
+  /// One Range symbol per result type, so that equal ranges compare equal.
+  std::map<XType const *, Handle<XVariable const>> rangeVariables;
+  std::map<Handle<XVariable const>, Handle<XUpdates>> updates;
+  /// Per norm (its resets object), the values its resetting paths have
+  /// expanded: a value met again is filed instead, so that paths that lead
+  /// back to themselves end.
+  std::map<Handle<XResets>, TermSet> expandedResetValues;
+  /// Per norm, the solver context of its level's assumptions. All contexts
+  /// of the may-increase test hang below the root of the environment's
+  /// manager and share its solver.
+  std::map<Term, Handle<SMTContext>, XTerm::cmpXTerm> assumptionContexts;
+  /// Per transition guard, the context in which the may-increase test asks
+  /// again when the assumptions decide nothing.
+  std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
+
+private:
+  /// The context in which the may-increase test decides Norm's changes.
+  Handle<SMTContext> const &assumptionContext(Term const &Norm);
+  Handle<SMTContext> const &
+  guardContext(Handle<XConditionSet const> const &Guard);
+  /// For a term without resets: returns when it is known on entry and
+  /// nothing outside its level may grow it (it contributes 0), fails
+  /// otherwise. Report writes what was
+  /// found to standard output first.
+  void boundUnresetTerm(Term const &T, Term const &Increments, bool Report);
+  /// The value that T, which the nest changes, has on entry to the nest,
+  /// over values defined before it; empty when T has none or the nest never
+  /// changes T.
+  Term entryValue(Term const &T);
+  /// Files V of group A under Key in Target, with the largest of the
+  /// amounts added to V there (0 when none).
+  void fileResetValue(Handle<XResets> const &Target, Term const &Key,
+                      XResets::AReset const &A, Term const &V);
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H

@@ -1,0 +1,441 @@
+//===- TheBound3Changes.cpp - Resets and increments of a norm -------------===//
+//
+// Which counter transitions may increase a norm (the only solver questions
+// of the bound method), how each of them changes it, and the resets and
+// increments that follow, filed under the bound terms of the transitions
+// that perform them. A reset to a value that the same transition resets in
+// turn is followed along the chain; values that are reset elsewhere pass
+// their own resets on to the norm through resetting paths.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/bounds/default/TheBound3.h"
+
+#include "common/MirzelConfig.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/default/BoundTermVisitors.h"
+#include "library/program/XConditionSet.h"
+#include "library/program/XTermRewriters.h"
+#include "library/solver/SMTContext.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+using defaultmethod::getVarsIn;
+using defaultmethod::HasLocalVariableChecker;
+using defaultmethod::instantiate;
+
+typedef TheBound3::Term Term;
+typedef TheBound3::TransitionSet TransitionSet;
+typedef TheBound3::XUpdates::AnUpdate AnUpdate;
+typedef TheResult::ComputationFailedException Failure;
+
+namespace {
+
+bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Transitions of a location
+//===----------------------------------------------------------------------===//
+
+Term TheBound3::getPotential(Transition const &T) const {
+  auto Found = transitionBounds.find(T);
+  return Found == transitionBounds.end() ? Term() : Found->second;
+}
+
+TransitionSet &
+TheBound3::getTransitionsUpdating(XControlLocation const *Location) {
+  auto Found = updatingTransitions.find(Location);
+  if (Found != updatingTransitions.end())
+    return Found->second;
+  TransitionSet &Updating = updatingTransitions[Location];
+  if (!locationTransitions)
+    return Updating;
+  for (auto const &Entry : *locationTransitions) {
+    if (Entry.first == Location) {
+      Updating.insert(Entry.second.begin(), Entry.second.end());
+      continue;
+    }
+    // Transitions of outer loops that run through the location.
+    for (Transition const &T : Entry.second)
+      if (T->associatedTransition->substitutions.count(Location))
+        Updating.insert(T);
+  }
+  return Updating;
+}
+
+XControlLocation const *TheBound3::getLocation(Transition const &T) const {
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      if (Entry.second.count(T))
+        return Entry.first;
+  return nullptr;
+}
+
+//===----------------------------------------------------------------------===//
+// May-increase test
+//===----------------------------------------------------------------------===//
+
+void TheBound3::determineMayIncrease(Term const &Norm,
+                                     XControlLocation const *Location) {
+  if (mayIncreaseTransitions.count(Norm))
+    return;
+  if (debugging())
+    llvm::outs() << "determineMayIncrease\n"
+                 << "term: " << Norm << "\n";
+
+  // Transitions of the nest, then the entries that passes leaving the loop
+  // around Location make.
+  std::vector<Transition> Candidates(getTransitionsUpdating(Location).begin(),
+                                     getTransitionsUpdating(Location).end());
+  TransitionSet const &LastPasses = getLastPassEntries(Location);
+  Candidates.insert(Candidates.end(), LastPasses.begin(), LastPasses.end());
+  for (Transition const &T : Candidates) {
+    Term New = instantiate(Norm, T->associatedTransition->update);
+    bool MayIncrease = true;
+    // A norm the instantiation cannot express counts as changing anyhow.
+    if (New) {
+      if (New->compare(Norm) == 0)
+        continue;
+      Term Difference = simplifier.apply(
+          XBinaryOpExpr::create(Norm->getType(), XBinaryOpExpr::DIFF, Norm, New,
+                                XBinaryOpExpr::NONE),
+          0);
+      if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get())) {
+        MayIncrease = Constant->getValue() < 0;
+      } else {
+        New = simplifier.apply(New, 0);
+        SizeChangeKinds::sizeChange Change =
+            assumptionContext(Norm)->getSizeChange(Norm, New,
+                                                   initialMemoryState, nullptr);
+        if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
+          Change = guardContext(T->associatedTransition->guard)
+                       ->getSizeChange(Norm, New, initialMemoryState, nullptr);
+        MayIncrease = Change != SizeChangeKinds::lt &&
+                      Change != SizeChangeKinds::le &&
+                      Change != SizeChangeKinds::eq;
+      }
+    }
+    if (MayIncrease)
+      mayIncreaseTransitions[Norm].insert(T);
+  }
+}
+
+Handle<SMTContext> const &TheBound3::assumptionContext(Term const &Norm) {
+  auto Known = assumptionContexts.find(Norm);
+  if (Known != assumptionContexts.end())
+    return Known->second;
+  // One solver for every question of the test: a context made per question
+  // costs a solver of its own, which is what takes the time.
+  Handle<SMTContext> Context = contextManager->getRoot();
+  auto Assumed = boundTermAssumptions.find(Norm);
+  if (Assumed != boundTermAssumptions.end() && !Assumed->second.empty()) {
+    std::vector<Term> Conditions;
+    for (Handle<XAssumption const> const &A : Assumed->second)
+      if (A->getTerm())
+        Conditions.push_back(A->getTerm());
+    Context = BasicContext::create(contextManager->getRoot(),
+                                   Conditions.begin(), Conditions.end(), false);
+  }
+  return assumptionContexts.insert(std::make_pair(Norm, Context)).first->second;
+}
+
+Handle<SMTContext> const &
+TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
+  auto Known = guardContexts.find(Guard);
+  if (Known != guardContexts.end())
+    return Known->second;
+  // The termination proof has usually made the guard's context already;
+  // otherwise its conditions go below the shared root.
+  auto Made = contextManager->getContexts().find(Guard);
+  Handle<SMTContext> Context;
+  if (Made != contextManager->getContexts().end()) {
+    Context = Made->second;
+  } else {
+    XConditionSet::TermSet const &All = Guard->getAllConditions();
+    Context = BasicContext::create(contextManager->getRoot(), All.begin(),
+                                   All.end(), false);
+  }
+  return guardContexts.insert(std::make_pair(Guard, Context)).first->second;
+}
+
+//===----------------------------------------------------------------------===//
+// Classification
+//===----------------------------------------------------------------------===//
+
+Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm) {
+  auto Found = resets.find(Norm);
+  if (Found == resets.end()) {
+    determineChangeOf(Norm);
+    Found = resets.find(Norm);
+  }
+  return Found->second;
+}
+
+Handle<TheBound3::XIncrements> TheBound3::getIncrements(Term const &Norm) {
+  auto Found = increments.find(Norm);
+  if (Found == increments.end()) {
+    determineChangeOf(Norm);
+    Found = increments.find(Norm);
+  }
+  return Found->second;
+}
+
+void TheBound3::determineChangeOf(Term const &Norm) {
+  XControlLocation const *Location;
+  VariableSet Variables;
+  std::tie(Location, Variables) = getVarsIn(Norm, program);
+  determineMayIncrease(Norm, Location);
+  // A copy: classifying other norms below adds to the map.
+  TransitionSet const MayIncrease = mayIncreaseTransitions[Norm];
+  if (debugging()) {
+    llvm::outs() << "determineChangeOf expr: " << Norm << "\n";
+    llvm::outs() << "sizeeee: " << MayIncrease.size() << "\n";
+  }
+
+  Handle<XResets> R(new XResets());
+  Handle<XIncrements> I(new XIncrements());
+  // Intermediate values of reset chains, with the transitions that reset
+  // the norm through them.
+  std::map<Term, TransitionSet, XTerm::cmpXTerm> ResetSources;
+  auto NormIncoming = incomingTransitions.find(Norm);
+  Term const SimplifiedNorm = simplifier.apply(Norm, 0);
+
+  for (Transition const &T : MayIncrease) {
+    auto const &InnerLocations = T->associatedTransition->substitutions;
+    if (debugging())
+      llvm::outs() << "t: " << T->associatedTransition->id << "\n";
+    // How often T's changes happen: the runs of its bound term; for an
+    // entry on a pass that leaves a loop, the entries into that loop.
+    TermSet Keys;
+    bool Incoming;
+    auto LastPass = lastPassLoops.find(T);
+    if (LastPass != lastPassLoops.end()) {
+      Keys = getEntryKeys(LastPass->second);
+      if (Keys.empty())
+        continue;
+      Incoming = true;
+    } else {
+      Incoming = NormIncoming == incomingTransitions.end() ||
+                 NormIncoming->second.count(T);
+      if (Term Potential = getPotential(T))
+        Keys.insert(Potential);
+      else if (Incoming)
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    }
+
+    AnUpdate U = getUpdate(T, Norm, Variables.cbegin(), Variables.cend());
+    if (U.kind == AnUpdate::unchanged)
+      continue;
+    if (U.kind == AnUpdate::increment) {
+      auto *Constant = llvm::dyn_cast<XIntConstant>(U.incrementPart.get());
+      if (Incoming && !(Constant && Constant->getValue() < 1))
+        for (Term const &Key : Keys)
+          I->insert(Key, U.incrementPart);
+      continue;
+    }
+
+    // A reset: follow the value along the same transition while it is
+    // itself reset there.
+    TermSet Seen{Norm, SimplifiedNorm};
+    Term Current, Accumulated;
+    bool AllConstant = true;
+    ExactInteger ConstantSum(0);
+    bool Cycle = false;
+    while (true) {
+      if (Current)
+        ResetSources[Current].insert(T);
+      Current = U.resetPart;
+      Accumulated = Accumulated
+                        ? Term(XACExpr::createSum(Accumulated->getType(),
+                                                  Accumulated, U.incrementPart))
+                        : U.incrementPart;
+      if (AllConstant) {
+        if (auto *C = llvm::dyn_cast<XIntConstant>(U.incrementPart.get()))
+          ConstantSum.add(C->getValue());
+        else
+          AllConstant = false;
+      }
+      XControlLocation const *ChainLocation;
+      VariableSet ChainVariables;
+      std::tie(ChainLocation, ChainVariables) = getVarsIn(Current, program);
+      if (!InnerLocations.count(ChainLocation))
+        break;
+      Term SimplifiedCurrent = simplifier.apply(Current, 0);
+      if (Seen.count(Current) || Seen.count(SimplifiedCurrent)) {
+        Cycle = true;
+        break;
+      }
+      Seen.insert(Current);
+      Seen.insert(SimplifiedCurrent);
+      U = getUpdate(T, Current, ChainVariables.cbegin(), ChainVariables.cend());
+      if (Seen.size() > 100)
+        throw new Failure(Failure::AbstractionFailed1);
+      if (U.kind != AnUpdate::reset)
+        break;
+    }
+
+    if (!Incoming && !HasLocalVariableChecker().check(Current))
+      continue;
+    // Without a bound term there is no key to file under; leaving the
+    // contribution out would make the bound too small.
+    auto requirePotential = [&Keys] {
+      if (Keys.empty())
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    };
+    auto fileReset = [&](bool OrdinaryEnd) {
+      requirePotential();
+      for (Term const &Key : Keys)
+        R->insert(Key, Current, Accumulated);
+      if (getMirzelConfig()->useResetPaths)
+        return;
+      for (auto const &Source : ResetSources)
+        if (Source.second.count(T))
+          for (Term const &Key : Keys)
+            R->insert(Key, Source.first, XIntConstant::create(0));
+      if (OrdinaryEnd)
+        ResetSources.clear();
+    };
+    if (!Cycle) {
+      fileReset(true);
+    } else if (U.resetPart != Norm &&
+               simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) != 0) {
+      fileReset(false);
+    } else if (!AllConstant || !ConstantSum.get() || *ConstantSum.get() > 0) {
+      // Back at the norm: the transition adds what the chain accumulated.
+      requirePotential();
+      for (Term const &Key : Keys)
+        I->insert(Key, Accumulated);
+    }
+  }
+
+  // Entering the nest gives the norm its first value.
+  if (Term Start = entryValue(Norm))
+    R->insert(entryCounter, Start, XIntConstant::create(0));
+
+  // A value whose classification reached back to this norm stored it
+  // already; go on with what is stored.
+  R = resets.insert(std::make_pair(Norm, R)).first->second;
+  I = increments.insert(std::make_pair(Norm, I)).first->second;
+
+  for (auto const &Source : ResetSources) {
+    Handle<XResets> SourceResets = getResets(Source.first);
+    if (getMirzelConfig()->useResetPaths) {
+      computeResettingPaths(SourceResets, Source.second.cbegin(),
+                            Source.second.cend(), R, I);
+    } else {
+      std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(
+          SourceResets->begin(), SourceResets->end());
+      for (auto const &Group : Groups)
+        R->insert(Group.first, Group.second);
+    }
+    XIncrements::AmountMap const Amounts = getIncrements(Source.first)->amounts;
+    for (auto const &Entry : Amounts)
+      I->insert(Entry.first, Entry.second.begin(), Entry.second.end());
+  }
+}
+
+Term TheBound3::entryValue(Term const &T) {
+  auto constant = [this](Term const &V) {
+    return (initialValueChecker && initialValueChecker->check(V)) ||
+           (constantChecker && constantChecker->check(V));
+  };
+  if (!entryChecker || !entryChecker->check(T) || constant(T))
+    return Term();
+  Term Value = T;
+  if (entryValues)
+    Value = XSubstitutorWithMemory(environment->initialMemoryState, entryValues)
+                .apply(T);
+  if (!Value)
+    return Term();
+  Value = simplifier.apply(Value, 0);
+  // A variable without a value on entry leaves the term one the nest
+  // changes.
+  return constant(Value) ? Value : Term();
+}
+
+//===----------------------------------------------------------------------===//
+// Resetting paths
+//===----------------------------------------------------------------------===//
+
+void TheBound3::fileResetValue(Handle<XResets> const &Target, Term const &Key,
+                               XResets::AReset const &A, Term const &V) {
+  Term Added = XIntConstant::create(0);
+  auto Found = A.valueIncrements.find(V);
+  if (Found != A.valueIncrements.end() && !Found->second.empty()) {
+    TermSet const &W = Found->second;
+    Added = W.size() == 1 ? *W.begin()
+                          : Term(XACIExpr::create(V->getType(), XACIExpr::MAX,
+                                                  W.begin(), W.end()));
+  }
+  Target->insert(Key, V, Added);
+}
+
+template <typename It>
+void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
+                                      Handle<XResets> Target,
+                                      Handle<XIncrements> Increments) {
+  // Snapshots: when Source is Target, filing adds to what is walked.
+  std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Source->begin(),
+                                                               Source->end());
+  for (auto const &Group : Groups) {
+    Term const &Key = Group.first;
+    XResets::AReset const &A = *Group.second;
+    std::vector<Term> Values(A.resetValues.begin(), A.resetValues.end());
+    for (Term const &V : Values) {
+      // Known on entry: the path ends here.
+      if ((initialValueChecker && initialValueChecker->check(V)) ||
+          (constantChecker && constantChecker->check(V))) {
+        fileResetValue(Target, Key, A, V);
+        continue;
+      }
+      XControlLocation const *Location;
+      VariableSet Variables;
+      std::tie(Location, Variables) = getVarsIn(V, program);
+      determineMayIncrease(V, Location);
+      auto MayIncrease = mayIncreaseTransitions.find(V);
+      bool ChangedEverywhere =
+          MayIncrease != mayIncreaseTransitions.end() &&
+          std::all_of(First, Last, [&MayIncrease](Transition const &T) {
+            return MayIncrease->second.count(T) != 0;
+          });
+      if (!ChangedEverywhere) {
+        fileResetValue(Target, Key, A, V);
+        continue;
+      }
+      bool ResetEverywhere = true;
+      for (It T = First; T != Last && ResetEverywhere; ++T)
+        ResetEverywhere =
+            getUpdate(*T, V, Variables.cbegin(), Variables.cend()).kind ==
+            AnUpdate::reset;
+      // A value expanded once for this norm is filed when the path comes
+      // back to it, so that paths leading back to themselves end.
+      if (!ResetEverywhere || !expandedResetValues[Target].insert(V).second) {
+        fileResetValue(Target, Key, A, V);
+        continue;
+      }
+      XIncrements::AmountMap const Amounts = getIncrements(V)->amounts;
+      for (auto const &Entry : Amounts)
+        Increments->insert(Entry.first, Entry.second.begin(),
+                           Entry.second.end());
+      computeResettingPaths(getResets(V), First, Last, Target, Increments);
+    }
+  }
+}
+
+template void TheBound3::computeResettingPaths<TransitionSet::const_iterator>(
+    Handle<XResets>, TransitionSet::const_iterator,
+    TransitionSet::const_iterator, Handle<XResets>, Handle<XIncrements>);
+
+} // namespace library
+} // namespace mirzel

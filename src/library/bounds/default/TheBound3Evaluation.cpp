@@ -1,0 +1,320 @@
+//===- TheBound3Evaluation.cpp - Bounds from resets and increments --------===//
+//
+// The potential of a bound term (how often the transitions it bounds can
+// run) adds up its resets, each times how often it happens and the largest
+// value it resets to, and its increments, each times how often it happens
+// and the largest amount. The upper bound of an expression is the largest
+// value it is reset to plus its increments. A location's bound sums the
+// potentials of its bound terms, the loop nest's those of all of them.
+// Every result is kept; a term met again while its own computation is under
+// way marks a cyclic dependency and fails.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/bounds/default/TheBound3.h"
+
+#include "common/MirzelConfig.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/default/BoundTermVisitors.h"
+#include "library/terms/XTerms.h"
+
+#include "llvm/Support/Casting.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+using defaultmethod::HasLocalVariable;
+using defaultmethod::HasLocalVariableChecker;
+using defaultmethod::HasVariableNameChecker;
+
+typedef TheBound3::Term Term;
+typedef TheBound3::TermSet TermSet;
+typedef TheBound3::TransitionSet TransitionSet;
+typedef TheResult::ComputationFailedException Failure;
+
+namespace {
+
+bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
+
+/// The value of a memo entry whose computation is under way.
+int const InProgress = -666;
+
+Term inProgressMarker() { return XIntConstant::create(InProgress); }
+
+bool isInProgressMarker(Term const &T) {
+  auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
+  return C && C->getValue() == InProgress;
+}
+
+bool isOne(Term const &T) {
+  return T->compare(XIntConstant::create(1).get()) == 0;
+}
+
+/// The element of a list of one, else the sum over the list.
+template <typename Container>
+Term sumOf(XType const *Type, Container const &Terms) {
+  if (Terms.size() == 1)
+    return *Terms.begin();
+  return XACExpr::create(Type, XACExpr::SUM, Terms.begin(), Terms.end());
+}
+
+Term atLeastZero(XType const *Type, Term const &T) {
+  if (getMirzelConfig()->aggressiveTermSimplification)
+    return T;
+  return XACIExpr::createMax(Type, T, XIntConstant::create(0));
+}
+
+} // namespace
+
+template <typename It>
+Term TheBound3::computeMax(It First, It Last, bool UseUpperBounds) {
+  std::vector<Term> Terms;
+  for (; First != Last; ++First)
+    Terms.push_back(UseUpperBounds ? ExpressionUpperBound(*First) : *First);
+  if (Terms.empty())
+    return XIntConstant::create(0);
+  if (Terms.size() == 1)
+    return Terms.front();
+  return XACIExpr::create(typeManager->getIntegerType(), XACIExpr::MAX,
+                          Terms.begin(), Terms.end());
+}
+
+//===----------------------------------------------------------------------===//
+// A term without resets
+//===----------------------------------------------------------------------===//
+
+void TheBound3::boundUnresetTerm(Term const &T, Term const &Increments,
+                                 bool Report) {
+  TransitionSet Growing = mayIncreaseTransitions[T];
+  auto Incoming = incomingTransitions.find(T);
+  if (Incoming != incomingTransitions.end()) {
+    TransitionSet Outside;
+    for (Transition const &Tr : Growing)
+      if (Incoming->second.count(Tr))
+        Outside.insert(Tr);
+    Growing.swap(Outside);
+  }
+  if (Growing.empty()) {
+    // Only a value known on entry keeps still without resets; a value made
+    // inside the nest (a call's result, a fresh local) may be anything. The
+    // entry counter is no value of the program.
+    bool KnownOnEntry =
+        (initialValueChecker && initialValueChecker->check(T)) ||
+        (constantChecker && constantChecker->check(T)) ||
+        !HasVariableNameChecker(CounterSystem::artificialCounterName)
+             .visitXTerm(T);
+    if (HasLocalVariableChecker().check(T) || !KnownOnEntry)
+      throw new Failure(Failure::UnboundLocalVariable);
+    return;
+  }
+  if (Report) {
+    llvm::outs() << "potential: " << T << "\n";
+    if (Increments)
+      llvm::outs() << "incr: " << Increments << "\n";
+    if (constantChecker && constantChecker->check(T))
+      llvm::outs() << "defined at entry!\n";
+  }
+  // T grows from outside its level and no reset gives the value it starts
+  // from: its increments alone would leave that value out and give a bound
+  // that runs can exceed.
+  throw new Failure(Failure::UnboundLocalVariable);
+}
+
+//===----------------------------------------------------------------------===//
+// Potential bounds
+//===----------------------------------------------------------------------===//
+
+Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
+  bool Memoise = !Stop || Stop->empty();
+  if (!Memoise && Stop->count(T))
+    return XIntConstant::create(1);
+  if (isOne(T))
+    return XIntConstant::create(1);
+
+  auto Known = potentialBounds.find(T);
+  if (Known != potentialBounds.end()) {
+    if (isInProgressMarker(Known->second))
+      throw new Failure(Failure::PotentialBoundLoops);
+    if (Memoise)
+      return Known->second;
+  }
+  bool Marked =
+      potentialBounds.insert(std::make_pair(T, inProgressMarker())).second;
+  if (debugging())
+    llvm::outs() << "potentialbound: " << T << "\n";
+
+  XType const *Int = typeManager->getIntegerType();
+  Handle<XResets> Resets = getResets(T);
+  // A snapshot: bounding the keys may classify other norms.
+  std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Resets->begin(),
+                                                               Resets->end());
+  TermSet ResetKeys;
+  for (auto const &Group : Groups)
+    ResetKeys.insert(Group.first);
+  Term Increments = IncrementBound(
+      T, getMirzelConfig()->useIncrementRule ? &ResetKeys : nullptr);
+  auto Constant = constantParts.find(T);
+
+  std::vector<Term> Parts;
+  for (auto const &Group : Groups) {
+    Term Times = PotentialBound(Group.first, Stop);
+    XResets::AReset const &A = *Group.second;
+    Term Value = computeMax(A.resetValues.begin(), A.resetValues.end(), true);
+    Term Largest = XACExpr::createSum(
+        Int, Value,
+        computeMax(A.addedTerms.begin(), A.addedTerms.end(), false));
+    if (Constant != constantParts.end() && Constant->second)
+      Largest = XACExpr::createSum(Int, Largest, Constant->second);
+    Largest = atLeastZero(Value->getType(), Largest);
+    Parts.push_back(XACExpr::createProd(Int, Times, Largest));
+  }
+
+  if (Parts.empty()) {
+    if (!HasVariableNameChecker(CounterSystem::artificialCounterName)
+             .visitXTerm(T)) {
+      // The artificial counter of the loop nest's entry: it runs once.
+      Parts.push_back(XIntConstant::create(1));
+    } else {
+      boundUnresetTerm(T, Increments, true);
+      Parts.push_back(XIntConstant::create(0));
+    }
+  }
+
+  Term Result = sumOf(Int, Parts);
+  if (Increments)
+    Result = XACExpr::createSum(Int, Increments, Result);
+
+  if (Memoise) {
+    potentialBounds.erase(T);
+    potentialBounds.insert(std::make_pair(T, Result));
+  } else if (Marked) {
+    potentialBounds.erase(T);
+  }
+  return Result;
+}
+
+Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
+  XType const *Int = typeManager->getIntegerType();
+  Handle<XIncrements> Increments = getIncrements(T);
+  XIncrements::AmountMap const Amounts = Increments->amounts;
+  std::vector<Term> Parts;
+  for (auto const &Entry : Amounts) {
+    Term Largest = computeMax(Entry.second.begin(), Entry.second.end(), false);
+    Term Times = PotentialBound(Entry.first, Stop);
+    Largest = atLeastZero(Int, Largest);
+    Parts.push_back(
+        XACExpr::createProd(Int, simplifier.apply(Times, 0), Largest));
+  }
+  if (Parts.empty())
+    return Term();
+  return sumOf(Int, Parts);
+}
+
+//===----------------------------------------------------------------------===//
+// Upper bounds of expressions
+//===----------------------------------------------------------------------===//
+
+Term TheBound3::ExpressionUpperBound(Term E) {
+  if ((initialValueChecker && initialValueChecker->check(E)) ||
+      (constantChecker && constantChecker->check(E)))
+    return E;
+  auto Known = expressionUpperBounds.find(E);
+  if (Known != expressionUpperBounds.end()) {
+    if (isInProgressMarker(Known->second))
+      throw new Failure(Failure::ExpressionUpperBoundLoops);
+    return Known->second;
+  }
+  expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
+  if (debugging())
+    llvm::outs() << "exprupperbound: " << E << "\n";
+
+  XType const *Int = typeManager->getIntegerType();
+  Handle<XResets> Resets = getResets(E);
+  std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Resets->begin(),
+                                                               Resets->end());
+  TermSet ResetKeys;
+  for (auto const &Group : Groups)
+    ResetKeys.insert(Group.first);
+  Term Increments = IncrementBound(
+      E, getMirzelConfig()->useIncrementRule ? &ResetKeys : nullptr);
+
+  std::vector<Term> Values;
+  for (auto const &Group : Groups) {
+    XResets::AReset const &A = *Group.second;
+    Values.push_back(XACExpr::createSum(
+        Int, computeMax(A.resetValues.begin(), A.resetValues.end(), true),
+        computeMax(A.addedTerms.begin(), A.addedTerms.end(), false)));
+  }
+  if (Values.empty())
+    boundUnresetTerm(E, Increments, false);
+
+  Term Result;
+  if (Values.empty())
+    Result = XIntConstant::create(0);
+  else if (Values.size() == 1)
+    Result = Values.front();
+  else
+    Result = XACIExpr::create(Int, XACIExpr::MAX, Values.begin(), Values.end());
+  if (Increments)
+    Result = XACExpr::createSum(Int, Increments, Result);
+
+  expressionUpperBounds.erase(E);
+  expressionUpperBounds.insert(std::make_pair(E, Result));
+  return Result;
+}
+
+//===----------------------------------------------------------------------===//
+// Bounds of locations and of the loop nest
+//===----------------------------------------------------------------------===//
+
+Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
+  if (unboundedLocations.count(Location))
+    throw new Failure(Failure::RFComputationFailed);
+  if (debugging())
+    llvm::outs() << "ReachabilityBound: " << Location->getName() << "\n";
+  // A copy: bounding the terms does not touch this set, but the map may
+  // grow.
+  TermSet const Terms = locationBoundTerms[Location];
+  // By identity: the same bound object counts once.
+  std::set<Term> Bounds;
+  for (Term const &B : Terms)
+    Bounds.insert(PotentialBound(B, nullptr));
+  XType const *Int = typeManager->getIntegerType();
+  if (Location == enteredLocation && !Bounds.empty())
+    Bounds.insert(XIntConstant::create(1));
+  Term Bound =
+      Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
+  if (Term LastPasses = LastPassBound(Location))
+    Bound = XACExpr::createSum(Int, Bound, LastPasses);
+  return Bound;
+}
+
+Term TheBound3::OverAllBound() {
+  if (overAllBoundCache)
+    return overAllBoundCache;
+  if (computationFailed || !unboundedLocations.empty())
+    throw new Failure(Failure::RFComputationFailed);
+  std::set<Term> Bounds;
+  for (Term const &B : boundTerms)
+    Bounds.insert(PotentialBound(B, nullptr));
+  if (enteredLocation)
+    Bounds.insert(XIntConstant::create(1));
+  XType const *Int = typeManager->getIntegerType();
+  Term Bound = sumOf(Int, Bounds);
+  // Each loop's passes that leave it count apart from every other sum.
+  if (locationTransitions)
+    for (auto const &Entry : *locationTransitions)
+      if (Term LastPasses = LastPassBound(Entry.first))
+        Bound = XACExpr::createSum(Int, Bound, LastPasses);
+  if (getMirzelConfig()->competitionMode && !Bound->isDefinedEverywhere() &&
+      !HasLocalVariable(program, environment->shadowEnvironment).check(Bound))
+    throw new Failure(Failure::UpdateNotClassifiable);
+  overAllBoundCache = Bound;
+  return Bound;
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,328 @@
+//===- UpdateChainClassification.cpp - How transitions change a term ------===//
+//
+// The questions the update-chain method asks about a term and the counter
+// transitions of the loop nest: its value after a transition, whether a
+// transition can make it larger, whether it stays fixed or grows by a fixed
+// amount on every transition, and what bound the guard of a transition gives
+// it over values fixed on entry. "Every counter transition" is every entry of
+// the relation map, relation by relation.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/bounds/update-chain/TheBound.h"
+
+#include "common/MirzelConfig.h"
+#include "common/MirzelStat.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/update-chain/GuardBoundSubstitutor.h"
+#include "library/bounds/update-chain/UpdateChainRewriters.h"
+#include "library/solver/SMTContext.h"
+
+#include "llvm/Support/Casting.h"
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+Handle<XTerm const> instantiate(Handle<XTerm const> const &T,
+                                Handle<XSubstitution const> const &S,
+                                Handle<XMemoryState> const &State) {
+  if (!T || !S)
+    return T;
+  return XTermInstantiator(S->begin(), S->end(), State, false).apply(T);
+}
+
+/// Differs as a term: another object, and of another kind or structure.
+bool differs(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
+  return A != B && (A->getSubClassId() != B->getSubClassId() ||
+                    A->_compare(B.get()) != 0);
+}
+
+bool isIntegerType(XType const *Type) {
+  return Type->getSubClassId() == XType::IntegerTypeId ||
+         Type->getSubClassId() == XType::UnsignedIntegerTypeId;
+}
+
+/// A sum that simplifies to an integer constant stands for its first
+/// operand (the pointer part of a pointer plus offsets).
+Handle<XTerm const> dropConstantSum(Handle<XTerm const> T,
+                                    XTermSimplifier &Simplifier) {
+  if (!T)
+    return T;
+  auto *Sum = llvm::dyn_cast<XACExpr>(T.get());
+  if (!Sum || Sum->getNumOperands() == 0)
+    return T;
+  if (!llvm::isa<XIntConstant>(Simplifier.apply(T).get()))
+    return T;
+  return *Sum->begin();
+}
+
+} // namespace
+
+Handle<XTerm const>
+TheBound::performCounterTransition(Handle<XTerm const> T,
+                                   CounterTransitionHandle CT) {
+  return instantiate(T, CT->substitution, initialMemoryState);
+}
+
+Handle<XTerm const> TheBound::performTransition(Handle<XTerm const> T,
+                                                CounterTransitionHandle CT) {
+  return instantiate(T, CT->associatedTransition->update, initialMemoryState);
+}
+
+Handle<XTerm const> TheBound::localize(Handle<XTerm const> T,
+                                       CounterTransitionHandle CT) {
+  return instantiate(T, CT->inverseVariableElimination, initialMemoryState);
+}
+
+bool TheBound::isConstantReset(Handle<XTerm const> T) {
+  if (definednessChecker->check(T))
+    return true;
+  Handle<SMTContext> Root = contextManager->getRoot();
+  for (CounterTransitionHandle const &CT : allCounterTransitions()) {
+    Handle<XTerm const> After = performCounterTransition(T, CT);
+    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, T, After)))
+      return false;
+  }
+  return true;
+}
+
+bool TheBound::isConstantIncrement(Handle<XTerm const> T,
+                                   Handle<XTerm const> TAfter) {
+  Handle<SMTContext> Root = contextManager->getRoot();
+  Handle<XTerm const> Step =
+      XBinaryOpExpr::createDiff(TAfter->getType(), TAfter, T);
+  for (CounterTransitionHandle const &CT : allCounterTransitions()) {
+    Handle<XTerm const> Before = performCounterTransition(T, CT);
+    Handle<XTerm const> After = performCounterTransition(TAfter, CT);
+    Handle<XTerm const> StepThen =
+        XBinaryOpExpr::createDiff(After->getType(), After, Before);
+    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, Step, StepThen)))
+      return false;
+  }
+  return true;
+}
+
+bool TheBound::isReset(Handle<XTerm const> T, CounterTransitionHandle CT) {
+  SymbolicVariableExtractor::VariableSet Symbolic =
+      symbolicVariableExtractor.apply(T);
+  if (Symbolic.empty())
+    return true;
+  for (Handle<XVariable const> const &V : Symbolic) {
+    Handle<XTerm const> U = CT->substitution->map(V);
+    if (!U || U.get() == V.get())
+      continue;
+    symbolicVariableExtractor.clear();
+    symbolicVariableExtractor.visitXTerm(U);
+    SymbolicVariableExtractor::VariableSet const &InU =
+        symbolicVariableExtractor.getVariables();
+    if (InU.empty() || !InU.count(V))
+      return true;
+  }
+  return false;
+}
+
+bool TheBound::rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
+                           Handle<XTerm const> TAfter) {
+  // Only a positive value counts as a change of a ranking function.
+  Handle<XTerm const> Positive;
+  switch (TAfter->getType()->getSubClassId()) {
+  case XType::IntegerTypeId:
+  case XType::UnsignedIntegerTypeId:
+  case XType::PointerTypeId:
+    Positive = XCmpExpr::create(XCmpExpr::GT, TAfter, XIntConstant::create(0));
+    break;
+  case XType::RealTypeId:
+    Positive =
+        XCmpExpr::create(XCmpExpr::GT, TAfter, XRealConstant::create(0.0));
+    break;
+  default:
+    break;
+  }
+
+  // The positivity alone goes one level above the manager's root, which has
+  // no conditions, and leaves with this call: a root context of its own
+  // would cost a solver per call.
+  std::vector<Handle<XTerm const>> Conditions;
+  if (Positive)
+    Conditions.push_back(Positive);
+  Handle<BasicContext> Own = BasicContext::create(
+      contextManager->getRoot(), Conditions.begin(), Conditions.end(), false);
+  if (Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter)))
+    return false;
+
+  Handle<XTerm const> Local = localize(T, CT);
+  Handle<XTerm const> LocalAfter = localize(TAfter, CT);
+  Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
+  Handle<SMTContext> Chosen = contextManager->getSMTContext(Guard);
+  if (Positive) {
+    Handle<XConditionSet const> GuardAndPositive =
+        XConditionSet::create(Guard, Positive);
+    Handle<SMTContext> Context =
+        contextManager->getSMTContext(GuardAndPositive);
+    Context->_prepareContext();
+    // An inconsistent positivity leaves the guard alone to decide.
+    if (Context->solver->check() != 1)
+      Chosen = Context;
+  }
+  Chosen->_prepareContext();
+  Chosen->solver->push();
+  Chosen->solver->assertToContext(
+      XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local));
+  int Answer = Chosen->solver->check();
+  Chosen->solver->pop(1);
+  return Answer == 0;
+}
+
+bool TheBound::rfIsUpdatedGlobally(Handle<XTerm const> T) {
+  for (CounterTransitionHandle const &CT : allCounterTransitions())
+    if (rfIsUpdated(T, CT, performCounterTransition(T, CT)))
+      return true;
+  return false;
+}
+
+std::pair<Handle<XTerm const>, bool>
+TheBound::handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
+                                Handle<XTerm const> T,
+                                Handle<XTerm const> TAfter, bool RaiseMaximum) {
+  typedef std::pair<Handle<XTerm const>, bool> Answer;
+  auto constantIncrement = [&]() {
+    getMirzelStat()->amortizedComplexityLoops.insert(name);
+    if (RaiseMaximum && maxConstantIncrementRF < RFIndex)
+      maxConstantIncrementRF = RFIndex;
+  };
+
+  // An element at a position that moves with the loop read as one at a
+  // fixed position.
+  Handle<XTerm const> Fixed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                  definednessChecker, initialMemoryState)
+                                  .visitXTerm(TAfter);
+  if (Fixed && differs(Fixed, TAfter)) {
+    if (isConstantReset(Fixed))
+      return Answer(Fixed, true);
+    if (isConstantIncrement(T, Fixed)) {
+      constantIncrement();
+      return Answer(XBinaryOpExpr::createDiff(T->getType(), Fixed, T), true);
+    }
+    return Answer(Handle<XTerm const>(), true);
+  }
+
+  // Pointers read through their integer shadows.
+  Handle<XShadowEnvironment> Shadows = environment->shadowEnvironment;
+  if (!Shadows)
+    return Answer(Handle<XTerm const>(), true);
+  auto shadowed = [&Shadows](Handle<XTerm const> const &X) {
+    return ReplacePointersByTheirShadow(Shadows).visitXTerm(X);
+  };
+  Handle<XTerm const> S = shadowed(T);
+  if (!S || S->compare(T) == 0) {
+    Handle<XTerm const> SAfter = shadowed(TAfter);
+    if (!SAfter || SAfter->compare(TAfter) == 0)
+      return Answer(Handle<XTerm const>(), true);
+    TAfter = SAfter;
+  } else {
+    T = dropConstantSum(S, simplifier);
+    TAfter =
+        dropConstantSum(shadowed(performCounterTransition(T, CT)), simplifier);
+    if (!TAfter)
+      return Answer(Handle<XTerm const>(), true);
+  }
+
+  if (isConstantReset(TAfter))
+    return Answer(TAfter, true);
+  if (isConstantIncrement(T, TAfter)) {
+    constantIncrement();
+    return Answer(XBinaryOpExpr::createDiff(T->getType(), TAfter, T), false);
+  }
+  return Answer(Handle<XTerm const>(), true);
+}
+
+Handle<XTerm const>
+TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
+                                      CounterTransitionHandle CT) {
+  Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
+  XConditionSet::TermSet const &Conditions = Guard->getAllConditions();
+  GuardBoundSubstitutor Substitutor(definednessChecker, Conditions.begin(),
+                                    Conditions.end(), true);
+  Handle<XTerm const> R = Substitutor.visitXTerm(T);
+  if (!R || !differs(R, T) || !definednessChecker->check(R))
+    return Handle<XTerm const>();
+
+  Handle<SMTContext> Context = contextManager->getSMTContext(Guard);
+  if (Context->implies(XCmpExpr::create(XCmpExpr::GT, R, T))) {
+    // Strictly above: one less still bounds an integer.
+    if (isIntegerType(R->getType()))
+      return XBinaryOpExpr::createDiff(R->getType(), R,
+                                       XIntConstant::create(1));
+    return Handle<XTerm const>();
+  }
+  if (Context->implies(XCmpExpr::create(XCmpExpr::GE, R, T)))
+    return R;
+  return Handle<XTerm const>();
+}
+
+void TheBound::addToLocationsWithNonConstUpdate(int RFIndex,
+                                                CounterTransitionHandle CT,
+                                                bool Compare) {
+  if (RFIndex < 0 || static_cast<size_t>(RFIndex) >= rankingFunctions.size())
+    return;
+  std::vector<CounterTransitionHandle> Covered =
+      getCoveredTransitions(rankingFunctions[RFIndex]);
+  auto markAll = [&](bool MirzelResult::LoopResult::*Flag) {
+    for (CounterTransitionHandle const &T : Covered)
+      if (MirzelResult::LoopResult *Loop = loopResultOf(getXControlLocation(T)))
+        Loop->*Flag = true;
+  };
+
+  if (!getMirzelConfig()->enableBackwardSubstitution) {
+    markAll(&MirzelResult::LoopResult::nonConstantUpdateInSCC);
+    return;
+  }
+  XControlLocation const *Loop = getTopLevelParent(getXControlLocation(CT));
+  if (!Compare) {
+    if (Covered.empty())
+      return;
+    recordedRFLoop = getTopLevelParent(getXControlLocation(Covered.front()));
+    recordedUpdateLoop = Loop;
+    return;
+  }
+  if (!Loop)
+    return;
+  if (Loop != recordedRFLoop)
+    markAll(&MirzelResult::LoopResult::influencedByOtherSCC);
+  else if (recordedUpdateLoop)
+    markAll(&MirzelResult::LoopResult::nonConstantUpdateInSCC);
+}
+
+Handle<XTerm const> TheBound::undoIncrements(Handle<XTerm const> T,
+                                             CounterTransitionHandle CT) {
+  XTermVariableSubstitutor::Replacements Undo;
+  for (Handle<XVariable const> const &V : symbolicVariableExtractor.apply(T)) {
+    auto *Sum = llvm::dyn_cast_or_null<XACExpr>(CT->substitution->map(V).get());
+    if (!Sum || Sum->getOpCode() != XACExpr::SUM || Sum->getNumOperands() < 2)
+      continue;
+    bool HoldsItself = false;
+    for (Handle<XTerm const> const &Op : Sum->getOperands())
+      HoldsItself = HoldsItself || Op.get() == V.get();
+    if (!HoldsItself)
+      continue;
+    std::vector<Handle<XTerm const>> Operands{V};
+    bool Skipped = false;
+    for (Handle<XTerm const> const &Op : Sum->getOperands()) {
+      if (!Skipped && Op.get() == V.get()) {
+        Skipped = true;
+        continue;
+      }
+      Operands.push_back(XNegate::create(Op));
+    }
+    Undo[V] = XACExpr::create(T->getType(), XACExpr::SUM, Operands.begin(),
+                              Operands.end());
+  }
+  if (Undo.empty())
+    return T;
+  return variableSubstitutor.apply(T, Undo);
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,476 @@
+//===- UpdateChainTerms.cpp - Update terms and initial-value substitution -===//
+//
+// Entry (i, j) of the update matrix: by how much ranking function i can grow
+// when a transition covered by ranking function j runs. Fixed resets and
+// fixed increments give their amounts directly; other changes are bounded
+// under the transition's guard or, failing that, by bounding the value the
+// component is reset to over the whole loop nest: resets of that value enter
+// through a maximum, increments times how often their transitions run.
+//
+//===----------------------------------------------------------------------===//
+
+#include "library/bounds/update-chain/TheBound.h"
+
+#include "common/GlobalFunctions.h"
+#include "common/MirzelConfig.h"
+#include "common/MirzelStat.h"
+#include "common/TimeOutException.h"
+#include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/update-chain/UpdateChainRewriters.h"
+#include "library/solver/SMTContext.h"
+
+#include "llvm/Support/raw_ostream.h"
+
+namespace mirzel {
+namespace library {
+
+typedef TheResult::ComputationFailedException Failure;
+
+namespace {
+
+/// Whether two transitions are one loop path: the same object, or the same
+/// guard-term objects and the same update bindings, pair by pair.
+bool sameTransition(TransitionSystem::Transition const &A,
+                    TransitionSystem::Transition const &B) {
+  if (&A == &B)
+    return true;
+  if (A.guardTerms.size() != B.guardTerms.size())
+    return false;
+  for (auto GA = A.guardTerms.begin(), GB = B.guardTerms.begin();
+       GA != A.guardTerms.end(); ++GA, ++GB)
+    if (GA->get() != GB->get())
+      return false;
+  if (A.update == B.update)
+    return true;
+  if (!A.update || !B.update || A.update->size() != B.update->size())
+    return false;
+  for (auto UA = A.update->begin(), UB = B.update->begin();
+       UA != A.update->end(); ++UA, ++UB)
+    if (UA->first.get() != UB->first.get() ||
+        UA->second.get() != UB->second.get())
+      return false;
+  return true;
+}
+
+/// Differs as a term: another object, and of another kind or structure.
+bool differs(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
+  return A != B && (A->getSubClassId() != B->getSubClassId() ||
+                    A->_compare(B.get()) != 0);
+}
+
+} // namespace
+
+Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
+                                            CounterTransitionHandle T,
+                                            TermSet *Seen) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  bool Trace = Config->debugLevel > 1;
+  XType const *Int = typeManager->getIntegerType();
+
+  Handle<XTerm const> Component = RF->getComponent(*typeManager);
+  if (!Component)
+    throw new Failure(Failure::RFComputationFailed);
+
+  std::vector<Handle<XTerm const>> Summands;
+  size_t Runs = RF->components.size();
+  for (size_t Run = 0; Run < Runs; ++Run) {
+    Handle<XTerm const> C = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                definednessChecker, initialMemoryState)
+                                .visitXTerm(Component);
+    if (!C)
+      throw new Failure(Failure::RFComputationFailed);
+    Handle<XTerm const> After = performCounterTransition(C, T);
+    if (Seen && !Seen->insert(After).second)
+      continue;
+    if (Trace)
+      Out << "getting update for " << C << "\n"
+          << "termAfter: " << After << "\n";
+
+    Handle<XTerm const> U;
+    if (rfIsUpdated(C, T, After)) {
+      bool Rebased = false;
+      U = boundPostTerm(I, RF, J, T, C, After, Rebased);
+      if (Rebased)
+        return Handle<XTerm const>();
+    }
+
+    // T may start the loop of the component anew. Its steps then run from
+    // the values T sets, the next time from those of the next run of T:
+    // every run of T pays for the run of the loop before it, and the first
+    // run of the loop, from the entry into the nest, is paid by the first
+    // run of T. That first run starts from the values T sets, read before T.
+    Handle<XTerm const> First = firstPassValue(C, T);
+    if (First && differs(First, After) && rfIsUpdated(C, T, First)) {
+      Handle<XTerm const> FirstBound;
+      if (isConstantReset(First)) {
+        FirstBound = simplifier.apply(First);
+      } else {
+        TermSet Visited;
+        FirstBound = substituteInitialValues(I, First, J, Visited, 0);
+        if (!FirstBound)
+          storeError(C, T, First);
+      }
+      if (Trace)
+        Out << "first pass: " << First << " bounded by " << FirstBound << "\n";
+      U = U ? Handle<XTerm const>(
+                  XACIExpr::createMax(U->getType(), U, FirstBound))
+            : FirstBound;
+    }
+    if (U)
+      Summands.push_back(U);
+  }
+
+  if (Summands.empty())
+    return Handle<XTerm const>();
+  if (Summands.size() == 1)
+    return Summands.front();
+  return XACExpr::create(Int, XACExpr::SUM, Summands.begin(), Summands.end());
+}
+
+Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
+                                            CounterTransitionHandle T,
+                                            Handle<XTerm const> C,
+                                            Handle<XTerm const> After,
+                                            bool &Rebased) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  bool Trace = Config->debugLevel > 1;
+  MirzelResult *Record = environment->result;
+  if (Trace)
+    Out << "its updated!\n";
+
+  if (overLoopVariablesChecker->check(After)) {
+    if (Trace)
+      Out << "isoverindvars!\n";
+    Handle<XTerm const> U;
+    if (isConstantReset(After)) {
+      if (Trace)
+        Out << "isconstantreset!\n";
+      U = simplifier.apply(After);
+    } else if (isConstantIncrement(C, After)) {
+      if (Trace)
+        Out << "isconstantincrement!\n";
+      U = simplifier.apply(XBinaryOpExpr::createDiff(C->getType(), After, C));
+      getMirzelStat()->amortizedComplexityLoops.insert(name);
+      if (maxConstantIncrementRF < static_cast<int>(I))
+        maxConstantIncrementRF = static_cast<int>(I);
+    } else {
+      U = handleUpdatesAlaArray(I, T, C, After, true).first;
+    }
+    if (U)
+      return U;
+  }
+
+  // The post-term may be a better starting point: when it stays put on
+  // every transition of this and the later ranking functions, row i is
+  // filled again from it.
+  if (!Config->disableHalbidentifizierung) {
+    Handle<XTerm const> X = performCounterTransition(After, T);
+    if (X != After && isConstantReset(X)) {
+      bool Holds = true;
+      for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
+        for (CounterTransitionHandle const &Other :
+             getCoveredTransitions(rankingFunctions[K])) {
+          Handle<XTerm const> Y = performCounterTransition(After, Other);
+          Handle<SMTContext> Context =
+              contextManager->getSMTContext(Other->associatedTransition->guard);
+          if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
+            Holds = false;
+            break;
+          }
+        }
+      if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1) {
+        Handle<Level const> Rebasing(new Level(After));
+        if (setUpdateTerm(I, Rebasing.get())) {
+          Rebased = true;
+          return Handle<XTerm const>();
+        }
+      }
+    }
+  }
+
+  Handle<XTerm const> S =
+      substituteSymbolicVariables(performTransition(localize(C, T), T), T);
+  if (S) {
+    if (Record)
+      Record->substitutedSymbolicVariables = true;
+    if (Trace)
+      Out << "DID classify update " << After << " of " << C << "\n";
+    return S;
+  }
+
+  if (!Config->noStats)
+    addToLocationsWithNonConstUpdate(I, T, false);
+  TermSet Visited;
+  S = substituteInitialValues(I, After, J, Visited, 0);
+  if (!S)
+    storeError(C, T, After);
+  if (Record)
+    Record->substitutedInitialValues = true;
+  if (Trace)
+    Out << "tried substitute initial values with success\n";
+  return S;
+}
+
+Handle<XTerm const> TheBound::firstPassValue(Handle<XTerm const> C,
+                                             CounterTransitionHandle T) {
+  // The variables of C that have no value on entry to the nest belong to
+  // an inner loop; T sets them anew where it binds them to a term without
+  // them.
+  XTermVariableSubstitutor::Replacements Start;
+  SymbolicVariableExtractor Inner(*initialValueChecker);
+  for (Handle<XVariable const> const &V : Inner.apply(C)) {
+    Handle<XTerm const> Value = T->substitution->map(V);
+    if (!Value || Value.get() == V.get())
+      continue;
+    symbolicVariableExtractor.clear();
+    symbolicVariableExtractor.visitXTerm(Value);
+    if (!symbolicVariableExtractor.getVariables().count(V))
+      Start[V] = Value;
+  }
+  if (Start.empty())
+    return Handle<XTerm const>();
+  return variableSubstitutor.apply(C, Start);
+}
+
+Handle<XTerm const> TheBound::substituteInitialValues(int I,
+                                                      Handle<XTerm const> R,
+                                                      int J, TermSet &Visited,
+                                                      int Depth) {
+  MirzelConfig const *Config = getMirzelConfig();
+  llvm::raw_ostream &Out = llvm::outs();
+  bool Trace = Config->debugLevel > 1;
+  MirzelResult *Record = environment->result;
+  std::string Indent;
+  for (int D = 0; D < Depth; ++D)
+    Indent += "  ";
+
+  R = simplifier.apply(R);
+  if (Visited.count(R)) {
+    if (Record)
+      Record->cyclicBoundDependencies = true;
+    return Handle<XTerm const>();
+  }
+  if (Visited.size() > 4) {
+    if (Config->debugLevel > 0)
+      Out << Indent
+          << "More Than 4 times recursively called substituteInitialValues\n";
+    if (Record)
+      Record->cyclicBoundDependencies = true;
+    return Handle<XTerm const>();
+  }
+  Visited.insert(R);
+  if (Trace)
+    Out << Indent << "substituteInitialValues: term: " << R
+        << " which is the update of rf " << J << " on " << I << "\n";
+
+  Handle<XTerm const> Max = initialValueChecker->check(R)
+                                ? R
+                                : Handle<XTerm const>(XIntConstant::create(0));
+  Handle<XTerm const> Sum;
+  Handle<XTerm const> RIndexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                     definednessChecker, initialMemoryState)
+                                     .visitXTerm(R);
+  if (!RIndexed)
+    RIndexed = R;
+  std::map<unsigned, TermSet> Handled;
+  std::string Stage =
+      " Substitute initial values over " +
+      int2string(static_cast<long>(relationTransitions->size())) +
+      " transitions";
+
+  bool Failed = false;
+  for (auto const &Relation : *relationTransitions) {
+    checkTime(Stage.c_str());
+    for (CounterTransitionHandle const &T : Relation.second) {
+      Handle<XTerm const> After = performCounterTransition(R, T);
+      if (After == R || (After->getSubClassId() == R->getSubClassId() &&
+                         After->_compare(R.get()) == 0))
+        continue;
+      After = simplifier.apply(After);
+      unsigned K = getRankingFunction(T);
+      if (!Handled[K].insert(After).second)
+        continue;
+      if (!rfIsUpdated(R, T, After))
+        continue;
+      if (Trace)
+        Out << Indent << "substituteInitialValues: termAfter " << After
+            << " is not in general le than " << R << " on RF "
+            << static_cast<int>(K) << " of transition:\n";
+      if (!Config->noStats && Config->enableBackwardSubstitution)
+        addToLocationsWithNonConstUpdate(I, T, true);
+
+      Handle<XTerm const> S =
+          substituteSymbolicVariables(localize(After, T), T);
+      if (S) {
+        if (Trace)
+          Out << Indent
+              << "substituteInitialValues: Symbolic UpperBound : " << S << "\n";
+        Max = XACIExpr::createMax(Max->getType(), S, Max);
+        continue;
+      }
+
+      Handle<XTerm const> Rec;
+      UpdateClass Class;
+      if (isConstantReset(After)) {
+        Rec = After;
+        Class = ConstantReset;
+      } else if (isConstantIncrement(R, After)) {
+        Rec = XBinaryOpExpr::createDiff(R->getType(), After, R);
+        Class = ConstantIncrement;
+      } else {
+        std::pair<Handle<XTerm const>, bool> Array =
+            handleUpdatesAlaArray(I, T, RIndexed, After, false);
+        Rec = Array.first;
+        Class = Array.second ? Reset : Increment;
+        if (!Rec) {
+          Handle<XTerm const> V;
+          bool Recurse = true;
+          if (isReset(R, T)) {
+            if (Trace)
+              Out << Indent << "NONCONST Reset\n";
+            V = After;
+            Class = Reset;
+          } else {
+            if (Trace)
+              Out << Indent << "NONCONST Increment\n";
+            V = simplifier.apply(
+                XBinaryOpExpr::createDiff(R->getType(), After, R));
+            Class = Increment;
+            Handle<XTerm const> S2 =
+                substituteSymbolicVariables(localize(V, T), T);
+            if (S2) {
+              Rec = S2;
+              Visited.erase(V);
+              if (Trace)
+                Out << Indent << "recUpdate " << 3 << ": " << S2 << "\n"
+                    << Indent
+                    << "tried recursive substitute symbolic with success\n";
+              Recurse = false;
+            }
+          }
+          if (Recurse) {
+            Rec = substituteInitialValues(I, V, J, Visited, Depth + 4);
+            if (Rec) {
+              if (Record)
+                Record->recursivelySubstitutedInitialValues = true;
+              Visited.erase(V);
+              if (Trace)
+                Out << Indent << "recUpdate " << static_cast<int>(Class) << ": "
+                    << Rec << "\n"
+                    << Indent
+                    << "tried recursive substitute initial values with "
+                       "success\n";
+            }
+          }
+        }
+      }
+      if (!Rec) {
+        Failed = true;
+        break;
+      }
+      if (Trace)
+        Out << Indent << "recUpdate: " << Rec << " of class "
+            << static_cast<int>(Class) << "\n";
+
+      Handle<XTerm const> F = findOuterConstrainingLoop(I, J, Rec, T, Class);
+      if (!F) {
+        Failed = true;
+        break;
+      }
+      if (Trace)
+        Out << Indent
+            << "substituteInitialValues: found upperBound findOuter: " << F
+            << "\n";
+      if (Record)
+        Record->recursiveBoundComputation = true;
+      if (Class == ConstantReset || Class == Reset)
+        Max = XACIExpr::createMax(Max->getType(), F, Max);
+      else
+        Sum = Sum ? Handle<XTerm const>(
+                        XACExpr::createSum(Sum->getType(), F, Sum))
+                  : F;
+    }
+    if (Failed)
+      break;
+  }
+
+  if (Failed) {
+    getMirzelStat()->initialValueSubstitutionLoops.insert(name);
+    return Handle<XTerm const>();
+  }
+
+  Handle<XTerm const> Bound =
+      Sum ? Handle<XTerm const>(XACExpr::createSum(Sum->getType(), Sum, Max))
+          : Max;
+  // What is left over loop variables is read at the nest's entry.
+  XTermVariableSubstitutor::Replacements Initial;
+  for (Handle<XVariable const> const &V :
+       symbolicVariableExtractor.apply(Bound)) {
+    Handle<XTerm const> Value = initialSubstitution->map(V);
+    Initial[V] = Value ? Value : Handle<XTerm const>(V);
+  }
+  return simplifier.apply(variableSubstitutor.apply(Bound, Initial));
+}
+
+Handle<XTerm const>
+TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
+                                    CounterTransitionHandle T,
+                                    UpdateClass Class) {
+  if (Class == ConstantReset || Class == Reset)
+    return X;
+
+  unsigned K = getRankingFunction(T);
+  // A transition no ranking function covers has no known number of runs.
+  if (K >= rankingFunctions.size() || rankingFunctions[K]->failed)
+    return Handle<XTerm const>();
+  int KI = static_cast<int>(K);
+  Handle<XTerm const> Component =
+      rankingFunctions[K]->getComponent(*typeManager);
+  if (!Component)
+    return Handle<XTerm const>();
+
+  Handle<XTerm const> Factor;
+  if (!rfIsUpdatedGlobally(Component)) {
+    Factor = XSubstitutorWithMemory(initialMemoryState, initialSubstitution)
+                 .apply(Component);
+  } else if (KI < I) {
+    if (dependencies.someEntryWaitsFor(KI, I))
+      return Handle<XTerm const>();
+    if (dependencies.hasWaitingEntries(KI))
+      dependencies.copyUpdateDependencies(KI, I, J);
+    Factor = getChainTerm2(KI);
+  } else if (KI == I) {
+    if (getMirzelConfig()->debugLevel > 0)
+      llvm::outs() << "Bound depends on itself!\n";
+    if (environment->result)
+      environment->result->boundDependsOnItself = true;
+    return Handle<XTerm const>();
+  } else {
+    if (!dependencies.setRecursiveUpdateDependency(I, J, KI))
+      return Handle<XTerm const>();
+    Factor = dependencies.setAndGetPlaceHolder(KI);
+  }
+  if (!Factor)
+    return Handle<XTerm const>();
+  // How often T runs is the covering chain term (or initial value) only
+  // where that is at least 0, and an increment counts only where it raises
+  // the value: either below 0 would take away from the other summands. A
+  // placeholder stands inside the maximum, so its chain term does too.
+  return XACExpr::create(X->getType(), XACExpr::PROD, atLeastZero(X),
+                         atLeastZero(Factor));
+}
+
+unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {
+  for (size_t K = 0; K < rankingFunctions.size(); ++K)
+    for (CounterTransitionHandle const &Covered :
+         getCoveredTransitions(rankingFunctions[K]))
+      if (Covered == T || sameTransition(*Covered->associatedTransition,
+                                         *T->associatedTransition))
+        return static_cast<unsigned>(K);
+  return ~0u;
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,1 @@
+// Beside the default method, in its folder.

@@ -1,0 +1,1 @@
+#include "library/bounds/dataflow/Flow.h"

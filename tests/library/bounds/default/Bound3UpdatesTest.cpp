@@ -1,0 +1,294 @@
+//===- Bound3UpdatesTest.cpp - Instantiation, splitting and updates -------===//
+
+#include "Bound3Fixture.h"
+
+#include "library/bounds/default/BoundTermVisitors.h"
+
+using namespace mirzel;
+using namespace mirzel::library;
+
+namespace {
+
+class Bound3UpdatesTest : public Bound3Test {
+protected:
+  Bound3UpdatesTest() {
+    x = local("x", L);
+    y = local("y", L);
+  }
+
+  struct Expected {
+    int Kind;
+    std::string Reset;
+    std::string Increment;
+  };
+  static Expected of(AnUpdate const &U) {
+    return {U.kind, U.kind == AnUpdate::reset ? text(U.resetPart) : "",
+            U.kind == AnUpdate::unchanged ? "" : text(U.incrementPart)};
+  }
+  void expectUpdate(Expected const &Want, AnUpdate const &Got) {
+    Expected G = of(Got);
+    EXPECT_EQ(Want.Kind, G.Kind);
+    EXPECT_EQ(Want.Reset, G.Reset);
+    EXPECT_EQ(Want.Increment, G.Increment);
+  }
+  /// The update of Norm over its variables at the nearest location.
+  AnUpdate normUpdate(TheBound3 &B, CT const &T, Term const &Norm) {
+    TheBound3::VariableSet Vars = defaultmethod::getVariablesIn(Norm, Program);
+    return B.getUpdate(T, Norm, Vars.cbegin(), Vars.cend());
+  }
+
+  Handle<XVariable const> x, y;
+};
+
+TEST_F(Bound3UpdatesTest,
+       InstantiationKeepsUnchangedTermsAndZeroesNonSummands) {
+  Handle<XVariable const> A =
+      local("a", L, Types.getArrayType(Types.getIntegerType()));
+  Term Access = XArrayAccess::create(Int, A, y);
+  Term Quotient = XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x, num(2),
+                                        XBinaryOpExpr::FLOOR);
+  Handle<XSubstitution const> Empty = XSubstitution::create();
+  for (Term const &T :
+       {Term(x), plus(x, times(num(3), y)), Access, Quotient, neg(x),
+        Term(XInitialValue::create(x)), Term(XCmpExpr::createGT(x, n))}) {
+    SCOPED_TRACE(text(T));
+    EXPECT_EQ(T.get(), defaultmethod::instantiate(T, Empty).get());
+  }
+
+  // Zero mode: unmapped summands and memory accesses become 0, a product
+  // keeps its variables.
+  EXPECT_EQ("(+ 0 (× y 3 ) )", text(defaultmethod::instantiate(
+                                   plus(x, times(num(3), y)), Empty, true)));
+  Handle<XSubstitution const> IToN = substitution({{y, n}});
+  EXPECT_EQ("0", text(defaultmethod::instantiate(Access, IToN, true)));
+  EXPECT_EQ("0", text(defaultmethod::instantiate(Quotient, IToN, true)));
+  // A difference keeps the changes of its operands.
+  Term Difference = XBinaryOpExpr::create(Int, XBinaryOpExpr::DIFF, x, y,
+                                          XBinaryOpExpr::NONE);
+  EXPECT_EQ("(- 1 0)", text(defaultmethod::instantiate(
+                           Difference, substitution({{x, num(1)}}), true)));
+  EXPECT_EQ("[a n]", text(defaultmethod::instantiate(Access, IToN)));
+  // The rounding of a rebuilt division stays.
+  Term Rebuilt = defaultmethod::instantiate(Quotient, substitution({{x, n}}));
+  EXPECT_EQ(XBinaryOpExpr::FLOOR,
+            llvm::cast<XBinaryOpExpr>(Rebuilt.get())->getRounding());
+  // A variable bound to nothing makes the term fail; a sum drops it, and
+  // with no operand left fails too.
+  Handle<XSubstitution> ToNothing = XSubstitution::create();
+  ToNothing->bindings[x] = Term();
+  ToNothing->bindings[y] = Term();
+  EXPECT_FALSE(defaultmethod::instantiate(neg(x), ToNothing));
+  EXPECT_EQ("m", text(defaultmethod::instantiate(plus(x, m), ToNothing)));
+  EXPECT_FALSE(defaultmethod::instantiate(plus(x, y), ToNothing));
+}
+
+TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
+  auto B = bare();
+  Handle<XVariable const> i = local("i", L);
+  struct Case {
+    char const *What;
+    Term T;
+    std::string Rest, Constant;
+  } Cases[] = {
+      // n is known on entry; 5 keeps its sign under two subtractions.
+      {"n - (i - 5)", minus(n, minus(i, num(5))), "-i", "(+ n 5 )"},
+      {"a constant", num(7), "0", "7"},
+      {"a product over a loop variable", times(num(2), i), "(× i 2 )", "0"},
+      {"a product known on entry", times(num(2), n), "0", "(× n 2 )"},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto Split = B->pullOutConstants(C.T);
+    EXPECT_EQ(C.Rest, text(Split.first));
+    EXPECT_EQ(C.Constant, text(Split.second));
+  }
+}
+
+TEST_F(Bound3UpdatesTest, UpdatesOfOneVariable) {
+  auto B = bare();
+  Handle<XVariable const> w = local("w", L);
+  Handle<XVariable const> Depth = XVariable::create(Int, false, "depth_w");
+  Shadows->heapDepthShadows[w] = Depth;
+  struct Case {
+    char const *What;
+    Handle<XVariable const> V;
+    Bindings Update;
+    Expected Want;
+    int Code;
+  } Cases[] = {
+      {"x := x + 3", x, {{x, plus(x, num(3))}}, {1, "", "3"}, NoFailure},
+      {"x := x - 1", x, {{x, minus(x, num(1))}}, {1, "", "-1"}, NoFailure},
+      {"x untouched", x, {{y, num(0)}}, {0, "", ""}, NoFailure},
+      {"x := x + 0", x, {{x, plus(x, num(0))}}, {0, "", ""}, NoFailure},
+      {"x := x - 2^32",
+       x,
+       {{x, minus(x, num(4294967296L))}},
+       {1, "", "-4294967296"},
+       NoFailure},
+      {"x := x + y", x, {{x, plus(x, y)}}, {1, "", "y"}, NoFailure},
+      {"x := 5", x, {{x, num(5)}}, {2, "0", "5"}, NoFailure},
+      {"x := y + 2", x, {{x, plus(y, num(2))}}, {2, "y", "2"}, NoFailure},
+      // n is known on entry, so it counts as a constant summand too.
+      {"x := n + 2",
+       x,
+       {{x, plus(n, num(2))}},
+       {2, "0", "(+ n 2 )"},
+       NoFailure},
+      {"x := 2x", x, {{x, times(num(2), x)}}, {}, Failure::AbstractionFailed4},
+      // Not additive, but the heap-depth shadow moves.
+      {"w := 2w, its depth +1",
+       w,
+       {{w, times(num(2), w)}, {Depth, plus(Depth, num(1))}},
+       {2, "depth_w", "1"},
+       NoFailure},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    CT T = transition(C.Update, {L});
+    if (C.Code >= 0) {
+      EXPECT_EQ(C.Code, failureOf([&] { B->getUpdate(T, C.V); }));
+      continue;
+    }
+    Handle<AnUpdate const> U = B->getUpdate(T, C.V);
+    expectUpdate(C.Want, *U);
+    // Computed once per variable and transition.
+    EXPECT_EQ(U.get(), B->getUpdate(T, C.V).get());
+  }
+}
+
+TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
+  auto B = bare();
+  Handle<XVariable const> a =
+      local("a", L, Types.getArrayType(Types.getIntegerType()));
+  Handle<XVariable const> i = local("i", L);
+  Handle<XVariable const> c = local("c", L, Types.getBooleanType());
+  Term Choice = XITEExpr::create(Int, XCmpExpr::createGT(y, num(0)), y, num(0));
+  struct Case {
+    char const *What;
+    Term Norm;
+    Bindings Update;
+    Expected Want;
+    int Code;
+  } Cases[] = {
+      {"x + y, x := x + 3",
+       plus(x, y),
+       {{x, plus(x, num(3))}},
+       {1, "", "3"},
+       NoFailure},
+      {"x + y, nothing changes", plus(x, y), {}, {0, "", ""}, NoFailure},
+      // The reset value keeps the old y; y's increment comes on top.
+      {"x + y, x := 0 and y := y + 1",
+       plus(x, y),
+       {{x, num(0)}, {y, plus(y, num(1))}},
+       {2, "y", "1"},
+       NoFailure},
+      {"x, reset to an if-then-else",
+       x,
+       {{x, Choice}},
+       {2, text(Choice), "0"},
+       NoFailure},
+      {"a choice between constants",
+       XITEExpr::create(Int, c, num(3), num(7)),
+       {},
+       {2, "(max 3 7 )", "0"},
+       NoFailure},
+      {"x + n, x := x + n",
+       plus(x, n),
+       {{x, plus(x, n)}},
+       {1, "", "n"},
+       NoFailure},
+      {"x + a[i], x := 0 and i := i + 1",
+       plus(x, XArrayAccess::create(Int, a, i)),
+       {{x, num(0)}, {i, plus(i, num(1))}},
+       {},
+       Failure::AbstractionFailed2},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    CT T = transition(C.Update, {L});
+    if (C.Code >= 0) {
+      EXPECT_EQ(C.Code, failureOf([&] { normUpdate(*B, T, C.Norm); }));
+      continue;
+    }
+    expectUpdate(C.Want, normUpdate(*B, T, C.Norm));
+  }
+  // Every increment was known on entry: nothing was bounded.
+  EXPECT_TRUE(B->expressionUpperBounds.empty());
+  EXPECT_EQ(0u, Record.nrOfInvariants);
+}
+
+// y is set to m on entry and not changed in the loop: an increment by y
+// adds at most m.
+TEST_F(Bound3UpdatesTest, AnIncrementUnknownOnEntryIsReplacedByItsUpperBound) {
+  auto B = entered(x, enter({{x, n}, {y, m}}), {transition({}, {L})});
+  AnUpdate U = normUpdate(*B, transition({{x, plus(x, y)}}, {L}), plus(x, y));
+  ASSERT_EQ(AnUpdate::increment, U.kind);
+  EXPECT_EQ("m", text(simplify(U.incrementPart)));
+  EXPECT_EQ(U.incrementPart.get(), B->expressionUpperBounds.at(y).get());
+  EXPECT_EQ(1u, Record.nrOfInvariants);
+}
+
+// a[i] with i := i + 1: i inside the index becomes the range of its values,
+// from the upper bounds of -i and of i.
+TEST_F(Bound3UpdatesTest, AnIncrementedArrayIndexIsBoundedByARange) {
+  Handle<XVariable const> a =
+      local("a", L, Types.getArrayType(Types.getIntegerType()));
+  Handle<XVariable const> i = local("i", L);
+  CT Step = transition({{i, plus(i, num(1))}, {x, minus(x, num(1))}}, {L});
+  auto B = entered(x, enter({{x, n}, {i, num(0)}}), {Step});
+  AnUpdate U = normUpdate(*B, Step, XArrayAccess::create(Int, a, i));
+  ASSERT_EQ(AnUpdate::reset, U.kind);
+  EXPECT_EQ("0", text(U.incrementPart));
+  auto *Access = llvm::cast<XArrayAccess>(U.resetPart.get());
+  auto *Range = llvm::cast<XFunctionApp>(Access->getIndex().get());
+  EXPECT_EQ(B->rangeVariables.at(Int).get(), Range->getFunction().get());
+  ASSERT_EQ(2u, Range->getArguments().size());
+  // i starts at 0 and never falls: -i is at most 0. It grows by 1 as often
+  // as x falls, which starts at n.
+  EXPECT_EQ("0", text(simplify(Range->getArguments()[0])));
+  EXPECT_EQ("(max n 0 )", text(simplify(Range->getArguments()[1])));
+
+  // One range symbol per result type.
+  Term Again = B->getRange(Int, i);
+  EXPECT_EQ(llvm::cast<XFunctionApp>(Again.get())->getFunction().get(),
+            B->rangeVariables.at(Int).get());
+  EXPECT_EQ(1u, B->rangeVariables.size());
+}
+
+// p + i as a getelementptr with i incremented: only the integer form of
+// the pointer removes i from the non-integer expression.
+TEST_F(Bound3UpdatesTest, PointerArithmeticNeedsAnIntegerFormOfThePointer) {
+  auto B = bare();
+  Handle<XVariable const> i = local("i", L);
+  XType const *Ptr = Types.getPointerType(Int, Memory);
+  auto gep = [&](Handle<XVariable const> const &P) {
+    return Term(XGetElementPtr::create(Ptr, P, i, {}));
+  };
+  Bindings IPlusOne = {{i, plus(i, num(1))}};
+
+  // A pointer the program places (fixed on entry) but without shadow has
+  // no integer form.
+  Handle<XVariable const> p = local("p", Entry, Ptr);
+  EXPECT_EQ(Failure::AbstractionFailed3, failureOf([&] {
+              normUpdate(*B, transition(IPlusOne, {L}), gep(p));
+            }));
+
+  // With its shadow the norm becomes an integer sum.
+  Handle<XVariable const> PInt = local("p_int", Entry);
+  Shadows->integerShadows[p] = PInt;
+  expectUpdate({2, "(+ i p_int )", "0"},
+               normUpdate(*B, transition(IPlusOne, {L}), gep(p)));
+
+  // A pointer the program does not place gets a shadow of its own, which
+  // the shadow environment learns.
+  getMirzelConfig()->prettyPrinted = 1;
+  Handle<XVariable const> q = XVariable::create(Ptr, false, "q");
+  expectUpdate({2, "(+ i q_intAtUnkownLocation )", "0"},
+               normUpdate(*B, transition(IPlusOne, {L}), gep(q)));
+  Term QInt = Shadows->integerShadows.at(q);
+  EXPECT_EQ(q.get(), Shadows->shadowedVariables.at(QInt).get());
+  ASSERT_TRUE(Shadows->shadowSubstitution);
+  EXPECT_EQ(QInt.get(), Shadows->shadowSubstitution->map(q).get());
+}
+
+} // namespace
