@@ -27,7 +27,7 @@ namespace library {
 class ComputationEnvironment;
 class XTermSimplifier;
 
-namespace termination2 {
+namespace sizechangeabstraction {
 
 /// All of the work happens in the constructor; afterwards `relations` and
 /// `norms` are read.
@@ -69,7 +69,7 @@ private:
                        Handle<NormCandidatesClass> const &n);
 };
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel
 
