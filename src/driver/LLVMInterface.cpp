@@ -300,14 +300,17 @@ public:
   /// the top-level loops, null per loop nest), then the result computation
   /// at nesting Level. AfterCounterSystem runs within the time limit of the
   /// counter system, with it. The two checkers judge whether a term is
-  /// defined where the nest is entered and within its loops; they and
-  /// initialValues go to the result computation.
+  /// defined where the nest is entered and within its loops; the third
+  /// whether the nest never changes it. They and initialValues go to the
+  /// result computation.
   void
   runBackEnd(XControlLocation const *Header, XControlLocation const *Top,
              int Level, IsDefined *DefinedAtEntry, IsDefined *DefinedInLoop,
+             IsDefined *ConstantInNest,
              function_ref<void(CounterSystem const &)> AfterCounterSystem) {
     std::unique_ptr<TermChecker> Defined0(DefinedAtEntry);
     std::unique_ptr<TermChecker> Defined1(DefinedInLoop);
+    std::unique_ptr<TermChecker> Constant(ConstantInNest);
     std::string Name = result->fileName + " -F " + result->function;
     ComputationEnvironment Environment(
         creator.startTime, typeManager, initialMemoryState, contextManager,
@@ -338,7 +341,7 @@ public:
       ComputeResult Printer(Environment);
       runResultStage(result.get(), [&] {
         ResultSteps Steps(Environment, OverTSVars.get(), Defined1.get(),
-                          Defined0.get(),
+                          Defined0.get(), Constant.get(),
                           Handle<XProgram const>(creator.program), Counters,
                           initialValues, &Transitions, tree.get());
         runResultSteps(Steps, Printer, Level);
@@ -446,9 +449,12 @@ MirzelResult *computeAndPrintResultFH(
       printPathsToLoop(Creator, TopLocation, L);
 
   Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
+  // The entry block lies outside every loop: what is defined there, the
+  // loops never change.
   A.runBackEnd(TopLocation, TopLocation, 1,
                new IsDefined(TopLocation, nullptr, false, Shadows),
                new IsDefined(TopLocation, TopLocation, true, Shadows),
+               new IsDefined(TopLocation, nullptr, false, Shadows),
                [](CounterSystem const &) {});
   return A.store();
 }
@@ -519,10 +525,13 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
   XControlLocation const *Second =
       OuterLocation != HeaderLocation ? OuterLocation : nullptr;
   Handle<XShadowEnvironment const> Shadows(Creator.shadowEnvironment);
+  // The values at the nest's header are known on entry, but the nest
+  // changes them: only what is defined before the header is constant.
   A.runBackEnd(
       OuterLocation, nullptr, static_cast<int>(L->getLoopDepth()),
       new IsDefined(Second ? Second : HeaderLocation, nullptr, false, Shadows),
       new IsDefined(HeaderLocation, Second, true, Shadows),
+      new IsDefined(Second ? Second : HeaderLocation, nullptr, true, Shadows),
       [&](CounterSystem const &Counters) {
         if (!Preheader) {
           if (getMirzelConfig()->debugLevel > 0)

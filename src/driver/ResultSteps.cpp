@@ -62,13 +62,14 @@ ResultMethod configuredResultMethod(MirzelConfig const &Config) {
 ResultSteps::ResultSteps(
     ComputationEnvironment &Environment, TermChecker *OverTSVarsChecker,
     TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
-    Handle<XProgram const> Program, Handle<CounterSystem const> Counters,
+    TermChecker *ConstantChecker, Handle<XProgram const> Program,
+    Handle<CounterSystem const> Counters,
     Handle<XSubstitution const> Substitution,
     CounterTransitionsOfLocation *LocationTransitions, LoopTree const *Tree)
     : environment(Environment), overTSVarsChecker(OverTSVarsChecker),
       initialValueChecker(InitialValueChecker), definedChecker(DefinedChecker),
-      program(std::move(Program)), counters(std::move(Counters)),
-      substitution(std::move(Substitution)),
+      constantChecker(ConstantChecker), program(std::move(Program)),
+      counters(std::move(Counters)), substitution(std::move(Substitution)),
       locationTransitions(LocationTransitions), tree(Tree) {}
 
 ResultSteps::~ResultSteps() {
@@ -84,7 +85,7 @@ ResultSteps::makeProof(RankingFunction::NormChoice Choice) {
   getMirzelStat()->nonGreedyRetry = false;
   proofs.emplace_back(new RankingFunctionOfSCC(
       environment, counters, locationTransitions, initialValueChecker,
-      definedChecker, getMirzelConfig()->oldTermination, false, Choice));
+      constantChecker, getMirzelConfig()->oldTermination, false, Choice));
   return *proofs.back();
 }
 
@@ -130,8 +131,8 @@ NestResult ResultSteps::makeResult(RankingFunctionOfSCC &Proof,
   case ResultMethod::DefaultBound:
     Made.result = Handle<TheResult>(new TheBound3(
         RF, Proof.relationTransitions, environment, initialValueChecker,
-        definedChecker, tree, &Proof.locationTransitions, program,
-        &counters->lastPassEntries));
+        constantChecker, definedChecker, substitution, tree,
+        &Proof.locationTransitions, program, &counters->lastPassEntries));
     break;
   case ResultMethod::DataFlowBound:
     Made.result = dataFlowBound();
@@ -177,7 +178,7 @@ void ResultSteps::analyzeFailedProof(TheResult &First) {
   // A second proof with the local norms of the older analysis tells why the
   // first one failed; the answers go into the loops' result entries.
   RankingFunctionOfSCC SecondProof(environment, counters, locationTransitions,
-                                   initialValueChecker, definedChecker,
+                                   initialValueChecker, constantChecker,
                                    getMirzelConfig()->oldTermination, true);
   TheRankingFunction Second(SecondProof.rankingFunction, environment,
                             SecondProof.relationTransitions,

@@ -56,12 +56,15 @@ struct NestResult {
 class ResultSteps {
 public:
   /// OverTSVarsChecker goes to the update-chain method only; the two
-  /// definedness checkers (of modes 1 and 0) go to the proof and to every
-  /// bound method. Substitution holds the nest's initial values (empty in
-  /// whole-function mode).
+  /// definedness checkers (of modes 1 and 0) go to every bound method.
+  /// ConstantChecker accepts the terms the loop nest never changes: the
+  /// proof's symbolic constants and the default method's; in whole-function
+  /// mode it answers as DefinedChecker does. Substitution holds the nest's
+  /// initial values (empty in whole-function mode).
   ResultSteps(ComputationEnvironment &Environment,
               TermChecker *OverTSVarsChecker, TermChecker *InitialValueChecker,
-              TermChecker *DefinedChecker, Handle<XProgram const> Program,
+              TermChecker *DefinedChecker, TermChecker *ConstantChecker,
+              Handle<XProgram const> Program,
               Handle<CounterSystem const> Counters,
               Handle<XSubstitution const> Substitution,
               CounterTransitionsOfLocation *LocationTransitions,
@@ -107,6 +110,7 @@ private:
   TermChecker *overTSVarsChecker;
   TermChecker *initialValueChecker;
   TermChecker *definedChecker;
+  TermChecker *constantChecker;
   Handle<XProgram const> program;
   Handle<CounterSystem const> counters;
   Handle<XSubstitution const> substitution;

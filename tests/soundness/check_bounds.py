@@ -57,9 +57,8 @@ COUNTS_RETURNS = {"update-chain"}
 METHODS = {name: dict(method, counts_returns=name in COUNTS_RETURNS)
            for name, method in bound_methods.METHODS.items()}
 MODES = bound_methods.MODE_ARGUMENTS
-# Sets of runs for the table: ALL leaves out the default method per loop
-# nest, which bounds nothing yet.
-ALL = frozenset(METHODS) | {"update-chain/function"}
+# Sets of runs for the table.
+ALL = frozenset(METHODS) | {"default/nest", "update-chain/function"}
 NONE = frozenset()
 OTHERS = frozenset({"dataflow", "update-chain", "update-chain/function"})
 # The update-chain method over a whole function has no default-method retry.
@@ -93,11 +92,16 @@ TABLE = [
     ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
     ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
     ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
+    ("nested.c", "first_pass", [("int", "n")], [SMALL], ALL - NOT_CHAIN_FUNCTION),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
     ("other.c", "halve", [("int", "x")], [span(-2, 40)], OTHERS),
     ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], OTHERS),
+    ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
+    # The update-chain method bounds its loop but no total.
+    ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
+     frozenset({"default", "default/nest", "dataflow"})),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
@@ -108,6 +112,8 @@ TABLE = [
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
     ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)],
      ALL - NOT_CHAIN_FUNCTION),
+    ("bounded_norms.c", "swap_climb", [("int", "i"), ("int", "j"), ("int", "k")],
+     [span(-3, 14), span(-3, 14), span(-1, 20)], frozenset({"default", "dataflow"})),
     ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
@@ -127,6 +133,16 @@ TABLE = [
     ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
     ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
     ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
+    ("chains.c", "grown_or_skipped", [("int", "y1"), ("int", "y2")], [span(-2, 40), span(-2, 6)],
+     NONE),
+    ("steps.c", "swap_down", [("int", "x"), ("int", "y")], [span(-2, 21), span(-2, 21)], ALL),
+    ("steps.c", "other_path_next", [("int", "y"), ("int", "z"), ("int", "call_18")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "leave_high", [("int", "y"), ("int", "z"), ("int", "call_29")],
+     [span(-1, 3), span(-1, 3), [-1, 0, 1, 2, 5, 100]], NONE),
+    ("steps.c", "drawn_twice", [("int", "x"), ("int", "y"), ("int", "call_35")],
+     [span(-1, 6), span(-1, 6), span(-2, 3)], NONE),
+    ("steps.c", "once_per_entry", [("int", "n"), ("int", "y")], [span(-1, 4), span(-2, 5)], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -134,12 +150,15 @@ TABLE = [
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
     "default": set(),
-    "default/nest": {"amortised", "close_gap", "same_variable", "count_and_drain"},
+    "default/nest": set(),
     # Entries into inner loops on passes that leave their loop, and such
     # passes of inner loops, are not counted.
     "dataflow": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
     # Entries into inner loops on passes that leave their loop are not counted.
-    "update-chain": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels"},
+    # The first pass of first_pass rests on a value on entry that no step of
+    # the nest sets; the update-chain bound leaves it out.
+    "update-chain": {"do_while_outer", "break_outer", "return_outer", "leaving_start", "three_levels",
+                     "first_pass"},
     "update-chain/function": {"do_while_outer", "break_outer", "return_outer", "leaving_start",
                               "three_levels"},
 }

@@ -210,12 +210,14 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
         continue;
       }
 
-      // Several transitions: each distinct post-term once, and the largest
-      // of their updates.
-      TermSet Seen, Results;
+      // Several transitions: the largest of their updates. Each transition
+      // counts, even where its post-term reads like an earlier one's: the
+      // same name can stand for the value left by another loop, and the
+      // guard that bounds it is the transition's own.
+      TermSet Results;
       for (CounterTransitionHandle const &T : Covered) {
         checkTime(" Computing Updates for all Covered Transitions");
-        Handle<XTerm const> U = getUpdateTerm(I, RF, J, T, &Seen);
+        Handle<XTerm const> U = getUpdateTerm(I, RF, J, T, nullptr);
         if (!U) {
           if (Config->debugLevel > 1)
             Out << "noupdate\n";

@@ -9,6 +9,7 @@
 #include "library/bounds/TheBound3.h"
 
 #include "library/analysis/ComputationEnvironment.h"
+#include "library/analysis/LoopTree.h"
 #include "library/bounds/BoundTermVisitors.h"
 #include "library/terms/XTerms.h"
 
@@ -25,6 +26,7 @@ using bound3::XSubstitutionInstantiator;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TransitionSet TransitionSet;
+typedef TheBound3::Transition Transition;
 
 //===----------------------------------------------------------------------===//
 // The walk that makes the bound terms
@@ -52,7 +54,58 @@ public:
   /// Every bound term made so far, in the order made: a common system
   /// finds those of each part's subtree by position.
   std::vector<Term> made;
+  /// The transitions that stay without bound term, whichever part reaches
+  /// them.
+  TransitionSet unbounded;
+  /// The ranking function of the whole nest.
+  SizeChangeSystem::RankingFunction const *top = nullptr;
 };
+
+namespace {
+
+/// The transitions that the parts of a ranking function reach through their
+/// relations. Equal relations are one, so a part reaches the transitions of
+/// every part whose relation equals one of its own.
+class TransitionClaims : public SizeChangeSystem::RankingFunctionVisitor {
+public:
+  explicit TransitionClaims(TheBound3 const *Owner) : owner(Owner) {}
+
+  void visit(SizeChangeSystem::RnkFnctForCommonSys const *Sys) override {
+    for (auto const &Level : Sys->levels)
+      for (Handle<SizeChangeSystem::RankingFunction> const &Part : Level)
+        Part->accept(*this);
+  }
+  void visit(SizeChangeSystem::RnkFnctForSCCSys const *Sys) override {
+    std::vector<Transition> Covered = owner->getCoveredTransitions(Sys);
+    (Sys->failed ? failed : levels).insert(Covered.begin(), Covered.end());
+    if (Sys->subRankingFunction)
+      Sys->subRankingFunction->accept(*this);
+  }
+  void visit(SizeChangeSystem::RnkFnctForEdgeFreeSys const *Sys) override {
+    if (!Sys->relation)
+      return;
+    auto Found = owner->relationTransitions->find(Sys->relation);
+    if (Found != owner->relationTransitions->end())
+      edgeFree.insert(Found->second.begin(), Found->second.end());
+  }
+
+  /// The transitions that no part may bound: those a failed level reaches,
+  /// and those that an edge-free part reaches together with a level, as
+  /// the part cannot tell its own transitions from the level's.
+  TransitionSet unclaimable() const {
+    TransitionSet Result = failed;
+    for (Transition const &T : edgeFree)
+      if (levels.count(T))
+        Result.insert(T);
+    return Result;
+  }
+
+private:
+  TheBound3 const *owner;
+  TransitionSet levels, failed, edgeFree;
+};
+
+} // namespace
 
 void TheBound3::Preprocessor::visit(
     SizeChangeSystem::RnkFnctForSCCSys const *Sys) {
@@ -70,6 +123,8 @@ void TheBound3::Preprocessor::visit(
   std::vector<Transition> Covered = owner->getCoveredTransitions(Sys);
   TransitionSet const &Incoming = incoming[Sys];
   for (Transition const &T : Covered) {
+    if (unbounded.count(T))
+      continue;
     // A level without a component has nothing to instantiate: its
     // transitions stay without bound term, like those of a failed level.
     Term Bound;
@@ -160,6 +215,8 @@ void TheBound3::Preprocessor::visit(
     if (Found != owner->relationTransitions->end())
       for (Transition const &T : Found->second) {
         bounded[Sys].insert(T);
+        if (unbounded.count(T))
+          continue;
         // Under a loop's level the part runs about as often as that level's
         // own transitions, but every sum counts a bound term once: sharing
         // the level's term would count the part for nothing, so it stays
@@ -174,6 +231,18 @@ void TheBound3::Preprocessor::visit(
                       : enclosingBoundTerm;
         owner->transitionBounds[T] = Bound;
       }
+  } else if (Sys == top && Sys->system && Sys->system->relations.empty() &&
+             !Sys->system->locations.empty()) {
+    // A proof over locations without any edge between them: no transition
+    // can follow another, so one of them runs at most once, and the
+    // nest's total counts that one run.
+    Term Once = XIntConstant::create(1);
+    for (auto const &Entry : *owner->relationTransitions)
+      for (Transition const &T : Entry.second) {
+        bounded[Sys].insert(T);
+        owner->transitionBounds[T] = Once;
+      }
+    owner->boundTerms.insert(Once);
   }
   if (Sys->failed)
     owner->rfFailed = true;
@@ -182,7 +251,9 @@ void TheBound3::Preprocessor::visit(
 TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                      RelationTransitions &RelationTransitionMap,
                      ComputationEnvironment &Environment, TermChecker *Checker,
-                     TermChecker *Checker2, LoopTree const *Tree,
+                     TermChecker *Checker2, TermChecker *EntryChecker,
+                     Handle<XSubstitution const> EntryValues,
+                     LoopTree const *Tree,
                      CounterTransitionsOfLocation *LocationTransitions,
                      Handle<XProgram const> Program,
                      CounterTransitionsOfLocation const *LastPassEntries)
@@ -191,16 +262,29 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
       termChecker(Checker),
       simplifier(Environment.initialMemoryState, *Environment.typeManager),
       infixWriter(&Environment.artificialXTerms), termChecker2(Checker2),
-      program(std::move(Program)), allAssumptionsComputed(false),
-      loopTree(Tree), lastPassEntries(LastPassEntries) {
+      entryChecker(EntryChecker), entryValues(std::move(EntryValues)),
+      entryCounter(XVariable::create(Environment.typeManager->getIntegerType(),
+                                     false,
+                                     CounterSystem::artificialCounterName)),
+      enteredLocation(nullptr), program(std::move(Program)),
+      allAssumptionsComputed(false), loopTree(Tree),
+      lastPassEntries(LastPassEntries) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 
+  TransitionClaims Claims(this);
+  RF->accept(Claims);
   Preprocessor Walk(this);
+  Walk.unbounded = Claims.unclaimable();
+  Walk.top = RF.get();
   RF->accept(Walk);
 
   if (!locationTransitions)
     return;
+  // In whole-function mode the root is the function's entry, and counter
+  // transitions lead from it into the loops.
+  if (Tree && locationTransitions->count(Tree->location))
+    enteredLocation = Tree->location;
   for (auto const &Entry : *locationTransitions)
     for (Transition const &T : Entry.second) {
       Term const &Bound = transitionBounds[T];

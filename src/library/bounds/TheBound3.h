@@ -19,6 +19,7 @@
 #include "library/program/XAssumption.h"
 #include "library/program/XControlLocationOrder.h"
 #include "library/program/XProgram.h"
+#include "library/program/XSubstitution.h"
 #include "library/results/TheResult.h"
 #include "library/results/XTermInfixWriter.h"
 #include "library/solver/SMTContext.h"
@@ -136,14 +137,18 @@ public:
 
   /// Walks RF and makes the bound terms. The maps belong to the termination
   /// proof and must outlive the object; LocationTransitions may be null.
-  /// Checker and Checker2 accept terms defined at the loop nest's entry
-  /// (the pipeline passes its definedness checkers of modes 1 and 0).
+  /// Checker and Checker2 accept terms that the loop nest never changes
+  /// (the pipeline passes its definedness checker of mode 1 and its checker
+  /// of the nest's constants). EntryChecker, which may be null, accepts the
+  /// terms that have a value on entry to the nest; EntryValues, which may be
+  /// empty, gives those values over the variables defined before the nest.
   /// LastPassEntries, the counter system's entries into inner loops on the
   /// passes that leave a loop, may be null; it must outlive the object.
   TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
             RelationTransitions &RelationTransitionMap,
             ComputationEnvironment &Environment, TermChecker *Checker,
-            TermChecker *Checker2, LoopTree const *Tree,
+            TermChecker *Checker2, TermChecker *EntryChecker,
+            Handle<XSubstitution const> EntryValues, LoopTree const *Tree,
             CounterTransitionsOfLocation *LocationTransitions,
             Handle<XProgram const> Program,
             CounterTransitionsOfLocation const *LastPassEntries = nullptr);
@@ -278,9 +283,20 @@ public:
   TermChecker *termChecker;
   XTermSimplifier simplifier;
   XTermInfixWriter infixWriter;
-  /// Accepts terms defined at the loop nest's entry; the infix writer
-  /// consults it too.
+  /// Accepts terms that the loop nest never changes.
   TermChecker *termChecker2;
+  /// Accepts the terms that have a value on entry to the loop nest; those
+  /// the nest changes start from that value.
+  TermChecker *entryChecker;
+  Handle<XSubstitution const> entryValues;
+  /// The key under which the values on entry are filed: entering the nest
+  /// happens once, as the artificial entry counter of a whole function's
+  /// nests says.
+  Term entryCounter;
+  /// The nest's outermost loop location when no counter transition enters
+  /// the nest (it is the root of the loop tree): the entry counts once
+  /// there, as an entering transition would. Null otherwise.
+  XControlLocation const *enteredLocation;
   Handle<XProgram const> program;
   /// Per norm, the counter transitions on which it may increase.
   std::map<Term, TransitionSet, XTerm::cmpXTerm> mayIncreaseTransitions;
@@ -351,6 +367,10 @@ private:
   /// otherwise. Report writes what was
   /// found to standard output first.
   void boundUnresetTerm(Term const &T, Term const &Increments, bool Report);
+  /// The value that T, which the nest changes, has on entry to the nest,
+  /// over values defined before it; empty when T has none or the nest never
+  /// changes T.
+  Term entryValue(Term const &T);
   /// Files V of group A under Key in Target, with the largest of the
   /// amounts added to V there (0 when none).
   void fileResetValue(Handle<XResets> const &Target, Term const &Key,

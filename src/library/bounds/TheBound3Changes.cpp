@@ -15,6 +15,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/bounds/BoundTermVisitors.h"
 #include "library/program/XConditionSet.h"
+#include "library/program/XTermRewriters.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
 
@@ -318,6 +319,10 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     }
   }
 
+  // Entering the nest gives the norm its first value.
+  if (Term Start = entryValue(Norm))
+    R->insert(entryCounter, Start, XIntConstant::create(0));
+
   // A value whose classification reached back to this norm stored it
   // already; go on with what is stored.
   R = resets.insert(std::make_pair(Norm, R)).first->second;
@@ -338,6 +343,25 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     for (auto const &Entry : Amounts)
       I->insert(Entry.first, Entry.second.begin(), Entry.second.end());
   }
+}
+
+Term TheBound3::entryValue(Term const &T) {
+  auto constant = [this](Term const &V) {
+    return (termChecker && termChecker->check(V)) ||
+           (termChecker2 && termChecker2->check(V));
+  };
+  if (!entryChecker || !entryChecker->check(T) || constant(T))
+    return Term();
+  Term Value = T;
+  if (entryValues)
+    Value = XSubstitutorWithMemory(environment->initialMemoryState, entryValues)
+                .apply(T);
+  if (!Value)
+    return Term();
+  Value = simplifier.apply(Value, 0);
+  // A variable without a value on entry leaves the term one the nest
+  // changes.
+  return constant(Value) ? Value : Term();
 }
 
 //===----------------------------------------------------------------------===//

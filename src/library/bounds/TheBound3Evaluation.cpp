@@ -283,6 +283,8 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
   for (Term const &B : Terms)
     Bounds.insert(PotentialBound(B, nullptr));
   XType const *Int = typeManager->getIntegerType();
+  if (Location == enteredLocation && !Bounds.empty())
+    Bounds.insert(XIntConstant::create(1));
   Term Bound =
       Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
   if (Term LastPasses = LastPassBound(Location))
@@ -298,6 +300,8 @@ Term TheBound3::OverAllBound() {
   std::set<Term> Bounds;
   for (Term const &B : boundTerms)
     Bounds.insert(PotentialBound(B, nullptr));
+  if (enteredLocation)
+    Bounds.insert(XIntConstant::create(1));
   XType const *Int = typeManager->getIntegerType();
   Term Bound = sumOf(Int, Bounds);
   // Each loop's passes that leave it count apart from every other sum.

@@ -1,9 +1,10 @@
 //===- CandidateSizeChange.cpp - How a term changes over one step --------===//
 //
 // Cheap syntactic answers first (unchanged term, constant step), then an
-// optional assumption on a symbolic step, then up to three solver queries
-// over ever richer contexts: none but assumptions on scaled variables, the
-// transition's guard, and the guard together with its next visit.
+// optional assumption on a symbolic step, then up to two solver queries:
+// with no conditions but assumptions on scaled variables, then under the
+// transition's guard. Nothing is assumed of the state after the step: the
+// run may leave the loop or take another path next.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,7 +12,6 @@
 
 #include "common/MirzelConfig.h"
 #include "library/program/HasSubTermChecker.h"
-#include "library/program/XConditionSetTools.h"
 #include "library/solver/XTermSimplifier.h"
 
 #include "llvm/Support/Casting.h"
@@ -23,8 +23,6 @@ namespace library {
 namespace sizechangeabstraction {
 
 namespace {
-
-constexpr int Unsat = 1;
 
 /// A sum of non-constant parts with 64-bit coefficients and a constant.
 class LinearForm {
@@ -252,22 +250,20 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
         : Handle<XTerm const>();
   if (!u || !uPrimed)
     return NoSizeChange;
-  {
-    Handle<SMTContext> const &guard = getGuardContext();
-    BoundedChecks bounded(guard);
-    k = guard->getSizeChange(u, uPrimed, memoryState, nullptr);
-  }
-  if (k != NoSizeChange)
-    return k;
+  Handle<SMTContext> const &guard = getGuardContext();
+  BoundedChecks bounded(guard);
+  return guard->getSizeChange(u, uPrimed, memoryState, nullptr);
+}
 
-  // Third query: the transition is taken again right after the step.
-  if (!config->tryConditionsOfNextVisit || !config->disableFunctions)
-    return k;
-  Handle<SMTContext> const &twice = getNextVisitContext();
-  if (!twice)
-    return NoSizeChange;
-  BoundedChecks bounded(twice);
-  return twice->getSizeChange(u, uPrimed, memoryState, nullptr);
+bool NormCandidatesClass::guardImplies(Handle<XTerm const> condition) {
+  Handle<XTerm const> inner =
+      instantiators.getStepInstantiator(transition->inverseVariableElimination)
+          ->apply(condition);
+  if (!inner)
+    return false;
+  Handle<SMTContext> const &guard = getGuardContext();
+  BoundedChecks bounded(guard);
+  return guard->implies(inner);
 }
 
 Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {
@@ -275,28 +271,6 @@ Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {
     guardContext = contextManager->getSMTContextDontCache(
         transition->associatedTransition->guard);
   return guardContext;
-}
-
-Handle<SMTContext> const &NormCandidatesClass::getNextVisitContext() {
-  if (nextVisitChecked)
-    return nextVisitContext;
-  nextVisitChecked = true;
-  TransitionSystem::Transition const &T = *transition->associatedTransition;
-  ConditionSetInstantiator2 instantiator(
-      XTermInstantiator2::create(T.update, memoryState, false));
-  Handle<XConditionSet const> next = instantiator.instantiate(T.guard);
-  ConditionSetConcatenator concatenator;
-  Handle<XConditionSet const> twice = concatenator.concatenate(T.guard, next);
-  Handle<SMTContext> context = contextManager->getSMTContextDontCache(twice);
-  int answer;
-  {
-    BoundedChecks bounded(context);
-    context->_prepareContext();
-    answer = context->solver->check();
-  }
-  if (answer != Unsat)
-    nextVisitContext = context;
-  return nextVisitContext;
 }
 
 //===----------------------------------------------------------------------===//

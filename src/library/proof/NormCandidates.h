@@ -138,6 +138,9 @@ public:
   /// 0: the guard implies a; 1: a is consistent with the guard; -1: a
   /// contradicts the guard or was rejected before.
   int checkAssumption(Handle<XTerm const> a);
+  /// Whether the transition's guard implies `condition` (over the outer
+  /// variables, read over the inner ones as the guard is).
+  bool guardImplies(Handle<XTerm const> condition);
   Handle<XTerm const> getLowerBound(Handle<XTerm const> t) const;
   Handle<XTerm const> getUpperBound(Handle<XTerm const> t) const;
   Handle<XAssumption const> getBoundAssumption(Handle<XTerm const> t) const;
@@ -181,9 +184,6 @@ private:
   /// The context of the transition's guard for the second size-change
   /// query, built once per object and kept out of the manager's cache.
   Handle<SMTContext> const &getGuardContext();
-  /// The guard followed by the guard after one step, for the third query;
-  /// empty when the transition cannot be taken twice in a row.
-  Handle<SMTContext> const &getNextVisitContext();
   /// Whether the solver without conditions proves `t`.
   bool plainlyImplies(Handle<XTerm const> const &t);
   /// The memory-constrained variable's limit as bound of its eliminated
@@ -191,8 +191,6 @@ private:
   void addMemoryLimit(Handle<XVariable const> const &v);
 
   Handle<SMTContext> guardContext;
-  Handle<SMTContext> nextVisitContext;
-  bool nextVisitChecked = false;
 };
 
 /// Collects the variables of a term that the checker does not accept: the

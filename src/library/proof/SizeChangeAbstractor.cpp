@@ -101,56 +101,95 @@ void SizeChangeAbstractor::computePrimedCandidates() {
           break;
         }
       }
-      if (!replaced)
+      // A value taken anew in each step (a call's result) would read as the
+      // same value before and after the next step.
+      if (!replaced || !isStateTerm(p, m))
         continue;
       m.primedCandidates.insert(p);
+      // t's bounds hold while the guard holds; p is t's value after the
+      // step, when the run may have left the loop or be on another path.
+      // Only what the guard already says of p carries over.
       if (Handle<XTerm const> U = m.getUpperBound(t))
-        m.upperBounds[p] = U;
+        if (m.guardImplies(XCmpExpr::createLT(p, U)))
+          m.upperBounds[p] = U;
       if (Handle<XTerm const> L = m.getLowerBound(t))
-        m.lowerBounds[p] = L;
+        if (m.guardImplies(XCmpExpr::createGT(p, L)))
+          m.lowerBounds[p] = L;
     }
   }
 }
 
+sizeChange SizeChangeAbstractor::twoStepChange(Handle<XTerm const> const &t,
+                                               NormCandidatesClass &n) {
+  auto memo = n.unrolledSizeChanges.find(t);
+  if (memo != n.unrolledSizeChanges.end())
+    return memo->second;
+  sizeChange k = NoSizeChange;
+  Handle<XTerm const> p1 = n.getPrimed(t);
+  Handle<XTerm const> p2 = p1 ? n.getPrimed(p1) : Handle<XTerm const>();
+  // A value the step reads but does not carry (a call's result) is taken
+  // anew in each step; over two steps it would wrongly read as one value.
+  if (p2 && isStateTerm(t, n) && isStateTerm(p1, n)) {
+    if (t->compare(p2) == 0) {
+      k = SCS::eq;
+    } else if (std::optional<long> exact = exactConstantDifference(t, p2)) {
+      // In full 64 bits, as for one step.
+      k = kindOfConstantDifference(*exact);
+    } else {
+      Handle<XTerm const> d =
+          n.simplifier.apply(XBinaryOpExpr::createDiff(t->getType(), t, p2), 0);
+      if (auto const *c = llvm::dyn_cast_or_null<XIntConstant>(d.get()))
+        k = kindOfConstantDifference(c->getValue());
+    }
+  }
+  n.unrolledSizeChanges[t] = k;
+  return k;
+}
+
+bool SizeChangeAbstractor::isStateTerm(Handle<XTerm const> const &t,
+                                       NormCandidatesClass &n) {
+  if (stateVariables.empty())
+    for (CounterTransitionRef const &ct : counterSystem->counterTransitions)
+      for (auto const &binding : *ct->substitution)
+        stateVariables.insert(binding.first);
+  CollectVariablesInTerm collect(&n.initialValueChecker);
+  collect.apply(t);
+  for (Handle<XVariable const> const &v : collect.variables)
+    if (!stateVariables.count(v))
+      return false;
+  return true;
+}
+
 void SizeChangeAbstractor::tryUnrolledStep(
     Handle<XTerm const> const &t, Handle<NormCandidatesClass> const &n) {
-  sizeChange k = NoSizeChange;
-  auto memo = n->unrolledSizeChanges.find(t);
-  if (memo != n->unrolledSizeChanges.end()) {
-    k = memo->second;
-  } else {
-    Handle<XTerm const> p1 = n->getPrimed(t);
-    Handle<XTerm const> p2 = p1 ? n->getPrimed(p1) : Handle<XTerm const>();
-    if (p2 && t->compare(p2) == 0) {
-      k = SCS::eq;
-    } else if (p2) {
-      // In full 64 bits, as for one step.
-      if (std::optional<long> exact = exactConstantDifference(t, p2)) {
-        k = kindOfConstantDifference(*exact);
-      } else {
-        Handle<XTerm const> d = n->simplifier.apply(
-            XBinaryOpExpr::createDiff(t->getType(), t, p2), 0);
-        if (auto const *c = llvm::dyn_cast_or_null<XIntConstant>(d.get()))
-          k = kindOfConstantDifference(c->getValue());
-      }
-    }
-    n->unrolledSizeChanges[t] = k;
-  }
-
+  sizeChange k = twoStepChange(t, *n);
   Handle<XTerm const> bound = boundTowards(*n, t, k);
   if (!bound)
     return;
-  Handle<SCS::SizeChangeRelation> r = relations[n->transition];
-  r->addSizeChange(t, bound, boundKind(k));
-  auto boundAssumption = n->boundAssumptions.find(t);
-  if (boundAssumption != n->boundAssumptions.end())
-    r->addSizeChangeAssumption(t, bound, boundKind(k), boundAssumption->second);
-  r->addSizeChange(t, k);
-  auto changeAssumption = n->sizeChangeAssumptions.find(t);
-  if (changeAssumption != n->sizeChangeAssumptions.end())
-    r->addSizeChangeAssumption(t, k, changeAssumption->second);
-  n->hasBoundedNorm = true;
-  norms.insert(t);
+  // t may move either way between the two steps, so t is no norm of one
+  // step. Where t falls by at least 1 over two steps, with p its value after
+  // one step, max(2t, 2p + 1) falls over every step: after the step it is
+  // max(2p, 2t'' + 1), and 2p < 2p + 1, 2t'' + 1 < 2t. It never drops below
+  // 2t, so twice t's lower bound bounds it as well. A rise gives
+  // min(2t, 2p - 1) the same way. The offer proves the one-step change anew.
+  XType const *type = t->getType();
+  Handle<XTerm const> two = XIntConstant::create(2);
+  Handle<XTerm const> twiceT = XACExpr::createProd(type, two, t);
+  Handle<XTerm const> twiceP = XACExpr::createProd(type, two, n->getPrimed(t));
+  bool falls = k == SCS::lt;
+  Handle<XTerm const> norm =
+      falls ? Handle<XTerm const>(XACIExpr::createMax(
+                  type, twiceT,
+                  XACExpr::createSum(type, twiceP, XIntConstant::create(1))))
+            : Handle<XTerm const>(XACIExpr::createMin(
+                  type, twiceT,
+                  XACExpr::createSum(type, twiceP, XIntConstant::create(-1))));
+  (falls ? n->lowerBounds : n->upperBounds)[norm] =
+      n->simplifier.apply(XACExpr::createProd(bound->getType(), two, bound), 0);
+  if (Handle<XAssumption const> B = n->getBoundAssumption(t))
+    n->boundAssumptions[norm] = B;
+  if (addNormCandidateToSizeChangeRelations(norm, n))
+    norms.insert(norm);
 }
 
 bool SizeChangeAbstractor::addNormCandidateToSizeChangeRelations(

@@ -6,7 +6,8 @@
 // transition becomes a norm when it changes strictly there towards a bound;
 // it then enters the relation of every transition with the kind by which it
 // changes there. Transitions left without such a norm try the candidates'
-// values after one step, and the candidates' change over two steps.
+// values after one step, and terms built from the candidates' change over
+// two steps.
 //
 //===----------------------------------------------------------------------===//
 
@@ -63,10 +64,20 @@ private:
   /// The values of all candidates after one step, where the step replaces
   /// every loop-varying part of the candidate.
   void computePrimedCandidates();
-  /// The change of t over two steps of n's transition, into that
-  /// transition's relation only.
+  /// Where t changes by a constant over two steps of n's transition
+  /// towards its bound, offers a term that changes so over every step.
   void tryUnrolledStep(Handle<XTerm const> const &t,
                        Handle<NormCandidatesClass> const &n);
+  /// The memoised kind of t's change over two steps (5: none shown).
+  sizeChange twoStepChange(Handle<XTerm const> const &t,
+                           NormCandidatesClass &n);
+  /// Whether every loop-varying variable of t is one that the counter
+  /// transitions carry from step to step.
+  bool isStateTerm(Handle<XTerm const> const &t, NormCandidatesClass &n);
+
+  /// The variables bound by some counter transition's substitution; filled
+  /// at the first use.
+  CounterSystem::VariableSet stateVariables;
 };
 
 } // namespace sizechangeabstraction

@@ -34,8 +34,8 @@ return i+k;
 // RUN: count 1 < competition.out
 // COMPETITION:WORST_CASE(?,?)
 //
-// Per loop nest: the loop is analysed and nothing is irreducible (the
-// default method finds no ranking function per loop nest yet).
+// Per loop nest: the loop is analysed and bounded, and nothing is
+// irreducible.
 // RUN: %mirzel -zExpressBoundsAtSCCHeader mixed.bc | sed 's/\x1b/<ESC>/g' > per-nest.out
 // RUN: FileCheck %s --check-prefix=PER-NEST --match-full-lines --strict-whitespace < per-nest.out
 // RUN: count 5 < per-nest.out
@@ -43,8 +43,8 @@ return i+k;
 // PER-NEST-NEXT: Function h
 // PER-NEST-EMPTY:
 // PER-NEST-NEXT:  line 4 / 4
-// PER-NEST-NEXT:  <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
+// PER-NEST-NEXT:  1 + max(n, 0)
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zCompetitionOutput mixed.bc > per-nest-competition.out
 // RUN: FileCheck %s --check-prefix=PER-NEST-COMPETITION --match-full-lines --strict-whitespace < per-nest-competition.out
-// PER-NEST-COMPETITION:Function h, Loop while.cond WORST_CASE({{.*}})
+// PER-NEST-COMPETITION:Function h, Loop while.cond WORST_CASE(?,O(n^1))
 // PER-NEST-COMPETITION-NOT:{{.}}

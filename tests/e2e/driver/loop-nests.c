@@ -48,11 +48,10 @@ int g(int a){return a+1;}
 // RUN: count 5 < selected.out
 // RUN: not grep exist selected.out
 //
-// The competition format names each nest at the start of its line (no
-// degree: the default method finds no ranking function per loop nest yet).
+// The competition format names each nest at the start of its line.
 // RUN: %mirzel -zExpressBoundsAtSCCHeader -zCompetitionOutput loop.bc > competition.out
 // RUN: FileCheck %s --check-prefix=COMPETITION --match-full-lines --strict-whitespace < competition.out
-// COMPETITION:Function f, Loop while.cond WORST_CASE(?,?)
+// COMPETITION:Function f, Loop while.cond WORST_CASE(?,O(n^1))
 // COMPETITION-NOT:{{.}}
 //
 // A second entry for a loop of an analysed nest is skipped, in both modes.

@@ -23,7 +23,7 @@ int flat(int a) { return a + 1; }
 void swing(int x, int y) {
   while (x > 0) {
     x = x + y;
-    y = -y - 1;
+    if (y < -6) y = 0; else y = -y - 1;
   }
 }
 

@@ -66,13 +66,38 @@ void diverge(int x) {
 // No bound is printed, not even the function's total.
 // RUN: not grep -q "Total Bound" rf.out
 //
-// Per loop nest, the analysed outermost loop stands at level 1. The
-// default method finds no ranking function per loop nest yet.
+// Per loop nest, the analysed outermost loop stands at level 1, and each
+// nest prints its own ranking function, as in whole-function mode: the
+// nests of sequence in the order they are analysed, the later loop first.
 // RUN: %mirzel -zPrintRankingFunction -zExpressBoundsAtSCCHeader rf.bc | sed 's/\x1b/<ESC>/g' > nest.out
 // RUN: FileCheck %s --check-prefix=NEST --match-full-lines --strict-whitespace < nest.out
-// NEST-LABEL: Function nested
+// NEST-LABEL: Function count
+// NEST-EMPTY:
+// NEST-NEXT:  line 2 / 2
+// NEST-NEXT:    (+ n (× i -1 ) )
+// NEST-EMPTY:
+// NEST-EMPTY:
+// NEST-NEXT: Function nested
 // NEST-EMPTY:
 // NEST-NEXT:  line 7 / 7
-// NEST-NEXT:  <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
+// NEST-NEXT:    (+ n (× i -1 ) )
+// NEST-EMPTY:
 // NEST-NEXT:    line 8 / 8
-// NEST-NEXT:    <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
+// NEST-NEXT:      (+ n (× i -1 ) )
+// NEST-NEXT:  (+ m (× j -1 ) )
+// NEST-EMPTY:
+// NEST-EMPTY:
+// NEST-NEXT: Function sequence
+// NEST-EMPTY:
+// NEST-NEXT:  line 15 / 15
+// NEST-NEXT:    (+ m (× j -1 ) )
+// NEST-EMPTY:
+// NEST-NEXT:  line 13 / 13
+// NEST-NEXT:    (+ n (× i -1 ) )
+// NEST-EMPTY:
+// NEST-EMPTY:
+// NEST-NEXT: Function diverge
+// NEST-EMPTY:
+// NEST-NEXT:  line 20 / 20
+// NEST-NEXT:  <ESC>[37;31mFAILED<ESC>[0m to compute RF  ( RFComputationFailed)
+// NEST-NOT:{{.}}

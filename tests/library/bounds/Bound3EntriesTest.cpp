@@ -45,8 +45,9 @@ protected:
         SCS::RankingFunction::create(S, Manager);
     Proofs.push_back(RF);
     return std::unique_ptr<TheBound3>(
-        new TheBound3(RF, Relations, *Env, &Defined, &Defined, Tree.get(),
-                      &Locations, Program, &LastPasses));
+        new TheBound3(RF, Relations, *Env, &Defined, &Defined, &Defined,
+                      Handle<XSubstitution const>(), Tree.get(), &Locations,
+                      Program, &LastPasses));
   }
   std::string simplified(Term const &T) { return text(simplify(T)); }
   static std::set<std::string> texts(TheBound3::TermSet const &Terms) {

@@ -263,6 +263,50 @@ TEST_F(Bound3EvaluationTest, BoundsOfLocationsAndOfTheNest) {
   EXPECT_EQ(1, failureOf([&] { B4->OverAllBound(); }));
 }
 
+// One loop nest analysed alone: the loop at L is the root of the tree and no
+// transition enters it. Its counter x, defined at L, counts up to n. The
+// nest changes x, so x is no constant of the nest, but it has a value on
+// entry (a, known before the nest): that value starts the norm, and the
+// entry counts once at L, as an entering transition would. Without a value
+// on entry for x the start is unknown and the bound fails.
+TEST_F(Bound3EvaluationTest, ANestEnteredWithoutATransition) {
+  IsDefined Constant(L, nullptr, true, Shadows);
+  IsDefined KnownOnEntry(L, nullptr, false, Shadows);
+  LoopTree Nest(L);
+  struct Case {
+    char const *What;
+    Bindings OnEntry;
+    std::string Bound;
+  } Cases[] = {{"x starts at a", {{x, a}}, "(+ 1 (max 0 (- n a) ) )"},
+               {"x starts at an initial value",
+                {{x, XInitialValue::create(x)}},
+                "(+ 1 (max 0 (- n i_x) ) )"},
+               {"no value for x", {}, ""}};
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Locations.clear();
+    Relations.clear();
+    Term Norm = minus(n, x);
+    Handle<StandardSizeChangeSystem> S = system({Norm});
+    Rel Step = selfLoops(S, {R().down(Norm, num(0))})[0];
+    file(L, Step,
+         transition({{x, plus(x, num(1))}}, {L}, {XCmpExpr::createLT(x, n)}));
+    Handle<SCS::RankingFunction const> RF =
+        SCS::RankingFunction::create(S, Manager);
+    Proofs.push_back(RF);
+    TheBound3 B(RF, Relations, *Env, &Constant, &Constant, &KnownOnEntry,
+                substitution(C.OnEntry), &Nest, &Locations, Program);
+    if (C.Bound.empty()) {
+      int Code = 0;
+      captured([&] { Code = failureOf([&] { B.ReachabilityBound(L); }); });
+      EXPECT_EQ(7, Code);
+      continue;
+    }
+    EXPECT_EQ(C.Bound, simplified(B.ReachabilityBound(L)));
+    EXPECT_EQ(C.Bound, simplified(B.OverAllBound()));
+  }
+}
+
 // x counts down from n on two branches: one runs while x > 1, bounded by
 // x - 1; the other while x > -1, bounded by y + 1 over a y that stands for x
 // there. Both levels give the bound term x, which must cover the runs of

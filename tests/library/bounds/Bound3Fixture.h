@@ -48,9 +48,9 @@ protected:
   std::unique_ptr<TheBound3> bound(Handle<SCS::RankingFunction const> RF) {
     // The result refers to the proof's levels, which must outlive it.
     Proofs.push_back(RF);
-    return std::unique_ptr<TheBound3>(
-        new TheBound3(RF, Relations, *Env, &Defined, &Defined, Tree.get(),
-                      &Locations, Program));
+    return std::unique_ptr<TheBound3>(new TheBound3(
+        RF, Relations, *Env, &Defined, &Defined, &Defined,
+        Handle<XSubstitution const>(), Tree.get(), &Locations, Program));
   }
   /// A bound method without bound terms.
   std::unique_ptr<TheBound3> bare() {

@@ -123,6 +123,61 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
   EXPECT_TRUE(B->unboundedLocations.empty());
 }
 
+// Location a loops; b, without an edge of its own, leads into a with a
+// relation equal to a's, so both transitions are filed under that one
+// relation. Whether a's level fails or bounds it, the edge-free part of b
+// cannot tell its transition from a's: neither gets a bound term (1 would
+// bound a's loop by one run), and the loop fails.
+TEST_F(Bound3TermsTest, AnEdgeFreePartSharingALevelsRelation) {
+  struct Case {
+    char const *What;
+    R Shared;
+  } Cases[] = {{"a failed level", R().change(x, SCS::gt).change(y, SCS::eq)},
+               {"a bounding level", R().down(x, num(0)).change(y, SCS::eq)}};
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Locations.clear();
+    Relations.clear();
+    Handle<StandardSizeChangeSystem> S = system({x, y});
+    SCS::ProgramLocation *A = S->createProgramLocation().first;
+    SCS::ProgramLocation *PB = S->createProgramLocation().first;
+    Rel AA = S->addTransition(A, A, C.Shared);
+    Rel BA = S->addTransition(PB, A, C.Shared);
+    ASSERT_EQ(AA.get(), BA.get());
+    CT TA = transition({}), TB = transition({});
+    file(L, AA, TA);
+    file(L, AA, TB);
+
+    auto B = bound(SCS::RankingFunction::create(S, Manager));
+    EXPECT_FALSE(B->transitionBounds.at(TA));
+    EXPECT_FALSE(B->transitionBounds.at(TB));
+    EXPECT_EQ(XControlLocationSet{L}, B->unboundedLocations);
+    EXPECT_EQ(1, failureOf([&] { B->ReachabilityBound(L); }));
+  }
+}
+
+// A proof over one location per transition and no edge at all: no
+// transition can follow another, so one of them runs at most once, and the
+// total counts that run. A proof without locations says nothing of the
+// transitions.
+TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsOneTransitionOnce) {
+  Rel Grows = selfLoops(system({x}), {R().change(x, SCS::gt)})[0];
+  CT T1 = transition({{x, plus(x, num(1))}}), T2 = transition({});
+  file(L, Grows, T1);
+  file(L, Grows, T2);
+  Handle<StandardSizeChangeSystem> S = system({x});
+  S->createProgramLocation();
+  S->createProgramLocation();
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  EXPECT_EQ("1", text(B->transitionBounds.at(T1)));
+  EXPECT_EQ("1", text(B->transitionBounds.at(T2)));
+  EXPECT_TRUE(B->unboundedLocations.empty());
+  EXPECT_EQ("1", text(B->ReachabilityBound(L)));
+  EXPECT_EQ("1", text(B->OverAllBound()));
+  EXPECT_EQ(XControlLocationSet{L}, bare()->unboundedLocations);
+}
+
 // a and b form one cycle. The norm bounds the edge from a to b; the edge
 // back runs about once per run of that edge. Sharing the edge's bound term
 // would count both edges as one, so the edge back stays without one, unless

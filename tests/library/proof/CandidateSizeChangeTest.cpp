@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(CandidateSizeChangeTest, KindOfOneStep) {
-  Var y = var("y");
+  Var y = var("y"), z = var("z"), w = var("w");
   struct Case {
     char const *name;
     Term term;
@@ -60,7 +60,13 @@ TEST_F(CandidateSizeChangeTest, KindOfOneStep) {
        SCS::gt},
       {"decided under the guard", i, {lt(j, i)}, {{i, j}}, SCS::lt},
       {"undecided", i, {}, {{i, j}}, NoSizeChange},
-      {"decided by the next visit", i, {eq(i, num(5))}, {{i, y}}, SCS::eq},
+      // z falls only where the next visit takes this path again, but the
+      // run may take another path next, or leave the loop.
+      {"not decided by the guard of a next visit",
+       z,
+       {gt(y, num(0)), gt(z, num(0))},
+       {{y, diff(z, w)}, {z, w}},
+       NoSizeChange},
       {"scaling without the positivity assumption",
        x,
        {gt(x, num(0))},

@@ -93,33 +93,84 @@ TEST_F(SizeChangeAbstractorTest, FallingWithoutLowerBoundIsNoNorm) {
   EXPECT_EQ(SCS::lt, a->normCandidates[down]->unrolledSizeChanges.at(i));
 }
 
-TEST_F(SizeChangeAbstractorTest, PrimedCandidatesAndTheUnrolledStep) {
-  // (i, j) := (j, i - 1) under i > 0: i shows no kind over one step but
-  // falls by 1 over two; its value after one step, j, is a primed
-  // candidate with i's bound.
+TEST_F(SizeChangeAbstractorTest, PrimedCandidatesKeepWhatTheGuardSays) {
+  // (i, j) := (j, i - 1) under i > 0: j, i's value after the step, is a
+  // primed candidate, but i > 0 says nothing of j before the step, and the
+  // run may leave the loop after it.
   CT swap = counter(transition({gt(i, num(0))}, {{i, j}, {j, inc(i, -1)}}));
   auto a = abstract({swap});
   NormCandidatesClass const &nc = *a->normCandidates[swap];
   EXPECT_EQ(std::set<std::string>{"j"}, texts(nc.primedCandidates));
-  EXPECT_EQ("0", text(nc.getLowerBound(j)));
-  EXPECT_EQ(std::set<std::string>{"i"}, texts(a->norms));
-  EXPECT_EQ((std::set<std::string>{"lt", "ge:0"}),
-            facts(*a->relations[swap], i));
-  EXPECT_TRUE(nc.hasBoundedNorm);
+  EXPECT_FALSE(nc.getLowerBound(j));
 
-  // A candidate whose step keeps a loop-varying part is no primed one.
+  // Where the guard bounds the value after the step, the bound carries over.
+  CT held = counter(
+      transition({gt(i, num(0))}, {{i, j}, {j, inc(j, -1)}}, {gt(j, num(0))}));
+  auto b = abstract({held});
+  EXPECT_EQ("0", text(b->normCandidates[held]->getLowerBound(j)));
+
+  // A value taken anew in each step (w) is no primed candidate, nor is a
+  // value that keeps a loop-varying part of the candidate.
+  Var w = var("w");
+  CT fresh = counter(transition({gt(i, num(0))}, {{i, w}}));
   CT keep = counter(transition({gt(x, num(0))}, {{x, inc(x, 2)}}));
-  auto b = abstract({keep});
-  EXPECT_TRUE(b->normCandidates[keep]->primedCandidates.empty());
+  auto c = abstract({fresh, keep});
+  EXPECT_TRUE(c->normCandidates[fresh]->primedCandidates.empty());
+  EXPECT_TRUE(c->normCandidates[keep]->primedCandidates.empty());
 }
 
-TEST_F(SizeChangeAbstractorTest, UnrolledStepWritesOnlyItsOwnRelation) {
-  CT swap = counter(transition({gt(i, num(0))}, {{i, j}, {j, inc(i, -1)}}));
-  CT other = counter(transition({lt(x, n)}, {{x, inc(x, 1)}}));
-  auto a = abstract({swap, other});
-  EXPECT_EQ((std::set<std::string>{"lt", "ge:0"}),
-            facts(*a->relations[swap], i));
-  EXPECT_TRUE(facts(*a->relations[other], i).empty());
+TEST_F(SizeChangeAbstractorTest, ChangeOverTwoStepsCountsTwoStepsPerUnit) {
+  // i shows no kind over one step but moves by 1 over two; i itself is no
+  // norm (it may move the other way in between), the term built from i
+  // and its value after one step changes so over every step, towards twice
+  // i's bound.
+  struct Case {
+    char const *name;
+    std::vector<Term> guard;
+    Bindings update;
+    std::string norm;
+    std::set<std::string> facts;
+  } cases[] = {
+      {"falling",
+       {gt(i, num(0))},
+       {{i, j}, {j, inc(i, -1)}},
+       "(max (+ 1 (× j 2 ) ) (× i 2 ) )",
+       {"lt", "ge:0"}},
+      {"rising",
+       {lt(i, n)},
+       {{i, j}, {j, inc(i, 1)}},
+       "(min (+ -1 (× j 2 ) ) (× i 2 ) )",
+       {"gt", "le:(× n 2 )"}},
+  };
+  for (Case const &c : cases) {
+    SCOPED_TRACE(c.name);
+    CT swap = counter(transition(c.guard, c.update));
+    // Another transition leaves i and j alone.
+    CT other = counter(transition({lt(x, m)}, {{x, inc(x, 1)}}));
+    auto a = abstract({swap, other});
+    EXPECT_EQ((std::set<std::string>{c.norm, "x"}), texts(a->norms));
+    Term norm;
+    for (Term const &t : a->norms)
+      if (text(t) == c.norm)
+        norm = t;
+    ASSERT_TRUE(norm);
+    EXPECT_EQ(c.facts, facts(*a->relations[swap], norm));
+    EXPECT_TRUE(facts(*a->relations[swap], i).empty());
+    EXPECT_EQ(std::set<std::string>{"eq"}, facts(*a->relations[other], norm));
+    EXPECT_TRUE(a->normCandidates[swap]->hasBoundedNorm);
+  }
+}
+
+TEST_F(SizeChangeAbstractorTest, ValuesTakenAnewSpoilTheChangeOverTwoSteps) {
+  // (i, j) := (j + w, i - 1 - w) with w taken anew in each step (a call's
+  // result): read as one value, w would cancel and i fall by 1 over two
+  // steps, yet each step may pick any w and i need never fall.
+  Var w = var("w");
+  CT step = counter(
+      transition({gt(i, num(0))}, {{i, sum(j, w)}, {j, diff(inc(i, -1), w)}}));
+  auto a = abstract({step});
+  EXPECT_EQ(NoSizeChange, a->normCandidates[step]->unrolledSizeChanges.at(i));
+  EXPECT_TRUE(a->norms.empty());
 }
 
 TEST_F(SizeChangeAbstractorTest, AssumptionsTravelWithTheNorm) {
