@@ -67,14 +67,14 @@ bench: build
 # too long for CI.
 CORPUS_DIR ?= ../shared/corpus
 CORPUS_COMPILE = clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c
+# Each method in its usual mode, as tests/tools/bound-methods.txt says.
 corpus-methods: build
-	python3 tests/e2e/Inputs/run_corpus.py --arguments "--set useBoundMethod3=false" \
-	  $(BUILD_DIR)/tests/tools/mirzel-test $(CORPUS_DIR)/complexity-c \
-	  $(BUILD_DIR)/corpus-dataflow -- $(CORPUS_COMPILE)
-	python3 tests/e2e/Inputs/run_corpus.py \
-	  --arguments "--set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader" \
-	  $(BUILD_DIR)/tests/tools/mirzel-test $(CORPUS_DIR)/complexity-c \
-	  $(BUILD_DIR)/corpus-update-chain -- $(CORPUS_COMPILE)
+	for method in dataflow update-chain; do \
+	  python3 tests/e2e/Inputs/run_corpus.py \
+	    --arguments "$$(python3 tests/tools/bound_methods.py $$method)" \
+	    $(BUILD_DIR)/tests/tools/mirzel-test $(CORPUS_DIR)/complexity-c \
+	    $(BUILD_DIR)/corpus-$$method -- $(CORPUS_COMPILE) || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -13,10 +13,10 @@ work="$build_dir/bench"
 method=()
 case "${BENCH_METHOD:-}" in
   "") ;;
-  dataflow)
-    method=(--method dataflow "$build_dir/tests/tools/mirzel-test --set useBoundMethod3=false") ;;
-  update-chain)
-    method=(--method update-chain "$build_dir/tests/tools/mirzel-test --set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader") ;;
+  dataflow|update-chain)
+    # The method in its usual mode, as tests/tools/bound-methods.txt says.
+    arguments=$(python3 "$root/tests/tools/bound_methods.py" "$BENCH_METHOD")
+    method=(--method "$BENCH_METHOD" "$build_dir/tests/tools/mirzel-test $arguments") ;;
   *)
     echo "BENCH_METHOD: dataflow or update-chain, not '$BENCH_METHOD'" >&2
     exit 2 ;;

@@ -7,6 +7,7 @@
 #include "common/MirzelResult.h"
 #include "common/TimeOutException.h"
 #include "driver/ResultFiles.h"
+#include "driver/ResultSteps.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXProgramCreator2.h"
 #include "library/analysis/ComputationEnvironment.h"
@@ -85,6 +86,38 @@ bool runStageWithTimeLimit(MirzelResult *Result, function_ref<void()> Stage) {
     throw std::bad_alloc();
   }
 }
+
+namespace {
+
+/// The result stage of one loop nest, step by step: the termination proof,
+/// the result of the chosen bound method, the one non-greedy retry, and the
+/// printing at nesting Level.
+void runResultSteps(ResultSteps &Steps, ComputeResult &Printer, int Level) {
+  MirzelConfig const *Config = getMirzelConfig();
+  RankingFunctionOfSCC &Proof = Steps.proveTermination(
+      SizeChangeSystem::RankingFunction::configuredNormChoice());
+  if (Config->terminationMode) {
+    // Modes no option selects: the proof alone, or the loops' bounds of the
+    // data-flow or the update-chain method.
+    if (!Config->printBound) {
+      Printer.printRankingFunction(*Proof.rankingFunction);
+      return;
+    }
+    NestResult Result = Steps.computeResult(Proof,
+                                            Config->useOldBoundMethod
+                                                ? ResultMethod::UpdateChainBound
+                                                : ResultMethod::DataFlowBound,
+                                            false);
+    Printer.printLoopBounds(Result.result, Steps.loopTree());
+    return;
+  }
+  NestResult Result =
+      Steps.computeResult(Proof, configuredResultMethod(*Config), true);
+  Steps.retryNotGreedy(Result);
+  Printer.printResult(Result.result, Result.fallback, Steps.loopTree(), Level);
+}
+
+} // namespace
 
 bool runResultStage(MirzelResult *Result, function_ref<void()> Stage) {
   try {
@@ -305,12 +338,13 @@ public:
              << TS.inconsistentTransitions.size() << "\n";
     }
     {
-      ComputeResult Printer(Environment, OverTSVars.get(), Defined1.get(),
-                            Defined0.get(), Constant.get(),
-                            Handle<XProgram const>(creator.program));
+      ComputeResult Printer(Environment);
       runResultStage(result.get(), [&] {
-        Printer.printResult(Counters, initialValues, &Transitions, tree.get(),
-                            Level);
+        ResultSteps Steps(Environment, OverTSVars.get(), Defined1.get(),
+                          Defined0.get(), Constant.get(),
+                          Handle<XProgram const>(creator.program), Counters,
+                          initialValues, &Transitions, tree.get());
+        runResultSteps(Steps, Printer, Level);
       });
     }
     tree.reset();

@@ -10,13 +10,13 @@
 #include "frontend/XModRefInfo.h"
 #include "library/terms/XTerms.h"
 
+#include "preprocessing/BlockInfo.h"
 #include "llvm/Analysis/AliasSetTracker.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -107,14 +107,6 @@ Handle<XTerm const> Translator::translate(llvm::Value const *V) {
 
 namespace {
 
-/// Debug-information and lifetime markers touch no memory.
-bool isMarker(llvm::Instruction const *I) {
-  if (llvm::isa<llvm::DbgInfoIntrinsic>(I))
-    return true;
-  auto const *Intrinsic = llvm::dyn_cast<llvm::IntrinsicInst>(I);
-  return Intrinsic && Intrinsic->isLifetimeStartOrEnd();
-}
-
 /// Bindings ordered by the objects' creation numbers; the first stays.
 typedef std::map<Handle<XMemoryObject const>, Handle<XTerm const>> NewValues;
 
@@ -154,7 +146,7 @@ void Translator::_updateMemoryState() {
     } else if (llvm::isa<llvm::StoreInst>(I)) {
       if (isRelevant(&I))
         updateForStore(&I);
-    } else if (llvm::isa<llvm::CallBase>(I) && !isMarker(&I)) {
+    } else if (llvm::isa<llvm::CallBase>(I) && !isMarkerIntrinsic(&I)) {
       updateForCall(&I);
       if (isRelevant(&I) && !getMirzelConfig()->disableFunctions)
         updateForInputStream(&I);

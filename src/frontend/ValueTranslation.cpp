@@ -13,12 +13,12 @@
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
 
+#include "preprocessing/BlockInfo.h"
 #include "llvm/ADT/APFloat.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalAlias.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -70,15 +70,6 @@ bool keepsCast(CastKind Result, CastKind Operand) {
   case CastKind::Other:
     return false;
   }
-  return false;
-}
-
-/// Debug-information and lifetime markers carry no value and are no calls.
-bool isMarkerIntrinsic(llvm::Instruction const *I) {
-  if (llvm::isa<llvm::DbgInfoIntrinsic>(I))
-    return true;
-  if (auto const *Intrinsic = llvm::dyn_cast<llvm::IntrinsicInst>(I))
-    return Intrinsic->isLifetimeStartOrEnd();
   return false;
 }
 

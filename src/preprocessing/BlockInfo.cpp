@@ -105,6 +105,13 @@ unsigned getLoopLineNumber(llvm::Loop const *L) {
   return Line;
 }
 
+bool isMarkerIntrinsic(llvm::Instruction const *I) {
+  if (llvm::isa<llvm::DbgInfoIntrinsic>(I))
+    return true;
+  auto const *Intrinsic = llvm::dyn_cast<llvm::IntrinsicInst>(I);
+  return Intrinsic && Intrinsic->isLifetimeStartOrEnd();
+}
+
 llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx) {
   // Each zero has the type asked for; a double zero for a half or an 80-bit
   // type would not fit where the value is used.

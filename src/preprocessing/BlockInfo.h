@@ -3,8 +3,8 @@
 //
 // Helpers that read LLVM's IR for every stage from the own passes upwards:
 // the source line and location name of a basic block, the line that names a
-// loop, the zero value of a type, and a DOT drawing of a function's
-// control-flow graph.
+// loop, the zero value of a type, the marker intrinsics, and a DOT drawing of a
+// function's control-flow graph.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +17,7 @@ namespace llvm {
 class BasicBlock;
 class Constant;
 class Function;
+class Instruction;
 class LLVMContext;
 class Loop;
 class Type;
@@ -47,6 +48,10 @@ unsigned getLoopLineNumber(llvm::Loop const *L);
 /// A zero constant of type T (floating, integer or null pointer), or null for
 /// any other kind of type.
 llvm::Constant *getDefaultValue(llvm::Type const *T, llvm::LLVMContext &Ctx);
+
+/// Whether I is a debug-information or lifetime marker: an intrinsic that
+/// carries no value, touches no memory and is no call of the program.
+bool isMarkerIntrinsic(llvm::Instruction const *I);
 
 /// Writes the control-flow graph of F as DOT to "cfg<name>.dot" in the
 /// working directory; an empty Title becomes "CFG for '<name>' function".

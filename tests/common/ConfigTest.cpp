@@ -88,6 +88,15 @@ std::string noOptionReportOfTheList() {
   return Text;
 }
 
+/// How many fields the field list has.
+std::size_t listedFieldCount() {
+  std::size_t Count = 0;
+#define MIRZEL_CONFIG_FIELD(Type, Name, Initial, Fixed) ++Count;
+#define MIRZEL_CONFIG_OPTION(Type, Name, Initial) ++Count;
+#include "common/MirzelConfigFields.def"
+  return Count;
+}
+
 TEST(ConfigRecord, FillWithoutOptionsGivesEveryFieldInListOrder) {
   MirzelConfig C = filled(CommandLineValues());
   EXPECT_EQ(noOptionReportOfTheList(), printed(C));
@@ -116,7 +125,7 @@ TEST(ConfigRecord, FixedValuesOfARun) {
 TEST(ConfigRecord, ConstructorZeroesEverythingButContextualizationLimit) {
   MirzelConfig C;
   auto Fields = fields(C);
-  EXPECT_EQ(127u, Fields.size());
+  EXPECT_EQ(listedFieldCount(), Fields.size());
   for (auto const &[Name, Value] : Fields) {
     if (Name == "contextualizationLimit")
       EXPECT_EQ("50", Value);

@@ -1,5 +1,7 @@
 # lit configuration of the end-to-end tests.
 import os
+import sys
+
 import lit.formats
 
 config.name = "mirzel-e2e"
@@ -19,6 +21,15 @@ config.substitutions.append(("%mirzel_count", os.path.join(config.tests_bin_dir,
 config.substitutions.append(("%mirzel", os.path.join(config.mirzel_bin_dir, "mirzel")))
 config.substitutions.append(("%inspect", os.path.join(config.tests_bin_dir, "tools", "mirzel-inspect")))
 config.substitutions.append(("FileCheck", config.filecheck))
+# The arguments of mirzel-test that select a bound method other than the
+# default, as tests/tools/bound-methods.txt says: %dataflow_method and
+# %update_chain_method.
+sys.path.insert(0, os.path.join(config.test_source_root, "..", "tools"))
+import bound_methods  # noqa: E402
+for name, method in bound_methods.METHODS.items():
+    if method["arguments"]:
+        config.substitutions.append(("%%%s_method" % name.replace("-", "_"),
+                                     " ".join(method["arguments"])))
 # The benchmark corpus lies beside the repository; tests over it need it there.
 corpus_dir = os.path.abspath(os.path.join(config.test_source_root, "..", "..", "..", "shared", "corpus"))
 config.substitutions.append(("%corpus", corpus_dir))

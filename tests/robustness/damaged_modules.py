@@ -23,9 +23,9 @@ import signal
 import subprocess
 import sys
 
-CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "LLVM ERROR",
-                 "Unexpected unknown exception", "Sanitizer", "runtime error:",
-                 "Assertion `")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from limited_run import CRASH_MARKERS  # noqa: E402
+
 TRUNCATIONS = 16
 FLIPS = 48
 # Generous: the copies are small, and the test is about the messages.

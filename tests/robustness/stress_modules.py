@@ -20,11 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from limited_run import CLOCK_FACTOR, run_limited  # noqa: E402
-
-CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "LLVM ERROR",
-                 "Unexpected unknown exception", "Sanitizer", "runtime error:",
-                 "Assertion `")
+from limited_run import CLOCK_FACTOR, CRASH_MARKERS, run_limited  # noqa: E402
 
 
 def parse_modules(entries):

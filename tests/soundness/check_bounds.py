@@ -33,6 +33,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
                           function_checks, nest_checks, run_command)
 from report_text import BadReport, parse_report  # noqa: E402
@@ -47,18 +49,14 @@ def span(low, high):
 SMALL = span(-2, 9)
 PAIR = span(-1, 6)
 
-# Bound methods: the extra arguments that select each, its usual mode, and
-# how its bounds read. The update-chain method bounds a loop by the value of
-# its ranking functions on entry: a value below zero stands for no return
-# to the header.
-METHODS = {
-    "default": {"arguments": [], "mode": "function", "counts_returns": False},
-    "dataflow": {"arguments": ["--set", "useBoundMethod3=false"], "mode": "function",
-                 "counts_returns": False},
-    "update-chain": {"arguments": ["--set", "useOldBoundMethod=true", "--set", "useBoundMethod3=false"],
-                     "mode": "nest", "counts_returns": True},
-}
-MODES = {"function": [], "nest": ["-zExpressBoundsAtSCCHeader"]}
+# Bound methods: the extra arguments that select each and its usual mode
+# (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
+# method bounds a loop by the value of its ranking functions on entry: a
+# value below zero stands for no return to the header.
+COUNTS_RETURNS = {"update-chain"}
+METHODS = {name: dict(method, counts_returns=name in COUNTS_RETURNS)
+           for name, method in bound_methods.METHODS.items()}
+MODES = bound_methods.MODE_ARGUMENTS
 # Sets of runs for the table.
 ALL = frozenset(METHODS) | {"default/nest", "update-chain/function"}
 NONE = frozenset()

@@ -4,6 +4,7 @@ The test scripts run many analyses in parallel, often beside other tests; a
 limit on the clock would then fail runs that only waited for a processor.
 The limit is on the run's own processor time instead, and a run that takes
 ten times as long on the clock (one that waits for something) is ended too.
+CRASH_MARKERS are the texts by which the output of a run shows a crash.
 """
 
 import os
@@ -13,6 +14,12 @@ import tempfile
 import threading
 
 CLOCK_FACTOR = 10
+# Texts by which a run's output shows that the program crashed: LLVM's
+# crash handler and fatal errors, an exception that escaped, a sanitizer's
+# report and a failed assertion.
+CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "LLVM ERROR",
+                 "Unexpected unknown exception", "Sanitizer", "runtime error:",
+                 "Assertion `")
 
 
 def run_limited(command, limit, environment=None):

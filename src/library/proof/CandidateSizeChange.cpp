@@ -20,7 +20,7 @@
 
 namespace mirzel {
 namespace library {
-namespace termination2 {
+namespace sizechangeabstraction {
 
 namespace {
 
@@ -339,6 +339,6 @@ bool TermAppliesAssocOperationOnVar::visitXConstant(Handle<XConstant const>) {
   return true;
 }
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel

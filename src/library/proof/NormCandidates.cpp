@@ -20,7 +20,7 @@
 
 namespace mirzel {
 namespace library {
-namespace termination2 {
+namespace sizechangeabstraction {
 
 namespace {
 
@@ -328,6 +328,6 @@ bool NormCandidatesClass::addSizeChangeAssumption(Handle<XTerm const> t,
   return true;
 }
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel

@@ -37,7 +37,7 @@ namespace library {
 class ComputationEnvironment;
 class XTermSimplifier;
 
-namespace termination2 {
+namespace sizechangeabstraction {
 
 typedef SizeChangeSystem::sizeChange sizeChange;
 /// The answer of a size-change query that shows no kind.
@@ -244,7 +244,7 @@ public:
   bool insideOperation = false;
 };
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel
 

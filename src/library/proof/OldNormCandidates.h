@@ -29,7 +29,7 @@ namespace library {
 
 class XTermSimplifier;
 
-namespace oldtermination {
+namespace olderanalysis {
 
 /// The candidate store of one run of the older analysis. Built on the stack
 /// by the analysis, which then reads (and may once clear) `candidates` and
@@ -65,7 +65,7 @@ public:
   std::map<Handle<XTerm const>, ConstantPartsOfTransitions> constantParts;
 };
 
-} // namespace oldtermination
+} // namespace olderanalysis
 } // namespace library
 } // namespace mirzel
 

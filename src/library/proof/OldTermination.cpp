@@ -41,7 +41,7 @@ typedef SizeChangeSystem SCS;
 typedef SCS::sizeChange sizeChange;
 
 constexpr int Unsat = 1;
-constexpr sizeChange NoSizeChange = termination2::NoSizeChange;
+constexpr sizeChange NoSizeChange = sizechangeabstraction::NoSizeChange;
 
 /// Norm -> the assumption under which its change may be read off the
 /// guard of a disequality.
@@ -81,7 +81,7 @@ std::string text(Handle<XTerm const> const &t) {
 /// of the current analysis are: an undecided answer proves nothing.
 template <typename Question>
 auto bounded(Handle<SMTContext> const &context, Question question) {
-  termination2::BoundedChecks limit(context);
+  sizechangeabstraction::BoundedChecks limit(context);
   return question();
 }
 
@@ -101,7 +101,7 @@ void addGuardsToSCR2(Handle<XConditionSet const> cs,
 /// The norms of the candidates: a comparison becomes the difference of its
 /// sides that it keeps non-negative, a variable stays, anything else goes.
 /// Equalities and disequalities also get their assumption.
-void normsOfCandidates(oldtermination::NormCandidatesClass const &candidates,
+void normsOfCandidates(olderanalysis::NormCandidatesClass const &candidates,
                        XTypeManager &typeManager,
                        std::set<Handle<XTerm const>, XTerm::cmpXTerm> &norms,
                        AssumptionsOfNorms &assumptions) {
@@ -167,7 +167,7 @@ void RankingFunctionOfSCC::initOld(
     ComputationEnvironment &Environment,
     Handle<CounterSystem const> CounterSystem,
     CounterTransitionsOfLocation const *LocationMap, TermChecker *Checker,
-    bool AddExtraNorms) {
+    bool AddExtraNorms, SizeChangeSystem::RankingFunction::NormChoice Choice) {
   MirzelConfig const *config = getMirzelConfig();
   MirzelResult *result = Environment.result;
   Handle<XMemoryState> ms = Environment.initialMemoryState;
@@ -181,7 +181,7 @@ void RankingFunctionOfSCC::initOld(
   // Candidates from the guards and memory-constrained variables of every
   // counter transition.
   XTermSimplifier simplifier(ms, typeManager);
-  oldtermination::NormCandidatesClass candidates(Checker, &simplifier);
+  olderanalysis::NormCandidatesClass candidates(Checker, &simplifier);
   auto constrained = [](TransitionSystem::Transition const &T) {
     return T.memoryConstrainedVariables
                ? &T.memoryConstrainedVariables->getLimitMap()
@@ -267,10 +267,10 @@ void RankingFunctionOfSCC::initOld(
         Handle<XVariable const> const &x = binding.first;
         if (!binding.second)
           continue;
-        termination2::TermAppliesBinaryOperationOnVar divides(
+        sizechangeabstraction::TermAppliesBinaryOperationOnVar divides(
             x, XBinaryOpExpr::DIV);
-        termination2::TermAppliesAssocOperationOnVar multiplies(x,
-                                                                XACExpr::PROD);
+        sizechangeabstraction::TermAppliesAssocOperationOnVar multiplies(
+            x, XACExpr::PROD);
         if (divides._visitXTerm(binding.second) &&
             multiplies._visitXTerm(binding.second))
           continue;
@@ -312,7 +312,7 @@ void RankingFunctionOfSCC::initOld(
         std::optional<long> constant;
         if (config->useCountersAsNormsForTermination) {
           // The difference read exactly, before the simplifier is asked.
-          constant = termination2::exactConstantDifference(t, tPrimed);
+          constant = sizechangeabstraction::exactConstantDifference(t, tPrimed);
           if (!constant) {
             Handle<XTerm const> d = simplifier.apply(
                 XBinaryOpExpr::createDiff(t->getType(), t, tPrimed), 0);
@@ -321,7 +321,7 @@ void RankingFunctionOfSCC::initOld(
           }
         }
         if (constant)
-          k = termination2::kindOfConstantDifference(*constant);
+          k = sizechangeabstraction::kindOfConstantDifference(*constant);
         else
           k = bounded(
               R0, [&] { return R0->getSizeChange(t, tPrimed, ms, nullptr); });
@@ -452,16 +452,16 @@ void RankingFunctionOfSCC::initOld(
     result->oldTerminationFlag = true;
 
   if (!config->allwaysContextualize || config->neverContextualize) {
-    rankingFunction =
-        SCS::RankingFunction::create(system, *Environment.contextManager);
+    rankingFunction = SCS::RankingFunction::create(
+        system, *Environment.contextManager, Choice);
     if (isProof(rankingFunction) || config->neverContextualize)
       return;
   }
   // Unlike the current analysis, every failed proof is contextualised.
   Handle<StandardSizeChangeSystem> contextualized =
       contextualize(Environment, *CounterSystem, norms, transitionRelation);
-  rankingFunction =
-      SCS::RankingFunction::create(contextualized, *Environment.contextManager);
+  rankingFunction = SCS::RankingFunction::create(
+      contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))
     getMirzelStat()->contextualizedLoops.push_back(Environment.name);
 }

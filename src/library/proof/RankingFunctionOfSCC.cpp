@@ -64,7 +64,7 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
           environment.contextManager->getSMTContextDontCache(both);
       int answer;
       {
-        termination2::BoundedChecks bounded(context);
+        sizechangeabstraction::BoundedChecks bounded(context);
         context->_prepareContext();
         answer = context->solver->check();
       }
@@ -84,12 +84,13 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
     Handle<CounterSystem const> CounterSystem,
     CounterTransitionsOfLocation const *LocationMap,
     TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
-    bool UseOldAnalysis, bool AddExtraNorms)
+    bool UseOldAnalysis, bool AddExtraNorms,
+    SizeChangeSystem::RankingFunction::NormChoice Choice)
     : environment(&Environment) {
   MirzelConfig const *config = getMirzelConfig();
   if (UseOldAnalysis) {
     initOld(Environment, CounterSystem, LocationMap, InitialValueChecker,
-            AddExtraNorms);
+            AddExtraNorms, Choice);
     return;
   }
 
@@ -99,7 +100,7 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
 
   XTermSimplifier simplifier(Environment.initialMemoryState,
                              *Environment.typeManager);
-  termination2::SizeChangeAbstractor abstractor(
+  sizechangeabstraction::SizeChangeAbstractor abstractor(
       CounterSystem, *InitialValueChecker, *DefinedChecker, simplifier,
       Environment);
   TransitionRelationMap transitionRelation;
@@ -128,8 +129,8 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
       transitionRelation[t] = s;
     }
     if (!config->allwaysContextualize) {
-      rankingFunction =
-          SCS::RankingFunction::create(system, *Environment.contextManager);
+      rankingFunction = SCS::RankingFunction::create(
+          system, *Environment.contextManager, Choice);
       if (isProof(rankingFunction))
         return;
       if (config->neverContextualize ||
@@ -141,8 +142,8 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
 
   Handle<StandardSizeChangeSystem> contextualized = contextualize(
       Environment, *CounterSystem, abstractor.norms, transitionRelation);
-  rankingFunction =
-      SCS::RankingFunction::create(contextualized, *Environment.contextManager);
+  rankingFunction = SCS::RankingFunction::create(
+      contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))
     getMirzelStat()->contextualizedLoops.push_back(Environment.name);
 }

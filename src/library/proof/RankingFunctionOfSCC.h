@@ -36,13 +36,15 @@ public:
   /// Runs the whole proof. `locationMap` (loop location -> its counter
   /// transitions, as the builder filed them) is read, never changed.
   /// `useOldAnalysis` selects the older analysis, `addExtraNorms` is its
-  /// option.
-  RankingFunctionOfSCC(ComputationEnvironment &Environment,
-                       Handle<CounterSystem const> CounterSystem,
-                       CounterTransitionsOfLocation const *LocationMap,
-                       TermChecker *InitialValueChecker,
-                       TermChecker *DefinedChecker, bool UseOldAnalysis,
-                       bool AddExtraNorms);
+  /// option. `Choice` is how the ranking function's levels pick their norms.
+  RankingFunctionOfSCC(
+      ComputationEnvironment &Environment,
+      Handle<CounterSystem const> CounterSystem,
+      CounterTransitionsOfLocation const *LocationMap,
+      TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
+      bool UseOldAnalysis, bool AddExtraNorms,
+      SizeChangeSystem::RankingFunction::NormChoice Choice =
+          SizeChangeSystem::RankingFunction::configuredNormChoice());
   ~RankingFunctionOfSCC();
   RankingFunctionOfSCC(RankingFunctionOfSCC const &) = delete;
   RankingFunctionOfSCC &operator=(RankingFunctionOfSCC const &) = delete;
@@ -76,7 +78,8 @@ private:
   void initOld(ComputationEnvironment &Environment,
                Handle<CounterSystem const> CounterSystem,
                CounterTransitionsOfLocation const *LocationMap,
-               TermChecker *Checker, bool AddExtraNorms);
+               TermChecker *Checker, bool AddExtraNorms,
+               SizeChangeSystem::RankingFunction::NormChoice Choice);
 
   /// The system of contextualisation: one location per counter transition,
   /// and an edge a -> b labelled with a's relation unless the solver shows

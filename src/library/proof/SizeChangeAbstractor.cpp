@@ -15,7 +15,7 @@
 
 namespace mirzel {
 namespace library {
-namespace termination2 {
+namespace sizechangeabstraction {
 
 namespace {
 
@@ -233,6 +233,6 @@ bool SizeChangeAbstractor::addNormCandidateToSizeChangeRelations(
   return true;
 }
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel

@@ -28,7 +28,7 @@ namespace library {
 class ComputationEnvironment;
 class XTermSimplifier;
 
-namespace termination2 {
+namespace sizechangeabstraction {
 
 /// All of the work happens in the constructor; afterwards `relations` and
 /// `norms` are read.
@@ -80,7 +80,7 @@ private:
   CounterSystem::VariableSet stateVariables;
 };
 
-} // namespace termination2
+} // namespace sizechangeabstraction
 } // namespace library
 } // namespace mirzel
 

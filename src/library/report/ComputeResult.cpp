@@ -7,22 +7,18 @@
 #include "common/MirzelStat.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/analysis/LoopTree.h"
-#include "library/bounds/dataflow/TheBound2.h"
 #include "library/bounds/default/TheBound3.h"
 #include "library/bounds/update-chain/TheBound.h"
-#include "library/proof/RankingFunctionOfSCC.h"
-#include "library/results/FailedProofAnalysis.h"
-#include "library/results/TheRankingFunction.h"
 #include "library/results/VariableDegreeDeterminer.h"
 #include "library/results/XTermInfixWriter.h"
 #include "library/solver/XTermSimplifier.h"
 #include "library/solver/Z3Simplifier.h"
+#include "library/termination/SizeChangeSystem.h"
 #include "library/terms/XTerms.h"
 
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
-#include <memory>
 
 using llvm::outs;
 
@@ -35,48 +31,6 @@ namespace {
 
 char const FailedText[] = "\033[37;31mFAILED\033[0m";
 
-/// Selects the default bound method for as long as it lives: the levels of
-/// a proof give the default method their components with the bounds of
-/// their norms only under its selection.
-class DefaultBoundMethod {
-public:
-  explicit DefaultBoundMethod(MirzelConfig &Config)
-      : config(Config), saved(Config.useBoundMethod3) {
-    config.useBoundMethod3 = true;
-  }
-  ~DefaultBoundMethod() { config.useBoundMethod3 = saved; }
-  DefaultBoundMethod(DefaultBoundMethod const &) = delete;
-  DefaultBoundMethod &operator=(DefaultBoundMethod const &) = delete;
-
-private:
-  MirzelConfig &config;
-  bool saved;
-};
-
-/// The debug print of the proof and of the system it was made over.
-void printProofForDebugging(RankingFunctionOfSCC const &Proof,
-                            CounterSystem const &Counters) {
-  outs() << "RF: " << Proof.rankingFunction->toString(0, true) << "\n";
-  outs() << "TransitionSystem:\n";
-  TransitionSystem const &TS = *Counters.transitionSystem;
-  if (getMirzelConfig()->useOldBoundMethod) {
-    unsigned Index = 0;
-    for (Handle<TransitionSystem::Transition> const &T : TS.transitions) {
-      outs() << "Transition " << Index++ << "(" << T.get() << "):\n";
-      T->print();
-    }
-  } else {
-    Counters.print();
-  }
-  unsigned Index = 0;
-  for (Handle<TransitionSystem::Transition> const &T :
-       TS.inconsistentTransitions) {
-    outs() << "InConsTransition " << Index++ << "(" << T.get() << "):\n";
-    T->print();
-  }
-  Proof.rankingFunction->printDebug();
-}
-
 /// The text of the function's total bound: simplified by the solver when
 /// that is configured, else twice by the term simplifier.
 std::string simplifiedBoundText(ComputationEnvironment &Environment,
@@ -85,7 +39,7 @@ std::string simplifiedBoundText(ComputationEnvironment &Environment,
                              *Environment.typeManager);
   Handle<XTerm const> Simplified =
       getMirzelConfig()->enableZ3Simplify
-          ? simplifyZ3(Bound, Environment)
+          ? simplifyZ3(Bound)
           : Simplifier.apply(Simplifier.apply(Bound, 0), 0);
   return XTermInfixWriter(&Environment.artificialXTerms)
       .apply(Simplified, true);
@@ -114,152 +68,30 @@ bool knownAtLeastZero(Handle<XTerm const> const &T) {
 
 } // namespace
 
-void ComputeResult::analyzeFailedProof(
-    TheResult &First, Handle<CounterSystem const> Counters,
-    CounterTransitionsOfLocation *LocationTransitions, LoopTree const *Tree) {
-  // A second proof with the local norms of the older analysis tells why the
-  // first one failed; the answers go into the loops' result entries.
-  RankingFunctionOfSCC SecondProof(*environment, Counters, LocationTransitions,
-                                   initialValueChecker, constantChecker,
-                                   getMirzelConfig()->oldTermination, true);
-  TheRankingFunction Second(SecondProof.rankingFunction, *environment,
-                            SecondProof.relationTransitions,
-                            &SecondProof.locationTransitions);
-  SecondProofLevels Levels;
-  Levels.levelsOf = [&Second](XControlLocation const *Location)
-      -> SecondProofLevels::LevelList const & {
-    if (Second.lexRF[Location].empty())
-      Second.computeLexRF(Location);
-    return Second.lexRF[Location];
-  };
-  Levels.resetsExpression = [&Second](TheResult::CounterTransitionHandle T,
-                                      Handle<XTerm const> Expression) {
-    return Second.resetsExpression(T, Expression);
-  };
-  analyzeReasonForFailOfTerminationProof(First, Second, Levels, Tree);
-}
-
-ComputeResult::ComputeResult(ComputationEnvironment &Environment,
-                             TermChecker *OverTSVarsChecker,
-                             TermChecker *InitialValueChecker,
-                             TermChecker *DefinedChecker,
-                             TermChecker *ConstantChecker,
-                             Handle<XProgram const> Program)
-    : environment(&Environment), overTSVarsChecker(OverTSVarsChecker),
-      initialValueChecker(InitialValueChecker), definedChecker(DefinedChecker),
-      constantChecker(ConstantChecker), program(std::move(Program)) {}
+ComputeResult::ComputeResult(ComputationEnvironment &Environment)
+    : environment(&Environment) {}
 
 ComputeResult::~ComputeResult() = default;
 
-void ComputeResult::printResult(
-    Handle<CounterSystem const> Counters,
-    Handle<XSubstitution const> Substitution,
-    CounterTransitionsOfLocation *LocationTransitions, LoopTree const *Tree,
-    int Level) {
-  MirzelConfig *Config = getMirzelConfig();
-  MirzelStat *Stat = getMirzelStat();
+void ComputeResult::printRankingFunction(
+    SizeChangeSystem::RankingFunction const &RF) {
+  outs() << RF.toString(0, true) << "\n";
+  ++getMirzelStat()->loopsTotal;
+}
+
+void ComputeResult::printLoopBounds(Handle<TheResult> Result,
+                                    LoopTree const *Tree) {
   MirzelResult *Record = environment->result;
-  Stat->nonGreedyRetry = false;
+  if (!Result->computationFailed && Record)
+    Record->bounded = true;
+  printResults(Result, Tree, 0, Handle<TheResult>());
+}
 
-  RankingFunctionOfSCC Proof(*environment, Counters, LocationTransitions,
-                             initialValueChecker, constantChecker,
-                             Config->oldTermination, false);
-  Handle<SizeChangeSystem::RankingFunction> RF = Proof.rankingFunction;
-  if (!RF->failed && !RF->_computationFailedOverAll() && Record)
-    Record->terminates = true;
-  if (Config->debugLevel > 0)
-    printProofForDebugging(Proof, *Counters);
-
-  // The objects below read the proofs' maps: they go first.
-  std::unique_ptr<RankingFunctionOfSCC> SecondProof;
-  Handle<TheResult> Result;
-  Handle<TheResult> Fallback;
-
-  auto makeBound = [&]() -> Handle<TheResult> {
-    return Handle<TheResult>(new TheBound(
-        RF, Proof.relationTransitions, *environment, overTSVarsChecker,
-        initialValueChecker, Substitution, definedChecker, Tree,
-        &Proof.locationTransitions, &Counters->lastPassEntries));
-  };
-  auto makeBound2 = [&]() -> Handle<TheResult> {
-    return Handle<TheResult>(
-        new TheBound2(RF, Proof.relationTransitions, *environment,
-                      initialValueChecker, Substitution, definedChecker, Tree,
-                      &Proof.locationTransitions, &Counters->lastPassEntries));
-  };
-
-  if (Config->terminationMode) {
-    if (!Config->printBound) {
-      outs() << RF->toString(0, true) << "\n";
-      ++Stat->loopsTotal;
-      return;
-    }
-    Result = Config->useOldBoundMethod ? makeBound() : makeBound2();
-    Result->compute();
-    Result->collectStatistics();
-    if (!Result->computationFailed && Record)
-      Record->bounded = true;
-    printResults(Result, Tree, 0, Handle<TheResult>());
-    return;
-  }
-
-  if (!Config->printBound) {
-    Result = Handle<TheResult>(
-        new TheRankingFunction(RF, *environment, Proof.relationTransitions,
-                               &Proof.locationTransitions));
-    if (Config->analzyeNeedForContextualization &&
-        failedForSomeLoop(*Result, Tree))
-      analyzeFailedProof(*Result, Counters, LocationTransitions, Tree);
-  } else {
-    if (Config->useOldBoundMethod) {
-      Result = makeBound();
-      Fallback = makeBound2();
-    } else if (Config->useBoundMethod3) {
-      Result = Handle<TheResult>(new TheBound3(
-          RF, Proof.relationTransitions, *environment, initialValueChecker,
-          constantChecker, definedChecker, Substitution, Tree,
-          &Proof.locationTransitions, program, &Counters->lastPassEntries));
-    } else {
-      Result = makeBound2();
-    }
-
-    Result->compute();
-    Result->collectStatistics();
-    try {
-      Result->toString(nullptr, 0);
-    } catch (Failure *E) {
-      delete E;
-      // The greedy norm choice passed over a candidate: one more proof that
-      // does not choose greedily, bounded by the default method. Not for
-      // the update-chain method: its proof was made under its own
-      // configuration, which the default method does not bound (it printed
-      // 0 for loops that run), and its loops keep their own bounds, falling
-      // back loop by loop.
-      if (!Config->terminationNotGreedy && Stat->nonGreedyRetry &&
-          Result->subClass != TheResult::TheBoundKind) {
-        Stat->nonGreedyRetry = false;
-        Config->terminationNotGreedy = true;
-        try {
-          SecondProof.reset(new RankingFunctionOfSCC(
-              *environment, Counters, LocationTransitions, initialValueChecker,
-              constantChecker, Config->oldTermination, false));
-        } catch (...) {
-          Config->terminationNotGreedy = false;
-          throw;
-        }
-        Config->terminationNotGreedy = false;
-        // Whichever method failed, the retry is the default method's.
-        DefaultBoundMethod Default(*Config);
-        Result = Handle<TheResult>(new TheBound3(
-            SecondProof->rankingFunction, SecondProof->relationTransitions,
-            *environment, initialValueChecker, constantChecker, definedChecker,
-            Substitution, Tree, &SecondProof->locationTransitions, program,
-            &Counters->lastPassEntries));
-        Result->compute();
-        Result->collectStatistics();
-      }
-    }
-  }
+void ComputeResult::printResult(Handle<TheResult> Result,
+                                Handle<TheResult> Fallback,
+                                LoopTree const *Tree, int Level) {
+  MirzelConfig const *Config = getMirzelConfig();
+  MirzelResult *Record = environment->result;
 
   if (Config->newApproach)
     printResults(Result, nullptr, Level, Handle<TheResult>());

@@ -1,20 +1,17 @@
 //===- ComputeResult.h - The printed result of one analysis -----*- C++ -*-===//
 //
-// The last stage of an analysis: the termination proof of the loop nest's
-// counter system, the result kind the configuration selects (a bound method,
-// or the ranking functions with -zPrintRankingFunction), one pair of lines
-// per loop, the function's total bound with its complexity, and the JSON
-// records.
+// The last stage of an analysis: one pair of lines per loop, the function's
+// total bound with its complexity, and the JSON records of the result that
+// the pipeline's steps made.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef MIRZEL_LIBRARY_REPORT_COMPUTERESULT_H
 #define MIRZEL_LIBRARY_REPORT_COMPUTERESULT_H
 
-#include "library/counters/CounterSystem.h"
-#include "library/counters/TransitionMaps.h"
 #include "library/program/XControlLocationOrder.h"
 #include "library/results/TheResult.h"
+#include "library/termination/SizeChangeSystem.h"
 #include "library/terms/Handle.h"
 
 #include <string>
@@ -24,34 +21,28 @@ namespace library {
 
 class ComputationEnvironment;
 class LoopTree;
-class TermChecker;
-class XProgram;
-class XSubstitution;
 
-/// Built by the pipeline on its stack for one analysis; printResult is
-/// called once. The checkers belong to the pipeline.
+/// Built by the pipeline on its stack for one analysis; one of the print
+/// entries is called once.
 class ComputeResult {
 public:
-  /// OverTSVarsChecker goes to the update-chain method only; the two
-  /// definedness checkers (of modes 1 and 0) go to the proof and to every
-  /// bound method. ConstantChecker accepts the terms the loop nest never
-  /// changes: the proof's symbolic constants and the default method's; in
-  /// whole-function mode it answers as DefinedChecker does.
-  ComputeResult(ComputationEnvironment &Environment,
-                TermChecker *OverTSVarsChecker,
-                TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
-                TermChecker *ConstantChecker, Handle<XProgram const> Program);
+  explicit ComputeResult(ComputationEnvironment &Environment);
   ~ComputeResult();
   ComputeResult(ComputeResult const &) = delete;
   ComputeResult &operator=(ComputeResult const &) = delete;
 
-  /// Proves termination, computes the selected result and prints it.
-  /// Substitution holds the nest's initial values (empty in whole-function
-  /// mode); Level is the depth of the tree's root (1 in whole-function mode).
-  void printResult(Handle<CounterSystem const> Counters,
-                   Handle<XSubstitution const> Substitution,
-                   CounterTransitionsOfLocation *LocationTransitions,
+  /// Prints the lines of each loop of Tree at nesting Level (Level is the
+  /// depth of the tree's root: 1 in whole-function mode), then the
+  /// function's totals as configured, and saves the JSON records. Fallback,
+  /// for the update-chain method, is asked where the result fails.
+  void printResult(Handle<TheResult> Result, Handle<TheResult> Fallback,
                    LoopTree const *Tree, int Level);
+
+  /// The termination-only mode without bounds: the proof's text alone.
+  void printRankingFunction(SizeChangeSystem::RankingFunction const &RF);
+
+  /// The termination-only mode with bounds: the lines of the loops alone.
+  void printLoopBounds(Handle<TheResult> Result, LoopTree const *Tree);
 
   /// One pair of lines per loop of Tree, depth first; a loop whose bound
   /// fails gets a failure line and costs only its own bound. Fallback, for
@@ -72,11 +63,6 @@ public:
   std::string getLoopId(XControlLocation const *Location) const;
 
   ComputationEnvironment *environment;
-  TermChecker *overTSVarsChecker;
-  TermChecker *initialValueChecker;
-  TermChecker *definedChecker;
-  TermChecker *constantChecker;
-  Handle<XProgram const> program;
   /// Per loop that was printed: its bound (empty where the result kind has
   /// none). The first entry of a location stays.
   XControlLocationMap<Handle<XTerm const>> bounds;
@@ -86,13 +72,6 @@ public:
   XControlLocationSet locationsWithoutRankingFunction;
 
 private:
-  /// Records in the loops' result entries why First, the ranking-function
-  /// result of a failed proof, failed: from a second proof with extra norms.
-  void analyzeFailedProof(TheResult &First,
-                          Handle<CounterSystem const> Counters,
-                          CounterTransitionsOfLocation *LocationTransitions,
-                          LoopTree const *Tree);
-
   /// Writes the failure line of one loop and records the failure.
   void reportLoopFailure(TheResult::ComputationFailedException const &E,
                          Handle<TheResult> const &Result, LoopTree const *Tree,

@@ -109,7 +109,7 @@ void ComputeResult::saveResultsToJSON(Handle<XTerm const> FunctionBound) {
                                *environment->typeManager);
     Handle<XTerm const> Simplified =
         Config->enableZ3Simplify
-            ? simplifyZ3(FunctionBound, *environment)
+            ? simplifyZ3(FunctionBound)
             : Simplifier.apply(Simplifier.apply(FunctionBound, 0), 0);
     Bound = recordBound(*environment, FunctionBound, Simplified);
   }

@@ -129,6 +129,19 @@ void EquationNormalizer::normalizeTerm(Handle<XTerm const> t,
     constantPart =
         XBinaryOpExpr::create(constantPart->getType(), XBinaryOpExpr::DIV,
                               constantPart, commonFactor, XBinaryOpExpr::NONE);
+
+  if (policy != positiveVariablePart)
+    return;
+  auto *negated = llvm::dyn_cast_or_null<XNegate>(variablePart.get());
+  if (!negated)
+    return;
+  variablePart = negated->getOperand();
+  if (!constantPart)
+    return;
+  if (auto *negatedConstant = llvm::dyn_cast<XNegate>(constantPart.get()))
+    constantPart = negatedConstant->getOperand();
+  else
+    constantPart = XNegate::create(constantPart->getType(), constantPart);
 }
 
 void EquationNormalizer::addToConstantTerm(Handle<XTerm const> k) {

@@ -29,6 +29,16 @@ namespace library {
 /// when nothing stays) and moves the rest into `constantPart` on the way.
 class EquationNormalizer : public XTermVisitor<Handle<XTerm const>> {
 public:
+  /// What normalising a single term leaves of a negated variable part.
+  enum Policy {
+    /// The parts as the visit made them.
+    keepSigns,
+    /// The older analysis's norms: a negated variable part is turned
+    /// around together with the constant part (which negates the term: its
+    /// size is what counts).
+    positiveVariablePart
+  };
+
   /// Decides which subterms count as constants; not owned.
   TermChecker *checker;
   /// Parity of the negations around the subterm being visited: a constant is
@@ -42,8 +52,10 @@ public:
   Handle<XTerm const> commonFactor;
   /// The comparison operator of the result.
   XCmpExpr::OpCodes op = XCmpExpr::EQ;
+  Policy policy;
 
-  explicit EquationNormalizer(TermChecker *checker) : checker(checker) {}
+  explicit EquationNormalizer(TermChecker *checker, Policy policy = keepSigns)
+      : checker(checker), policy(policy) {}
   ~EquationNormalizer() override;
 
   /// The entry point: normalises a comparison (one negation of a comparison
@@ -53,7 +65,8 @@ public:
   /// Normalises a op b into (Lv - Rv) op (Lc - Rc), each side on its own.
   void normalizeEquation(Handle<XCmpExpr const> cmp);
   /// Normalises one term (one side); reports unsupported kinds and sets
-  /// `failed` instead of letting the exception escape.
+  /// `failed` instead of letting the exception escape. The policy applies
+  /// here.
   void normalizeTerm(Handle<XTerm const> t, bool useCommonFactor);
   /// Adds k to the constant part, negated when the negation count is even.
   void addToConstantTerm(Handle<XTerm const> k);

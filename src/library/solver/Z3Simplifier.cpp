@@ -525,10 +525,5 @@ Handle<XTerm const> simplifyZ3(Handle<XTerm const> term) {
   return simplifier.simplify(term);
 }
 
-Handle<XTerm const> simplifyZ3(Handle<XTerm const> term,
-                               ComputationEnvironment &environment) {
-  return simplifyZ3(term);
-}
-
 } // namespace library
 } // namespace mirzel

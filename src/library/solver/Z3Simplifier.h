@@ -15,15 +15,8 @@
 namespace mirzel {
 namespace library {
 
-class ComputationEnvironment;
-
 /// The term simplified by Z3. Where a part of the result cannot be
-/// translated back, the term is returned unchanged. The environment is not
-/// read; it keeps the signature the analysis stages share.
-Handle<XTerm const> simplifyZ3(Handle<XTerm const> term,
-                               ComputationEnvironment &environment);
-
-/// The same, for callers without an environment.
+/// translated back, the term is returned unchanged.
 Handle<XTerm const> simplifyZ3(Handle<XTerm const> term);
 
 } // namespace library

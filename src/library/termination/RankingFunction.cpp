@@ -41,12 +41,13 @@ Handle<XTerm const> minusOne() { return XIntConstant::create(-1); }
 /// Builds the ranking function of a system with several locations from a
 /// temporary root whose children are all the system's locations; the root
 /// is detached again before this returns.
-Handle<RnkFnctForCommonSys> overTemporaryRoot(Handle<SizeChangeSystem> system,
-                                              SMTContextManager &manager) {
+Handle<RnkFnctForCommonSys>
+overTemporaryRoot(Handle<SizeChangeSystem> system, SMTContextManager &manager,
+                  RankingFunction::NormChoice choice) {
   auto *root = new SizeChangeSystem::TemporaryRootProgramLocation(system);
   system->root = root;
   Handle<RnkFnctForCommonSys> result =
-      RnkFnctForCommonSys::create(system, manager);
+      RnkFnctForCommonSys::create(system, manager, choice);
   system->root = nullptr;
   delete root;
   return result;
@@ -66,10 +67,11 @@ public:
 class ComputeBoundedRelations {
 public:
   ComputeBoundedRelations(SMTContextManager &manager,
-                          Handle<SizeChangeSystem> system)
+                          Handle<SizeChangeSystem> system,
+                          RankingFunction::NormChoice choice)
       : manager(manager),
         candidates(system->normTerms.begin(), system->normTerms.end()),
-        system(system), normUsedAsIs(false) {}
+        system(system), choice(choice), normUsedAsIs(false) {}
 
   /// One pass: decreasing (norm used as is) or increasing (norm negated);
   /// with `noFunctions`, candidates holding a function application are
@@ -79,6 +81,7 @@ public:
   SMTContextManager &manager;
   std::list<Handle<XTerm const>> candidates;
   Handle<SizeChangeSystem> system;
+  RankingFunction::NormChoice choice;
   SizeChangeSystem::RelationSet boundedRelations;
   Handle<XTerm const> norm;
   bool normUsedAsIs;
@@ -126,7 +129,6 @@ void ComputeBoundedRelations::_compute(bool noFunctions, bool decreasing) {
       return;
   }
 
-  MirzelConfig const *config = getMirzelConfig();
   for (auto const &t : remaining) {
     if (noFunctions && !TermContainsFunctionApplication().visitXTerm(t))
       continue;
@@ -151,7 +153,8 @@ void ComputeBoundedRelations::_compute(bool noFunctions, bool decreasing) {
     // A second useful candidate: a non-greedy retry might choose otherwise.
     if (b != 0)
       getMirzelStat()->nonGreedyRetry = true;
-    bool replace = config->terminationNotGreedy ? (b == 0 || k < b) : k > b;
+    bool replace =
+        choice == RankingFunction::notGreedyChoice ? (b == 0 || k < b) : k > b;
     if (replace) {
       boundedRelations = bounded;
       norm = t;
@@ -171,15 +174,33 @@ RankingFunction::RankingFunction(Handle<SizeChangeSystem> system, int kind)
 
 RankingFunction::~RankingFunction() = default;
 
+RankingFunction::NormChoice RankingFunction::configuredNormChoice() {
+  return getMirzelConfig()->terminationNotGreedy ? notGreedyChoice
+                                                 : greedyChoice;
+}
+
 Handle<RankingFunction> RankingFunction::create(Handle<SizeChangeSystem> system,
                                                 SMTContextManager &manager) {
+  return create(std::move(system), manager, configuredNormChoice());
+}
+
+Handle<RankingFunction> RankingFunction::create(Handle<SizeChangeSystem> system,
+                                                SMTContextManager &manager,
+                                                NormChoice choice) {
   if (system->relations.empty())
     return RnkFnctForEdgeFreeSys::create(system);
   if (system->root)
-    return RnkFnctForCommonSys::create(system, manager);
+    return RnkFnctForCommonSys::create(system, manager, choice);
   if (system->locations.size() == 1)
-    return RnkFnctForSCCSys::create(system, manager);
-  return overTemporaryRoot(system, manager);
+    return RnkFnctForSCCSys::create(system, manager, choice);
+  return overTemporaryRoot(system, manager, choice);
+}
+
+Handle<XTerm const> RankingFunction::getComponent(XTypeManager &tm) const {
+  MirzelConfig const *config = getMirzelConfig();
+  return getComponent(tm, config->useOldBoundMethod || config->useBoundMethod3
+                              ? distanceToBound
+                              : normAsIs);
 }
 
 //===----------------------------------------------------------------------===//
@@ -213,7 +234,8 @@ Handle<XTerm const> RnkFnctForEdgeFreeSys::toExpression(XTypeManager &) const {
   return XIntConstant::create(1);
 }
 
-Handle<XTerm const> RnkFnctForEdgeFreeSys::getComponent(XTypeManager &) const {
+Handle<XTerm const> RnkFnctForEdgeFreeSys::getComponent(XTypeManager &,
+                                                        ComponentForm) const {
   return XIntConstant::create(1);
 }
 
@@ -226,13 +248,21 @@ void RnkFnctForEdgeFreeSys::printDebug() const { llvm::outs() << "1"; }
 Handle<RnkFnctForSCCSys>
 RnkFnctForSCCSys::create(Handle<SizeChangeSystem> system,
                          SMTContextManager &manager) {
-  return Handle<RnkFnctForSCCSys>(new RnkFnctForSCCSys(system, manager));
+  return create(std::move(system), manager, configuredNormChoice());
+}
+
+Handle<RnkFnctForSCCSys>
+RnkFnctForSCCSys::create(Handle<SizeChangeSystem> system,
+                         SMTContextManager &manager, NormChoice choice) {
+  return Handle<RnkFnctForSCCSys>(
+      new RnkFnctForSCCSys(system, manager, choice));
 }
 
 RnkFnctForSCCSys::RnkFnctForSCCSys(Handle<SizeChangeSystem> s,
-                                   SMTContextManager &manager)
+                                   SMTContextManager &manager,
+                                   NormChoice choice)
     : RankingFunction(s, scc), combination(maxCombination) {
-  ComputeBoundedRelations chooser(manager, s);
+  ComputeBoundedRelations chooser(manager, s, choice);
   chooser._compute(true, true);
   chooser._compute(true, false);
   // Candidates with function applications only when no other one helps.
@@ -274,9 +304,9 @@ RnkFnctForSCCSys::RnkFnctForSCCSys(Handle<SizeChangeSystem> s,
   Handle<SizeChangeSystem> rest = SizeChangeSubSystem::create(
       s, remaining, remainingNorms.begin(), remainingNorms.end());
   if (s->locations.size() > 1)
-    subRankingFunction = overTemporaryRoot(rest, manager);
+    subRankingFunction = overTemporaryRoot(rest, manager, choice);
   else
-    subRankingFunction = RnkFnctForSCCSys::create(rest, manager);
+    subRankingFunction = RnkFnctForSCCSys::create(rest, manager, choice);
 
   if (subRankingFunction->failed && !getMirzelConfig()->partialRF)
     failed = true;
@@ -317,7 +347,8 @@ Handle<XTerm const> RnkFnctForSCCSys::combine(XTypeManager &tm) const {
   }
 }
 
-Handle<XTerm const> RnkFnctForSCCSys::getComponent(XTypeManager &tm) const {
+Handle<XTerm const> RnkFnctForSCCSys::getComponent(XTypeManager &tm,
+                                                   ComponentForm form) const {
   if (givenComponent)
     return givenComponent;
   if (failed)
@@ -333,8 +364,7 @@ Handle<XTerm const> RnkFnctForSCCSys::getComponent(XTypeManager &tm) const {
   Handle<XTerm const> c = asIs ? n
                                : Handle<XTerm const>(XACExpr::createProd(
                                      tm.getIntegerType(), n, minusOne()));
-  MirzelConfig const *config = getMirzelConfig();
-  if (!config->useOldBoundMethod && !config->useBoundMethod3)
+  if (form == normAsIs)
     return c;
 
   // Structurally equal bounds count once. A relation without a partner for
@@ -434,11 +464,19 @@ void RnkFnctForSCCSys::printDebug() const {
 Handle<RnkFnctForCommonSys>
 RnkFnctForCommonSys::create(Handle<SizeChangeSystem> system,
                             SMTContextManager &manager) {
-  return Handle<RnkFnctForCommonSys>(new RnkFnctForCommonSys(system, manager));
+  return create(std::move(system), manager, configuredNormChoice());
+}
+
+Handle<RnkFnctForCommonSys>
+RnkFnctForCommonSys::create(Handle<SizeChangeSystem> system,
+                            SMTContextManager &manager, NormChoice choice) {
+  return Handle<RnkFnctForCommonSys>(
+      new RnkFnctForCommonSys(system, manager, choice));
 }
 
 RnkFnctForCommonSys::RnkFnctForCommonSys(Handle<SizeChangeSystem> s,
-                                         SMTContextManager &manager)
+                                         SMTContextManager &manager,
+                                         NormChoice choice)
     : RankingFunction(s, common) {
   levels.resize(1);
   size_t top = 0;
@@ -484,7 +522,7 @@ RnkFnctForCommonSys::RnkFnctForCommonSys(Handle<SizeChangeSystem> s,
         s, partLocations, s->normTerms.begin(), s->normTerms.end()));
     Handle<RankingFunction> p;
     if (!partSystem->relations.empty()) {
-      p = RnkFnctForSCCSys::create(partSystem, manager);
+      p = RnkFnctForSCCSys::create(partSystem, manager, choice);
     } else {
       // A single location without a self-loop: its first outgoing relation,
       // when this system holds it, is the transition the bound method
@@ -558,9 +596,11 @@ RnkFnctForCommonSys::combineLevels(XTypeManager &tm,
                          contributions.end());
 }
 
-Handle<XTerm const> RnkFnctForCommonSys::getComponent(XTypeManager &tm) const {
-  return combineLevels(
-      tm, [&tm](RankingFunction const &r) { return r.getComponent(tm); });
+Handle<XTerm const>
+RnkFnctForCommonSys::getComponent(XTypeManager &tm, ComponentForm form) const {
+  return combineLevels(tm, [&tm, form](RankingFunction const &r) {
+    return r.getComponent(tm, form);
+  });
 }
 
 Handle<XTerm const> RnkFnctForCommonSys::toExpression(XTypeManager &tm) const {

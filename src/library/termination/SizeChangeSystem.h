@@ -250,10 +250,26 @@ public:
   public:
     enum RankingFunctionKind { common = 0, scc = 1, edgeFree = 2 };
 
-    /// The ranking function of `system`, of the class its shape asks for.
-    /// The manager is only handed on to the level searches.
+    /// How a level picks its norm among the candidates that never move the
+    /// wrong way: greedily the one bounded on most relations, or not
+    /// greedily the one bounded on fewest (but at least one).
+    enum NormChoice { greedyChoice = 0, notGreedyChoice = 1 };
+
+    /// The term a level gives the bound methods: its norm as it is (the
+    /// data-flow method), or the norm's distance to its bound on the
+    /// relations it bounds (the default and the update-chain methods).
+    enum ComponentForm { normAsIs = 0, distanceToBound = 1 };
+
+    /// The ranking function of `system`, of the class its shape asks for,
+    /// with the norm choice the configuration sets. The manager is only
+    /// handed on to the level searches.
     static Handle<RankingFunction> create(Handle<SizeChangeSystem> system,
                                           SMTContextManager &manager);
+    static Handle<RankingFunction> create(Handle<SizeChangeSystem> system,
+                                          SMTContextManager &manager,
+                                          NormChoice choice);
+    /// The norm choice the configuration sets.
+    static NormChoice configuredNormChoice();
 
     /// Some ranking function nested inside this one failed; this one's own
     /// `failed` is not part of the answer.
@@ -261,8 +277,11 @@ public:
     virtual std::string toString(unsigned indent, bool printHeader) const = 0;
     /// The whole lexicographic function as one term.
     virtual Handle<XTerm const> toExpression(XTypeManager &tm) const = 0;
-    /// The term the bound methods bound for this level.
-    virtual Handle<XTerm const> getComponent(XTypeManager &tm) const = 0;
+    /// The term the bound methods bound for this level, in the form the
+    /// configured bound method reads.
+    Handle<XTerm const> getComponent(XTypeManager &tm) const;
+    virtual Handle<XTerm const> getComponent(XTypeManager &tm,
+                                             ComponentForm form) const = 0;
     virtual void printDebug() const = 0;
     virtual void accept(RankingFunctionVisitor &visitor) const = 0;
     virtual ~RankingFunction();
@@ -305,7 +324,9 @@ public:
     bool _computationFailedOverAll() const override { return false; }
     std::string toString(unsigned indent, bool printHeader) const override;
     Handle<XTerm const> toExpression(XTypeManager &tm) const override;
-    Handle<XTerm const> getComponent(XTypeManager &tm) const override;
+    using RankingFunction::getComponent;
+    Handle<XTerm const> getComponent(XTypeManager &tm,
+                                     ComponentForm form) const override;
     void printDebug() const override;
     void accept(RankingFunctionVisitor &visitor) const override {
       visitor.visit(this);
@@ -329,18 +350,24 @@ public:
       minCombination = 2
     };
 
+    /// With the norm choice the configuration sets.
     static Handle<RnkFnctForSCCSys> create(Handle<SizeChangeSystem> system,
                                            SMTContextManager &manager);
-    /// The level constructor: chooses the norm.
+    static Handle<RnkFnctForSCCSys> create(Handle<SizeChangeSystem> system,
+                                           SMTContextManager &manager,
+                                           NormChoice choice);
+    /// The level constructor: chooses the norm, and so do the levels below.
     RnkFnctForSCCSys(Handle<SizeChangeSystem> system,
-                     SMTContextManager &manager);
+                     SMTContextManager &manager, NormChoice choice);
     /// A level without system whose component is `c`.
     explicit RnkFnctForSCCSys(Handle<XTerm const> c);
 
     bool _computationFailedOverAll() const override;
     std::string toString(unsigned indent, bool printHeader) const override;
     Handle<XTerm const> toExpression(XTypeManager &tm) const override;
-    Handle<XTerm const> getComponent(XTypeManager &tm) const override;
+    using RankingFunction::getComponent;
+    Handle<XTerm const> getComponent(XTypeManager &tm,
+                                     ComponentForm form) const override;
     void printDebug() const override;
     void accept(RankingFunctionVisitor &visitor) const override {
       visitor.visit(this);
@@ -372,18 +399,24 @@ public:
   public:
     typedef std::set<Handle<RankingFunction>> RankingFunctionSet;
 
-    /// The system's root must be set.
+    /// The system's root must be set. With the norm choice the
+    /// configuration sets.
     static Handle<RnkFnctForCommonSys> create(Handle<SizeChangeSystem> system,
                                               SMTContextManager &manager);
+    static Handle<RnkFnctForCommonSys> create(Handle<SizeChangeSystem> system,
+                                              SMTContextManager &manager,
+                                              NormChoice choice);
     RnkFnctForCommonSys(Handle<SizeChangeSystem> system,
-                        SMTContextManager &manager);
+                        SMTContextManager &manager, NormChoice choice);
 
     bool _computationFailedOverAll() const override;
     std::string toString(unsigned indent, bool printHeader) const override;
     /// Sum over the levels of the maximum within each level; empty when no
     /// level holds a ranking function.
     Handle<XTerm const> toExpression(XTypeManager &tm) const override;
-    Handle<XTerm const> getComponent(XTypeManager &tm) const override;
+    using RankingFunction::getComponent;
+    Handle<XTerm const> getComponent(XTypeManager &tm,
+                                     ComponentForm form) const override;
     void printDebug() const override;
     void accept(RankingFunctionVisitor &visitor) const override {
       visitor.visit(this);

@@ -23,11 +23,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from limited_run import CLOCK_FACTOR, run_limited  # noqa: E402
+from limited_run import CLOCK_FACTOR, CRASH_MARKERS, run_limited  # noqa: E402
 
 TIME_LIMIT_SECONDS = 10
-CRASH_MARKERS = ("Stack dump", "PLEASE submit a bug report", "Unexpected unknown exception",
-                 "Sanitizer", "Assertion `")
 
 
 def run_one(mirzel, compile_command, corpus, work, relative, times,

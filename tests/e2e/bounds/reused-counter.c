@@ -23,7 +23,7 @@ void g(int a, int b) {
 // to an end all the same, and fail what it cannot bound.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %mirzel_test --set useBoundMethod3=false -zPrintFunctionBound %t.bc > %t.out
+// RUN: %mirzel_test %dataflow_method -zPrintFunctionBound %t.bc > %t.out
 // RUN: FileCheck %s --match-full-lines --strict-whitespace < %t.out
 // CHECK-LABEL: Function g
 // CHECK-EMPTY:

@@ -39,7 +39,7 @@ void grow_then_walk(int n, int k) {
 // names nothing on entry.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zPrintFunctionBound %t.bc > %t.out
+// RUN: %mirzel_test %update_chain_method -zPrintFunctionBound %t.bc > %t.out
 // RUN: FileCheck %s --match-full-lines --strict-whitespace < %t.out
 // CHECK-LABEL: Function flag_rounds
 // CHECK-EMPTY:

@@ -45,8 +45,8 @@ void summarised(int n, int m) {
 // transitions, their substitutions and identifications.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -values=false -counter-system -pretty-printed=1 | FileCheck %s
-// RUN: %inspect %t.bc -values=false -counter-system -pretty-printed=1 -function=carried -debug-level=2 | FileCheck %s --check-prefix=TRACE
+// RUN: %inspect %t.bc -values=false -counter-system -pretty-printed=1 | FileCheck --match-full-lines %s
+// RUN: %inspect %t.bc -values=false -counter-system -pretty-printed=1 -function=carried -debug-level=2 | FileCheck --match-full-lines %s --check-prefix=TRACE
 
 // A single loop: entered once from the function's entry under the
 // artificial counter .artX, which allows one step, then one transition

@@ -6,9 +6,9 @@
 ; header; with it the two that take the excluded side are dropped while
 ; they are enumerated.
 ;
-; RUN: %inspect %s -values=false -paths -print-slices | FileCheck %s
+; RUN: %inspect %s -values=false -paths -print-slices | FileCheck --match-full-lines %s
 ; RUN: %inspect %s -values=false -paths -print-slices -early-check \
-; RUN:   -print-abstract-program | FileCheck %s --check-prefix=EARLY
+; RUN:   -print-abstract-program | FileCheck --match-full-lines %s --check-prefix=EARLY
 
 ; CHECK:      connector line 0 / 0
 ; CHECK-NEXT:   level 1 h

@@ -14,8 +14,8 @@ int whileLoop(int n) {
 // variables.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc | FileCheck %s
-// RUN: %inspect %t.bc -print-abstract-program | FileCheck %s --check-prefix=PROGRAM
+// RUN: %inspect %t.bc | FileCheck --match-full-lines %s
+// RUN: %inspect %t.bc -print-abstract-program | FileCheck --match-full-lines %s --check-prefix=PROGRAM
 
 // CHECK-LABEL: function whileLoop
 // CHECK:      locations:

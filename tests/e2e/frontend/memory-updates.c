@@ -4,9 +4,9 @@
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %inspect --paths --print-abstract-program --enable-functions %t.bc \
-// RUN:   | FileCheck %s --check-prefixes=CHECK,FUNCTIONS
+// RUN:   | FileCheck --match-full-lines %s --check-prefixes=CHECK,FUNCTIONS
 // RUN: %inspect --paths --print-abstract-program %t.bc \
-// RUN:   | FileCheck %s --check-prefixes=CHECK,DEFAULT
+// RUN:   | FileCheck --match-full-lines %s --check-prefixes=CHECK,DEFAULT
 
 #include <stdio.h>
 

@@ -23,8 +23,8 @@ void differ(int n, int a) {
 // lies below their common condition set. Both loops have two paths.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program -path-merging-limit=3 | FileCheck %s --check-prefix=BELOW
-// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program -path-merging-limit=2 | FileCheck %s --check-prefix=AT
+// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program -path-merging-limit=3 | FileCheck --match-full-lines %s --check-prefix=BELOW
+// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program -path-merging-limit=2 | FileCheck --match-full-lines %s --check-prefix=AT
 
 // Below the limit every path stays on its own.
 // BELOW-LABEL: function merge

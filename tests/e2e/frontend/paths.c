@@ -31,7 +31,7 @@ void nested(int n, int m) {
 // consistent and inconsistent.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program | FileCheck %s
+// RUN: %inspect %t.bc -connect -print-number-of-paths -print-abstract-program | FileCheck --match-full-lines %s
 
 // A single loop: one path to it, one around it, none inconsistent. The
 // entry path carries no condition; the loop path the loop's guard.

@@ -30,7 +30,7 @@ int count(int n) {
 // after one iteration.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -paths -values=false -print-abstract-program | FileCheck %s
+// RUN: %inspect %t.bc -paths -values=false -print-abstract-program | FileCheck --match-full-lines %s
 
 // CHECK-LABEL: function length
 // CHECK:      control location: line 9{{$}}

@@ -16,8 +16,8 @@ int branches(int n, int a, int b, int c, int d) {
 // the limit and the early check are back afterwards.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -paths -values=false -print-number-of-paths -max-paths 100 | FileCheck %s --check-prefix=WITHIN
-// RUN: %inspect %t.bc -paths -values=false -print-number-of-paths -max-paths 8 | FileCheck %s --check-prefix=BEYOND
+// RUN: %inspect %t.bc -paths -values=false -print-number-of-paths -max-paths 100 | FileCheck --match-full-lines %s --check-prefix=WITHIN
+// RUN: %inspect %t.bc -paths -values=false -print-number-of-paths -max-paths 8 | FileCheck --match-full-lines %s --check-prefix=BEYOND
 
 // WITHIN: after the computation: decisionLevelLimit 0, disableDS 1, maximalNumberOfPaths 100, earlyPathConcistencyCheck 0
 // WITHIN: line 3 / 3

@@ -45,13 +45,13 @@ int cases(int n) {
 // it out) and the number of path prefixes per target location.
 //
 // RUN: %clang_bc %s -o %t.bc
-// RUN: %inspect %t.bc -values=false -paths -print-slices | FileCheck %s
+// RUN: %inspect %t.bc -values=false -paths -print-slices | FileCheck --match-full-lines %s
 // RUN: %inspect %t.bc -values=false -paths -print-slices -function=diamond \
-// RUN:   -decision-level-limit=2 | FileCheck %s --check-prefix=LIMIT2
+// RUN:   -decision-level-limit=2 | FileCheck --match-full-lines %s --check-prefix=LIMIT2
 // RUN: %inspect %t.bc -values=false -paths -print-slices -function=diamond \
-// RUN:   -decision-level-limit=1 | FileCheck %s --check-prefix=LIMIT1
+// RUN:   -decision-level-limit=1 | FileCheck --match-full-lines %s --check-prefix=LIMIT1
 // RUN: %inspect %t.bc -values=false -paths -function=cases \
-// RUN:   -print-abstract-program | FileCheck %s --check-prefix=SWITCH
+// RUN:   -print-abstract-program | FileCheck --match-full-lines %s --check-prefix=SWITCH
 
 // The loop guard has level 1, the outer if 2, the inner if 3. The header's
 // PHI node takes values from three ways around the loop.

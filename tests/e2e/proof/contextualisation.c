@@ -17,9 +17,9 @@ void alternate(int n) {
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %inspect %t.bc -values=false -prove -pretty-printed 1 -debug-level 1 \
-// RUN:   | FileCheck %s
+// RUN:   | FileCheck --match-full-lines %s
 // RUN: %inspect %t.bc -values=false -prove -pretty-printed 1 -debug-level 1 \
-// RUN:   -never-contextualize | FileCheck %s --check-prefix=NEVER
+// RUN:   -never-contextualize | FileCheck --match-full-lines %s --check-prefix=NEVER
 
 // CHECK:      termination proof over 3 counter transitions
 // CHECK:      contextualize!!

@@ -47,7 +47,7 @@ int nested(int n, int m) {
 // DEFAULT-NOT:{{.}}
 //
 // The data-flow method.
-// RUN: %mirzel_test --set useBoundMethod3=false -zPrintFunctionBound b.bc > dataflow.out
+// RUN: %mirzel_test %dataflow_method -zPrintFunctionBound b.bc > dataflow.out
 // RUN: FileCheck %s --check-prefix=DATAFLOW --match-full-lines --strict-whitespace < dataflow.out
 // DATAFLOW-LABEL: Function count
 // DATAFLOW-EMPTY:
@@ -68,7 +68,7 @@ int nested(int n, int m) {
 //
 // The update-chain method, with the data-flow method behind it, per loop
 // nest: the nest's outermost loop stands at level 1.
-// RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader -zPrintFunctionBound b.bc > chain.out
+// RUN: %mirzel_test %update_chain_method -zExpressBoundsAtSCCHeader -zPrintFunctionBound b.bc > chain.out
 // RUN: FileCheck %s --check-prefix=CHAIN --match-full-lines --strict-whitespace < chain.out
 // CHAIN-LABEL: Function count
 // CHAIN-EMPTY:
@@ -90,7 +90,7 @@ int nested(int n, int m) {
 // The update-chain method over the whole function: the artificial loop
 // around the function's nests starts its counter at 0 and runs once, so its
 // level counts 1 and no counter shows in the texts.
-// RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zPrintFunctionBound b.bc > chain-whole.out
+// RUN: %mirzel_test %update_chain_method -zPrintFunctionBound b.bc > chain-whole.out
 // RUN: FileCheck %s --check-prefix=WHOLE --match-full-lines --strict-whitespace < chain-whole.out
 // WHOLE-LABEL: Function count
 // WHOLE-EMPTY:

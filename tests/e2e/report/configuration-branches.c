@@ -25,7 +25,7 @@ int nested(int n, int m) {
 //
 // Termination with the data-flow bounds of a loop nest: the whole nest's
 // bound first, unindented, then its inner loop one level down.
-// RUN: %mirzel_test --set terminationMode=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader c.bc > termination.out
+// RUN: %mirzel_test --set terminationMode=true %dataflow_method -zExpressBoundsAtSCCHeader c.bc > termination.out
 // RUN: FileCheck %s --check-prefix=TERMINATION --match-full-lines --strict-whitespace < termination.out
 // TERMINATION-LABEL: Function nested
 // TERMINATION-EMPTY:
@@ -36,7 +36,7 @@ int nested(int n, int m) {
 //
 // The whole nest at once: one text at the nest's level and no loop lines,
 // so no loop bounds add up to a total.
-// RUN: %mirzel_test --set newApproach=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader -zPrintFunctionBound c.bc | sed 's/\x1b/<ESC>/g' > whole.out
+// RUN: %mirzel_test --set newApproach=true %dataflow_method -zExpressBoundsAtSCCHeader -zPrintFunctionBound c.bc | sed 's/\x1b/<ESC>/g' > whole.out
 // RUN: FileCheck %s --check-prefix=WHOLE --match-full-lines --strict-whitespace < whole.out
 // WHOLE-LABEL: Function nested
 // WHOLE-EMPTY:

@@ -23,7 +23,7 @@ void f(int n){int i=0,j=0; while(i<n){i++;j+=i;} while(j>0) j--;}
 // RUN: FileCheck %s --check-prefix=COMPETITION < competition.out
 // COMPETITION: WORST_CASE(?,O(n^2))
 //
-// RUN: %mirzel_test --set useBoundMethod3=false -zPrintFunctionBound s.bc > dataflow.out
+// RUN: %mirzel_test %dataflow_method -zPrintFunctionBound s.bc > dataflow.out
 // RUN: FileCheck %s --check-prefix=DATAFLOW --match-full-lines < dataflow.out
 // DATAFLOW:Total Bound: 2 + max(n, 0) + max(0, max(n, 0) × max(0, (1 + max(n, 0))))
 //

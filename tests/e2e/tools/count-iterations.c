@@ -73,7 +73,7 @@ void growing(unsigned x) {
 // RUN: %mirzel count.bc | FileCheck %s --check-prefix=NAMES
 // NAMES: Function do_while
 // NAMES: line 12 / 13
-// RUN: %mirzel_test --set useOldBoundMethod=true --set useBoundMethod3=false -zExpressBoundsAtSCCHeader count.bc | FileCheck %s --check-prefix=NESTS
+// RUN: %mirzel_test %update_chain_method -zExpressBoundsAtSCCHeader count.bc | FileCheck %s --check-prefix=NESTS
 // NESTS: Function nests
 // NESTS-EMPTY:
 // NESTS-NEXT: line 21 / 21

@@ -10,7 +10,7 @@
 
 using namespace mirzel;
 using namespace mirzel::prooftest;
-using namespace mirzel::library::termination2;
+using namespace mirzel::library::sizechangeabstraction;
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 using namespace mirzel;
 using namespace mirzel::library;
-using mirzel::library::oldtermination::NormCandidatesClass;
+using mirzel::library::olderanalysis::NormCandidatesClass;
 
 namespace {
 

@@ -74,7 +74,7 @@ TEST_F(LoopLinesTest, FailuresCostOnlyTheirLoop) {
   Scripted_->codes[B] = Failure::UnkownFailureDuringBoundComputation;
   Scripted_->codes[C] = Failure::RFComputationFailed;
 
-  ComputeResult Printer(*Env, nullptr, nullptr, nullptr, nullptr, Program);
+  ComputeResult Printer(*Env);
   EXPECT_EQ("    a\n    x\n"
             "    b\n    \033[37;31mFAILED\033[0m to compute Bound"
             " ( UnkownFailureDuringBoundComputation)\n"
@@ -112,7 +112,7 @@ TEST_F(LoopLinesTest, FunctionBoundSumsTheLoopsOnlyWhenAllHaveOne) {
     Scripted_->codes.clear();
     if (Case.Fails)
       Scripted_->codes[B] = Failure::PotentialBoundLoops;
-    ComputeResult Printer(*Env, nullptr, nullptr, nullptr, nullptr, Program);
+    ComputeResult Printer(*Env);
     EXPECT_EQ("<empty>", text(Printer.getFunctionBound()));
     print(Printer);
     EXPECT_EQ(Case.Sum, text(Printer.getFunctionBound()));
@@ -140,7 +140,7 @@ TEST_F(LoopLinesTest, RootAndQuietModes) {
     SCOPED_TRACE(Case.Name);
     getMirzelConfig()->enableBackwardSubstitution = Case.WholeFunction;
     getMirzelConfig()->printFunctionBoundOnly = Case.Quiet;
-    ComputeResult Printer(*Env, nullptr, nullptr, nullptr, nullptr, Program);
+    ComputeResult Printer(*Env);
     EXPECT_EQ(Case.Printed, print(Printer));
     EXPECT_EQ(Case.Bounds, Printer.bounds.size());
   }
@@ -152,7 +152,7 @@ TEST_F(LoopLinesTest, LoopIdentifiers) {
   XControlLocation *A = registeredLoop("line 3 / 3", 3);
   XControlLocation *Unregistered = loop("line 12-4 / 12");
   XControlLocation *Odd = loop("header");
-  ComputeResult Printer(*Env, nullptr, nullptr, nullptr, nullptr, Program);
+  ComputeResult Printer(*Env);
   EXPECT_EQ("3, \"backjump\": 5", Printer.getLoopId(A));
   EXPECT_EQ("12", Printer.getLoopId(Unregistered));
   EXPECT_EQ("\"header\"", Printer.getLoopId(Odd));

@@ -112,8 +112,10 @@ void TheBound3::Preprocessor::visit(
   if (Sys->failed)
     return;
 
-  Term Component =
-      owner->simplifier.apply(Sys->getComponent(*owner->typeManager), 0);
+  Term Component = owner->simplifier.apply(
+      Sys->getComponent(*owner->typeManager,
+                        SizeChangeSystem::RankingFunction::distanceToBound),
+      0);
   Term ConstantPart;
   if (Component)
     std::tie(Component, ConstantPart) = owner->pullOutConstants(Component);
