@@ -371,6 +371,10 @@ TEST_F(TheBound2DataflowTest, StepsThatRunOutOfTimeSayWhere) {
   M->dataflowStack = {Alone};
   EXPECT_EQ(" Compute Dataflow-SCC 1 transitions",
             stoppedAt([&] { M->resolveDataflowCycles(Alone); }));
+  // The parts above hold each other; the stopped steps left them so.
+  Root->cyclicFlows.clear();
+  Member->cyclicFlows.clear();
+  Alone->cyclicFlows.clear();
 }
 
 } // namespace
