@@ -143,6 +143,20 @@ TABLE = [
     ("steps.c", "drawn_twice", [("int", "x"), ("int", "y"), ("int", "call_35")],
      [span(-1, 6), span(-1, 6), span(-2, 3)], NONE),
     ("steps.c", "once_per_entry", [("int", "n"), ("int", "y")], [span(-1, 4), span(-2, 5)], NONE),
+    # Limits from calls' results; per loop nest, the second of two loops in
+    # sequence reads the call's result at its own entry.
+    ("calls.c", "call_limit", [("int", "n"), ("int", "call_9")],
+     [[-5, 0, 3], [-2147483648, -300, -1, 0, 1, 7, 300, 100000]], ALL),
+    ("calls.c", "call_scaled", [("int", "n"), ("int", "call_14")],
+     [[-1000, -7, 0, 5, 250], [-500, -3, 0, 1, 9, 400, 70000]], ALL),
+    ("calls.c", "call_remainder", [("int", "n"), ("int", "call_19")],
+     [[-300, -4, 0, 2, 6, 500], [-2147483647, -13, -6, 0, 6, 13, 2147483647]], ALL),
+    ("calls.c", "call_after_loop", [("int", "n"), ("int", "call_27")],
+     [[-300, -1, 0, 4, 300], [-9, 0, 1, 10, 901, 30000]], frozenset({"default/nest", "update-chain"})),
+    ("calls.c", "call_step", [("int", "n"), ("int", "call_33")],
+     [[-5, 0, 1, 10, 301], [-4, 0, 1, 2, 7, 500]], NONE),
+    ("calls.c", "call_then_counter", [("int", "n"), ("int", "call_44")],
+     [[-300, -1, 0, 4, 300], [-9, 0, 1, 10, 901, 30000]], frozenset({"default/nest", "update-chain"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
