@@ -157,6 +157,37 @@ TABLE = [
      [[-5, 0, 1, 10, 301], [-4, 0, 1, 2, 7, 500]], NONE),
     ("calls.c", "call_then_counter", [("int", "n"), ("int", "call_44")],
      [[-300, -1, 0, 4, 300], [-9, 0, 1, 10, 901, 30000]], frozenset({"default/nest", "update-chain"})),
+    # The default method bounds neither gap closing; only the update-chain
+    # method bounds the increments by the outer counter. Points near the
+    # limits of int keep the distances small, in entries of their own.
+    ("method_faults.c", "phases", [("int", "k")], [span(-300, 10) + [100, 2147483647]], ALL),
+    ("method_faults.c", "phases_low", [("int", "k")], [span(-300, 10) + [100, 2147483647]], ALL),
+    ("method_faults.c", "phases_two", [("int", "k"), ("int", "n")],
+     [span(-40, 10) + [300], span(-5, 30) + [300]], ALL),
+    ("method_faults.c", "phases_two", [("int", "k"), ("int", "n")],
+     [[2147483600, 2147483646], [-2147483600, 2147483647]], ALL),
+    ("method_faults.c", "phases_down", [("int", "k")], [span(-10, 300) + [-2147483648]], ALL),
+    ("method_faults.c", "squeeze",
+     [("int", "lo"), ("int", "hi"), ("int", "call_55"), ("int", "call7_56")],
+     [span(-6, 6) + [-300, 300], span(-6, 6) + [-300, 300], [3, -1, 0], [3, -1, 0]],
+     frozenset({"dataflow", "update-chain"})),
+    ("method_faults.c", "squeeze",
+     [("int", "lo"), ("int", "hi"), ("int", "call_55"), ("int", "call7_56")],
+     [[-2147483648, -2147483640], [-2147483620, -2147483648], [3, -1], [3, -1]],
+     frozenset({"dataflow", "update-chain"})),
+    ("method_faults.c", "squeeze",
+     [("int", "lo"), ("int", "hi"), ("int", "call_55"), ("int", "call7_56")],
+     [[2147483600, 2147483646], [2147483647], [3, -1], [3, -1]],
+     frozenset({"dataflow", "update-chain"})),
+    ("method_faults.c", "squeeze_while",
+     [("int", "lo"), ("int", "hi"), ("int", "call_65"), ("int", "call9_67")],
+     [span(-6, 6) + [-300, 300], span(-6, 6) + [-300, 300], [3, -1, 0], [3, -1, 0]],
+     frozenset({"dataflow", "update-chain"})),
+    ("method_faults.c", "feed", [("int", "n")], [span(-5, 60) + [300, 600, -2147483648]],
+     frozenset({"update-chain", "update-chain/function"})),
+    ("method_faults.c", "feed_down", [("int", "n")], [span(-5, 60) + [300, 600, -2147483648]],
+     frozenset({"update-chain", "update-chain/function"})),
+    ("method_faults.c", "carry", [("int", "n")], [span(-5, 60) + [200, 250, -2147483648]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -28,20 +28,29 @@ namespace {
 bool warning() { return getMirzelConfig()->warningLevel > 0; }
 bool debug() { return getMirzelConfig()->debugLevel > 1; }
 
-/// The bound of a level: the Min over its bounded relations of the partner
-/// that Cross gives the norm. A relation without one makes the Min unknown.
+/// The bound of a level over its bounded relations: the Min of the lower
+/// bounds (ge partners) of a decreasing norm, the Max of the upper bounds
+/// (le partners) of an increasing one. The norm can get as far as the
+/// farthest bound of any relation it runs on: the Min of upper bounds would
+/// stop counting where the relation with the lowest one stops, and miss the
+/// runs of the others. A relation without a partner makes the bound unknown.
 template <typename CrossOf>
 Handle<XTerm const>
 boundOverRelations(SizeChangeSystem::RnkFnctForSCCSys const *Level,
-                   Handle<XTerm const> const &Norm, CrossOf Cross) {
+                   Handle<XTerm const> const &Norm, bool UpperBounds,
+                   CrossOf Cross) {
   Handle<XTerm const> Bound;
   for (auto const &Relation : Level->boundedRelations) {
     SizeChangeSystem::CrossMap const &Map = Cross(*Relation);
     auto Found = Map.find(Norm);
     if (Found == Map.end() || !Found->second)
       return Handle<XTerm const>();
-    Bound = Bound ? XACIExpr::createMin(Bound->getType(), Bound, Found->second)
-                  : Found->second;
+    if (!Bound)
+      Bound = Found->second;
+    else if (UpperBounds)
+      Bound = XACIExpr::createMax(Bound->getType(), Bound, Found->second);
+    else
+      Bound = XACIExpr::createMin(Bound->getType(), Bound, Found->second);
   }
   return Bound;
 }
@@ -79,7 +88,7 @@ Handle<TheBound2::LocalRankingFunction> TheBound2::initLocalRankingFunction(
       continue;
     }
     Handle<XTerm const> Bound = boundOverRelations(
-        Level, Norm,
+        Level, Norm, false,
         [](SizeChangeSystem::SizeChangeRelation const &R)
             -> SizeChangeSystem::CrossMap const & { return R.gecross; });
     Result =
@@ -94,7 +103,7 @@ Handle<TheBound2::LocalRankingFunction> TheBound2::initLocalRankingFunction(
       continue;
     }
     Handle<XTerm const> Bound = boundOverRelations(
-        Level, Norm,
+        Level, Norm, true,
         [](SizeChangeSystem::SizeChangeRelation const &R)
             -> SizeChangeSystem::CrossMap const & { return R.lecross; });
     Result = initLocalRankingFunctionNewTermination(RF, Norm, Bound, true);

@@ -210,6 +210,12 @@ public:
                                     CounterTransitionHandle T,
                                     Handle<XTerm const> C,
                                     Handle<XTerm const> After, bool &Rebased);
+  /// A bound of the post-term After of C over T under T's guard, over
+  /// values fixed on entry: from the loop path's update of C, or from After
+  /// itself; empty when neither is known to stay at or above After.
+  Handle<XTerm const> boundUnderGuard(Handle<XTerm const> C,
+                                      CounterTransitionHandle T,
+                                      Handle<XTerm const> After);
   /// C with the variables that T sets for a new run of their (inner) loop
   /// replaced by those values, the others as before T; empty when T sets
   /// none of them.

@@ -190,8 +190,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
     }
   }
 
-  Handle<XTerm const> S =
-      substituteSymbolicVariables(performTransition(localize(C, T), T), T);
+  Handle<XTerm const> S = boundUnderGuard(C, T, After);
   if (S) {
     if (Record)
       Record->substitutedSymbolicVariables = true;
@@ -211,6 +210,27 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   if (Trace)
     Out << "tried substitute initial values with success\n";
   return S;
+}
+
+Handle<XTerm const> TheBound::boundUnderGuard(Handle<XTerm const> C,
+                                              CounterTransitionHandle T,
+                                              Handle<XTerm const> After) {
+  // The loop path's own update need not carry every change the counter
+  // transition makes (an increment by a value of the loop around, made on
+  // the way through its header): its bound counts only where the guard
+  // keeps it above the post-term, else the post-term is bounded itself.
+  Handle<XTerm const> LocalAfter = localize(After, T);
+  Handle<SMTContext> Context =
+      contextManager->getSMTContext(T->associatedTransition->guard);
+  auto boundsPostTerm = [&](Handle<XTerm const> const &S) {
+    return S && Context->implies(XCmpExpr::create(XCmpExpr::GE, S, LocalAfter));
+  };
+  Handle<XTerm const> S =
+      substituteSymbolicVariables(performTransition(localize(C, T), T), T);
+  if (boundsPostTerm(S))
+    return S;
+  S = substituteSymbolicVariables(LocalAfter, T);
+  return boundsPostTerm(S) ? S : Handle<XTerm const>();
 }
 
 Handle<XTerm const> TheBound::firstPassValue(Handle<XTerm const> C,

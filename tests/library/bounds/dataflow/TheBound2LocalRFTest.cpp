@@ -109,6 +109,12 @@ TEST_F(TheBound2LocalRFTest, NewPathCountersBoundsAndDirections) {
   auto Negated = levelOf({}, {j}, {R().up(j, m)});
   expect(M.initLocalRankingFunction(Negated.get(), 0), m, j, num(1), true);
 
+  // Upper bounds of two relations: their maximum, as the counter runs on
+  // either relation up to that relation's own bound.
+  auto TwoUpper = levelOf({}, {j}, {R().up(j, n), R().up(j, m)});
+  expect(M.initLocalRankingFunction(TwoUpper.get(), 0), simp(max(n, m)), j,
+         num(1), true);
+
   // A counter -i: i increases towards the negated bound.
   Term NegI = neg(i);
   auto NegatedCounter = levelOf({NegI}, {}, {R().down(NegI, n)});

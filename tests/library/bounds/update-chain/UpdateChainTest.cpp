@@ -667,6 +667,32 @@ TEST_F(UpdateChainMethodTest, PostTermThatStaysPutReplacesTheComponent) {
   }
 }
 
+// Loop A raises j by i; a path update that stops short of that increment
+// (one that reads j before it, as a path through the loop's header can)
+// bounds the value before the step, not after it. Only a bound that the
+// guard keeps at or above the post-term j + i counts.
+TEST_F(UpdateChainMethodTest, GuardBoundMustCoverTheWholeIncrement) {
+  Term Guard[] = {lt(i, n), XCmpExpr::createLE(j, num(0))};
+  for (bool PathDropsIt : {true, false}) {
+    Relations.clear();
+    Locations.clear();
+    Handle<XSubstitution> Counter =
+        substitution({{i, inc(i)}, {j, plus(j, i)}});
+    Handle<XSubstitution> Path =
+        PathDropsIt ? substitution({{i, inc(i)}}) : Counter;
+    CT Raise(new CounterSystem::CounterTransition(
+        Counter, XSubstitution::create(), XSubstitution::create(),
+        pathTransition(Path, {Guard[0], Guard[1]})));
+    auto Proof = sequence(
+        {{LA, R().down(outerNorm, num(0)), {Raise}},
+         {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
+        {outerNorm, j});
+    auto Bound = bound(Proof, {{i, num(0)}, {j, num(0)}});
+    ASSERT_TRUE(Bound->updates[1][0].isValid()) << PathDropsIt;
+    EXPECT_EQ("n + -1", show(Bound->updates[1][0].term)) << PathDropsIt;
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Initial-value substitution
 //===----------------------------------------------------------------------===//
