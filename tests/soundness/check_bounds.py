@@ -188,6 +188,32 @@ TABLE = [
     ("method_faults.c", "feed_down", [("int", "n")], [span(-5, 60) + [300, 600, -2147483648]],
      frozenset({"update-chain", "update-chain/function"})),
     ("method_faults.c", "carry", [("int", "n")], [span(-5, 60) + [200, 250, -2147483648]], NONE),
+    # Sums with repeated terms: every copy adds to the bound. Values near the
+    # limits of int keep the sums within int and the runs short.
+    ("sums.c", "limit_twice", [("int", "n")],
+     [[-2147483648, -1073741824, -300] + span(-3, 9) + [100, 333, 500000]], ALL),
+    ("sums.c", "limit_thrice", [("int", "n")],
+     [[-715827882, -300] + span(-3, 9) + [100, 1000, 300000]], ALL),
+    ("sums.c", "limit_from_m", [("int", "n"), ("int", "m")],
+     [span(-3, 5) + [100, 300], [-2147483000, -1000, -1, 0, 7, 2147483000]], ALL),
+    ("sums.c", "twice_less_b", [("int", "a"), ("int", "b")],
+     [span(-3, 5) + [100, 1000], span(-3, 5) + [250, 2147481000]], ALL),
+    ("sums.c", "twice_less_b", [("int", "a"), ("int", "b")],
+     [[1073741000, 1073741500], [2147481000, 2147482000, 2147483000]], ALL),
+    ("sums.c", "twice_less_once", [("int", "n")],
+     [[-1073741824, -300] + span(-3, 9) + [1000, 1000000]], ALL),
+    ("sums.c", "doubled_plus_once", [("int", "n")],
+     [[-715827882, -300] + span(-3, 9) + [100, 300000]], ALL),
+    ("sums.c", "counter_twice", [("int", "n")],
+     [[-2147483648, -300] + span(-3, 9) + [101, 4000001]], ALL),
+    ("sums.c", "down_from_twice", [("int", "n")],
+     [[-1073741824, -300] + span(-3, 9) + [100, 1000000]], ALL),
+    ("sums.c", "inner_from_outer_twice", [("int", "n")],
+     [[-2147483648, -300] + span(-2, 9) + [100, 1000]], ALL),
+    ("sums.c", "inner_limit_twice", [("int", "n"), ("int", "m")],
+     [span(-2, 5) + [100, 1000], [-1073741000] + span(-2, 5) + [500]], ALL),
+    ("sums.c", "square", [("int", "n")], [[-1000, -300] + span(-3, 9) + [100, 1500]],
+     ALL - NOT_CHAIN_FUNCTION),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

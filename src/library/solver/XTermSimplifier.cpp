@@ -22,7 +22,10 @@
 #include <cmath>
 #include <limits>
 #include <list>
+#include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -63,6 +66,144 @@ void cancel(std::list<Handle<XTerm const>> &positives,
     }
     negatives.erase(n);
     p = positives.erase(p);
+  }
+}
+
+bool isSumOrDifference(Handle<XTerm const> const &t) {
+  if (auto const *sum = llvm::dyn_cast<XACExpr>(t.get()))
+    return sum->getOpCode() == XACExpr::SUM;
+  if (auto const *difference = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
+    return difference->getOpCode() == XBinaryOpExpr::DIFF;
+  return false;
+}
+
+/// t × factor with the factor moved onto every summand of t (through sums,
+/// differences and negations).
+Handle<XTerm const> spreadFactor(Handle<XTerm const> const &t,
+                                 Handle<XTerm const> const &factor) {
+  if (auto const *sum = llvm::dyn_cast<XACExpr>(t.get())) {
+    if (sum->getOpCode() == XACExpr::SUM) {
+      std::vector<Handle<XTerm const>> parts;
+      for (Handle<XTerm const> const &u : *sum)
+        parts.push_back(spreadFactor(u, factor));
+      return XACExpr::create(t->getType(), XACExpr::SUM, parts.begin(),
+                             parts.end());
+    }
+  }
+  if (auto const *d = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
+    if (d->getOpCode() == XBinaryOpExpr::DIFF)
+      return XBinaryOpExpr::create(t->getType(), XBinaryOpExpr::DIFF,
+                                   spreadFactor(d->getLeft(), factor),
+                                   spreadFactor(d->getRight(), factor),
+                                   XBinaryOpExpr::NONE);
+  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
+    return XNegate::create(t->getType(), spreadFactor(n->getOperand(), factor));
+  return XACExpr::createProd(t->getType(), t, factor);
+}
+
+/// A summand read as coefficient × base: a product with an integer constant
+/// factor splits into that constant and the product of its other factors;
+/// every other term is its own base, once.
+struct ScaledSummand {
+  Handle<XTerm const> base;
+  long coefficient;
+};
+
+ScaledSummand scaledSummand(Handle<XTerm const> const &t) {
+  auto const *product = llvm::dyn_cast<XACExpr>(t.get());
+  if (!product || product->getOpCode() != XACExpr::PROD)
+    return {t, 1};
+  std::optional<long> factor;
+  std::vector<Handle<XTerm const>> rest;
+  for (Handle<XTerm const> const &u : *product) {
+    auto const *c = llvm::dyn_cast<XIntConstant>(u.get());
+    if (c && !factor)
+      factor = c->getValue();
+    else
+      rest.push_back(u);
+  }
+  if (!factor || rest.empty())
+    return {t, 1};
+  if (rest.size() == 1)
+    return {rest.front(), *factor};
+  return {XACExpr::create(t->getType(), XACExpr::PROD, rest.begin(),
+                          rest.end()),
+          *factor};
+}
+
+/// Adds up summands over equal bases, so that every copy counts once in a
+/// coefficient: n + n gives n × 2, n × 2 + n gives n × 3 and n × 2 - n gives
+/// n. A base met once keeps its summand as it was; a group whose coefficient
+/// does not fit 64 bits stays unfolded.
+void foldRepeated(std::list<Handle<XTerm const>> &positiveVars,
+                  std::list<Handle<XTerm const>> &negativeVars,
+                  std::list<Handle<XTerm const>> &positiveOthers,
+                  std::list<Handle<XTerm const>> &negativeOthers) {
+  struct Entry {
+    Handle<XTerm const> term;
+    bool negative;
+    ScaledSummand scaled;
+  };
+  std::vector<Entry> entries;
+  auto collect = [&](std::list<Handle<XTerm const>> const &from,
+                     bool negative) {
+    for (Handle<XTerm const> const &t : from)
+      entries.push_back({t, negative, scaledSummand(t)});
+  };
+  collect(positiveOthers, false);
+  collect(positiveVars, false);
+  collect(negativeVars, true);
+  collect(negativeOthers, true);
+
+  std::map<Handle<XTerm const>, std::vector<size_t>, XTerm::cmpXTerm> groups;
+  for (size_t i = 0; i < entries.size(); ++i)
+    groups[entries[i].scaled.base].push_back(i);
+  bool anyRepeated = false;
+  for (auto const &group : groups)
+    anyRepeated = anyRepeated || group.second.size() > 1;
+  if (!anyRepeated)
+    return;
+
+  positiveVars.clear();
+  negativeVars.clear();
+  positiveOthers.clear();
+  negativeOthers.clear();
+  auto keep = [&](Handle<XTerm const> const &t, bool negative) {
+    bool variable = llvm::isa<XVariable>(t.get());
+    if (negative)
+      (variable ? negativeVars : negativeOthers).push_back(t);
+    else
+      (variable ? positiveVars : positiveOthers).push_back(t);
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry const &e = entries[i];
+    std::vector<size_t> const &members = groups[e.scaled.base];
+    if (members.size() == 1) {
+      keep(e.term, e.negative);
+      continue;
+    }
+    // The group is written out where its first member was.
+    if (members.front() != i)
+      continue;
+    long total = 0;
+    bool fits = true;
+    for (size_t m : members) {
+      long c = entries[m].scaled.coefficient;
+      if (entries[m].negative)
+        fits = fits && !__builtin_mul_overflow(c, -1L, &c);
+      fits = fits && !__builtin_add_overflow(total, c, &total);
+    }
+    if (!fits) {
+      for (size_t m : members)
+        keep(entries[m].term, entries[m].negative);
+      continue;
+    }
+    Handle<XTerm const> const &base = e.scaled.base;
+    if (total == 1 || total == -1)
+      keep(base, total < 0);
+    else if (total != 0)
+      positiveOthers.push_back(
+          XACExpr::createProd(base->getType(), base, XIntConstant::create(total)));
   }
 }
 
@@ -311,6 +452,16 @@ void XTermSimplifier::handleMultiplyTerm(Handle<XACExpr const> t) {
     } else if (sawReal) {
       realProduct = -1.0;
     }
+  }
+
+  // An integer constant times a sum or difference is spread over its
+  // summands, so that they meet the other summands: 2 × (i + 1) - i × 2 is
+  // 2, and i + i, folded to i × 2, changes as 2 × i does.
+  if (others.size() == 1 && negated.empty() && intProduct != 1 &&
+      realProduct == 1.0 && isSumOrDifference(others.front())) {
+    _visitXTerm(
+        spreadFactor(others.front(), XIntConstant::create(intProduct)));
+    return;
   }
 
   std::vector<Handle<XTerm const>> list(others);
@@ -621,6 +772,7 @@ Handle<XTerm const> XTermSimplifier::flatten() {
 
   cancel(positiveVars, negativeVars);
   cancel(positiveOthers, negativeOthers);
+  foldRepeated(positiveVars, negativeVars, positiveOthers, negativeOthers);
 
   std::vector<Handle<XTerm const>> list(positiveOthers.begin(),
                                         positiveOthers.end());

@@ -198,7 +198,7 @@ int with_call(int n) {
 // TOTAL-NEXT:      max(n, 0)
 // TOTAL-NEXT:      O(n^1)
 // TOTAL-EMPTY:
-// TOTAL-NEXT:Total Bound: 1 + max(n, 0) + max(n, 0)
+// TOTAL-NEXT:Total Bound: 1 + 2 × max(n, 0)
 // TOTAL-EMPTY:
 // TOTAL-NEXT:Total Complexity: O(n^1)
 // TOTAL-EMPTY:

@@ -52,9 +52,9 @@ void grow_then_walk(int n, int k) {
 // CHECK-LABEL: Function two_steps
 // CHECK-EMPTY:
 // CHECK-NEXT:    line 18 / 18
-// CHECK-NEXT:    1 + max(0, (1 + 2 × (q + z + -1)), q × 2)
+// CHECK-NEXT:    1 + max(0, (-1 + q × 2 + z × 2), q × 2)
 // CHECK-EMPTY:
-// CHECK-NEXT:Total Bound: 1 + max(0, (1 + 2 × (q + z + -1)), q × 2)
+// CHECK-NEXT:Total Bound: 1 + max(0, (-1 + q × 2 + z × 2), q × 2)
 // CHECK-LABEL: Function grow_then_walk
 // CHECK-EMPTY:
 // CHECK-NEXT:    line 28 / 28

@@ -75,6 +75,6 @@ int back(int n, int m) {
 // USED-LABEL: Function back
 // USED-EMPTY:
 // USED-NEXT:    line 15 / 15
-// USED-NEXT:    1 + max(n, 0) + max(m, 0) + max(m, 0)
+// USED-NEXT:    1 + 2 × max(m, 0) + max(n, 0)
 // USED-NEXT:      line 17 / 17
 // USED-NEXT:      max(m, 0)

@@ -111,6 +111,43 @@ TEST_F(TermSimplifierTest, SumsDifferencesAndNegations) {
       });
 }
 
+TEST_F(TermSimplifierTest, RepeatedSummandsAddUpToAFactor) {
+  Term TwoX = prod({num(2), X});
+  Term XY = prod({X, Y});
+  expectAll(
+      Simplifier,
+      {
+          {"x + x", sum({X, X}), 0, "(\u00d7 x 2 )"},
+          {"x + x + x", sum({X, X, X}), 0, "(\u00d7 x 3 )"},
+          {"y + x + x", sum({Y, X, X}), 0, "(+ y (\u00d7 x 2 ) )"},
+          {"x + x - x", diff(sum({X, X}), X), 0, "x"},
+          {"x + x - x - x", diff(diff(sum({X, X}), X), X), 0, "0"},
+          {"2x + x", sum({TwoX, X}), 0, "(\u00d7 x 3 )"},
+          {"2x - x", diff(TwoX, X), 0, "x"},
+          {"x - 2x", diff(X, TwoX), 0, "-x"},
+          {"-(x + x)", sum({X, X}), 1, "(\u00d7 x -2 )"},
+          {"x + x + 3 + 4", sum({X, X, num(3), num(4)}), 0,
+           "(+ 7 (\u00d7 x 2 ) )"},
+          {"a product twice", sum({XY, prod({Y, X})}), 0,
+           "(\u00d7 x y 2 )"},
+          {"a factor that does not fit 64 bits",
+           sum({prod({X, num(LONG_MAX)}), X}), 0,
+           "(+ x (\u00d7 x 9223372036854775807 ) )"},
+          // A constant factor is spread over a sum, so that its summands
+          // meet the others.
+          {"2(x + 1) - 2x", diff(prod({num(2), sum({X, num(1)})}), TwoX), 0,
+           "2"},
+          {"2(x - y) + 2y", sum({prod({num(2), diff(X, Y)}), prod({Y, num(2)})}),
+           0, "(\u00d7 x 2 )"},
+          // Products and maxima keep equal operands as they are: x × x is a
+          // square, max(x, x) is x.
+          {"x * x", prod({X, X}), 0, "(\u00d7 x x )"},
+          {"max(x, x) + max(x, x)",
+           sum({aci(XACIExpr::MAX, {X, X}), aci(XACIExpr::MAX, {X, X})}), 0,
+           "(\u00d7 x 2 )"},
+      });
+}
+
 TEST_F(TermSimplifierTest, TypesOfResults) {
   Term XY = Simplifier.apply(sum({X, Y}));
   ASSERT_TRUE(llvm::isa<XACExpr>(XY.get()));

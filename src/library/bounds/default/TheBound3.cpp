@@ -408,14 +408,14 @@ public:
   /// A kind without a visit of its own stays in the rest: dropping it would
   /// lose a summand of the bound.
   bool visitXTermDefault(Term T) override {
-    otherSummands.insert(withSign(T));
+    otherSummands.push_back(withSign(T));
     return true;
   }
 
   TermChecker *checker;
-  // By identity: the sums built from them follow creation order.
-  std::set<Term> otherSummands;
-  std::set<Term> constantSummands;
+  // In the order met; a summand that occurs twice (n + n) is kept twice.
+  std::vector<Term> otherSummands;
+  std::vector<Term> constantSummands;
   int negationDepth = 0;
 
 private:
@@ -427,13 +427,13 @@ private:
   bool insertPart(Term const &P) {
     bool Constant =
         llvm::isa<XConstant>(P.get()) || (checker && checker->check(P));
-    (Constant ? constantSummands : otherSummands).insert(withSign(P));
+    (Constant ? constantSummands : otherSummands).push_back(withSign(P));
     return true;
   }
 };
 
 /// 0 for no summand, the summand for one, else their sum typed as the first.
-Term sumOf(std::set<Term> const &Summands) {
+Term sumOf(std::vector<Term> const &Summands) {
   if (Summands.empty())
     return XIntConstant::create(0);
   if (Summands.size() == 1)

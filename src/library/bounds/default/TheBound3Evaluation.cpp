@@ -278,13 +278,13 @@ Term TheBound3::ReachabilityBound(XControlLocation const *Location) {
   // A copy: bounding the terms does not touch this set, but the map may
   // grow.
   TermSet const Terms = locationBoundTerms[Location];
-  // By identity: the same bound object counts once.
-  std::set<Term> Bounds;
+  // One summand per bound term: two terms may well have equal bounds.
+  std::vector<Term> Bounds;
   for (Term const &B : Terms)
-    Bounds.insert(PotentialBound(B, nullptr));
+    Bounds.push_back(PotentialBound(B, nullptr));
   XType const *Int = typeManager->getIntegerType();
   if (Location == enteredLocation && !Bounds.empty())
-    Bounds.insert(XIntConstant::create(1));
+    Bounds.push_back(XIntConstant::create(1));
   Term Bound =
       Bounds.empty() ? Term(XIntConstant::create(1)) : sumOf(Int, Bounds);
   if (Term LastPasses = LastPassBound(Location))
@@ -297,11 +297,11 @@ Term TheBound3::OverAllBound() {
     return overAllBoundCache;
   if (computationFailed || !unboundedLocations.empty())
     throw new Failure(Failure::RFComputationFailed);
-  std::set<Term> Bounds;
+  std::vector<Term> Bounds;
   for (Term const &B : boundTerms)
-    Bounds.insert(PotentialBound(B, nullptr));
+    Bounds.push_back(PotentialBound(B, nullptr));
   if (enteredLocation)
-    Bounds.insert(XIntConstant::create(1));
+    Bounds.push_back(XIntConstant::create(1));
   XType const *Int = typeManager->getIntegerType();
   Term Bound = sumOf(Int, Bounds);
   // Each loop's passes that leave it count apart from every other sum.

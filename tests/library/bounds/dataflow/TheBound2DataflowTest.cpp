@@ -154,7 +154,8 @@ TEST_F(TheBound2DataflowTest, AStepThatCannotBeTakenApartNeedsAGuard) {
   std::vector<Flow> const &Doubled = stored(true, i, 0);
   ASSERT_EQ(1u, Doubled.size());
   EXPECT_FALSE(Doubled[0]->isIncrement);
-  EXPECT_TRUE(same(simp(times(num(2), minus(n, num(1)))), Doubled[0]->value))
+  EXPECT_TRUE(
+      same(simp(times(num(2), minus(n, num(1)))), simp(Doubled[0]->value)))
       << text(Doubled[0]->value);
   // Nothing bounds the doubled j.
   std::string Out = captured([&] { EXPECT_EQ(2, run(j, modusUpper)); });

@@ -249,14 +249,17 @@ TEST_F(Bound3EvaluationTest, BoundsOfLocationsAndOfTheNest) {
   EXPECT_EQ("(+ 1 (max n 0 ) )", simplified(Total));
   EXPECT_EQ(Total.get(), B->OverAllBound().get());
 
-  // Two bound terms with one potential object count once.
+  // Two bound terms bound transitions of their own: equal bounds, even one
+  // potential object, count twice.
   Locations.clear();
   auto B2 = bare();
   Term P = plus(n, num(1));
   B2->locationBoundTerms[L] = {x, y};
+  B2->boundTerms = {x, y};
   B2->potentialBounds[x] = P;
   B2->potentialBounds[y] = P;
-  EXPECT_EQ(P.get(), B2->ReachabilityBound(L).get());
+  EXPECT_EQ("(+ n n 2 )", text(B2->ReachabilityBound(L)));
+  EXPECT_EQ("(+ n n 2 )", text(B2->OverAllBound()));
 
   // A location with a transition without bound term, or a failed proof.
   Locations[L].insert(transition({}, {L}));

@@ -85,6 +85,7 @@ TEST_F(Bound3UpdatesTest,
 TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
   auto B = bare();
   Handle<XVariable const> i = local("i", L);
+  Term Huge = times(i, num(4611686018427387904L));
   struct Case {
     char const *What;
     Term T;
@@ -95,6 +96,19 @@ TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
       {"a constant", num(7), "0", "7"},
       {"a product over a loop variable", times(num(2), i), "(× i 2 )", "0"},
       {"a product known on entry", times(num(2), n), "0", "(× n 2 )"},
+      // Repeated summands all count, on either side of the split: the
+      // simplifier folds them into a factor...
+      {"n + n", plus(n, n), "0", "(× n 2 )"},
+      {"n + n + n", plus(plus(n, n), n), "0", "(× n 3 )"},
+      {"i + n + n", plus(plus(i, n), n), "i", "(× n 2 )"},
+      {"i + i + n + n - 3", minus(plus(plus(i, i), plus(n, n)), num(3)),
+       "(× i 2 )", "(+ -3 (× n 2 ) )"},
+      {"i - i + i", plus(minus(i, i), i), "i", "0"},
+      {"i + i - n - n", minus(minus(plus(i, i), n), n), "(× i 2 )",
+       "(× n -2 )"},
+      // ...and where the factor would not fit 64 bits, both stay.
+      {"P + P, P = i * 2^62", plus(Huge, Huge),
+       "(+ (× i 4611686018427387904 ) (× i 4611686018427387904 ) )", "0"},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);

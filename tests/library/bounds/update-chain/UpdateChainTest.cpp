@@ -842,7 +842,7 @@ TEST_F(DependencyTest, WaitsAreHandedOnToTheChainTermsThatAreStillOpen) {
   EXPECT_FALSE(D.waiting[2].count({1, 0}));
   EXPECT_EQ(std::set<int>{3}, D.waitsFor[1][0]);
   Bound->resolveUpdatesDependingOnGivenRF(3, m);
-  EXPECT_EQ("2 × (n + m)", show(Bound->updates[1][0].term));
+  EXPECT_EQ("n × 2 + m × 2", show(Bound->updates[1][0].term));
   EXPECT_TRUE(D.waitsFor[1][0].empty());
 
   // An entry that uses a chain term whose entries still wait, waits too.
