@@ -19,6 +19,7 @@
 #define MIRZEL_LIBRARY_BOUNDS_THEBOUND_H
 
 #include "common/MirzelResult.h"
+#include "library/counters/LoopEntries.h"
 #include "library/program/XAssumption.h"
 #include "library/program/XProgram.h"
 #include "library/program/XTermRewriters.h"
@@ -176,11 +177,8 @@ public:
   /// times the entries into its loop.
   void addLastPassSummands(int I, std::vector<Handle<XTerm const>> &Summands);
   /// How often Loop can be entered, over the chain terms of the rows before
-  /// I: once for the root of the loop tree, as often as the loop around
-  /// for one that never comes back to its header, otherwise as often as
-  /// the transitions of the loop around that pass Loop run, and the
-  /// entries into the loop around when its passes that leave it pass Loop
-  /// too. Throws when that is not known.
+  /// I: those of the transitions of loopEntries' count, plus 1 for an entry
+  /// that comes once. Throws when that is not known.
   Handle<XTerm const> getEntryCount(XControlLocation const *Loop, int I);
 
   //===--------------------------------------------------------------------===//
@@ -336,6 +334,8 @@ public:
   std::vector<
       std::pair<XControlLocation const *, std::vector<CounterTransitionHandle>>>
       lastPasses;
+  /// Which transitions make the entries into each loop.
+  LoopEntries loopEntries;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
