@@ -111,9 +111,13 @@ public:
     XTypeManager *typeManager;
   };
 
-  /// Builds the whole update matrix. The result computation hands its
-  /// strict entry checker (variables defined before the nest is entered) as
-  /// DefinednessChecker and its plain one as InitialValueChecker. The
+  /// Builds the whole update matrix. DefinednessChecker accepts only what
+  /// the nest never changes (defined before its header): the variables it
+  /// rejects are symbolic, and resets and guard bounds must be over what it
+  /// accepts. InitialValueChecker accepts the values known where the nest
+  /// is entered (the header's own variables too): a bound must lie over
+  /// them. The result computation passes its initial-value checker (mode 1)
+  /// as the first and its definedness checker (mode 0) as the second. The
   /// checkers and the maps must outlive the object. An empty
   /// InitialSubstitution counts as one without bindings. LastPassEntries,
   /// the counter system's entries into inner loops on the passes that leave
