@@ -143,6 +143,13 @@ TABLE = [
     ("steps.c", "drawn_twice", [("int", "x"), ("int", "y"), ("int", "call_35")],
      [span(-1, 6), span(-1, 6), span(-2, 3)], NONE),
     ("steps.c", "once_per_entry", [("int", "n"), ("int", "y")], [span(-1, 4), span(-2, 5)], NONE),
+    # Small and wide values, and the ends of int where the loops stay short.
+    ("entry_counts.c", "leaving_middle", [("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 2, 3, 5, 100, 300], [-2147483648, -1, 0, 1, 2, 3, 40, 2147483647]],
+     ALL),
+    ("entry_counts.c", "leaving_every_level", [("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 2, 3, 5, 100, 300], [-2147483648, -1, 0, 1, 2, 3, 40, 2147483647]],
+     ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
