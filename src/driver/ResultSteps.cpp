@@ -122,9 +122,12 @@ NestResult ResultSteps::makeResult(RankingFunctionOfSCC &Proof,
       analyzeFailedProof(*Made.result);
     break;
   case ResultMethod::UpdateChainBound:
+    // What the nest never changes decides its symbolic variables and
+    // constant resets; a bound may be over everything known at the header.
     Made.result = Handle<TheResult>(new TheBound(
         RF, Proof.relationTransitions, environment, overTSVarsChecker,
-        initialValueChecker, substitution, definedChecker, tree,
+        /*DefinednessChecker=*/initialValueChecker, substitution,
+        /*InitialValueChecker=*/definedChecker, tree,
         &Proof.locationTransitions, &counters->lastPassEntries));
     if (WithFallback)
       Made.fallback = dataFlowBound();

@@ -214,6 +214,13 @@ TABLE = [
      [span(-2, 5) + [100, 1000], [-1073741000] + span(-2, 5) + [500]], ALL),
     ("sums.c", "square", [("int", "n")], [[-1000, -300] + span(-3, 9) + [100, 1500]],
      ALL - NOT_CHAIN_FUNCTION),
+    # Small and wide values, and the ends of int where the loops stay short.
+    ("entry_counts.c", "leaving_middle", [("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 2, 3, 5, 100, 300], [-2147483648, -1, 0, 1, 2, 3, 40, 2147483647]],
+     ALL),
+    ("entry_counts.c", "leaving_every_level", [("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 2, 3, 5, 100, 300], [-2147483648, -1, 0, 1, 2, 3, 40, 2147483647]],
+     ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

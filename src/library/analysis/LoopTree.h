@@ -68,6 +68,17 @@ public:
     return false;
   }
 
+  /// The tree of Location, this one or one below it; null for a location
+  /// not in it.
+  LoopTree const *find(XControlLocation const *Location) const {
+    if (location == Location)
+      return this;
+    for (LoopTree const *Child : subLoops)
+      if (LoopTree const *Found = Child->find(Location))
+        return Found;
+    return nullptr;
+  }
+
   /// The tree right above the one of Location, somewhere below this one;
   /// null for this tree's own location and for a location not in it.
   LoopTree const *parentOf(XControlLocation const *Location) const {

@@ -245,7 +245,8 @@ TheBound2::TheBound2(Handle<SizeChangeSystem::RankingFunction const> RF,
                                                     ? *LocationTransitions
                                                     : NoLocations),
       controlFlowInfo(Environment.program, Tree, &coveredTransitions),
-      lastPassEntries(LastPassEntries) {
+      lastPassEntries(LastPassEntries),
+      loopEntries(Tree, LocationTransitions) {
   controlFlowInfo.mapLocationToParentAndTree(Tree);
   computationFailed = RF->failed || RF->_computationFailedOverAll();
 }

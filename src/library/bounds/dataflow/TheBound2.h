@@ -24,6 +24,7 @@
 #include "library/bounds/dataflow/TransitionSteps.h"
 #include "library/bounds/dataflow/VariablePolarity.h"
 #include "library/counters/CounterSystem.h"
+#include "library/counters/LoopEntries.h"
 #include "library/counters/TransitionMaps.h"
 #include "library/counters/TransitionSystem.h"
 #include "library/program/XAssumption.h"
@@ -507,10 +508,9 @@ public:
   /// Files the counter system's last-pass entries of each loop among the
   /// defining transitions, under a key of its own below -1.
   void fileLastPassEntries();
-  /// How often Loop can be entered: once for the root of the loop tree, as
-  /// often as the loop around for one that never comes back to its header,
-  /// otherwise as often as the transitions of the loop around that pass
-  /// Loop run (the bounds of their keys); empty when that is unknown.
+  /// How often Loop can be entered: the bounds of the ranking functions
+  /// that cover the transitions of loopEntries' count, plus 1 for an entry
+  /// that comes once; empty when that is unknown.
   Handle<XTerm const> computeEntryBound(XControlLocation const *Loop);
 
   // Data flows.
@@ -682,6 +682,8 @@ public:
   CounterTransitionsOfLocation const *lastPassEntries;
   /// The loop of each key under which fileLastPassEntries filed entries.
   std::map<int, XControlLocation const *> lastPassLoops;
+  /// Which transitions make the entries into each loop.
+  LoopEntries loopEntries;
   VariableBoundMap upperVariableBounds;
   VariableBoundMap lowerVariableBounds;
   std::map<Handle<XVariable const>, Handle<MetaVariableBound>>

@@ -34,33 +34,17 @@ void TheBound2::fileLastPassEntries() {
 }
 
 Handle<XTerm const> TheBound2::computeEntryBound(XControlLocation const *Loop) {
-  // The root of the loop tree (the nest's outermost loop, or a whole
-  // function's start) is entered once.
-  auto Around = controlFlowInfo.parentOf.find(Loop);
-  if (Around == controlFlowInfo.parentOf.end() || !Around->second)
-    return XIntConstant::create(1);
-  XControlLocation const *Parent = Around->second;
-
-  // The transitions of the loop around that pass Loop, its own and the
-  // entries of its passes that leave it, by key.
-  bool OwnTransitions = false;
-  std::set<unsigned> Keys;
-  auto At = coveredTransitions.locationTransitions.find(Parent);
-  if (At != coveredTransitions.locationTransitions.end())
-    for (TransitionHandle const &T : At->second) {
-      OwnTransitions |= static_cast<int>(T->coveringRankingFunction) >= 0;
-      if (T->substitutions.count(Loop))
-        Keys.insert(T->coveringRankingFunction);
-    }
-  // A loop around that never comes back to its header runs its body at
-  // most once per entry.
-  if (!OwnTransitions)
-    return computeEntryBound(Parent);
-  // Then Loop is entered only on a way out of the loop around, which no
-  // transition records.
-  if (Keys.empty())
+  LoopEntries::Count const &Entries = loopEntries.of(Loop);
+  if (!Entries.known())
     return Handle<XTerm const>();
+  // The ranking functions that cover the entering transitions bound their
+  // runs.
+  std::set<unsigned> Keys;
+  for (LoopEntries::Transition const &T : Entries.transitions)
+    Keys.insert(T->associatedTransition->coveringRankingFunction);
   std::vector<Handle<XTerm const>> Parts;
+  if (Entries.once)
+    Parts.push_back(XIntConstant::create(1));
   for (unsigned Key : Keys) {
     Handle<XTerm const> B = computeRFBound(static_cast<int>(Key));
     if (!B)

@@ -44,13 +44,10 @@ Term XSubstitutionInstantiator::visitXTupleAccess(
 Term XSubstitutionInstantiator::visitXAssocExpr(Handle<XACExpr const> T) {
   bool Product = T->getOpCode() == XACExpr::PROD;
   productDepth += Product;
-  Term New = rewriteOperands(T, /*DropFailed=*/true);
+  // Strict: a sum without one of its summands would be too small a bound.
+  Term New = XTermXTermVisitor::visitXAssocExpr(T);
   productDepth -= Product;
   return New;
-}
-
-Term XSubstitutionInstantiator::visitXACIExpr(Handle<XACIExpr const> T) {
-  return rewriteOperands(T, /*DropFailed=*/true);
 }
 
 Term XSubstitutionInstantiator::visitXBinaryOpExpr(

@@ -32,7 +32,7 @@ typedef std::set<Handle<XVariable const>> VariableSet;
 /// variables outside products, memory accesses, binary operations,
 /// function applications) become 0, which isolates the increment of a term.
 /// A strict rewrite: an operand without a result makes the whole term fail
-/// (the empty handle); sums, products, maxima and minima drop it instead.
+/// (the empty handle), in sums, products, maxima and minima too.
 class XSubstitutionInstantiator : public XTermXTermVisitor {
 public:
   explicit XSubstitutionInstantiator(Handle<XSubstitution const> Substitution,
@@ -50,7 +50,6 @@ public:
   Term visitXArrayAccess(Handle<XArrayAccess const> T) override;
   Term visitXTupleAccess(Handle<XTupleAccess const> T) override;
   Term visitXAssocExpr(Handle<XACExpr const> T) override;
-  Term visitXACIExpr(Handle<XACIExpr const> T) override;
   Term visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
   Term visitXFunctionApp(Handle<XFunctionApp const> T) override;
   Term visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override;

@@ -270,7 +270,8 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
                                      CounterSystem::artificialCounterName)),
       enteredLocation(nullptr), program(std::move(Program)),
       allAssumptionsComputed(false), loopTree(Tree),
-      lastPassEntries(LastPassEntries) {
+      lastPassEntries(LastPassEntries),
+      loopEntries(Tree, LocationTransitions) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 

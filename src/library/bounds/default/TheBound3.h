@@ -15,6 +15,7 @@
 #define MIRZEL_LIBRARY_BOUNDS_THEBOUND3_H
 
 #include "library/counters/CounterSystem.h"
+#include "library/counters/LoopEntries.h"
 #include "library/counters/TransitionMaps.h"
 #include "library/program/XAssumption.h"
 #include "library/program/XControlLocationOrder.h"
@@ -187,15 +188,14 @@ public:
   /// The entries into Location that passes leaving the loop around it make
   /// (counter transitions outside the system); memoised.
   TransitionSet &getLastPassEntries(XControlLocation const *Location);
-  /// The bound terms whose potentials together count the entries into Loop:
-  /// those of the enclosing loop's transitions that pass Loop, with the
-  /// entries into the enclosing loop when its passes may leave it there;
-  /// the constant 1 for a loop entered once. Fails with code 8 when such a
-  /// transition has no bound term.
+  /// The bound terms whose potentials together count the entries into Loop
+  /// (those of the transitions of loopEntries' count, the constant 1 for an
+  /// entry that comes once). Fails with code 8 when such a transition has
+  /// no bound term, or when no way into Loop is known.
   TermSet const &getEntryKeys(XControlLocation const *Loop);
   /// The passes of Loop's body that leave Loop, which no transition of Loop
-  /// counts: one per entry when a pass may leave it, unless Loop's own
-  /// transitions count its entries. Empty when there are none.
+  /// counts: one per entry when a pass may leave it. Empty when there are
+  /// none.
   Term LastPassBound(XControlLocation const *Loop);
 
   //===--------------------------------------------------------------------===//
@@ -342,6 +342,8 @@ public:
   /// Memo of getLastPassEntries, and the loop each entry leaves.
   XControlLocationMap<TransitionSet> lastPassEntriesOf;
   std::map<Transition, XControlLocation const *> lastPassLoops;
+  /// Which transitions make the entries into each loop.
+  LoopEntries loopEntries;
   /// Memo of getEntryKeys.
   XControlLocationMap<TermSet> entryKeys;
   /// One Range symbol per result type, so that equal ranges compare equal.

@@ -43,7 +43,8 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
           Tree ? Tree->location : nullptr, nullptr, false,
           Handle<XShadowEnvironment const>(Environment.shadowEnvironment)),
       dependencies(Environment.typeManager), loopTree(Tree),
-      recordedRFLoop(nullptr), recordedUpdateLoop(nullptr), proof(RF) {
+      recordedRFLoop(nullptr), recordedUpdateLoop(nullptr), proof(RF),
+      loopEntries(Tree, LocationTransitions) {
   if (RF->failed || RF->_computationFailedOverAll())
     computationFailed = true;
 

@@ -19,6 +19,7 @@
 #define MIRZEL_LIBRARY_BOUNDS_THEBOUND_H
 
 #include "common/MirzelResult.h"
+#include "library/counters/LoopEntries.h"
 #include "library/program/XAssumption.h"
 #include "library/program/XProgram.h"
 #include "library/program/XTermRewriters.h"
@@ -110,9 +111,13 @@ public:
     XTypeManager *typeManager;
   };
 
-  /// Builds the whole update matrix. The result computation hands its
-  /// strict entry checker (variables defined before the nest is entered) as
-  /// DefinednessChecker and its plain one as InitialValueChecker. The
+  /// Builds the whole update matrix. DefinednessChecker accepts only what
+  /// the nest never changes (defined before its header): the variables it
+  /// rejects are symbolic, and resets and guard bounds must be over what it
+  /// accepts. InitialValueChecker accepts the values known where the nest
+  /// is entered (the header's own variables too): a bound must lie over
+  /// them. The result computation passes its initial-value checker (mode 1)
+  /// as the first and its definedness checker (mode 0) as the second. The
   /// checkers and the maps must outlive the object. An empty
   /// InitialSubstitution counts as one without bindings. LastPassEntries,
   /// the counter system's entries into inner loops on the passes that leave
@@ -176,11 +181,8 @@ public:
   /// times the entries into its loop.
   void addLastPassSummands(int I, std::vector<Handle<XTerm const>> &Summands);
   /// How often Loop can be entered, over the chain terms of the rows before
-  /// I: once for the root of the loop tree, as often as the loop around
-  /// for one that never comes back to its header, otherwise as often as
-  /// the transitions of the loop around that pass Loop run, and the
-  /// entries into the loop around when its passes that leave it pass Loop
-  /// too. Throws when that is not known.
+  /// I: those of the transitions of loopEntries' count, plus 1 for an entry
+  /// that comes once. Throws when that is not known.
   Handle<XTerm const> getEntryCount(XControlLocation const *Loop, int I);
 
   //===--------------------------------------------------------------------===//
@@ -342,6 +344,8 @@ public:
   std::vector<
       std::pair<XControlLocation const *, std::vector<CounterTransitionHandle>>>
       lastPasses;
+  /// Which transitions make the entries into each loop.
+  LoopEntries loopEntries;
 
 private:
   /// Every counter transition of the relation map, relation by relation.

@@ -12,11 +12,11 @@
 #include "library/bounds/update-chain/TheBound.h"
 
 #include "common/MirzelConfig.h"
-#include "library/analysis/LoopTree.h"
 
 #include "llvm/Support/raw_ostream.h"
 
 #include <set>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -73,51 +73,23 @@ void TheBound::addLastPassSummands(int I,
 
 Handle<XTerm const> TheBound::getEntryCount(XControlLocation const *Loop,
                                             int I) {
-  if (!loopTree)
+  LoopEntries::Count const &Entries = loopEntries.of(Loop);
+  if (!Entries.known())
     throw new Failure(Failure::BoundDependsOnUnboundTransition);
-  if (Loop == loopTree->location)
-    return XIntConstant::create(1);
-  LoopTree const *Parent = loopTree->parentOf(Loop);
-  if (!Parent)
-    throw new Failure(Failure::BoundDependsOnUnboundTransition);
-  XControlLocation const *Around = Parent->location;
-
-  std::vector<CounterTransitionHandle> Own;
-  if (locationTransitions) {
-    auto Found = locationTransitions->find(Around);
-    if (Found != locationTransitions->end())
-      Own.assign(Found->second.begin(), Found->second.end());
-  }
-  // A loop around that never comes back to its header runs its body at
-  // most once per entry.
-  if (Own.empty())
-    return getEntryCount(Around, I);
-
-  // The rows whose transitions pass Loop; their chain terms count how
+  // The rows whose transitions enter Loop; their chain terms count how
   // often those run.
   std::set<unsigned> Rows;
-  for (CounterTransitionHandle const &T : Own)
-    if (T->associatedTransition->substitutions.count(Loop))
-      Rows.insert(getRankingFunction(T));
-  bool LeavingPasses = false;
-  for (auto const &Entries : lastPasses)
-    if (Entries.first == Around)
-      for (CounterTransitionHandle const &T : Entries.second)
-        LeavingPasses |= T->associatedTransition->substitutions.count(Loop) > 0;
-  // Without either, Loop is entered only on a way out of the loop around,
-  // which no transition records.
-  if (Rows.empty() && !LeavingPasses)
-    throw new Failure(Failure::BoundDependsOnUnboundTransition);
-
+  for (LoopEntries::Transition const &T : Entries.transitions)
+    Rows.insert(getRankingFunction(T));
   std::vector<Handle<XTerm const>> Parts;
+  if (Entries.once)
+    Parts.push_back(XIntConstant::create(1));
   for (unsigned Row : Rows) {
     // Only the chain terms of earlier rows exist without a cycle.
     if (Row >= static_cast<unsigned>(I))
       throw new Failure(Failure::BoundDependsOnUnboundTransition);
     Parts.push_back(atLeastZero(getChainTerm2(static_cast<int>(Row))));
   }
-  if (LeavingPasses)
-    Parts.push_back(getEntryCount(Around, I));
   if (Parts.size() == 1)
     return Parts.front();
   return XACExpr::create(typeManager->getIntegerType(), XACExpr::SUM,

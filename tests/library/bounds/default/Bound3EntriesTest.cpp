@@ -80,10 +80,10 @@ TEST_F(Bound3EntriesTest, ALastPassEntersTheInnerLoopOncePerEntry) {
   EXPECT_EQ((std::set<std::string>{"1", "x"}), texts(B->getEntryKeys(K)));
   EXPECT_EQ((std::set<std::string>{"1"}), texts(B->getEntryKeys(L)));
   EXPECT_EQ((std::set<std::string>{"1: 0 + m", "x: 0 + n"}), resets(*B, v));
-  // K's passes all come back to its header; L counts its last pass through
-  // its entry transition already.
+  // K's passes all come back to its header; L's pass that leaves it comes
+  // once per entry into L.
   EXPECT_FALSE(B->LastPassBound(K));
-  EXPECT_FALSE(B->LastPassBound(L));
+  EXPECT_EQ("1", simplified(B->LastPassBound(L)));
   EXPECT_EQ("(+ (× (max n 0 ) (max n 0 ) ) (max m 0 ) )",
             simplified(B->ReachabilityBound(K)));
 

@@ -72,14 +72,18 @@ TEST_F(Bound3UpdatesTest,
   Term Rebuilt = defaultmethod::instantiate(Quotient, substitution({{x, n}}));
   EXPECT_EQ(XBinaryOpExpr::FLOOR,
             llvm::cast<XBinaryOpExpr>(Rebuilt.get())->getRounding());
-  // A variable bound to nothing makes the term fail; a sum drops it, and
-  // with no operand left fails too.
+  // A variable bound to nothing makes the term fail, inside a sum or a
+  // maximum as well: x + m without x would be read as a reset to m, and a
+  // bound from it too small. So in zero mode and under a product.
   Handle<XSubstitution> ToNothing = XSubstitution::create();
   ToNothing->bindings[x] = Term();
-  ToNothing->bindings[y] = Term();
-  EXPECT_FALSE(defaultmethod::instantiate(neg(x), ToNothing));
-  EXPECT_EQ("m", text(defaultmethod::instantiate(plus(x, m), ToNothing)));
-  EXPECT_FALSE(defaultmethod::instantiate(plus(x, y), ToNothing));
+  Term Max = XACIExpr::createMax(Int, x, m);
+  for (Term const &T : {neg(x), plus(x, m), Max, times(x, m),
+                        plus(times(num(2), x), m), plus(Max, num(1))})
+    for (bool ZeroMode : {false, true}) {
+      SCOPED_TRACE(text(T) + (ZeroMode ? " zeroed" : ""));
+      EXPECT_FALSE(defaultmethod::instantiate(T, ToNothing, ZeroMode));
+    }
 }
 
 TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
