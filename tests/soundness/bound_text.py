@@ -1,6 +1,7 @@
 """Evaluates the bound texts that mirzel prints.
 
-Bounds are written in infix: "+", "-", "×", "/", "%", "max(...)",
+Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "xor",
+"max(...)",
 "min(...)", the rounding brackets "⌈...⌉" and "⌊...⌋", plain brackets,
 numbers, "-x", variable names and initial values "i_(x)" or "i_(a + b)".
 A division is exact inside plain brackets, rounded by a rounding bracket,
@@ -102,13 +103,27 @@ class _Infix:
                 left = (lambda a, b: lambda v: a(v) - b(v))(left, right)
         return left, divided
 
+    def operator(self):
+        """The product-level operator at the reading position, or None."""
+        token = self.peek()
+        if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%"), ("name", "xor")):
+            return token[1]
+        if token in (("sym", "<"), ("sym", ">")):
+            following = self.tokens[self.position + 1:self.position + 2]
+            if following == [token]:
+                return token[1] * 2
+        return None
+
     def product(self):
         left = self.unary()
         divided = False
-        while self.peek() in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%")):
-            operator = self.take()[1]
+        while self.operator():
+            operator = self.operator()
+            self.position += len(operator) if operator in ("<<", ">>") else 1
             right = self.unary()
-            if operator in ("×", "*"):
+            if operator in ("<<", ">>", "xor"):
+                left = (lambda a, b, o: lambda v: _bitwise(o, a(v), b(v)))(left, right, operator)
+            elif operator in ("×", "*"):
                 left = (lambda a, b: lambda v: a(v) * b(v))(left, right)
             elif operator == "/":
                 divided = True
@@ -163,6 +178,18 @@ class _Infix:
             return lambda v: _raise(Unevaluable("application of %s" % name))
         name = value
         return lambda v: _variable(v, name)
+
+
+def _bitwise(operator, a, b):
+    """C's shifts (arithmetic to the right) and exclusive or over integers."""
+    if a.denominator != 1 or b.denominator != 1:
+        raise Unevaluable("%s of a fraction" % operator)
+    a, b = int(a), int(b)
+    if operator == "xor":
+        return Fraction(a ^ b)
+    if b < 0:
+        raise Unevaluable("shift by %d" % b)
+    return Fraction(a << b if operator == "<<" else a >> b)
 
 
 def _raise(error):

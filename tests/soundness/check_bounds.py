@@ -48,6 +48,9 @@ def span(low, high):
 
 SMALL = span(-2, 9)
 PAIR = span(-1, 6)
+# A value a loop changed: small, hundreds, and the least int (no run).
+CHANGED = span(-2, 40) + [100, 301, 999, -2147483648]
+NESTED = span(-2, 30) + [100, 300, -2147483648]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -221,6 +224,37 @@ TABLE = [
     ("entry_counts.c", "leaving_every_level", [("int", "n"), ("int", "m")],
      [[-2147483648, -1, 0, 1, 2, 3, 5, 100, 300], [-2147483648, -1, 0, 1, 2, 3, 40, 2147483647]],
      ALL),
+    # Values a loop changed, used through + - * / % << >> ^ later or inside.
+    ("changed_values.c", "after_mod", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_shift", [("int", "n")], [CHANGED + [100000]],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_product", [("int", "n")], [CHANGED + [3000]],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_div", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_shr", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_xor", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_sum", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "after_difference", [("int", "n"), ("int", "m")],
+     [span(-2, 12) + [300, -2147483648], span(-3, 20) + [999, -2147483000]], ALL),
+    ("changed_values.c", "after_negative_product", [("int", "n")], [CHANGED],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "mod_of_negative", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "square_of_negative", [("int", "n")], [CHANGED],
+     frozenset({"default/nest", "update-chain"})),
+    ("changed_values.c", "inner_shift", [("int", "n"), ("int", "m")],
+     [span(-2, 12) + [50, 100], [-2147483000, -5, 0, 7, 300, 2147483000]],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "inner_product", [("int", "n")], [NESTED],
+     frozenset({"default", "default/nest"})),
+    ("changed_values.c", "inner_xor", [("int", "n")], [NESTED],
+     frozenset({"default", "default/nest"})),
+    ("changed_values.c", "inner_mod", [("int", "n")], [NESTED],
+     ALL - {"update-chain", "update-chain/function"}),
+    ("changed_values.c", "inner_div", [("int", "n")], [NESTED], ALL - NOT_CHAIN_FUNCTION),
+    ("changed_values.c", "inner_shr", [("int", "n")], [NESTED],
+     ALL - {"dataflow", "update-chain/function"}),
+    ("changed_values.c", "inner_difference", [("int", "n")], [NESTED], ALL),
+    ("changed_values.c", "three_in_sequence", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

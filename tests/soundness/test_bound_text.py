@@ -26,6 +26,10 @@ class BoundTextTest(unittest.TestCase):
             ("-x + -1", 3),
             ("i_(n) × i_(m + -1)", 14),
             ("(x % 3)", -1),           # the remainder of C
+            ("((n + 1) << 2)", 32),
+            ("(x >> 1) + (n >> 2)", -1),  # arithmetic: rounds down
+            ("1 + max(0, (n xor 6))", 2),
+            ("(x xor 6)", -6),
             ("0", 0),
         ]
         for text, expected in table:

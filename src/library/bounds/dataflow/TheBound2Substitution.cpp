@@ -13,6 +13,7 @@
 #include "common/MirzelConfig.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/program/ArtificialXTerms.h"
+#include "library/program/MonotoneTermBounds.h"
 #include "library/solver/EquationNormalizer.h"
 #include "library/terms/UnsupportedComputationException.h"
 
@@ -87,6 +88,7 @@ public:
                                           T);
   }
   Handle<XTerm const> visitXNegate(Handle<XNegate const> T) override;
+  Handle<XTerm const> visitXAssocExpr(Handle<XACExpr const> T) override;
 
   /// A visit in direction D that reports an empty term or result.
   Handle<XTerm const> _visitXTerm(Handle<XTerm const> T, BoundModus D);
@@ -114,6 +116,9 @@ private:
     modus = Saved;
     return Result;
   }
+  /// T, which is not linear in its variables, bounded through the bounds of
+  /// its parts where it is monotone in them; empty otherwise.
+  Handle<XTerm const> monotoneBound(Handle<XTerm const> const &T);
   /// "Max"(T) in an upper-bound position, "Min"(T) otherwise.
   Handle<XTerm const> getMinMax(Handle<XTerm const> T);
   /// The bound of a non-pointer variable in one direction; the variable
@@ -316,13 +321,40 @@ VariableBoundSubstitutor::visitXACIExpr(Handle<XACIExpr const> T) {
 }
 
 Handle<XTerm const>
+VariableBoundSubstitutor::monotoneBound(Handle<XTerm const> const &T) {
+  if (checker->check(T))
+    return T;
+  if (modus == modusUpperLower) {
+    Handle<XTerm const> Lower = visitIn(T, modusLower);
+    Handle<XTerm const> Upper = Lower ? visitIn(T, modusUpper) : Lower;
+    if (!Upper)
+      return Upper;
+    return environment->artificialXTerms.createRange(Lower, Upper);
+  }
+  MonotoneTermBounds Bounds(
+      [this](Handle<XTerm const> const &X) { return !checker->check(X); },
+      [this](Handle<XTerm const> const &X, bool Upper) {
+        Handle<XTerm const> B = visitIn(X, Upper ? modusUpper : modusLower);
+        return B ? simplifier->apply(B, 0) : B;
+      });
+  return Bounds.bound(T, modus == modusUpper);
+}
+
+Handle<XTerm const>
+VariableBoundSubstitutor::visitXAssocExpr(Handle<XACExpr const> T) {
+  if (T->getOpCode() == XACExpr::PROD)
+    return monotoneBound(T);
+  return XTermXTermVisitor::visitXAssocExpr(T);
+}
+
+Handle<XTerm const>
 VariableBoundSubstitutor::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
   XBinaryOpExpr::OpCodes Op = T->getOpCode();
-  bool Swaps = Op == XBinaryOpExpr::DIV || Op == XBinaryOpExpr::DIFF ||
-               Op == XBinaryOpExpr::SHR;
+  // Only a difference is monotone in both operands whatever their signs.
+  if (Op != XBinaryOpExpr::DIFF)
+    return monotoneBound(T);
   Handle<XTerm const> Left = visitIn(T->getLeft(), modus);
-  Handle<XTerm const> Right =
-      visitIn(T->getRight(), Swaps ? oppositeModus(modus) : modus);
+  Handle<XTerm const> Right = visitIn(T->getRight(), oppositeModus(modus));
   if (Left == T->getLeft() && Right == T->getRight())
     return T;
   // Without a bound for one side the other side alone is no bound of the

@@ -30,6 +30,7 @@
 #include "library/terms/XTerm.h"
 #include "library/terms/XVariable.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -210,6 +211,13 @@ public:
   template <typename It>
   XUpdates::AnUpdate getUpdate(Transition const &T, Term const &Norm, It First,
                                It Last);
+  /// An upper bound of T over values on entry, from the bounds of the
+  /// values the nest changes, where T is monotone in them with known sign;
+  /// empty otherwise.
+  Term boundChangingTerm(Term const &T);
+  /// Whether a term holds a value the nest may change (one that neither the
+  /// initial-value checker nor the constant checker accepts).
+  std::function<bool(Term const &)> changesInNest();
   /// Range(upper bound of -V, upper bound of V), typed Type.
   Term getRange(XType const *Type, Handle<XVariable const> const &V);
 

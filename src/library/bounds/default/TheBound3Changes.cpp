@@ -14,6 +14,7 @@
 #include "common/MirzelConfig.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/bounds/default/BoundTermVisitors.h"
+#include "library/program/MonotoneTermBounds.h"
 #include "library/program/XConditionSet.h"
 #include "library/program/XTermRewriters.h"
 #include "library/solver/SMTContext.h"
@@ -265,6 +266,14 @@ void TheBound3::determineChangeOf(Term const &Norm) {
           ConstantSum.add(C->getValue());
         else
           AllConstant = false;
+      }
+      // A value not linear in what the nest changes is bounded as a whole:
+      // the resets of its parts say nothing of it.
+      if (MonotoneTermBounds::hasNonLinearChange(Current, changesInNest())) {
+        Current = boundChangingTerm(Current);
+        if (!Current)
+          throw new Failure(Failure::UpdateNotClassifiable);
+        break;
       }
       XControlLocation const *ChainLocation;
       VariableSet ChainVariables;

@@ -14,6 +14,7 @@
 #include "common/MirzelResult.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/bounds/default/BoundTermVisitors.h"
+#include "library/program/MonotoneTermBounds.h"
 #include "library/program/XTermRewriters.h"
 #include "library/terms/XTerms.h"
 
@@ -380,6 +381,8 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
 
   Handle<XSubstitution> ResetSubst = XSubstitution::create();
   Handle<XSubstitution> IncrementSubst = XSubstitution::create();
+  // Every changed variable to its new value.
+  Handle<XSubstitution> FullSubst = XSubstitution::create();
   VariableSet IncrementOnly;
   bool Changed = false;
   bool HasReset = false;
@@ -391,6 +394,11 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
     if (U->kind == AnUpdate::unchanged)
       continue;
     Changed = true;
+    FullSubst->insert(
+        V, XACExpr::createSum(V->getType(),
+                              U->kind == AnUpdate::increment ? Term(V)
+                                                             : U->resetPart,
+                              U->incrementPart));
     if (U->kind == AnUpdate::increment) {
       IncrementOnly.insert(V);
       IncrementSubst->insert(V, U->incrementPart);
@@ -410,6 +418,26 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
   }
   if (!Changed)
     return Result;
+
+  // Resets and increments sum up only where the changed variables stand
+  // linearly; elsewhere (i % 5, i × i, i << 2) the new value is bounded as a
+  // whole.
+  auto ChangedHere = [&](Term const &X) {
+    for (auto const &Binding : FullSubst->bindings)
+      if (VarInExpr(X, Binding.first))
+        return true;
+    return false;
+  };
+  if (MonotoneTermBounds::hasNonLinearChange(Norm, ChangedHere)) {
+    Term NewValue =
+        required(simplifier.apply(instantiate(Norm, FullSubst), 0),
+                 Failure::AbstractionFailed4);
+    Result.kind = AnUpdate::reset;
+    Result.resetPart = required(boundChangingTerm(NewValue),
+                                Failure::UpdateNotClassifiable);
+    Result.incrementPart = XIntConstant::create(0);
+    return Result;
+  }
 
   VariableAppearsInNonIntExpr IncrementInside(IncrementOnly.begin(),
                                               IncrementOnly.end());
@@ -479,6 +507,35 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
 template AnUpdate TheBound3::getUpdate<TheBound3::VariableSet::const_iterator>(
     Transition const &, Term const &, TheBound3::VariableSet::const_iterator,
     TheBound3::VariableSet::const_iterator);
+
+std::function<bool(Term const &)> TheBound3::changesInNest() {
+  return [this](Term const &X) {
+    return !(initialValueChecker && initialValueChecker->check(X)) &&
+           !(constantChecker && constantChecker->check(X));
+  };
+}
+
+Term TheBound3::boundChangingTerm(Term const &T) {
+  MonotoneTermBounds Bounds(
+      changesInNest(),
+      [this](Term const &X, bool Upper) -> Term {
+        if (Upper)
+          return simplifier.apply(ExpressionUpperBound(X), 0);
+        // A lower bound is asked only to learn a sign: without one the
+        // term has no bound, which the caller reports.
+        try {
+          return simplifier.apply(
+              XNegate::create(X->getType(), ExpressionUpperBound(XNegate::create(
+                                                X->getType(), X))),
+              0);
+        } catch (Failure *E) {
+          delete E;
+          return Term();
+        }
+      });
+  Term Bound = Bounds.upper(T);
+  return Bound ? simplifier.apply(Bound, 0) : Bound;
+}
 
 Term TheBound3::getRange(XType const *Type, Handle<XVariable const> const &V) {
   Handle<XVariable const> &Range = rangeVariables[Type];

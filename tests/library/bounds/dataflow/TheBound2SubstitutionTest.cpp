@@ -87,10 +87,16 @@ TEST_F(TheBound2SubstitutionTest, EachVariableTakesTheBoundOfItsPosition) {
   std::vector<Case> Cases = {
       {"i - j", modusUpper, minus(i, j), minus(Ui, Lj)},
       {"i - j lower", modusLower, minus(i, j), minus(Li, Uj)},
-      {"i / j", modusUpper, div(i, j), div(Ui, Lj)},
+      // Signs of the bounds unknown: a symbolic divisor or a product of
+      // two varying factors has no bound.
+      {"i / j", modusUpper, div(i, j), Term()},
+      {"i / 2", modusUpper, div(i, num(2)), div(Ui, num(2))},
+      {"i / -2", modusUpper, div(i, num(-2)), div(Li, num(-2))},
+      {"i % 5", modusUpper, XBinaryOpExpr::createRem(Int, i, num(5)), num(4)},
+      {"-3 × i", modusUpper, times(num(-3), i), times(num(-3), Li)},
       {"-i", modusUpper, neg(i), neg(Li)},
       {"i + j", modusUpper, plus(i, j), plus(Ui, Uj)},
-      {"i * j", modusUpper, times(i, j), times(Ui, Uj)},
+      {"i * j", modusUpper, times(i, j), Term()},
       {"i both ways", modusUpperLower, i, range(Li, Ui)},
       {"max(i, j)", modusUpper, max(i, j), max(Ui, Uj)},
       {"max(i, j) lower", modusLower, max(i, j), max(Li, Lj)},
