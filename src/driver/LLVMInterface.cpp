@@ -111,8 +111,8 @@ void runResultSteps(ResultSteps &Steps, ComputeResult &Printer, int Level) {
     Printer.printLoopBounds(Result.result, Steps.loopTree());
     return;
   }
-  NestResult Result =
-      Steps.computeResult(Proof, configuredResultMethod(*Config), true);
+  NestResult Result = Steps.computeResult(
+      Proof, configuredResultMethod(*Config), Config->dataFlowFallback);
   Steps.retryNotGreedy(Result);
   Printer.printResult(Result.result, Result.fallback, Steps.loopTree(), Level);
 }

@@ -167,9 +167,14 @@ void ResultSteps::retryNotGreedy(NestResult &Result) {
   // The update-chain method's proof was made under its own configuration,
   // which the default method does not bound (it printed 0 for loops that
   // run).
-  if (getMirzelConfig()->terminationNotGreedy ||
-      !getMirzelStat()->nonGreedyRetry ||
+  MirzelConfig const *Config = getMirzelConfig();
+  if (Config->terminationNotGreedy || !getMirzelStat()->nonGreedyRetry ||
       Result.result->subClass == TheResult::TheBoundKind)
+    return;
+  // The retry is the default method's: for another method it replaces the
+  // method's own failure, which a run of that method alone keeps.
+  if (!Config->retryOtherMethodsWithDefault &&
+      Result.result->subClass != TheResult::TheBound3Kind)
     return;
   RankingFunctionOfSCC &Second = makeProof(RankingFunction::notGreedyChoice);
   // Whichever method failed, the retry is the default method's.

@@ -89,7 +89,8 @@ public:
   /// choice passed over a candidate, one proof that does not choose
   /// greedily, bounded by the default method, replaces it. Not for the
   /// update-chain method: its loops keep their own bounds, falling back loop
-  /// by loop.
+  /// by loop. For the data-flow method only while the configuration's
+  /// retryOtherMethodsWithDefault is on.
   void retryNotGreedy(NestResult &Result);
 
   LoopTree const *loopTree() const { return tree; }

@@ -30,6 +30,8 @@ for name, method in bound_methods.METHODS.items():
     if method["arguments"]:
         config.substitutions.append(("%%%s_method" % name.replace("-", "_"),
                                      " ".join(method["arguments"])))
+# The arguments that switch a method's fallbacks to other methods off.
+config.substitutions.append(("%own_bounds", " ".join(bound_methods.OWN_ARGUMENTS)))
 # The benchmark corpus lies beside the repository; tests over it need it there.
 corpus_dir = os.path.abspath(os.path.join(config.test_source_root, "..", "..", "..", "shared", "corpus"))
 config.substitutions.append(("%corpus", corpus_dir))

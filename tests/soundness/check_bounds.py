@@ -2,16 +2,20 @@
 """Soundness of the printed bounds: no run of a fixture loops more often
 than mirzel's bound for it says.
 
-Usage: check_bounds.py [--method NAME] [--mode MODE]... MIRZEL MIRZEL_COUNT CLANG WORK_DIR
+Usage: check_bounds.py [--method NAME] [--mode MODE]... [--own]
+                       MIRZEL MIRZEL_COUNT CLANG WORK_DIR
 
 NAME selects the bound method (see METHODS; "default" when not given) and
 with it the extra arguments given to MIRZEL; each MODE, "function" (whole
 function) or "nest" (per loop nest, -zExpressBoundsAtSCCHeader), is checked
-in turn, by default only the method's usual mode. The run is named after the method, with "/" and
-the mode when that is not the usual one ("update-chain/function"); the
-table's expectations and the known-unsound functions go by that name.
-Methods other than the default are selected through configuration fields,
-so MIRZEL is then the mirzel-test executable.
+in turn, by default only the method's usual mode. With --own the method's
+fallbacks to other methods are off (bound_methods.OWN_ARGUMENTS), so that
+every bound printed is its own. The run is named after the method, with "/"
+and the mode when that is not the usual one ("update-chain/function"), and
+"/own" with --own ("dataflow/own"); the table's expectations and the
+known-unsound functions go by that name. Methods other than the default are
+selected through configuration fields, so MIRZEL is then the mirzel-test
+executable.
 
 Each fixture file of fixtures/ is compiled to bitcode for mirzel (run with
 -zPrintFunctionBound, so that it prints each loop's bound and the totals)
@@ -25,7 +29,9 @@ values of the point. A failure line of mirzel (no bound) checks nothing:
 failing is sound. A point where a printed assumption is false is passed
 over. A bound that cannot be evaluated (it names something without a value)
 fails the test for a function that the run is expected to bound, and is
-noted otherwise.
+noted otherwise, as is a function that the run bounds though the table does
+not expect it to. A native program that hangs fails the test for its
+fixture file.
 """
 
 import itertools
@@ -36,7 +42,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          function_checks, nest_checks, run_command)
+                          function_checks, nest_checks, run_command, unevaluated)
+from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
@@ -60,16 +67,25 @@ COUNTS_RETURNS = {"update-chain"}
 METHODS = {name: dict(method, counts_returns=name in COUNTS_RETURNS)
            for name, method in bound_methods.METHODS.items()}
 MODES = bound_methods.MODE_ARGUMENTS
-# Sets of runs for the table.
-ALL = frozenset(METHODS) | {"default/nest", "update-chain/function"}
+# Sets of runs for the table. The runs named "/own" are those of a method
+# with its fallbacks to other methods off (see main), which bound a function
+# only by the method's own bounds.
+ALL = frozenset(METHODS) | {"default/nest", "update-chain/function", "dataflow/own",
+                            "update-chain/own"}
 NONE = frozenset()
-OTHERS = frozenset({"dataflow", "update-chain", "update-chain/function"})
+OTHERS = frozenset({"dataflow", "update-chain", "update-chain/function", "dataflow/own",
+                    "update-chain/own"})
+UPDATE_CHAIN = frozenset({"update-chain", "update-chain/function", "update-chain/own"})
 # The update-chain method over a whole function has no default-method retry.
 NOT_CHAIN_FUNCTION = frozenset({"update-chain/function"})
+# The data-flow method bounds the function only through the default
+# method's retry.
+RETRIED_BY_DEFAULT = frozenset({"dataflow/own"})
 
 
-def run_name(method, mode):
-    return method if mode == METHODS[method]["mode"] else "%s/%s" % (method, mode)
+def run_name(method, mode, own=False):
+    name = method if mode == METHODS[method]["mode"] else "%s/%s" % (method, mode)
+    return name + "/own" if own else name
 
 # file, function, (C type, name) of each parameter, values of each
 # parameter, and the runs (method names, see run_name) that are expected to
@@ -84,27 +100,27 @@ TABLE = [
     ("basic.c", "step_two", [("int", "n")], [SMALL], ALL),
     ("basic.c", "symbolic_step", [("int", "n"), ("int", "s")], [PAIR, span(-1, 4)], NONE),
     ("basic.c", "over_unsigned", [("unsigned", "n")], [span(0, 9)], ALL),
-    ("basic.c", "do_while", [("int", "n")], [SMALL], OTHERS),
-    ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
+    ("basic.c", "do_while", [("int", "n")], [SMALL], ALL),
+    ("basic.c", "early_exit", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
     ("basic.c", "count_between", [("int", "a"), ("int", "b")], [PAIR, PAIR], ALL),
     ("nested.c", "nested_reset", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
-    ("nested.c", "amortised", [("int", "n")], [SMALL], OTHERS - NOT_CHAIN_FUNCTION),
+    ("nested.c", "amortised", [("int", "n")], [SMALL], ALL - NOT_CHAIN_FUNCTION),
     ("nested.c", "in_sequence", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
-    ("nested.c", "triangle", [("int", "n")], [SMALL], OTHERS),
+    ("nested.c", "triangle", [("int", "n")], [SMALL], ALL),
     ("nested.c", "reset_by_inner", [("int", "n")], [SMALL], NONE),
-    ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], OTHERS),
-    ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], OTHERS),
+    ("nested.c", "same_variable", [("int", "n"), ("int", "k")], [PAIR, PAIR], ALL),
+    ("nested.c", "inner_from_outer", [("int", "n"), ("int", "m")], [PAIR, PAIR], ALL),
     ("nested.c", "one_line", [("int", "n")], [SMALL], ALL),
     ("nested.c", "first_pass", [("int", "n")], [SMALL], NONE),
     ("other.c", "with_call", [("int", "n")], [SMALL], ALL),
     ("other.c", "subtract", [("int", "x"), ("int", "y")], [span(-2, 12), span(-1, 5)], NONE),
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
-    ("other.c", "halve", [("int", "x")], [span(-2, 40)], OTHERS),
-    ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], OTHERS),
+    ("other.c", "halve", [("int", "x")], [span(-2, 40)], ALL),
+    ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], ALL),
     ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
     # The update-chain method bounds its loop but no total.
     ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
-     frozenset({"default", "default/nest", "dataflow"})),
+     ALL - UPDATE_CHAIN),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
@@ -114,9 +130,9 @@ TABLE = [
     ("branch_norms.c", "halving_inside", [("int", "n")], [span(-2, 20)], NONE),
     ("branch_norms.c", "either_branch", [("int", "x"), ("int", "y")], [span(-2, 14), span(-2, 20)], ALL),
     ("bounded_norms.c", "climb_to_ten", [("int", "a"), ("int", "b")], [span(-3, 12), span(-14, 12)],
-     ALL - NOT_CHAIN_FUNCTION),
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
     ("bounded_norms.c", "swap_climb", [("int", "i"), ("int", "j"), ("int", "k")],
-     [span(-3, 14), span(-3, 14), span(-1, 20)], frozenset({"default", "dataflow"})),
+     [span(-3, 14), span(-3, 14), span(-1, 20)], ALL),
     ("inner_entries.c", "carried_iteration", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "do_while_outer", [("int", "n")], [SMALL], ALL),
     ("inner_entries.c", "break_outer", [("int", "n")], [SMALL], ALL),
@@ -131,8 +147,11 @@ TABLE = [
     ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],
      [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL - NOT_CHAIN_FUNCTION),
     ("chains.c", "count_and_drain", [("int", "k"), ("int", "x")], [PAIR, PAIR], ALL),
+    # The update-chain method bounds the innermost loop, per loop nest, only
+    # through the data-flow method.
     ("chains.c", "grow_then_walk", [("int", "n"), ("int", "k"), ("int", "y")],
-     [span(-1, 4), span(-1, 4), span(-1, 4)], NONE),
+     [span(-1, 4), span(-1, 4), span(-1, 4)],
+     frozenset({"dataflow", "dataflow/own", "update-chain"})),
     ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
     ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
     ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
@@ -266,6 +285,8 @@ KNOWN_UNSOUND = {
     "dataflow": set(),
     "update-chain": set(),
     "update-chain/function": set(),
+    "dataflow/own": set(),
+    "update-chain/own": set(),
 }
 
 
@@ -298,10 +319,10 @@ def requests_of(entry, indexed, failures):
     return requests
 
 
-def check_mode(method, mode, mirzel, counter, clang, work):
+def check_mode(method, mode, own, mirzel, counter, clang, work):
     """Checks every fixture in one mode; prints what it found and returns
     whether it passed."""
-    name = run_name(method, mode)
+    name = run_name(method, mode, own)
     known_unsound = KNOWN_UNSOUND.get(name, set())
     work = os.path.join(work, mode)
     os.makedirs(work, exist_ok=True)
@@ -317,7 +338,8 @@ def check_mode(method, mode, mirzel, counter, clang, work):
         run_command([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
                      "-emit-llvm", "-c", "-I", FIXTURES, os.path.join(FIXTURES, source_name),
                      "-o", bitcode])
-        output = run_command([mirzel] + METHODS[method]["arguments"] + MODES[mode] +
+        output = run_command([mirzel] + METHODS[method]["arguments"] +
+                             (OWN_ARGUMENTS if own else []) + MODES[mode] +
                              ["-zPrintFunctionBound", bitcode])
         with open(stem + ".out", "w") as handle:
             handle.write(output)
@@ -345,25 +367,27 @@ def check_mode(method, mode, mirzel, counter, clang, work):
                 checks[function], problems = function_checks(printed[function], indexed)
             failures.extend("%s: %s: %s" % (source_name, function, p) for p in problems)
             totals = printed[function].totals
-            if name in bounded_by and (not totals or None in (t.bound for t in totals)):
+            bounded = bool(totals) and None not in (t.bound for t in totals)
+            if name in bounded_by and not bounded:
                 failures.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
                     source_name, function))
+            elif bounded and name not in bounded_by:
+                notes.append("%s: %s is bounded, the table does not expect it in this run" % (
+                    source_name, function))
             requests.extend(requests_of(entry, indexed, failures))
-        check_runs(program, checks, program.run(requests), mode == "nest",
-                   METHODS[method]["counts_returns"], tally)
+        try:
+            runs = program.run(requests)
+        except RuntimeError as error:
+            failures.append("%s: the counted runs failed: %s" % (source_name, error))
+            continue
+        check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
+                   tally)
 
-        for _, function, _, _, bounded_by in entries:
-            nests = checks.get(function, {})
-            all_checks = ([c for group in nests.values() for c in group] if mode == "nest"
-                          else nests)
-            for check in all_checks:
-                key = (function, check.what)
-                if key in tally.evaluated:
-                    continue
-                reason = tally.unevaluable.get(key, "no point where its assumptions hold")
-                message = "%s: %s, %s: the bound %s was not evaluated (%s)" % (
-                    source_name, function, check.what, check.bound.describe(), reason)
-                (failures if name in bounded_by else notes).append(message)
+        expected = {entry[1]: entry[4] for entry in entries}
+        for function, what, bound, reason in unevaluated(checks, mode == "nest", tally):
+            message = "%s: %s, %s: the bound %s was not evaluated (%s)" % (
+                source_name, function, what, bound, reason)
+            (failures if name in expected[function] else notes).append(message)
 
     exceeded = {function for function, _ in tally.excesses}
     for (function, _), excesses in tally.excesses.items():
@@ -389,8 +413,14 @@ def check_mode(method, mode, mirzel, counter, clang, work):
 
 
 def main(argv):
-    method, modes = "default", []
-    while len(argv) > 2 and argv[1] in ("--method", "--mode"):
+    method, modes, own = "default", [], False
+    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own"):
+        if argv[1] == "--own":
+            own = True
+            argv = argv[:1] + argv[2:]
+            continue
+        if len(argv) < 3:
+            break
         if argv[1] == "--method":
             method = argv[2]
         else:
@@ -399,7 +429,8 @@ def main(argv):
     if len(argv) != 5 or method not in METHODS or not set(modes) <= set(MODES):
         print(__doc__, file=sys.stderr)
         return 2
-    passed = [check_mode(method, mode, *argv[1:]) for mode in modes or [METHODS[method]["mode"]]]
+    passed = [check_mode(method, mode, own, *argv[1:])
+              for mode in modes or [METHODS[method]["mode"]]]
     return 0 if all(passed) else 1
 
 

@@ -2,13 +2,13 @@
 """Soundness of the printed bounds over the benchmark corpus: no run of a
 corpus program loops more often than mirzel's bounds for it say.
 
-Usage: check_corpus.py [--method NAME] [--mode MODE] [--runs N] [--every K]
-                       [--jobs J] [--time-limit S]
+Usage: check_corpus.py [--method NAME] [--mode MODE] [--own] [--runs N]
+                       [--every K] [--jobs J] [--time-limit S]
                        MIRZEL MIRZEL_COUNT CLANG CORPUS_DIR WORK_DIR
 
-NAME and MODE select the bound method and the mode as in check_bounds.py
-(MIRZEL is the mirzel-test executable for a method other than the
-default). Every C program under CORPUS_DIR (every K-th one, in name order,
+NAME and MODE select the bound method and the mode, and --own switches the
+method's fallbacks to other methods off, as in check_bounds.py (MIRZEL is
+the mirzel-test executable for a method other than the default). Every C program under CORPUS_DIR (every K-th one, in name order,
 with --every) is compiled to bitcode and analysed by MIRZEL with
 -zPrintFunctionBound, within S seconds of processor time (10 by default).
 Each function for which it prints a bound runs N times (300 by default)
@@ -25,8 +25,10 @@ The excesses listed in KNOWN_EXCESSES for the run are reported and not
 failed; a listed one that no run shows any longer fails the test, so that
 the list is pruned as the faults are mended. Any other excess fails, as do
 a failed analysis (crash, time-out), a printed loop that the index does not
-know, an unreadable bound and a run set that checks nothing. Status 77
-tells CTest that there is no corpus.
+know, an unreadable bound, a native program that does not end and a run
+set that checks nothing. A printed bound that no run evaluated (it names a
+value the runs do not know, or its assumptions never held) is noted. Status
+77 tells CTest that there is no corpus.
 """
 
 import concurrent.futures
@@ -37,9 +39,10 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          function_checks, nest_checks, run_command)
+                          function_checks, nest_checks, run_command, unevaluated)
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -69,6 +72,8 @@ KNOWN_EXCESSES = {
     "dataflow": excesses(),
     "update-chain": excesses(),
     "update-chain/function": excesses(),
+    "dataflow/own": excesses(),
+    "update-chain/own": excesses(),
 }
 
 
@@ -81,6 +86,9 @@ class Outcome:
         self.failures = []
         self.bounded = False
         self.statuses = {}
+        # (function, what, bound, reason) of the printed bounds no run
+        # evaluated.
+        self.unevaluated = []
 
 
 def random_arguments(generator, indexed):
@@ -107,7 +115,8 @@ def check_program(options, runtime, relative):
         outcome.failures.append("does not compile: %s" % error)
         return outcome
     status, seconds, output, errors = run_limited(
-        [options["mirzel"]] + METHODS[method]["arguments"] + MODES[mode] +
+        [options["mirzel"]] + METHODS[method]["arguments"] +
+        (OWN_ARGUMENTS if options["own"] else []) + MODES[mode] +
         ["-zPrintFunctionBound", bitcode], options["time_limit"])
     if status != 0 or seconds >= options["time_limit"]:
         outcome.failures.append("mirzel ended with status %s after %.1f s:\n%s" % (
@@ -156,16 +165,21 @@ def check_program(options, runtime, relative):
         outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
     check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
                outcome.tally)
+    outcome.unevaluated = unevaluated(checks, mode == "nest", outcome.tally)
     return outcome
 
 
 def parse_arguments(argv):
-    options = {"method": "default", "mode": None, "runs": RUNS, "every": 1,
+    options = {"method": "default", "mode": None, "own": False, "runs": RUNS, "every": 1,
                "jobs": min(4, os.cpu_count() or 1), "time_limit": TIME_LIMIT_SECONDS}
     flags = {"--method": ("method", str), "--mode": ("mode", str), "--runs": ("runs", int),
              "--every": ("every", int), "--jobs": ("jobs", int),
              "--time-limit": ("time_limit", int)}
-    while len(argv) > 2 and argv[1] in flags:
+    while len(argv) > 1 and argv[1] == "--own" or len(argv) > 2 and argv[1] in flags:
+        if argv[1] == "--own":
+            options["own"] = True
+            argv = argv[:1] + argv[2:]
+            continue
         key, kind = flags[argv[1]]
         options[key] = kind(argv[2])
         argv = argv[:1] + argv[3:]
@@ -183,7 +197,7 @@ def main(argv):
     if options is None:
         print(__doc__, file=sys.stderr)
         return 2
-    name = run_name(options["method"], options["mode"])
+    name = run_name(options["method"], options["mode"], options["own"])
     if not os.path.isdir(options["corpus"]):
         print("no corpus at %s" % options["corpus"])
         return NO_CORPUS
@@ -222,12 +236,16 @@ def main(argv):
         if program in programs:
             failures.append("%s: %s, %s stays within its bound now: take it out of "
                             "KNOWN_EXCESSES[%r]" % (program, function, what, name))
+    notes = ["%s: %s, %s: the bound %s was not evaluated (%s)" % ((outcome.program,) + item)
+             for outcome in outcomes for item in outcome.unevaluated]
+    for note in notes:
+        print("note: " + note)
     for failure in failures:
         print("FAILED: " + failure)
     print("corpus soundness (%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
-          "%d totals at %d points; runs: %s; %d failures" % (
+          "%d totals at %d points, %d bounds not evaluated; runs: %s; %d failures" % (
               name, len(programs), sum(o.bounded for o in outcomes), checked_programs,
-              checked_loops, checked_totals, evaluations,
+              checked_loops, checked_totals, evaluations, len(notes),
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
               len(failures)))
     if not evaluations:

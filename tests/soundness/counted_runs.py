@@ -122,6 +122,11 @@ def parse_runs(text):
     return runs
 
 
+class HungProgram(RuntimeError):
+    """The native program did not end within its time: a failure of that
+    program, not of the whole check."""
+
+
 class CountedProgram:
     """A bitcode file instrumented and built natively, with its index."""
 
@@ -135,11 +140,12 @@ class CountedProgram:
             self.index = json.load(handle)["functions"]
         self.by_name = {f["name"]: f for f in self.index}
 
-    def run(self, requests):
+    def run(self, requests, seconds=PROGRAM_SECONDS):
         """requests: (function number, seed, arguments, {unknown site:
         value}). A Run per request. A run that crashes gets the status
-        "crash", one that calls exit "exit"; the process starts again with
-        the runs after it."""
+        "crash", one that calls exit "exit", one out of time "timeout"; the
+        process starts again with the runs after it. A process that does
+        not end within seconds raises HungProgram."""
         lines = []
         for number, seed, arguments, fixed in requests:
             lines.append(" ".join(str(w) for w in (
@@ -147,14 +153,25 @@ class CountedProgram:
                 [w for item in sorted(fixed.items()) for w in item])))
         runs = []
         while len(runs) < len(lines):
-            result = subprocess.run([self.executable],
-                                    input="\n".join(lines[len(runs):]) + "\n",
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                    timeout=PROGRAM_SECONDS)
+            try:
+                result = subprocess.run([self.executable],
+                                        input="\n".join(lines[len(runs):]) + "\n",
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, timeout=seconds)
+            except subprocess.TimeoutExpired as error:
+                # The output read before the time ran out comes as bytes.
+                output = error.stdout or b""
+                if isinstance(output, bytes):
+                    output = output.decode(errors="replace")
+                ended = sum(line.split()[:1] == ["E"] for line in output.splitlines())
+                raise HungProgram("%s did not end within %d s, in run %d of %d (input: %s)" % (
+                    self.executable, seconds, len(runs) + ended + 1, len(lines),
+                    lines[min(len(runs) + ended, len(lines) - 1)]))
             done = parse_runs(result.stdout)
             ended = [run for run in done if run.status is not None]
             runs.extend(ended)
-            if len(runs) == len(lines) or (ended and ended[-1].status == "exit" and
+            # The runtime ends the process after the status of these.
+            if len(runs) == len(lines) or (ended and ended[-1].status in ("exit", "timeout") and
                                             len(done) == len(ended)):
                 continue
             if result.returncode == 0:
@@ -368,3 +385,18 @@ def check_runs(program, checks, runs, nest_mode, clamp, tally):
                     tally.check(indexed["name"], checks[indexed["name"]],
                                 activation_values(indexed, activation), activation.counts,
                                 activation.open, clamp)
+
+
+def unevaluated(checks, nest_mode, tally):
+    """The printed bounds that no point evaluated: (function, what, bound,
+    reason) in the order of checks (as check_runs takes them)."""
+    result = []
+    for function, of_function in checks.items():
+        all_checks = ([c for group in of_function.values() for c in group] if nest_mode
+                      else of_function)
+        for check in all_checks:
+            key = (function, check.what)
+            if key not in tally.evaluated:
+                result.append((function, check.what, check.bound.describe(),
+                               tally.unevaluable.get(key, "no point where its assumptions hold")))
+    return result

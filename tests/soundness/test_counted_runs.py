@@ -2,12 +2,15 @@
 printed loops with counted ones, and of names with values."""
 
 import os
+import shutil
 import stat
+import subprocess
 import tempfile
 import unittest
 
-from counted_runs import (SEVERAL, Activation, CountedProgram, Tally, Visit, activation_values,
-                          function_checks, nest_checks, parse_runs, visit_values)
+from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
+                          activation_values, function_checks, nest_checks, parse_runs,
+                          visit_values)
 from report_text import parse_report
 
 
@@ -108,22 +111,92 @@ class RunsTest(unittest.TestCase):
                          (1, True, [0, 4], [3, None], [None, SEVERAL]))
         self.assertEqual((activation.counts, activation.arguments), ([2, 4], [3]))
 
-    def test_a_crash_ends_only_its_own_run(self):
-        # A stand-in for the runtime: it crashes at the run of function 1,
-        # after the record of an activation that returned.
+    @staticmethod
+    def stand_in(work, at_one):
+        """A program that writes a record per run, as the runtime does, and
+        at the run of function 1 does what at_one says (shell)."""
+        script = os.path.join(work, "runs")
+        with open(script, "w") as handle:
+            handle.write("#!/bin/sh\nwhile read f rest; do\n"
+                         "  echo \"A $f done 1 | |\"\n"
+                         "  if [ $f = 1 ]; then %s; fi\n"
+                         "  echo \"E ok\"\ndone\n" % at_one)
+        os.chmod(script, stat.S_IRWXU)
+        program = CountedProgram.__new__(CountedProgram)
+        program.executable = script
+        return program
+
+    def test_a_stopped_process_goes_on_with_the_next_run(self):
+        # A crash, and a time-out as the runtime's alarm reports it: the
+        # status, then the end of the process.
+        for at_one, status in [("kill -SEGV $$", "crash"), ("echo 'E timeout'; exit 0", "timeout")]:
+            with self.subTest(status), tempfile.TemporaryDirectory() as work:
+                runs = self.stand_in(work, at_one).run([(f, 0, [], {}) for f in (0, 1, 2, 1)])
+            self.assertEqual([(r.status, len(r.activations)) for r in runs],
+                             [("ok", 1), (status, 1), ("ok", 1), (status, 1)])
+
+    def test_a_hung_process_fails_its_program(self):
         with tempfile.TemporaryDirectory() as work:
-            script = os.path.join(work, "runs")
-            with open(script, "w") as handle:
-                handle.write("#!/bin/sh\nwhile read f rest; do\n"
-                             "  echo \"A $f done 1 | |\"\n"
-                             "  if [ $f = 1 ]; then kill -SEGV $$; fi\n"
-                             "  echo \"E ok\"\ndone\n")
-            os.chmod(script, stat.S_IRWXU)
+            program = self.stand_in(work, "kill -STOP $$")
+            with self.assertRaises(HungProgram) as raised:
+                program.run([(f, 0, [4], {}) for f in (0, 1, 2)], seconds=1)
+        self.assertIn("within 1 s, in run 2 of 3 (input: 1 0 1 4 0)", str(raised.exception))
+        self.assertIsInstance(raised.exception, RuntimeError)
+
+
+# A stand-in for an instrumented module: function 0 counts three returns to
+# its loop's header inside one nest entry, records a call and never ends;
+# function 1 has no loop and returns.
+SPINNING_MODULE = r"""
+#include <stdint.h>
+void __mirzel_enter(int32_t, int32_t, int32_t, int32_t);
+void __mirzel_argument(int32_t, int64_t);
+void __mirzel_leave(void);
+void __mirzel_header(int32_t, int32_t, _Bool);
+void __mirzel_nest_entry(int32_t, int32_t);
+void __mirzel_nest_value(int32_t, int64_t);
+void __mirzel_call_value(int32_t, int32_t, int64_t);
+
+void __mirzel_dispatch(int32_t function, int64_t *arguments) {
+  __mirzel_enter(function, 1, function == 0, function == 0);
+  __mirzel_argument(0, arguments[0]);
+  if (function == 0) {
+    __mirzel_nest_entry(0, 1);
+    __mirzel_nest_value(0, arguments[0]);
+    for (int i = 0; i < 3; i++)
+      __mirzel_header(0, 0, 1);
+    __mirzel_call_value(0, 0, -5);
+    for (volatile int spin = 1; spin;)
+      ;
+  }
+  __mirzel_leave();
+}
+"""
+
+
+@unittest.skipUnless(os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14"),
+                     "no clang-14 to build the runtime")
+class RuntimeTest(unittest.TestCase):
+    def test_a_run_out_of_time_reports_its_open_counts(self):
+        clang = os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")
+        with tempfile.TemporaryDirectory() as work:
+            module = os.path.join(work, "module.c")
+            with open(module, "w") as handle:
+                handle.write(SPINNING_MODULE)
             program = CountedProgram.__new__(CountedProgram)
-            program.executable = script
-            runs = program.run([(f, 0, [], {}) for f in (0, 1, 2, 1)])
-        self.assertEqual([(r.status, len(r.activations)) for r in runs],
-                         [("ok", 1), ("crash", 1), ("ok", 1), ("crash", 1)])
+            program.executable = os.path.join(work, "run")
+            # One second for each run instead of the usual limit.
+            subprocess.run([clang, "-O0", "-DRUN_SECONDS=1", RUNTIME, module, "-o",
+                            program.executable], check=True)
+            runs = program.run([(1, 0, [-2 ** 63], {}), (0, 0, [7], {}), (1, 0, [2 ** 63 - 1], {})],
+                               seconds=30)
+        self.assertEqual([r.status for r in runs], ["ok", "timeout", "ok"])
+        self.assertEqual([(a.function, a.open, a.arguments) for r in runs for a in r.activations],
+                         [(1, False, [-2 ** 63]), (0, True, [7]), (1, False, [2 ** 63 - 1])])
+        visit, activation = runs[1].visits[0], runs[1].activations[0]
+        self.assertEqual((visit.top, visit.open, visit.counts, visit.slots, visit.sites),
+                         (0, True, [3], [7], [-5]))
+        self.assertEqual((activation.counts, activation.sites), ([3], [-5]))
 
 
 if __name__ == "__main__":

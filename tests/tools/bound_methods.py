@@ -12,6 +12,10 @@ import sys
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bound-methods.txt")
 # The arguments of each mode.
 MODE_ARGUMENTS = {"function": [], "nest": ["-zExpressBoundsAtSCCHeader"]}
+# The arguments that leave a method with its own bounds: no retry of a
+# failed data-flow bound by the default method, no data-flow bound for a
+# loop the update-chain method fails on.
+OWN_ARGUMENTS = ["--set", "retryOtherMethodsWithDefault=false", "--set", "dataFlowFallback=false"]
 
 
 def read_methods(path=TABLE):

@@ -25,12 +25,16 @@
    leaves undefined, ends without its open lines. After each run comes
      E STATUS
    with STATUS "ok", "capped", "overflow", "timeout", or "exit" when the
-   program exits, which ends the process. A run that crashes ends it too;
-   the caller starts it again with the runs after it. */
+   program exits, which ends the process. A run that runs out of time ends
+   the process as well, from the alarm's handler, which writes the open lines
+   and the status with write(2) alone and leaves with _exit: the run may have
+   stopped inside malloc or stdio. A run that crashes ends it too; the caller
+   starts it again with the runs after it. */
 
 #define _GNU_SOURCE
 #include <setjmp.h>
 #include <signal.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,7 +45,9 @@
    which the run stops. */
 #define LOOP_CAP 100000
 #define RUN_CAP 3000000
+#ifndef RUN_SECONDS
 #define RUN_SECONDS 20
+#endif
 #define MAX_DEPTH 256
 #define MAX_ARGUMENTS 64
 #define MAX_FIXED 64
@@ -85,75 +91,112 @@ static int fixed_count;
 static int32_t fixed_sites[MAX_FIXED];
 static int64_t fixed_values[MAX_FIXED];
 
-/* A record, built piece by piece and written unbuffered in one piece. */
+/* A record, built piece by piece in a fixed buffer and written with
+   write(2): no allocation and no stdio, so that the alarm's handler can
+   write one too (with a buffer of its own). A record longer than the buffer
+   goes out in several writes. */
 struct line {
-  char *text;
-  size_t length, capacity;
+  char text[4096];
+  size_t length;
 };
 
-static void add(struct line *l, const char *format, long long value) {
-  char piece[64];
-  int n = snprintf(piece, sizeof piece, format, value);
-  if (l->length + n + 1 > l->capacity) {
-    l->capacity = 2 * (l->length + n + 1);
-    l->text = realloc(l->text, l->capacity);
-  }
-  memcpy(l->text + l->length, piece, n + 1);
-  l->length += n;
-}
-
-static void add_recorded(struct line *l, const struct recorded *r, int count) {
-  for (int i = 0; i < count; i++) {
-    if (r[i].state == ONE_VALUE)
-      add(l, " %lld", r[i].value);
-    else
-      add(l, r[i].state == NOT_RUN ? " -" : " *", 0);
-  }
-}
-
-static void emit(struct line *l) {
-  add(l, "\n", 0);
+static void flush(struct line *l) {
   size_t written = 0;
   while (written < l->length) {
     ssize_t n = write(1, l->text + written, l->length - written);
     if (n <= 0)
       break;
-    written += n;
+    written += (size_t)n;
   }
-  free(l->text);
+  l->length = 0;
 }
 
-static void emit_nest(const struct activation *a, const char *state) {
+static void add_text(struct line *l, const char *text) {
+  for (; *text; text++) {
+    if (l->length == sizeof l->text)
+      flush(l);
+    l->text[l->length++] = *text;
+  }
+}
+
+static void add_number(struct line *l, long long value) {
+  char digits[24];
+  int n = sizeof digits - 1;
+  /* In unsigned arithmetic, so that the most negative value has a magnitude. */
+  unsigned long long magnitude =
+      value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
+  digits[n] = 0;
+  do
+    digits[--n] = (char)('0' + magnitude % 10);
+  while (magnitude /= 10);
+  if (value < 0)
+    digits[--n] = '-';
+  add_text(l, " ");
+  add_text(l, digits + n);
+}
+
+static void add_recorded(struct line *l, const struct recorded *r, int count) {
+  for (int i = 0; i < count; i++) {
+    if (r[i].state == ONE_VALUE)
+      add_number(l, r[i].value);
+    else
+      add_text(l, r[i].state == NOT_RUN ? " -" : " *");
+  }
+}
+
+static void emit_nest(struct line *l, const struct activation *a,
+                      const char *state) {
   if (a->nest < 0)
     return;
-  struct line l = {0};
-  add(&l, "N %lld", a->function);
-  add(&l, " %lld", a->nest);
-  add(&l, state[0] == 'd' ? " done" : " open", 0);
+  add_text(l, "N");
+  add_number(l, a->function);
+  add_number(l, a->nest);
+  add_text(l, " ");
+  add_text(l, state);
   for (int i = 0; i < a->loops; i++)
-    add(&l, " %lld", a->nest_counts[i]);
-  add(&l, " |", 0);
-  for (int i = 0; i < a->slots; i++)
-    add(&l, a->slot_known[i] ? " %lld" : " -", a->slot_values[i]);
-  add(&l, " |", 0);
-  add_recorded(&l, a->nest_calls, a->sites);
-  emit(&l);
+    add_number(l, a->nest_counts[i]);
+  add_text(l, " |");
+  for (int i = 0; i < a->slots; i++) {
+    if (a->slot_known[i])
+      add_number(l, a->slot_values[i]);
+    else
+      add_text(l, " -");
+  }
+  add_text(l, " |");
+  add_recorded(l, a->nest_calls, a->sites);
+  add_text(l, "\n");
+  flush(l);
 }
 
-static void emit_activation(const struct activation *a, const char *state) {
-  emit_nest(a, state);
-  struct line l = {0};
-  add(&l, "A %lld", a->function);
-  add(&l, state[0] == 'd' ? " done" : " open", 0);
+static void emit_activation(struct line *l, const struct activation *a,
+                            const char *state) {
+  emit_nest(l, a, state);
+  add_text(l, "A");
+  add_number(l, a->function);
+  add_text(l, " ");
+  add_text(l, state);
   for (int i = 0; i < a->loops; i++)
-    add(&l, " %lld", a->counts[i]);
-  add(&l, " |", 0);
-  for (int i = 0; i < a->arguments; i++)
-    add(&l, a->argument_known[i] ? " %lld" : " -", a->argument_values[i]);
-  add(&l, " |", 0);
-  add_recorded(&l, a->calls, a->sites);
-  emit(&l);
+    add_number(l, a->counts[i]);
+  add_text(l, " |");
+  for (int i = 0; i < a->arguments; i++) {
+    if (a->argument_known[i])
+      add_number(l, a->argument_values[i]);
+    else
+      add_text(l, " -");
+  }
+  add_text(l, " |");
+  add_recorded(l, a->calls, a->sites);
+  add_text(l, "\n");
+  flush(l);
 }
+
+/* The buffer of the records outside the alarm's handler. */
+static struct line records;
+
+/* The alarm's handler reads the activations below depth at any moment: an
+   activation is complete before depth counts it, and the slots of a nest
+   entry are counted only while their arrays are in place. */
+static void publish(void) { atomic_signal_fence(memory_order_seq_cst); }
 
 static void release(struct activation *a) {
   free(a->argument_values);
@@ -169,9 +212,11 @@ static void release(struct activation *a) {
 /* Ends the run inside its activations, writing their counts so far unless
    its behaviour is undefined. */
 static void close_activations(int write_them) {
+  /* No alarm while the activations are taken apart. */
+  alarm(0);
   for (int i = depth - 1; i >= 0; i--) {
     if (write_them)
-      emit_activation(&stack[i], "open");
+      emit_activation(&records, &stack[i], "open");
     release(&stack[i]);
   }
   depth = 0;
@@ -184,9 +229,20 @@ static void stop(enum stop reason) {
   siglongjmp(stopped, 1);
 }
 
+/* The run's time is out: its open lines and its status, then the process
+   ends, as the run may be stopped anywhere, in malloc or stdio too. */
 static void on_alarm(int signal) {
+  static struct line timed_out;
   (void)signal;
-  stop(TIMEOUT);
+  if (!in_run)
+    return;
+  for (int i = depth - 1; i >= 0; i--)
+    emit_activation(&timed_out, &stack[i], "open");
+  add_text(&timed_out, "E ");
+  add_text(&timed_out, STATUS[TIMEOUT]);
+  add_text(&timed_out, "\n");
+  flush(&timed_out);
+  _exit(0);
 }
 
 /* The program's own exit ends the process: its runs so far are written. */
@@ -216,7 +272,7 @@ void __mirzel_enter(int32_t function, int32_t arguments, int32_t loops,
     untracked++;
     return;
   }
-  struct activation *a = &stack[depth++];
+  struct activation *a = &stack[depth];
   a->function = function;
   a->arguments = arguments;
   a->loops = loops;
@@ -231,6 +287,8 @@ void __mirzel_enter(int32_t function, int32_t arguments, int32_t loops,
   a->slots = 0;
   a->slot_values = NULL;
   a->slot_known = NULL;
+  publish();
+  depth++;
 }
 
 void __mirzel_argument(int32_t index, int64_t value) {
@@ -249,8 +307,9 @@ void __mirzel_leave(void) {
   if (depth == 0)
     return;
   struct activation *a = &stack[depth - 1];
-  emit_activation(a, "done");
+  emit_activation(&records, a, "done");
   depth--;
+  publish();
   release(a);
 }
 
@@ -269,15 +328,18 @@ void __mirzel_nest_entry(int32_t top, int32_t slots) {
   struct activation *a = current();
   if (!a)
     return;
-  emit_nest(a, "done");
+  emit_nest(&records, a, "done");
+  a->slots = 0;
+  publish();
   a->nest = top;
   memset(a->nest_counts, 0, a->loops * sizeof *a->nest_counts);
   memset(a->nest_calls, 0, a->sites * sizeof *a->nest_calls);
   free(a->slot_values);
   free(a->slot_known);
-  a->slots = slots;
   a->slot_values = calloc(slots + 1, sizeof *a->slot_values);
   a->slot_known = calloc(slots + 1, 1);
+  publish();
+  a->slots = slots;
 }
 
 void __mirzel_nest_value(int32_t slot, int64_t value) {

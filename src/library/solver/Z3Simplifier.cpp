@@ -21,6 +21,7 @@
 #include <z3.h>
 
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -165,8 +166,20 @@ private:
   bool failed = false;
 };
 
+namespace {
+
+/// The solver's time-out parameter for the configured limit; Z3 takes the
+/// largest value for none.
+std::string simplifierTimeOutParameter() {
+  unsigned Limit = getMirzelConfig()->simplifierTimeOut;
+  return std::to_string(Limit ? Limit : UINT_MAX);
+}
+
+} // namespace
+
 Z3Simplifier::Z3Simplifier()
-    : Z3Translator({{"timeout", "100"}, {"model", "false"}},
+    : Z3Translator({{"timeout", simplifierTimeOutParameter().c_str()},
+                    {"model", "false"}},
                    nextSimplifierNumber()) {}
 
 Z3Simplifier::~Z3Simplifier() {

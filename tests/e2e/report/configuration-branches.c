@@ -45,11 +45,8 @@ int nested(int n, int m) {
 // WHOLE-NEXT:Total Bound: <ESC>[37;31mFAILED<ESC>[0m
 // WHOLE-NOT:{{.}}
 //
-// The total bound simplified by the solver. Its simplification runs under a
-// time limit of the solver's, after which the bound stays as it was: on a
-// loaded machine the text may be the plain sum, or keep either maximum as
-// the conditional the solver gave when its test for a maximum ran out of
-// time.
-// RUN: %mirzel_test --set enableZ3Simplify=true -zPrintFunctionBound c.bc > z3.out
+// The total bound simplified by the solver, without a time limit for its
+// queries: the answer does not depend on the machine's load.
+// RUN: %mirzel_test --set enableZ3Simplify=true --set simplifierTimeOut=0 -zPrintFunctionBound c.bc > z3.out
 // RUN: FileCheck %s --check-prefix=Z3 --match-full-lines --strict-whitespace < z3.out
-// Z3:Total Bound: {{1 \+ \(1 \+ (max\(m, 0\)|\(if \(>= 0 m\) 0 m\))\) × (max\(n, 0\)|\(if \(>= 0 n\) 0 n\))|.*(max\(m, 0\)|\(if \(>= 0 m\) 0 m\)) × (max\(n, 0\)|\(if \(>= 0 n\) 0 n\)).*}}
+// Z3:Total Bound: 1 + (1 + max(m, 0)) × max(n, 0)
