@@ -129,7 +129,9 @@ Range IntegerReadings::rangeOf(llvm::Value const *V) const {
   auto Found = ranges.find(V);
   if (Found != ranges.end())
     return Found->second;
-  if (llvm::isa<llvm::UndefValue>(V))
+  // An undefined value and a constant expression (an address) are fresh
+  // or cast terms, read as one signed value.
+  if (llvm::isa<llvm::Constant>(V))
     return Unknown;
   return Range{Lower::None, Upper::None};
 }

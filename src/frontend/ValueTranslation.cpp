@@ -251,6 +251,9 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
     llvm::errs() << "unkown compare operator " << I->getOpcode() << "\n";
     return creator->getUnkownValue(creator->translateType(I), I);
   }
+  // Rounding makes the integer reading of floats wrong.
+  if (llvm::isa<llvm::FCmpInst>(Compare))
+    return creator->getUnkownValue(creator->translateType(I), I);
   Handle<XTerm const> Right = translateOperand(I->getOperand(1), Unsigned);
   Handle<XTerm const> Left = translateOperand(I->getOperand(0), Unsigned);
   if (!Left || !Right)
@@ -360,7 +363,8 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
   IntegerReadings::Reading Reading =
       NoRule ? IntegerReadings::Reading::Signed
              : creator->integerReadings().exactReading(I);
-  if (Reading == IntegerReadings::Reading::None)
+  // A floating-point comparison goes on to its predicate's message.
+  if (Reading == IntegerReadings::Reading::None && !llvm::isa<llvm::FCmpInst>(I))
     return creator->getUnkownValue(T, I);
   bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
 
