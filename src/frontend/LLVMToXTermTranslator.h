@@ -59,7 +59,12 @@ private:
   void giveMemoryObject(Handle<library::XVariable const> P);
   Handle<library::XTerm const> translateCast(llvm::Instruction const *I,
                                              library::XType const *T);
-  Handle<library::XTerm const> translateCompare(llvm::Instruction const *I);
+  Handle<library::XTerm const> translateCompare(llvm::Instruction const *I,
+                                                bool Unsigned);
+  /// An operand as the instruction reads it: under an unsigned reading a
+  /// negative constant stands for its value modulo 2^w.
+  Handle<library::XTerm const> translateOperand(llvm::Value const *V,
+                                                bool Unsigned);
   Handle<library::XTerm const> translateLoad(llvm::Instruction const *I,
                                              library::XType const *T);
   Handle<library::XTerm const> translateCall(llvm::Instruction const *I,

@@ -4,6 +4,7 @@
 
 #include "common/MirzelConfig.h"
 #include "common/MirzelResult.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMToXTermTranslator.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXConnector.h"

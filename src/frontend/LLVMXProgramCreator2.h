@@ -60,6 +60,8 @@ std::string getStructureName(llvm::Value const *V);
 /// One analysis' front end. It owns the control-location creators (the
 /// locations themselves belong to the program) and the translation caches,
 /// and refers to the analyses of the function it was built for.
+class IntegerReadings;
+
 class LLVMXProgramCreator2 {
 public:
   class LLVMXControlLocationCreator;
@@ -155,6 +157,9 @@ public:
   /// The type of V's term; the opaque type for an LLVM type without
   /// counterpart.
   library::XType const *translateType(llvm::Value const *V);
+  /// Where the function's integer terms are the values its operations
+  /// read; computed on the first request.
+  IntegerReadings const &integerReadings();
   /// Whether T has no counterpart among the term types (vectors, labels,
   /// metadata, tokens, the x86 special types).
   static bool hasNoCounterpart(llvm::Type const *T);
@@ -281,6 +286,7 @@ public:
   llvm::Function const *function;
 
 private:
+  std::unique_ptr<IntegerReadings> readings;
   /// The creator of a block that gets a location only now because a value
   /// of it cannot be expressed.
   Handle<LLVMXControlLocationCreator>

@@ -10,6 +10,7 @@
 #include "frontend/LLVMXProgramCreator2.h"
 
 #include "common/MirzelConfig.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/TypeCache.h"
 #include "preprocessing/CollectMetadata.h"
 
@@ -124,6 +125,22 @@ XType const *LLVMXProgramCreator2::determinePartType(
   return typeManager.getOpaqueType();
 }
 
+IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
+  if (!readings) {
+    bool Tracked = getMirzelConfig()->enableUnsignedIntegers && metadata;
+    readings.reset(new IntegerReadings(*function, [this, Tracked](
+                                                      llvm::Value const *V) {
+      if (!Tracked)
+        return false;
+      if (auto const *Arg = llvm::dyn_cast<llvm::Argument>(V))
+        return metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
+      XType const *T = translateType(V);
+      return T && llvm::isa<XUnsignedIntegerType>(T);
+    }));
+  }
+  return *readings;
+}
+
 XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
   auto Found = valueTypes.find(V);
   if (Found != valueTypes.end())
@@ -136,9 +153,17 @@ XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
       Unsigned = metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
     } else if (auto const *Global = llvm::dyn_cast<llvm::GlobalVariable>(V)) {
       Unsigned = metadata->isUnsigned(Global->getName().str());
-    } else if (llvm::isa<llvm::AllocaInst>(V) || llvm::isa<llvm::PHINode>(V)) {
+    } else if (llvm::isa<llvm::AllocaInst>(V)) {
       Unsigned = metadata->isUnsigned(
           V, llvm::cast<llvm::Instruction>(V)->getFunction());
+    } else if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V)) {
+      // Paths assume every unsigned value non-negative; a variable declared
+      // unsigned that may receive a negative term (a signed value converted,
+      // a subtraction) is left signed.
+      Unsigned = metadata->isUnsigned(V, Phi->getFunction()) &&
+                 (Phi->getFunction() != function ||
+                  integerReadings().rangeOf(Phi).Low ==
+                      IntegerReadings::Lower::NonNegative);
     } else if (auto const *GEP = llvm::dyn_cast<llvm::GetElementPtrInst>(V)) {
       llvm::Value const *Base = GEP->getOperand(0);
       if (isPointerToStructure(Base->getType())) {

@@ -9,6 +9,7 @@
 #include "frontend/LLVMToXTermTranslator.h"
 
 #include "common/MirzelConfig.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
@@ -197,7 +198,18 @@ Handle<XTerm const> Translator::translateCast(llvm::Instruction const *I,
   return Operand;
 }
 
-Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I) {
+Handle<XTerm const> Translator::translateOperand(llvm::Value const *V,
+                                                 bool Unsigned) {
+  int64_t Value;
+  auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V);
+  if (Unsigned && C && C->getBitWidth() > 1 && C->isNegative() &&
+      IntegerReadings::unsignedValue(C, Value))
+    return XIntConstant::create(Value);
+  return translate(V);
+}
+
+Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
+                                                 bool Unsigned) {
   auto const *Compare = llvm::cast<llvm::CmpInst>(I);
   XCmpExpr::OpCodes Op;
   switch (Compare->getPredicate()) {
@@ -239,8 +251,11 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I) {
     llvm::errs() << "unkown compare operator " << I->getOpcode() << "\n";
     return creator->getUnkownValue(creator->translateType(I), I);
   }
-  Handle<XTerm const> Right = translate(I->getOperand(1));
-  Handle<XTerm const> Left = translate(I->getOperand(0));
+  // Rounding makes the integer reading of floats wrong.
+  if (llvm::isa<llvm::FCmpInst>(Compare))
+    return creator->getUnkownValue(creator->translateType(I), I);
+  Handle<XTerm const> Right = translateOperand(I->getOperand(1), Unsigned);
+  Handle<XTerm const> Left = translateOperand(I->getOperand(0), Unsigned);
   if (!Left || !Right)
     return Handle<XTerm const>();
   return XCmpExpr::create(Op, Left, Right);
@@ -337,11 +352,26 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
   if (Config->debugLevel > 2)
     llvm::outs() << "adding instruction:\n" << *I << "\n";
   XType const *T = creator->translateType(I);
+  // The rules build scalar terms; a value without a counterpart type (a
+  // vector, a token) takes the fallback of unknown instructions instead. 0 is
+  // no opcode.
+  bool NoRule = LLVMXProgramCreator2::hasNoCounterpart(I->getType());
+
+  // The rules of operations that read their operands modulo 2^w, and of
+  // floating-point comparisons and conversions to integers, hold only where
+  // the terms are the values read; elsewhere the value is unknown.
+  IntegerReadings::Reading Reading =
+      NoRule ? IntegerReadings::Reading::Signed
+             : creator->integerReadings().exactReading(I);
+  // A floating-point comparison goes on to its predicate's message.
+  if (Reading == IntegerReadings::Reading::None && !llvm::isa<llvm::FCmpInst>(I))
+    return creator->getUnkownValue(T, I);
+  bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
 
   auto binaryOperands = [&](Handle<XTerm const> &Left,
                             Handle<XTerm const> &Right) {
-    Left = translate(I->getOperand(0));
-    Right = translate(I->getOperand(1));
+    Left = translateOperand(I->getOperand(0), Unsigned);
+    Right = translateOperand(I->getOperand(1), Unsigned);
     return Left && Right;
   };
   auto binary = [&](XBinaryOpExpr::OpCodes Op) -> Handle<XTerm const> {
@@ -366,10 +396,6 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
   };
 
   Handle<XTerm const> Result;
-  // The rules build scalar terms; a value without a counterpart type (a
-  // vector, a token) takes the fallback of unknown instructions instead. 0 is
-  // no opcode.
-  bool NoRule = LLVMXProgramCreator2::hasNoCounterpart(I->getType());
   switch (NoRule ? 0u : I->getOpcode()) {
   case llvm::Instruction::Add:
   case llvm::Instruction::FAdd:
@@ -418,7 +444,7 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
     break;
   case llvm::Instruction::ICmp:
   case llvm::Instruction::FCmp:
-    Result = translateCompare(I);
+    Result = translateCompare(I, Unsigned);
     break;
   case llvm::Instruction::Trunc:
   case llvm::Instruction::ZExt:

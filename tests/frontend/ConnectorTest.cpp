@@ -95,13 +95,13 @@ body:
                               i32 2, label %one
                               i32 3, label %three ]
 one:
-  %x1 = add i32 %i, 1
+  %x1 = add nsw i32 %i, 1
   br label %join
 three:
-  %x3 = add i32 %i, 3
+  %x3 = add nsw i32 %i, 3
   br label %join
 def:
-  %x0 = add i32 %i, 5
+  %x0 = add nsw i32 %i, 5
   br label %join
 join:
   %i2 = phi i32 [ %x1, %one ], [ %x3, %three ], [ %x0, %def ]
@@ -252,10 +252,10 @@ inner:
   %cj = icmp slt i32 %j, %i
   br i1 %cj, label %ibody, label %olatch
 ibody:
-  %j2 = add i32 %j, 1
+  %j2 = add nsw i32 %j, 1
   br label %inner
 olatch:
-  %i2 = add i32 %i, %j
+  %i2 = add nsw i32 %i, %j
   br label %h
 exit:
   ret void

@@ -39,10 +39,10 @@ body:
   %c = icmp sgt i32 %a, 0
   br i1 %c, label %then, label %else
 then:
-  %x = add i32 %i, 1
+  %x = add nsw i32 %i, 1
   br label %join
 else:
-  %y = add i32 %i, 1
+  %y = add nsw i32 %i, 1
   br label %join
 join:
   %next = phi i32 [ %x, %then ], [ %y, %else ]
@@ -63,10 +63,10 @@ inner:
   %c2 = icmp slt i32 %j, %m
   br i1 %c2, label %ibody, label %latch
 ibody:
-  %j1 = add i32 %j, 1
+  %j1 = add nsw i32 %j, 1
   br label %inner
 latch:
-  %i1 = add i32 %i, 1
+  %i1 = add nsw i32 %i, 1
   br label %outer
 exit:
   ret void
@@ -85,11 +85,11 @@ inner:
   %c2 = icmp slt i32 %j, %m
   br i1 %c2, label %ibody, label %latch
 ibody:
-  %j1 = add i32 %j, 1
-  %k1 = add i32 %k, 1
+  %j1 = add nsw i32 %j, 1
+  %k1 = add nsw i32 %k, 1
   br label %inner
 latch:
-  %i2 = add i32 %k, 1
+  %i2 = add nsw i32 %k, 1
   br label %outer
 exit:
   ret void
@@ -106,10 +106,10 @@ body:
   %c = icmp sge i32 %i, %n
   br i1 %c, label %then, label %else
 then:
-  %x = add i32 %i, -1
+  %x = add nsw i32 %i, -1
   br label %join
 else:
-  %y = add i32 %i, 1
+  %y = add nsw i32 %i, 1
   br label %join
 join:
   %next = phi i32 [ %x, %then ], [ %y, %else ]

@@ -58,6 +58,13 @@ PAIR = span(-1, 6)
 # A value a loop changed: small, hundreds, and the least int (no run).
 CHANGED = span(-2, 40) + [100, 301, 999, -2147483648]
 NESTED = span(-2, 30) + [100, 300, -2147483648]
+# Values at which the unsigned reading of an int, or its narrowing, differs
+# from the int.
+INT_WIDE = [-2147483648, -300, -2, -1, 0, 1, 2, 5, 99, 100, 101, 300, 65535, 65536, 2147483647]
+NARROWED = [-2147483648, -65537, -65536, -300, -129, -1, 0, 1, 2, 9, 127, 128, 255, 256, 300,
+            65535, 65536, 65537, 2147483647]
+UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
+FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -274,6 +281,30 @@ TABLE = [
      ALL - {"dataflow", "update-chain/function"}),
     ("changed_values.c", "inner_difference", [("int", "n")], [NESTED], ALL),
     ("changed_values.c", "three_in_sequence", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    # Unsigned values read modulo 2^w, narrowing conversions and floats.
+    ("unsigned.c", "from_signed", [("int", "n")], [INT_WIDE], NONE),
+    ("unsigned.c", "signed_limit", [("int", "n")], [[-1, 0, 1, 99, 100, 101, 300, 1000, 65537]],
+     NONE),
+    ("unsigned.c", "narrow_short", [("int", "n")], [NARROWED], NONE),
+    ("unsigned.c", "narrow_char", [("int", "n")], [NARROWED], NONE),
+    ("unsigned.c", "narrow_signed_char", [("int", "n")], [NARROWED], NONE),
+    ("unsigned.c", "wrap_halve", [("unsigned", "a"), ("unsigned", "b")], [UNSIGNED_WIDE] * 2, NONE),
+    ("unsigned.c", "wrap_shift", [("unsigned", "a"), ("unsigned", "b")], [UNSIGNED_WIDE] * 2, NONE),
+    ("unsigned.c", "wrap_rem", [("unsigned", "a"), ("unsigned", "b")], [UNSIGNED_WIDE] * 2, NONE),
+    ("unsigned.c", "count_down", [("unsigned", "n")], [span(0, 9) + [300, 65536]], ALL),
+    ("unsigned.c", "step_down", [("unsigned", "n")], [span(0, 12) + [300, 3000000, 3000001]], ALL),
+    ("unsigned.c", "between", [("unsigned", "lo"), ("unsigned", "hi")],
+     [[0, 7, 300, 4294967290], [0, 9, 300, 1000]], ALL),
+    ("unsigned.c", "up_to_max", [("unsigned", "n")], [[4294967000, 4294967290, 4294967294, 4294967295]],
+     ALL),
+    ("unsigned.c", "halve", [("unsigned", "n")], [span(0, 9) + [300, 2147483648, 4294967295]], ALL),
+    ("unsigned.c", "size_count", [("unsigned long", "n")], [span(0, 9) + [300, 100000]], ALL),
+    ("unsigned.c", "size_down", [("unsigned long", "n")], [span(0, 9) + [300, 100000]], ALL),
+    ("floats.c", "halve", [("int", "n")], [FLOAT_GRID], NONE),
+    ("floats.c", "halve_by_product", [("int", "n")], [FLOAT_GRID], NONE),
+    ("floats.c", "down", [("int", "n")], [[-3, 0, 1, 5, 300]], NONE),
+    ("floats.c", "scaled_limit", [("int", "n")], [[-3, 0, 1, 4, 300]], NONE),
+    ("floats.c", "float_counter", [("int", "n")], [[-3, 0, 1, 5, 300]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -322,9 +322,14 @@ public:
       B.CreateCall(R.NestEntry, {B.getInt32(LoopNumbers[Entry.first]),
                                  B.getInt32(Entry.second.Slots.size())});
       unsigned Slot = 0;
-      for (auto const &Value : Entry.second.Slots)
+      for (auto const &Value : Entry.second.Slots) {
+        // An unsigned parameter is recorded at its unsigned value, as on
+        // the function's entry.
+        auto *Parameter = dyn_cast<Argument>(Value.first);
+        bool IsUnsigned = Parameter && Unsigned[Parameter->getArgNo()];
         B.CreateCall(R.NestValue,
-                     {B.getInt32(Slot++), widened(B, Value.first, false)});
+                     {B.getInt32(Slot++), widened(B, Value.first, IsUnsigned)});
+      }
     }
 
     for (Site &S : Sites) {

@@ -1,11 +1,13 @@
 ; The translation of values and instructions into terms, one case per row of
 ; the table: integer constants of every width (i1 gives a boolean constant, a
 ; constant beyond 64 bits a fresh "ConstantInt" variable), casts that vanish
-; between integers and casts that stay, comparisons whose signed and unsigned
-; forms coincide, select, LLVM 14's fneg and freeze, floating constants of
-; every format, constant expressions, and values without a rule, which become
-; local variables of a location at their own block (calls too, in a default
-; run) or fresh variables of the start location.
+; between integers and casts that stay, select, LLVM 14's fneg and freeze,
+; floating constants of every format, constant expressions, and values without
+; a rule, which become local variables of a location at their own block (calls
+; too, in a default run) or fresh variables of the start location. So do
+; narrowings and unsigned comparisons of values that may lie outside the range
+; read (an int parameter may be negative), and every floating-point comparison
+; and conversion to an integer.
 ;
 ; RUN: %inspect %s 2> %t.err | FileCheck %s
 ; RUN: FileCheck %s --check-prefix=ERR < %t.err
@@ -16,16 +18,16 @@
 ; CHECK:      %go = icmp slt i32 %i
 ; CHECK-NEXT:   => (< i n) : bool [CmpExpr]
 ; CHECK:      %t8 = trunc i32 %i to i8
-; CHECK-NEXT:   => i : integer [Variable]
+; CHECK-NEXT:   => t8_0 : integer [Variable]
 ; CHECK:      %c8 = icmp slt i8 %t8
-; CHECK-NEXT:   => (< i -100) : bool [CmpExpr]
+; CHECK-NEXT:   => (< t8_0 -100) : bool [CmpExpr]
 ; CHECK:      %t16 = trunc i32 %i to i16
-; CHECK-NEXT:   => i : integer [Variable]
+; CHECK-NEXT:   => t16_0 : integer [Variable]
 ; CHECK:      %c16 = icmp sgt i16 %t16
-; CHECK-NEXT:   => (> i 300) : bool [CmpExpr]
+; CHECK-NEXT:   => (> t16_0 300) : bool [CmpExpr]
 ; CHECK:      %w64 = sext i32 %i to i64
 ; CHECK-NEXT:   => i : integer [Variable]
-; CHECK:      %y64 = add i64 %x64
+; CHECK:      %y64 = add nsw i64 %x64
 ; CHECK-NEXT:   => (+ i x64 ) : integer [AssocExpr]
 ; CHECK:      %c64 = icmp eq i64 %y64
 ; CHECK-NEXT:   => (= (+ i x64 ) 5000000000) : bool [CmpExpr]
@@ -33,22 +35,22 @@
 ; CHECK-NEXT:   => (/= i -1) : bool [CmpExpr]
 ; CHECK:      %z128 = zext i32 %i to i128
 ; CHECK-NEXT:   => i : integer [Variable]
-; CHECK:      %w128 = add i128 %x128
+; CHECK:      %w128 = add nsw i128 %x128
 ; CHECK-NEXT:   => (+ i x128 ) : integer [AssocExpr]
-; CHECK:      %c128 = icmp ult i128 %w128
+; CHECK:      %c128 = icmp slt i128 %w128
 ; CHECK-NEXT:   => (< (+ i x128 ) ConstantInt) : bool [CmpExpr]
 ; CHECK:      %nb = xor i1 %c8
-; CHECK-NEXT:   => (xor (< i -100) true) : bool [BinaryOpExpr]
+; CHECK-NEXT:   => (xor (< t8_0 -100) true) : bool [BinaryOpExpr]
 ; CHECK:      %ult = icmp ult i32 %i
-; CHECK-NEXT:   => (< i n) : bool [CmpExpr]
+; CHECK-NEXT:   => ult_0 : bool [Variable]
 ; CHECK:      %sle = icmp sle i32 %i
 ; CHECK-NEXT:   => (<= i n) : bool [CmpExpr]
 ; CHECK:      %uge = icmp uge i32 %i
-; CHECK-NEXT:   => (>= i n) : bool [CmpExpr]
+; CHECK-NEXT:   => uge_0 : bool [Variable]
 ; CHECK:      %fp = sitofp i32 %i to double
 ; CHECK-NEXT:   => i : real [Cast]
 ; CHECK:      %fi = fptosi double %fp to i32
-; CHECK-NEXT:   => i : integer [Cast]
+; CHECK-NEXT:   => fi_0 : integer [Variable]
 ; CHECK:      %gq = getelementptr i32
 ; CHECK-NEXT:   => (getElementPtr p i) : [-> integer] [GetElementPtr]
 ; CHECK:      %pi = ptrtoint i32* %gq to i64
@@ -66,19 +68,19 @@
 ; CHECK:      %ord = fcmp ord double %fp
 ; CHECK-NEXT:   => ord_0 : bool [Variable]
 ; CHECK:      %olt = fcmp olt double %fp
-; CHECK-NEXT:   => (< i 2.5) : bool [CmpExpr]
+; CHECK-NEXT:   => olt_0 : bool [Variable]
 ; CHECK:      %f32 = sitofp i32 %i to float
 ; CHECK-NEXT:   => i : real [Cast]
 ; CHECK:      %cf32 = fcmp olt float %f32
-; CHECK-NEXT:   => (< i 1.5) : bool [CmpExpr]
+; CHECK-NEXT:   => cf32_0 : bool [Variable]
 ; CHECK:      %f16 = sitofp i32 %i to half
 ; CHECK-NEXT:   => i : real [Cast]
 ; CHECK:      %cf16 = fcmp ogt half %f16
-; CHECK-NEXT:   => (> i 1) : bool [CmpExpr]
+; CHECK-NEXT:   => cf16_0 : bool [Variable]
 ; CHECK:      %f80 = sitofp i32 %i to x86_fp80
 ; CHECK-NEXT:   => i : real [Cast]
 ; CHECK:      %cf80 = fcmp oeq x86_fp80 %f80
-; CHECK-NEXT:   => (= i 1) : bool [CmpExpr]
+; CHECK-NEXT:   => cf80_0 : bool [Variable]
 ; CHECK:      %cexp = icmp eq i64 %w64
 ; CHECK-NEXT:   => (= i g) : bool [CmpExpr]
 ; CHECK:      %cgep = icmp eq i32* %gq
@@ -102,7 +104,7 @@
 ; CHECK:      %sh = shl i32 %i
 ; CHECK-NEXT:   => (<< i 1) : integer [BinaryOpExpr]
 ; CHECK:      %ag = and i1 %c8
-; CHECK-NEXT:   => (and (> i 300) (< i -100) ) : bool [ACIExpr]
+; CHECK-NEXT:   => (and (> t16_0 300) (< t8_0 -100) ) : bool [ACIExpr]
 ; CHECK:      %call = call i32 @sum(i32 %i
 ; CHECK-NEXT:   => call_0 : integer [Variable]
 ; CHECK:      %0 = call i32 @sum(i32 %n
@@ -133,7 +135,7 @@
 ; CHECK-NEXT:     dominates: [line 0]
 ; CHECK-NEXT:   line 0
 ; CHECK-NEXT:     Vars:
-; CHECK-NEXT:     LVars: ord_0 : bool; vec_0 : any; vadd_0 : any; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
+; CHECK-NEXT:     LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : any; vadd_0 : any; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
 
 ; fcmp ord has no comparison; LLVM 14's opcode of fcmp is 54.
 ; ERR:      unkown compare operator 54
@@ -150,7 +152,7 @@
 ; FUNCS-NEXT:   => (*sum i n ) : integer [FunctionApp]
 ; FUNCS:      %v = call i32 (i32, ...) @vsum(i32 %i, i32 %n, i64 %w64)
 ; FUNCS-NEXT:   => (AdditionalArgument (AdditionalArgument (*vsum i ) n ) i ) : integer [FunctionApp]
-; FUNCS:          LVars: ord_0 : bool; vec_0 : any; vadd_0 : any; agg_0 : {integer integer }; ex_0 : integer;
+; FUNCS:          LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : any; vadd_0 : any; agg_0 : {integer integer }; ex_0 : integer;
 
 @g = global i32 0
 @arr = global [4 x i32] zeroinitializer
@@ -173,12 +175,12 @@ body:
   %t16 = trunc i32 %i to i16
   %c16 = icmp sgt i16 %t16, 300
   %w64 = sext i32 %i to i64
-  %y64 = add i64 %x64, %w64
+  %y64 = add nsw i64 %x64, %w64
   %c64 = icmp eq i64 %y64, 5000000000
   %m64 = icmp ne i64 %w64, -1
   %z128 = zext i32 %i to i128
-  %w128 = add i128 %x128, %z128
-  %c128 = icmp ult i128 %w128, 1267650600228229401496703205376
+  %w128 = add nsw i128 %x128, %z128
+  %c128 = icmp slt i128 %w128, 1267650600228229401496703205376
   %nb = xor i1 %c8, true
   %ult = icmp ult i32 %i, %n
   %sle = icmp sle i32 %i, %n

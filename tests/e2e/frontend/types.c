@@ -14,15 +14,17 @@ struct node { unsigned count; int value; struct node *next; };
 // CHECK-LABEL: function mixed
 // CHECK:      %cmp = icmp ult i32 %i.0, %n
 // CHECK-NEXT:   => (< i n) : bool
+// u is a sum that may pass 2^32 - 1: its unsigned comparison is unknown.
 // CHECK:      %cmp1 = icmp ult i32 %u.1, %0
-// CHECK-NEXT:   => (< u *limit) : bool
+// CHECK-NEXT:   => cmp1_{{[0-9]+}} : bool
 // CHECK:      locations:
 // CHECK-NEXT:   line {{[0-9]+}} (start)
-// CHECK-NEXT:     Vars: n : unsigned integer; m : integer; limit : [-> integer];
+// CHECK-NEXT:     Vars: n : unsigned integer; m : integer;
 // CHECK:          Vars: u.0 : unsigned integer; s.0 : integer; i.0 : unsigned integer;
 // CHECK:          Vars: u.1 : unsigned integer;
 // SIGNED-LABEL: function mixed
-// SIGNED:         Vars: n : integer; m : integer;
+// Without the declarations n may be negative: i < n is unknown, n unused.
+// SIGNED:         Vars: m : integer;
 // SIGNED:         Vars: u.0 : integer; s.0 : integer; i.0 : integer;
 unsigned mixed(unsigned n, int m, unsigned *p) {
   unsigned u = 0;

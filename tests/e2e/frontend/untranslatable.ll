@@ -32,7 +32,7 @@ loop:
   %sel = select <2 x i1> %cmp, <2 x i32> %va, <2 x i32> %b
   %lane = extractelement <2 x i1> %cmp, i32 0
   %first = extractelement <2 x i32> %sel, i32 0
-  %i.next = add i32 %i, 1
+  %i.next = add nsw i32 %i, 1
   %c = icmp slt i32 %i.next, %first
   %go = and i1 %c, %lane
   br i1 %go, label %loop, label %exit
@@ -55,7 +55,7 @@ entry:
 loop:
   %i = phi i64 [ 0, %entry ], [ %i.next, %loop ]
   %bits = bitcast <2 x i32> %a to i64
-  %i.next = add i64 %i, 1
+  %i.next = add nsw i64 %i, 1
   %c = icmp slt i64 %i.next, %bits
   br i1 %c, label %loop, label %exit
 exit:
@@ -80,7 +80,7 @@ loop:
   %v.next = add <2 x i32> %v, <i32 1, i32 1>
   %bits = bitcast <2 x i32> %v.next to i64
   %t = trunc i64 %bits to i32
-  %i.next = add i32 %i, 1
+  %i.next = add nsw i32 %i, 1
   %c = icmp slt i32 %i.next, %t
   br i1 %c, label %loop, label %exit
 exit:
@@ -105,7 +105,7 @@ loop:
   %q = getelementptr <4 x i32>, <4 x i32>* %p, i32 %i
   %w = load <4 x i32>, <4 x i32>* %q
   %e = extractelement <4 x i32> %w, i32 2
-  %i.next = add i32 %i, %e
+  %i.next = add nsw i32 %i, %e
   %c = icmp slt i32 %i.next, %k
   %nonnull = icmp ne <4 x i32>* %q, null
   %go = and i1 %c, %nonnull
