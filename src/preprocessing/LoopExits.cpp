@@ -36,7 +36,9 @@ bool isAt(llvm::Instruction const *I, llvm::DILocation const *Start) {
 /// only test, and which a pass reaches from the header by testing alone.
 class LoopPasses {
 public:
-  explicit LoopPasses(llvm::Loop const *L) : L(L) {}
+  /// Start: the location of L's statement, or null.
+  LoopPasses(llvm::Loop const *L, llvm::DILocation const *Start)
+      : L(L), Start(Start) {}
 
   /// Whether B computes nothing but branch conditions of L before its
   /// terminator.
@@ -68,7 +70,7 @@ public:
     bool All = true;
     for (llvm::BasicBlock const *Pred : llvm::predecessors(B))
       if (!L->contains(Pred) || !reachedByTestsAlone(Pred) ||
-          !onlyTests(Pred)) {
+          !(onlyTests(Pred) || testsAtHeader(Pred))) {
         All = false;
         break;
       }
@@ -77,6 +79,14 @@ public:
   }
 
 private:
+  /// Whether B is the header of a loop statement that clang compiled: the
+  /// header then holds the start of the loop's condition, which may do work
+  /// itself (while (f() && i < n)); a do-while's header is its body, but
+  /// such a loop is left at its latch.
+  bool testsAtHeader(llvm::BasicBlock const *B) const {
+    return B == L->getHeader() && Start;
+  }
+
   bool inInnerLoop(llvm::BasicBlock const *B) const {
     for (llvm::Loop const *Inner : L->getSubLoops())
       if (Inner->contains(B))
@@ -110,6 +120,7 @@ private:
   }
 
   llvm::Loop const *L;
+  llvm::DILocation const *Start;
   llvm::DenseMap<llvm::Instruction const *, bool> Serves;
   llvm::DenseMap<llvm::BasicBlock const *, bool> Reached;
 };
@@ -118,7 +129,7 @@ private:
 
 bool isLeftInBody(llvm::Loop const *L) {
   llvm::DILocation const *Start = loopStart(L);
-  LoopPasses Passes(L);
+  LoopPasses Passes(L, Start);
   llvm::SmallVector<llvm::BasicBlock *, 4> Exiting;
   L->getExitingBlocks(Exiting);
   for (llvm::BasicBlock const *Exit : Exiting) {
