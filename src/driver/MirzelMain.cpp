@@ -252,6 +252,8 @@ void EntryRun::run() {
     findSelectedFunction();
   Prepared =
       std::make_unique<ModulePreparation>(*M, FunctionName, !disableIPSCCPPass);
+  if (Prepared->reportMalformedDebugInfo(Command.file, ProgramName))
+    throw EntryFailed();
   Metadata = Prepared->metadata();
   Loops = Prepared->loops();
   LoopText = Command.line.empty() ? std::string(LoopSelected) : Command.line;

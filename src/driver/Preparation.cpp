@@ -57,8 +57,14 @@ ModulePreparation::ModulePreparation(Module &M, StringRef OnlyFunction,
   Function const *Only = NameCarrier.get();
 
   Metadata = new LLVMPreprocessing::CollectMetadata(Only);
+  // The metadata pass runs alone first: the passes after it read the debug
+  // information too, and must not see a module whose operands are of the
+  // wrong kind.
+  MetadataPasses.add(Metadata);
+  MetadataPasses.run(M);
+  if (!Metadata->malformed.empty())
+    return;
   Loops = new LLVMPreprocessing::CollectAllLoops(Only);
-  Passes.add(Metadata);
   Passes.add(createBasicAAWrapperPass());
   Passes.add(createArgumentPromotionPass(3));
   Passes.add(createSROAPass());
@@ -73,5 +79,15 @@ ModulePreparation::ModulePreparation(Module &M, StringRef OnlyFunction,
 }
 
 ModulePreparation::~ModulePreparation() = default;
+
+bool ModulePreparation::reportMalformedDebugInfo(StringRef FileName,
+                                                 char const *ProgramName) const {
+  if (Metadata->malformed.empty())
+    return false;
+  errs() << ProgramName << ": " << FileName
+         << ": error: malformed debug information: " << Metadata->malformed
+         << "\n";
+  return true;
+}
 
 } // namespace mirzel

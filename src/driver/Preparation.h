@@ -36,7 +36,9 @@ std::unique_ptr<llvm::Module> readVerifiedModule(llvm::StringRef FileName,
 
 /// The preparation of one module: removes optnone from every function and
 /// runs the preparation passes. The own passes live as long as the object;
-/// the module must outlive it.
+/// the module must outlive it. When the metadata pass finds debug
+/// information of the wrong kind, no other pass runs and the module must
+/// not be analysed (see reportMalformedDebugInfo).
 class ModulePreparation {
 public:
   /// OnlyFunction names the one function the own passes look at (empty:
@@ -47,19 +49,27 @@ public:
   ModulePreparation(ModulePreparation const &) = delete;
   ModulePreparation &operator=(ModulePreparation const &) = delete;
 
+  /// When the debug information has an operand of the wrong kind, prints
+  /// the error line under ProgramName and FileName and returns true.
+  bool reportMalformedDebugInfo(llvm::StringRef FileName,
+                                char const *ProgramName) const;
+
   LLVMPreprocessing::CollectMetadata *metadata() const { return Metadata; }
-  /// The catalogue of the loops.
+  /// The catalogue of the loops; null when the debug information is
+  /// malformed.
   LLVMPreprocessing::CollectAllLoops *loops() const { return Loops; }
 
 private:
   /// Carries the selected function's name to the own passes, which select
   /// by name. Argument promotion replaces a promoted function by a new one
   /// of the same name and deletes the old, so no function of the module may
-  /// be handed to a pass that runs after it. Declared before Passes, which
-  /// refers to it and goes first.
+  /// be handed to a pass that runs after it. Declared before the pass
+  /// managers, which refer to it and go first.
   std::unique_ptr<llvm::Function> NameCarrier;
+  /// The metadata pass alone, which runs first.
+  llvm::legacy::PassManager MetadataPasses;
   llvm::legacy::PassManager Passes;
-  /// Owned by Passes.
+  /// Owned by MetadataPasses and Passes.
   LLVMPreprocessing::CollectMetadata *Metadata = nullptr;
   LLVMPreprocessing::CollectAllLoops *Loops = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -21,41 +22,88 @@ namespace LLVMPreprocessing {
 
 namespace {
 
+/// Notes the first problem only: one error line reports the module.
+void noteMalformed(std::string *Malformed, Twine const &Problem) {
+  if (Malformed && Malformed->empty())
+    *Malformed = Problem.str();
+}
+
+/// A type operand: a type node, or null when there is none or the type is
+/// given as an identifier string. Any other kind of operand is malformed.
+DIType const *typeOperand(Metadata const *Raw, Twine const &What,
+                          std::string *Malformed) {
+  if (!Raw || isa<MDString>(Raw))
+    return nullptr;
+  if (auto const *T = dyn_cast<DIType>(Raw))
+    return T;
+  noteMalformed(Malformed, "the " + What + " is not a type");
+  return nullptr;
+}
+
+/// A name operand: empty when there is none; any other kind than a string
+/// is malformed.
+StringRef nameOperand(Metadata const *Raw, Twine const &What,
+                      std::string *Malformed) {
+  if (!Raw)
+    return StringRef();
+  if (auto const *Name = dyn_cast<MDString>(Raw))
+    return Name->getString();
+  noteMalformed(Malformed, "the name of " + What + " is not a string");
+  return StringRef();
+}
+
+/// The name operand of a variable or a type as it stands: LLVM's own
+/// getRawName casts it to a string already.
+Metadata const *rawName(DIVariable const *V) { return V->getOperand(1).get(); }
+Metadata const *rawName(DIType const *T) { return T->getOperand(2).get(); }
+
 /// The type a pointer, const, typedef, member or array type is built on;
 /// null when there is none or it is not given as a type node.
-DIType const *baseTypeOf(DIType const *T) {
+DIType const *baseTypeOf(DIType const *T, std::string *Malformed) {
   Metadata const *Raw = nullptr;
   if (auto const *D = dyn_cast<DIDerivedType>(T))
     Raw = D->getRawBaseType();
   else if (auto const *C = dyn_cast<DICompositeType>(T))
     Raw = C->getRawBaseType();
-  return dyn_cast_or_null<DIType>(Raw);
+  return typeOperand(Raw, "base type of a type", Malformed);
 }
 
-DIType const *typeOf(DIVariable const *V) {
-  return dyn_cast_or_null<DIType>(V->getRawType());
+/// How an error names V, a variable of F.
+std::string describe(DIVariable const *V, Function const *F) {
+  std::string Text;
+  raw_string_ostream Out(Text);
+  auto const *Local = dyn_cast<DILocalVariable>(V);
+  if (Local && Local->isParameter())
+    Out << "parameter " << Local->getArg() << " of " << F->getName();
+  else if (Local)
+    Out << "a local variable of " << F->getName() << " on line "
+        << V->getLine();
+  else
+    Out << "a global variable on line " << V->getLine();
+  return Out.str();
 }
 
 } // namespace
 
-std::pair<bool, DIType const *> isUnsignedType(DIType const *T) {
+std::pair<bool, DIType const *> isUnsignedType(DIType const *T,
+                                               std::string *Malformed) {
   if (!T)
     return {false, nullptr};
   switch (T->getTag()) {
   case dwarf::DW_TAG_array_type:
   case dwarf::DW_TAG_pointer_type:
   case dwarf::DW_TAG_const_type:
-    return isUnsignedType(baseTypeOf(T));
+    return isUnsignedType(baseTypeOf(T, Malformed), Malformed);
   case dwarf::DW_TAG_structure_type:
     return {false, T};
   case dwarf::DW_TAG_typedef: {
-    DIType const *Base = baseTypeOf(T);
+    DIType const *Base = baseTypeOf(T, Malformed);
     if (!Base)
       return {false, nullptr};
     // The typedef names the structure, so it is recorded under that name.
     if (Base->getTag() == dwarf::DW_TAG_structure_type)
       return {false, T};
-    return isUnsignedType(Base);
+    return isUnsignedType(Base, Malformed);
   }
   case dwarf::DW_TAG_base_type: {
     auto const *B = dyn_cast<DIBasicType>(T);
@@ -98,11 +146,12 @@ CollectMetadata::_getBodyVariableUnsignedSet(Function const *F,
 
 std::string
 CollectMetadata::_collectMetadataFromStructureType(DIType const *S) {
-  std::string Name = S->getName().str();
+  std::string Name =
+      nameOperand(rawName(S), "a structure type", &malformed).str();
   if (Name.empty())
     return "";
   DIType const *Structure =
-      S->getTag() == dwarf::DW_TAG_typedef ? baseTypeOf(S) : S;
+      S->getTag() == dwarf::DW_TAG_typedef ? baseTypeOf(S, &malformed) : S;
   if (unsignedStructureFields.count(Name))
     return Name;
   // Entered before the members are examined, so that a structure reaching
@@ -111,12 +160,23 @@ CollectMetadata::_collectMetadataFromStructureType(DIType const *S) {
   auto const *Composite = dyn_cast_or_null<DICompositeType>(Structure);
   if (!Composite || !Composite->getRawElements())
     return "";
+  auto const *Elements = dyn_cast<MDTuple>(Composite->getRawElements());
+  if (!Elements) {
+    noteMalformed(&malformed,
+                  "the elements of structure " + Name + " are not a list");
+    return "";
+  }
   unsigned Index = 0;
-  for (DINode const *Element : Composite->getElements()) {
+  for (MDOperand const &Element : Elements->operands()) {
+    if (Element && !isa<DINode>(Element)) {
+      noteMalformed(&malformed, "an element of structure " + Name +
+                                    " is not debug information");
+      return "";
+    }
     DIType const *MemberType = nullptr;
     if (auto const *Member = dyn_cast_or_null<DIDerivedType>(Element))
-      MemberType = baseTypeOf(Member);
-    std::pair<bool, DIType const *> R = isUnsignedType(MemberType);
+      MemberType = baseTypeOf(Member, &malformed);
+    std::pair<bool, DIType const *> R = isUnsignedType(MemberType, &malformed);
     if (R.first)
       Fields.insert(Index);
     else if (R.second)
@@ -128,7 +188,9 @@ CollectMetadata::_collectMetadataFromStructureType(DIType const *S) {
 
 void CollectMetadata::_collectMetadataOfGlobalVariable(
     DIGlobalVariable const *G, StringRef LLVMName) {
-  std::pair<bool, DIType const *> R = isUnsignedType(typeOf(G));
+  DIType const *Type =
+      typeOperand(G->getRawType(), "type of global " + LLVMName, &malformed);
+  std::pair<bool, DIType const *> R = isUnsignedType(Type, &malformed);
   if (R.second)
     _collectMetadataFromStructureType(R.second);
   else if (R.first)
@@ -137,7 +199,9 @@ void CollectMetadata::_collectMetadataOfGlobalVariable(
 
 bool CollectMetadata::_collectMetadataOfLocalVariable(DILocalVariable const *V,
                                                       Function const *F) {
-  std::pair<bool, DIType const *> R = isUnsignedType(typeOf(V));
+  DIType const *Type =
+      typeOperand(V->getRawType(), "type of " + describe(V, F), &malformed);
+  std::pair<bool, DIType const *> R = isUnsignedType(Type, &malformed);
   if (R.second) {
     _collectMetadataFromStructureType(R.second);
     return false;
@@ -146,13 +210,21 @@ bool CollectMetadata::_collectMetadataOfLocalVariable(DILocalVariable const *V,
     if (R.first)
       _getArgumentUnsignedSet(F).insert(V->getArg() - 1);
   } else {
-    LexicalBlock Block;
-    if (auto const *Scope = dyn_cast_or_null<DILexicalBlock>(V->getScope())) {
-      Block.line = Scope->getLine();
-      Block.column = Scope->getColumn();
+    Metadata const *Scope = V->getRawScope();
+    if (!isa_and_nonnull<DILocalScope>(Scope)) {
+      noteMalformed(&malformed,
+                    "the scope of " + describe(V, F) + " is not a local scope");
+      return false;
     }
+    LexicalBlock Block;
+    if (auto const *InBlock = dyn_cast<DILexicalBlock>(Scope)) {
+      Block.line = InBlock->getLine();
+      Block.column = InBlock->getColumn();
+    }
+    StringRef Name =
+        nameOperand(rawName(V), describe(V, F), &malformed);
     if (R.first)
-      _getBodyVariableUnsignedSet(F, Block).insert(V->getName().str());
+      _getBodyVariableUnsignedSet(F, Block).insert(Name.str());
   }
   return R.first;
 }
@@ -161,13 +233,22 @@ bool CollectMetadata::doInitialization(Module &M) {
   if (!getMirzelConfig()->enableUnsignedIntegers)
     return false;
   for (GlobalVariable const &G : M.globals()) {
-    SmallVector<DIGlobalVariableExpression *, 1> Expressions;
-    G.getDebugInfo(Expressions);
+    SmallVector<MDNode *, 1> Attached;
+    G.getMetadata(LLVMContext::MD_dbg, Attached);
     // Recorded under the LLVM name, which is what the type translation asks
     // with: a function-local static "x" of f is the global "f.x".
-    for (DIGlobalVariableExpression const *E : Expressions)
-      if (DIGlobalVariable const *V = E->getVariable())
+    for (MDNode const *Node : Attached) {
+      auto const *E = dyn_cast<DIGlobalVariableExpression>(Node);
+      Metadata const *Raw = E ? E->getRawVariable() : nullptr;
+      if (!Raw)
+        continue;
+      if (auto const *V = dyn_cast<DIGlobalVariable>(Raw))
         _collectMetadataOfGlobalVariable(V, G.getName());
+      else
+        noteMalformed(&malformed, "the debug information of global " +
+                                      G.getName() +
+                                      " is not a global variable");
+    }
   }
   return false;
 }
@@ -197,11 +278,17 @@ bool CollectMetadata::runOnFunction(Function &F) {
     auto Found = FirstDeclare.find(Slot);
     if (Found == FirstDeclare.end())
       continue;
-    DILocalVariable const *V = Found->second->getVariable();
-    if (!V)
+    Metadata const *Raw = Found->second->getRawVariable();
+    auto const *V = dyn_cast_or_null<DILocalVariable>(Raw);
+    if (!V) {
+      if (Raw)
+        noteMalformed(&malformed, "the variable declared for a stack slot of " +
+                                      F.getName() + " is not a local variable");
       continue;
+    }
     if (V->isParameter()) {
-      Slot->setName(V->getName());
+      Slot->setName(
+          nameOperand(rawName(V), describe(V, &F), &malformed));
       Changed = true;
     }
     if (_collectMetadataOfLocalVariable(V, &F))

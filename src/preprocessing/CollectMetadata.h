@@ -34,8 +34,10 @@ namespace LLVMPreprocessing {
 /// Whether a debug-information type is unsigned, looking through pointer,
 /// array, const and typedef layers, and the structure it names (a structure
 /// type, or a typedef standing directly for one), or null. Types not given
-/// as nodes count as neither unsigned nor structures.
-std::pair<bool, llvm::DIType const *> isUnsignedType(llvm::DIType const *T);
+/// as nodes count as neither unsigned nor structures. A base type of the
+/// wrong kind is described in Malformed when that is given and still empty.
+std::pair<bool, llvm::DIType const *>
+isUnsignedType(llvm::DIType const *T, std::string *Malformed = nullptr);
 
 class CollectMetadata : public llvm::FunctionPass {
 public:
@@ -94,6 +96,10 @@ public:
   /// Names of the entry-block stack slots of each function whose variable
   /// is unsigned.
   std::map<llvm::Function const *, std::set<std::string>> unsignedLocals;
+  /// The first debug-information operand found to be of the wrong kind (a
+  /// name that is no string, a type that is no type, ...); empty while all
+  /// are well formed. What it read wrongly counts as absent.
+  std::string malformed;
 
 private:
   void _collectMetadataOfGlobalVariable(llvm::DIGlobalVariable const *G,

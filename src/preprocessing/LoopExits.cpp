@@ -26,62 +26,128 @@ llvm::DILocation const *loopStart(llvm::Loop const *L) {
   return nullptr;
 }
 
-/// Whether I only computes L's exit tests: it changes nothing, is no φ of
-/// L's header (a value carried into the next pass) and serves only branch
-/// conditions in L or other such instructions. A cycle of uses is no test.
-bool servesOnlyTests(llvm::Instruction const *I, llvm::Loop const *L,
-                     llvm::DenseMap<llvm::Instruction const *, bool> &Known) {
-  auto Found = Known.find(I);
-  if (Found != Known.end())
-    return Found->second;
-  Known[I] = false;
-  if (I->mayHaveSideEffects() ||
-      (llvm::isa<llvm::PHINode>(I) && I->getParent() == L->getHeader()))
-    return false;
-  for (llvm::User const *U : I->users()) {
-    auto const *User = llvm::dyn_cast<llvm::Instruction>(U);
-    if (!User || !L->contains(User))
-      return false;
-    if (llvm::isa<llvm::BranchInst>(User) || llvm::isa<llvm::SwitchInst>(User))
-      continue;
-    if (!servesOnlyTests(User, L, Known))
-      return false;
-  }
-  Known[I] = true;
-  return true;
+bool isAt(llvm::Instruction const *I, llvm::DILocation const *Start) {
+  llvm::DILocation const *At = I->getDebugLoc().get();
+  return At && At->getLine() == Start->getLine() &&
+         At->getColumn() == Start->getColumn();
 }
+
+/// The control flow of one loop as a pass through it sees it: which blocks
+/// only test, and which a pass reaches from the header by testing alone.
+class LoopPasses {
+public:
+  /// Start: the location of L's statement, or null.
+  LoopPasses(llvm::Loop const *L, llvm::DILocation const *Start)
+      : L(L), Start(Start) {}
+
+  /// Whether B computes nothing but branch conditions of L before its
+  /// terminator.
+  bool onlyTests(llvm::BasicBlock const *B) {
+    for (llvm::Instruction const &I : *B) {
+      if (&I == B->getTerminator() || llvm::isa<llvm::DbgInfoIntrinsic>(I) ||
+          (llvm::isa<llvm::PHINode>(I) && B == L->getHeader()))
+        continue;
+      if (!servesOnlyTests(&I))
+        return false;
+    }
+    return true;
+  }
+
+  /// Whether every way from L's header to B, back edges aside, runs only
+  /// test blocks before B and enters no loop inside L. The header itself
+  /// counts as reached.
+  bool reachedByTestsAlone(llvm::BasicBlock const *B) {
+    if (B == L->getHeader())
+      return true;
+    auto Found = Reached.find(B);
+    if (Found != Reached.end())
+      return Found->second;
+    // Without irreducible flow, blocks outside inner loops form no cycle
+    // that avoids the header; the entry guards against one all the same.
+    Reached[B] = false;
+    if (inInnerLoop(B))
+      return false;
+    bool All = true;
+    for (llvm::BasicBlock const *Pred : llvm::predecessors(B))
+      if (!L->contains(Pred) || !reachedByTestsAlone(Pred) ||
+          !(onlyTests(Pred) || testsAtHeader(Pred))) {
+        All = false;
+        break;
+      }
+    Reached[B] = All;
+    return All;
+  }
+
+private:
+  /// Whether B is the header of a loop statement that clang compiled: the
+  /// header then holds the start of the loop's condition, which may do work
+  /// itself (while (f() && i < n)); a do-while's header is its body, but
+  /// such a loop is left at its latch.
+  bool testsAtHeader(llvm::BasicBlock const *B) const {
+    return B == L->getHeader() && Start;
+  }
+
+  bool inInnerLoop(llvm::BasicBlock const *B) const {
+    for (llvm::Loop const *Inner : L->getSubLoops())
+      if (Inner->contains(B))
+        return true;
+    return false;
+  }
+
+  /// Whether I only computes L's exit tests: it changes nothing, is no φ of
+  /// L's header (a value carried into the next pass) and serves only branch
+  /// conditions in L or other such instructions. A cycle of uses is no test.
+  bool servesOnlyTests(llvm::Instruction const *I) {
+    auto Found = Serves.find(I);
+    if (Found != Serves.end())
+      return Found->second;
+    Serves[I] = false;
+    if (I->mayHaveSideEffects() ||
+        (llvm::isa<llvm::PHINode>(I) && I->getParent() == L->getHeader()))
+      return false;
+    for (llvm::User const *U : I->users()) {
+      auto const *User = llvm::dyn_cast<llvm::Instruction>(U);
+      if (!User || !L->contains(User))
+        return false;
+      if (llvm::isa<llvm::BranchInst>(User) ||
+          llvm::isa<llvm::SwitchInst>(User))
+        continue;
+      if (!servesOnlyTests(User))
+        return false;
+    }
+    Serves[I] = true;
+    return true;
+  }
+
+  llvm::Loop const *L;
+  llvm::DILocation const *Start;
+  llvm::DenseMap<llvm::Instruction const *, bool> Serves;
+  llvm::DenseMap<llvm::BasicBlock const *, bool> Reached;
+};
 
 } // namespace
 
 bool isLeftInBody(llvm::Loop const *L) {
-  llvm::BasicBlock const *Header = L->getHeader();
   llvm::DILocation const *Start = loopStart(L);
-  llvm::DenseMap<llvm::Instruction const *, bool> Known;
-  for (llvm::BasicBlock const *Exiting : L->blocks()) {
-    bool Leaves = false;
-    for (llvm::BasicBlock const *Successor : llvm::successors(Exiting))
-      Leaves |= !L->contains(Successor);
-    if (!Leaves)
-      continue;
-    llvm::Instruction const *Exit = Exiting->getTerminator();
-    if (Start) {
-      llvm::DILocation const *At = Exit->getDebugLoc().get();
-      if (!At || At->getLine() != Start->getLine() ||
-          At->getColumn() != Start->getColumn())
-        return true;
-      continue;
-    }
-    // Without locations: the loop's own test stands at its header, where
-    // nothing but testing happens before it.
-    if (Exiting != Header || L->isLoopLatch(Header))
+  LoopPasses Passes(L, Start);
+  llvm::SmallVector<llvm::BasicBlock *, 4> Exiting;
+  L->getExitingBlocks(Exiting);
+  for (llvm::BasicBlock const *Exit : Exiting) {
+    // A way out after the back edge's block ran (a do-while's test), from
+    // an inner loop, or after work or an inner loop on the way from the
+    // header: the pass ran (part of) the body.
+    if (L->isLoopLatch(Exit) || !Passes.reachedByTestsAlone(Exit))
       return true;
-    for (llvm::Instruction const &I : *Header) {
-      if (llvm::isa<llvm::PHINode>(I) || llvm::isa<llvm::DbgInfoIntrinsic>(I) ||
-          &I == Exit)
-        continue;
-      if (!servesOnlyTests(&I, L, Known))
+    // The control flow allows the loop's own test here; clang's location
+    // of the loop statement tells it from a break at the top of the body,
+    // and lets the test step a variable (while (j++ < n)).
+    if (Start) {
+      if (!isAt(Exit->getTerminator(), Start))
         return true;
+      continue;
     }
+    if (!Passes.onlyTests(Exit))
+      return true;
   }
   return false;
 }

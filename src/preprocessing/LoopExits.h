@@ -17,11 +17,14 @@ class Loop;
 namespace mirzel {
 
 /// Whether a pass through L may leave it from its body rather than at its
-/// own test: a branch out of L that is not the test of the loop statement
-/// (whose source location clang records in the loop's metadata); without
-/// that location, a way out elsewhere than at the header, or after the
-/// header did more than test. Such a pass runs the body once more than L's
-/// back edges count, and enters the loops inside L on its way.
+/// own test. The control flow decides which exits may be the test: one
+/// from a block that is no latch, reached from the header outside L's
+/// inner loops through blocks that only test (or, in a loop with clang's
+/// location of its statement, through the header, where the condition
+/// starts). Among those, that location tells the test from a break; without
+/// it the exiting block must only test too. A pass of the other kind runs
+/// the body once more than L's back edges count, and enters the loops
+/// inside L on its way.
 bool isLeftInBody(llvm::Loop const *L);
 
 } // namespace mirzel

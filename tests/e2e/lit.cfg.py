@@ -19,6 +19,7 @@ config.substitutions.append(("%clang", config.clang))
 config.substitutions.append(("%mirzel_test", os.path.join(config.tests_bin_dir, "tools", "mirzel-test")))
 config.substitutions.append(("%mirzel_count", os.path.join(config.tests_bin_dir, "tools", "mirzel-count")))
 config.substitutions.append(("%mirzel", os.path.join(config.mirzel_bin_dir, "mirzel")))
+config.substitutions.append(("%damage_debug_info", os.path.join(config.tests_bin_dir, "tools", "damage-debug-info")))
 config.substitutions.append(("%inspect", os.path.join(config.tests_bin_dir, "tools", "mirzel-inspect")))
 config.substitutions.append(("FileCheck", config.filecheck))
 # The arguments of mirzel-test that select a bound method other than the

@@ -10,6 +10,9 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"
 
+#include <functional>
+#include <vector>
+
 using namespace llvm;
 using namespace mirzel;
 using namespace mirzel::LLVMPreprocessing;
@@ -222,6 +225,103 @@ TEST_F(CollectMetadataTest, ModuleWithoutDebugInformationRecordsNothing) {
   EXPECT_TRUE(Metadata.unsignedGlobals.empty());
   EXPECT_TRUE(Metadata.unsignedArguments.empty());
   EXPECT_EQ(M->getFunction("f")->getEntryBlock().front().getName(), "x.addr");
+}
+
+char const *const DamagedSource = R"C(struct P { unsigned a; int b; };
+unsigned g;
+int f(unsigned n, struct P *p) {
+  unsigned i = 0; struct P s = {0, 0};
+  for (; i < n; i++) s.a++;
+  return s.a + p->b + g;
+}
+)C";
+
+/// The variable that a llvm.dbg.declare call of F declares under Name.
+DILocalVariable *variableOf(Function &F, StringRef Name) {
+  for (BasicBlock &B : F)
+    for (Instruction &I : B)
+      if (auto *D = dyn_cast<DbgDeclareInst>(&I))
+        if (D->getVariable()->getName() == Name)
+          return D->getVariable();
+  return nullptr;
+}
+
+// Every operand the pass reads, replaced by metadata of the wrong kind (an
+// empty tuple, or a string where a tuple belongs): the pass names the first
+// one and never asserts. The first entry leaves the module as it is.
+TEST_F(CollectMetadataTest, OperandsOfTheWrongKindAreReported) {
+  struct Damage {
+    char const *Case;
+    /// The node and the operand to replace.
+    std::function<std::pair<MDNode *, unsigned>(Module &)> At;
+    char const *Malformed;
+    bool StringInstead = false;
+  };
+  auto Local = [](char const *Name, unsigned Operand) {
+    return [=](Module &M) -> std::pair<MDNode *, unsigned> {
+      return {variableOf(*M.getFunction("f"), Name), Operand};
+    };
+  };
+  auto TypeOf = [](char const *Name, unsigned Operand) {
+    return [=](Module &M) -> std::pair<MDNode *, unsigned> {
+      return {variableOf(*M.getFunction("f"), Name)->getType(), Operand};
+    };
+  };
+  std::vector<Damage> const Cases = {
+      {"none", nullptr, ""},
+      {"parameter name", Local("n", 1),
+       "the name of parameter 1 of f is not a string"},
+      {"local name", Local("i", 1),
+       "the name of a local variable of f on line 4 is not a string"},
+      {"local scope", Local("i", 0),
+       "the scope of a local variable of f on line 4 is not a local scope"},
+      {"local type", Local("i", 3),
+       "the type of a local variable of f on line 4 is not a type"},
+      {"structure name", TypeOf("s", 2),
+       "the name of a structure type is not a string"},
+      {"structure elements", TypeOf("s", 4),
+       "the elements of structure P are not a list", true},
+      {"pointer base", TypeOf("p", 3),
+       "the base type of a type is not a type"},
+      {"member",
+       [](Module &M) -> std::pair<MDNode *, unsigned> {
+         auto *S = cast<DICompositeType>(
+             variableOf(*M.getFunction("f"), "s")->getType());
+         return {cast<MDTuple>(S->getRawElements()), 0};
+       },
+       "an element of structure P is not debug information"},
+      {"global type",
+       [](Module &M) -> std::pair<MDNode *, unsigned> {
+         SmallVector<DIGlobalVariableExpression *, 1> Expressions;
+         M.getGlobalVariable("g")->getDebugInfo(Expressions);
+         return {Expressions.front()->getVariable(), 3};
+       },
+       "the type of global g is not a type"},
+      {"global variable",
+       [](Module &M) -> std::pair<MDNode *, unsigned> {
+         SmallVector<DIGlobalVariableExpression *, 1> Expressions;
+         M.getGlobalVariable("g")->getDebugInfo(Expressions);
+         return {Expressions.front(), 0};
+       },
+       "the debug information of global g is not a global variable"},
+  };
+  for (Damage const &D : Cases) {
+    SCOPED_TRACE(D.Case);
+    LLVMContext Context;
+    std::unique_ptr<Module> M = compileC(Context, DamagedSource);
+    ASSERT_TRUE(M);
+    if (D.At) {
+      std::pair<MDNode *, unsigned> At = D.At(*M);
+      ASSERT_TRUE(At.first);
+      Metadata *Wrong = D.StringInstead
+                            ? static_cast<Metadata *>(MDString::get(Context, "x"))
+                            : MDTuple::get(Context, {});
+      At.first->replaceOperandWith(At.second, Wrong);
+    }
+    std::unique_ptr<PreparedModule> Prepared =
+        prepare(*M, Preparation::MetadataOnly);
+    EXPECT_EQ(Prepared->Metadata->malformed, D.Malformed);
+  }
 }
 
 TEST(IsUnsignedTypeTest, ClassifiesBaseTypesAndIdentifierReferences) {

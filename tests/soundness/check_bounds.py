@@ -305,6 +305,28 @@ TABLE = [
     ("floats.c", "down", [("int", "n")], [[-3, 0, 1, 5, 300]], NONE),
     ("floats.c", "scaled_limit", [("int", "n")], [[-3, 0, 1, 4, 300]], NONE),
     ("floats.c", "float_counter", [("int", "n")], [[-3, 0, 1, 5, 300]], NONE),
+    # Loops written in macros; the limits of int where the runs stay short.
+    ("macros.c", "in_macro", [("int", "n"), ("int", "m")],
+     [span(-2, 12) + [150, 300, -2147483648], span(-2, 6) + [13, 300, -2147483648]], ALL),
+    ("macros.c", "in_macro_from", [("int", "s"), ("int", "n"), ("int", "m")],
+     [[-3, 0, 2147483600, 2147483640, 2147483646], [-2147483648, -2, 0, 5, 2147483645, 2147483647],
+      [-2, 0, 3, 300]], ALL),
+    ("macros.c", "do_while_in_macro", [("int", "n"), ("int", "m")],
+     [span(-2, 12) + [150, 300, -2147483648], span(-2, 6) + [13, 300, -2147483648]], ALL),
+    ("macros.c", "nested_in_macro", [("int", "n"), ("int", "m")],
+     [span(-2, 6) + [150, 300, -2147483648], span(-2, 6) + [300, -2147483648]], ALL),
+    ("macros.c", "macro_in_loop", [("int", "n"), ("int", "m")],
+     [span(-2, 6) + [150, 300, -2147483648], span(-2, 6) + [300, -2147483648]], ALL),
+    ("macros.c", "until_done_in_loop", [("int", "k"), ("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 2, 3, 40], [-2147483648, -2, 0, 1, 2, 5, 40], [-2147483648, -1, 0, 1, 4, 40]],
+     ALL),
+    ("macros.c", "in_sequence_in_macro", [("int", "n"), ("int", "m")],
+     [span(-2, 300) + [-2147483648, -2147483647], span(-2, 300) + [-2147483648]], ALL),
+    ("macros.c", "break_first_in_macro", [("int", "k"), ("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 1, 3, 299], [-2147483648, -2, 0, 1, 4, 300], [-2147483648, -1, 0, 2, 300]],
+     ALL),
+    ("macros.c", "step_in_test_macro", [("int", "n")],
+     [span(-2, 300) + [-2147483648, -2147483647, 3000000]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -497,7 +497,11 @@ int main(int argc, char **argv) {
   std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);
   if (!M)
     return 1;
-  { ModulePreparation Prepared(*M, "", !DisableIPSCCP); }
+  {
+    ModulePreparation Prepared(*M, "", !DisableIPSCCP);
+    if (Prepared.reportMalformedDebugInfo(InputFile, argv[0]))
+      return 1;
+  }
   // The runtime has the program's main.
   if (Function *Main = M->getFunction("main"))
     Main->setName("__mirzel_program_main");

@@ -519,6 +519,8 @@ int main(int argc, char **argv) {
     return 1;
   // The preparation of the command-line run, over every function.
   ModulePreparation Prepared(*M, "", /*RunIPSCCP=*/true);
+  if (Prepared.reportMalformedDebugInfo(InputFile, argv[0]))
+    return 1;
   LLVMPreprocessing::CollectAllLoops const *Catalogue = Prepared.loops();
 
   for (Function &F : *M) {
