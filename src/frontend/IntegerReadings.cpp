@@ -256,10 +256,11 @@ Range IntegerReadings::rule(llvm::Instruction const *I) const {
   case llvm::Instruction::Load:
     return declaredUnsigned(I) ? Range{Lower::NonNegative, Upper::UnsignedLimit}
                                : Unknown;
-  case llvm::Instruction::PtrToInt:
   case llvm::Instruction::And:
   case llvm::Instruction::Or:
   case llvm::Instruction::Xor:
+    return bitwise(I);
+  case llvm::Instruction::PtrToInt:
     return Range{Lower::None, Upper::None};
   default:
     break;
@@ -301,6 +302,22 @@ Range IntegerReadings::rule(llvm::Instruction const *I) const {
   default:
     return Unknown;
   }
+}
+
+Range IntegerReadings::bitwise(llvm::Instruction const *I) const {
+  // Over two signed readings the bits of the result are a signed value too;
+  // its sign bit is set only where the operands' are.
+  llvm::Value const *L = I->getOperand(0);
+  llvm::Value const *R = I->getOperand(1);
+  if (!readsSigned(L) || !readsSigned(R))
+    return Range{Lower::None, Upper::None};
+  bool LeftNonNegative = rangeOf(L).Low == Lower::NonNegative;
+  bool RightNonNegative = rangeOf(R).Low == Lower::NonNegative;
+  bool NonNegative = I->getOpcode() == llvm::Instruction::And
+                         ? LeftNonNegative || RightNonNegative
+                         : LeftNonNegative && RightNonNegative;
+  return Range{NonNegative ? Lower::NonNegative : Lower::SignedLimit,
+               Upper::SignedLimit};
 }
 
 Range IntegerReadings::arithmetic(llvm::Instruction const *I) const {

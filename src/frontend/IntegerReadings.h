@@ -78,6 +78,7 @@ private:
   void solve();
   Range rule(llvm::Instruction const *I) const;
   Range arithmetic(llvm::Instruction const *I) const;
+  Range bitwise(llvm::Instruction const *I) const;
   Reading readingWith(llvm::Instruction const *I) const;
   std::vector<Guard> const &guardsOf(llvm::BasicBlock const *B) const;
   bool provesAtLeast(llvm::Value const *X, __int128 C,

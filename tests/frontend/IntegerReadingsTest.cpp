@@ -35,6 +35,10 @@ entry:
   %sltu = icmp slt i32 %u, 5
   %fc = fcmp ogt float 1.0, 0.0
   %fi = fptosi float 2.5 to i32
+  %xn = xor i32 %n, 6
+  %cxn = icmp slt i32 %n, %xn
+  %xu = xor i32 %u, 6
+  %cxu = icmp slt i32 %n, %xu
   br label %up
 
 up:
@@ -126,6 +130,10 @@ TEST_F(Readings, ExactWhereTheTermIsTheValueRead) {
       {"equ", R::Unsigned},
       {"fc", R::None},
       {"fi", R::None},
+      // The bits of two ints make an int; those of an unsigned value may
+      // not.
+      {"cxn", R::Signed},
+      {"cxu", R::None},
       // Counting up to u, and down to 0 under the guard j > 0.
       {"ci", R::Unsigned},
       {"cj", R::Unsigned},

@@ -42,7 +42,7 @@ void grow_then_walk(int n, int k, int y) {
 //
 // RETRIED-LABEL: Function climb_to_ten
 // RETRIED:      line 3 / 3
-// RETRIED-NEXT:      3 × max(0, (10 - a)) + 4 × max(0, (10 - a)) + max(0, (a - b)) + max(0, (6 - b))
+// RETRIED-NEXT:      7 × max(0, (10 - a)) + max(0, (a - b)) + max(0, (6 - b))
 // RETRIED:Total Bound: 1 + {{.*}}
 //
 // NOT-RETRIED-LABEL: Function climb_to_ten
@@ -58,7 +58,7 @@ void grow_then_walk(int n, int k, int y) {
 // FELL-BACK:Total Bound: max(k, 0) × max(n, 0) + {{.*}}
 //
 // OWN-CHAIN-LABEL: Function climb_to_ten
-// OWN-CHAIN:Total Bound: 4 × max(0, (10 - a)) + max(0, (a - b)) + max(0, (10 - a))
+// OWN-CHAIN:Total Bound: 5 × max(0, (10 - a)) + max(0, (a - b))
 // OWN-CHAIN-LABEL: Function grow_then_walk
 // OWN-CHAIN:    line 19 / 19
 // OWN-CHAIN-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( UnboundLocalVariable)

@@ -132,12 +132,14 @@ void inner_twice(int n, int m) {
 // DATAFLOW-EMPTY:
 // DATAFLOW-NEXT:Total Bound: 1 + max(0, n × 3)
 // DATAFLOW-EMPTY:
+// The data-flow method knows no lower bound of n, so not the sign of n × n.
 // DATAFLOW-LABEL: Function square
 // DATAFLOW-EMPTY:
+// DATAFLOW-NEXT:bound not already computed for n
 // DATAFLOW-NEXT:    line 27 / 27
-// DATAFLOW-NEXT:    1 + max(0, n × n)
+// DATAFLOW-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( UpdateNotClassifiable)
 // DATAFLOW-EMPTY:
-// DATAFLOW-NEXT:Total Bound: 1 + max(0, n × n)
+// DATAFLOW-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
 // DATAFLOW-EMPTY:
 // DATAFLOW-LABEL: Function inner_twice
 // DATAFLOW-EMPTY:
