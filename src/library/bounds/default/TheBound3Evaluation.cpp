@@ -228,19 +228,18 @@ Term TheBound3::ExpressionUpperBound(Term E) {
       throw new Failure(Failure::ExpressionUpperBoundLoops);
     return Known->second;
   }
+  expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
   if (debugging())
     llvm::outs() << "exprupperbound: " << E << "\n";
   // Not linear in what the nest changes: bounded through the bounds of its
   // parts, where it is monotone in them; else no bound.
   if (MonotoneTermBounds::hasNonLinearChange(E, changesInNest())) {
-    expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
     Term Bound = boundChangingTerm(E);
     if (!Bound)
       throw new Failure(Failure::UpdateNotClassifiable);
     expressionUpperBounds[E] = Bound;
     return Bound;
   }
-  expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
 
   XType const *Int = typeManager->getIntegerType();
   Handle<XResets> Resets = getResets(E);
