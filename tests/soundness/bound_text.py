@@ -1,17 +1,18 @@
 """Evaluates the bound texts that mirzel prints.
 
-Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "xor",
-"max(...)",
-"min(...)", the rounding brackets "⌈...⌉" and "⌊...⌋", plain brackets,
-numbers, "-x", variable names and initial values "i_(x)" or "i_(a + b)".
+Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "and",
+"or", "xor", "max(...)", "min(...)", the rounding brackets "⌈...⌉" and
+"⌊...⌋", plain brackets, numbers, "-x", variable names and initial values
+"i_(x)" or "i_(a + b)". Memory and other applications are names of their
+own, looked up by their text with its spaces collapsed: "*g", "*statics.lo",
+"[*a_3 0]", "Select(1, s)", "Max(lim_5)" (see memory_name).
 A division is exact inside plain brackets, rounded by a rounding bracket,
 and of unstated rounding when it is the outermost term of the text (taken
 as rounded up, the larger reading). Assumptions are printed in flattened
 prefix form, "(op a b ...)", which parse_assumption reads.
 
 Values are exact fractions. A text that names something the caller gives
-no value for (a program function, a dereference, a field) raises
-Unevaluable: such a bound cannot be checked, which is not a failure.
+no value for raises Unevaluable: the bound cannot be checked there.
 """
 
 from fractions import Fraction
@@ -20,7 +21,11 @@ import re
 
 
 class Unevaluable(Exception):
-    pass
+    """name: the name without a value, when that is the cause."""
+
+    def __init__(self, message, name=None):
+        super().__init__(message)
+        self.name = name
 
 
 class BadText(Exception):
@@ -30,7 +35,9 @@ class BadText(Exception):
 _TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_.$][A-Za-z0-9_.$]*)|(.))")
 
 
-def _tokens(text):
+def _tokens(text, spans=None):
+    """The tokens of text; spans, when given, gets each token's (start,
+    end) in text."""
     tokens = []
     position = 0
     text = text.rstrip()
@@ -46,7 +53,22 @@ def _tokens(text):
             tokens.append(("name", name))
         elif symbol is not None and not symbol.isspace():
             tokens.append(("sym", symbol))
+        else:
+            continue
+        if spans is not None:
+            spans.append((match.end() - len(match.group().lstrip()), match.end()))
     return tokens
+
+
+def memory_name(text):
+    """The name under which a value of memory or an application is looked
+    up: its printed text with every run of spaces made one space."""
+    return " ".join(text.split())
+
+
+# Names that are operators, not variables.
+_WORD_OPERATORS = ("and", "or", "xor")
+_CLOSING = {"(": ")", "[": "]"}
 
 
 def _c_remainder(a, b):
@@ -64,7 +86,8 @@ class _Infix:
 
     def __init__(self, text):
         self.text = text
-        self.tokens = _tokens(text)
+        self.spans = []
+        self.tokens = _tokens(text, self.spans)
         self.position = 0
 
     def peek(self):
@@ -106,7 +129,9 @@ class _Infix:
     def operator(self):
         """The product-level operator at the reading position, or None."""
         token = self.peek()
-        if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%"), ("name", "xor")):
+        if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%")):
+            return token[1]
+        if token[0] == "name" and token[1] in _WORD_OPERATORS:
             return token[1]
         if token in (("sym", "<"), ("sym", ">")):
             following = self.tokens[self.position + 1:self.position + 2]
@@ -121,7 +146,7 @@ class _Infix:
             operator = self.operator()
             self.position += len(operator) if operator in ("<<", ">>") else 1
             right = self.unary()
-            if operator in ("<<", ">>", "xor"):
+            if operator in ("<<", ">>") + _WORD_OPERATORS:
                 left = (lambda a, b, o: lambda v: _bitwise(o, a(v), b(v)))(left, right, operator)
             elif operator in ("×", "*"):
                 left = (lambda a, b: lambda v: a(v) * b(v))(left, right)
@@ -139,6 +164,33 @@ class _Infix:
             return lambda v: -operand(v)
         return self.primary()
 
+    def skip_operand(self):
+        """Passes over one operand of a memory name: a dereference, a
+        bracketed text, an application or a single token."""
+        kind, value = self.take()
+        if (kind, value) == ("sym", "*"):
+            self.skip_operand()
+        elif kind == "sym" and value in _CLOSING:
+            self.skip_group(_CLOSING[value])
+        elif kind == "name" and self.peek() == ("sym", "("):
+            self.take()
+            self.skip_group(")")
+
+    def skip_group(self, closing):
+        while self.peek() != ("sym", closing):
+            if self.peek()[0] is None:
+                raise BadText("expected %r in %r" % (closing, self.text))
+            self.skip_operand()
+        self.take()
+
+    def named_memory(self, start):
+        """A value of memory, or an application, from the token at start:
+        a variable named by its text."""
+        self.position = start
+        self.skip_operand()
+        name = memory_name(self.text[self.spans[start][0]:self.spans[self.position - 1][1]])
+        return lambda v: _variable(v, name)
+
     def bracketed(self, closing, rounding):
         inner, _ = self.sum()
         self.take(closing)
@@ -155,9 +207,8 @@ class _Infix:
                 return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)))
             if value == "⌊":
                 return self.bracketed("⌋", lambda x: Fraction(math.floor(x)))
-            if value == "*":
-                self.primary()
-                raise Unevaluable("dereference in %r" % self.text)
+            if value in ("*", "["):
+                return self.named_memory(self.position - 1)
             raise BadText("unexpected %r in %r" % (value, self.text))
         if self.peek() == ("sym", "("):
             self.take()
@@ -165,6 +216,9 @@ class _Infix:
                 inner, _ = self.sum()
                 self.take(")")
                 return inner
+            if value not in ("max", "min"):
+                self.position -= 2
+                return self.named_memory(self.position)
             arguments = [self.sum()[0]]
             while self.peek() == ("sym", ","):
                 self.take()
@@ -172,21 +226,23 @@ class _Infix:
             self.take(")")
             if value == "max":
                 return lambda v: max(a(v) for a in arguments)
-            if value == "min":
-                return lambda v: min(a(v) for a in arguments)
-            name = value
-            return lambda v: _raise(Unevaluable("application of %s" % name))
+            return lambda v: min(a(v) for a in arguments)
         name = value
         return lambda v: _variable(v, name)
 
 
 def _bitwise(operator, a, b):
-    """C's shifts (arithmetic to the right) and exclusive or over integers."""
+    """C's shifts (arithmetic to the right) and bit operations over integers
+    (two's complement, as Python's)."""
     if a.denominator != 1 or b.denominator != 1:
         raise Unevaluable("%s of a fraction" % operator)
     a, b = int(a), int(b)
     if operator == "xor":
         return Fraction(a ^ b)
+    if operator == "and":
+        return Fraction(a & b)
+    if operator == "or":
+        return Fraction(a | b)
     if b < 0:
         raise Unevaluable("shift by %d" % b)
     return Fraction(a << b if operator == "<<" else a >> b)
@@ -204,7 +260,7 @@ def _divide(a, b):
 
 def _variable(values, name):
     if name not in values:
-        raise Unevaluable("no value for %s" % name)
+        raise Unevaluable("no value for %s" % name, name)
     return Fraction(values[name])
 
 

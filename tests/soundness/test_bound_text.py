@@ -30,11 +30,36 @@ class BoundTextTest(unittest.TestCase):
             ("(x >> 1) + (n >> 2)", -1),  # arithmetic: rounds down
             ("1 + max(0, (n xor 6))", 2),
             ("(x xor 6)", -6),
+            # Bit operations of C, two's complement for negatives.
+            ("1 + max(0, (n and 4094))", 7),
+            ("(0 and 6) + (-4 and 1) + (x and -3)", -4),
+            ("(x or 3) + (n or 8)", 14),
             ("0", 0),
         ]
         for text, expected in table:
             with self.subTest(text=text):
                 self.assertEqual(parse_bound(text)(VALUES), Fraction(expected))
+
+    def test_memory_names(self):
+        # Looked up by their printed text, spaces collapsed; a global's
+        # whole name keeps its dots.
+        values = dict(VALUES, **{"*g": 3, "*statics.lo": 1, "*statics.hi": 9, "[*a_3 0]": 5,
+                                 "Select(1, r_8)": -2, "Max(lim_5)": 4, "[*cells 2]": 6})
+        table = [
+            ("1 + max(*g, 0)", 4),
+            ("1 + max(0, (*statics.hi - *statics.lo))", 9),
+            ("n × *g + [*a_3  0]", 26),
+            ("max(Select(1, r_8), 0) + Max(lim_5) - [*cells 2]", -2),
+        ]
+        for text, expected in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
+        for text, name in [("*statics + 1", "*statics"), ("[*a_3 1]", "[*a_3 1]"),
+                           ("Select(0, r_8) × 2", "Select(0, r_8)")]:
+            with self.subTest(text=text):
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)(values)
+                self.assertEqual(raised.exception.name, name)
 
     def test_assumptions(self):
         table = [
