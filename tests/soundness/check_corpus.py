@@ -236,7 +236,7 @@ def main(argv):
         if program in programs:
             failures.append("%s: %s, %s stays within its bound now: take it out of "
                             "KNOWN_EXCESSES[%r]" % (program, function, what, name))
-    notes = ["%s: %s, %s: the bound %s was not evaluated (%s)" % ((outcome.program,) + item)
+    notes = ["%s: %s, %s: the bound %s was not evaluated (%s)" % ((outcome.program,) + item[:4])
              for outcome in outcomes for item in outcome.unevaluated]
     for note in notes:
         print("note: " + note)

@@ -17,7 +17,13 @@ the activation's values, in per-loop-nest mode (-zExpressBoundsAtSCCHeader)
 over the values on each entry into the nest, against the counts of that
 entry. The names a bound reads are those mirzel gives the values: a
 parameter or a phi by its name, any other instruction (a call, say) by its
-name, "_" and its source line, each cut at the first dot. A name that stands
+name, "_" and its source line, each cut at the first dot; the memory of a
+global ("*g", "[*a 2]", "Select(1, s)", under its whole name and under the
+name cut at the first dot) on the activation's entry, or on the entry into
+the nest; the memory of a local variable whose address is taken ("*lim_13")
+on the entry into the nest only, as it has no value on the function's
+entry. A function's counts are those of its own loops: a callee's loops
+count in the callee's activation. A name that stands
 for two different values in a run, or for a call that returned several, has
 no value there. A bound that reads a name without a value is not evaluated
 at that point, nor is one whose printed assumptions are false there.
@@ -301,6 +307,10 @@ def activation_values(indexed, activation):
     named = collections.defaultdict(list)
     for parameter, value in zip(indexed["parameters"], activation.arguments):
         _collect(named, [parameter["name"]], value)
+    # The globals' memory on entry follows the arguments.
+    for names, value in zip(indexed.get("memory", []),
+                            activation.arguments[len(indexed["parameters"]):]):
+        _collect(named, names, value)
     for site, value in zip(indexed["sites"], activation.sites):
         _collect(named, site["names"], value)
     return _unique(named)
@@ -332,6 +342,18 @@ class Excess:
             self.bound.describe(), self.limit)
 
 
+class _Read(dict):
+    """Values that note which of them a bound read."""
+
+    def __init__(self, values):
+        super().__init__(values)
+        self.read = set()
+
+    def __contains__(self, name):
+        self.read.add(name)
+        return super().__contains__(name)
+
+
 class Tally:
     """What the checks of one run set evaluated and found."""
 
@@ -341,6 +363,8 @@ class Tally:
         self.evaluated = set()
         # (function, what) -> reason, for bounds not evaluated at some point.
         self.unevaluable = {}
+        # (function, what) -> names without a value at some point.
+        self.unread = collections.defaultdict(set)
         # (function, what) -> [Excess], in the order found.
         self.excesses = collections.OrderedDict()
 
@@ -349,12 +373,15 @@ class Tally:
         no iteration (it counts the returns to the header)."""
         for check in checks:
             key = (function, check.what)
+            read = _Read(values)
             try:
-                if not check.bound.holds_assumptions(values):
+                if not check.bound.holds_assumptions(read):
                     continue
-                limit = check.bound.value(values)
+                limit = check.bound.value(read)
             except Unevaluable as error:
                 self.unevaluable.setdefault(key, str(error))
+                if error.name is not None:
+                    self.unread[key].add(error.name)
                 continue
             if clamp:
                 limit = max(limit, 0)
@@ -362,8 +389,10 @@ class Tally:
             self.evaluated.add(key)
             count = sum(counts[i] for i in check.loops)
             if count > limit:
-                self.excesses.setdefault(key, []).append(
-                    Excess(check.what, check.bound, values, count, limit, is_open))
+                # Only the values the bound reads: a run records many.
+                self.excesses.setdefault(key, []).append(Excess(
+                    check.what, check.bound, {n: values[n] for n in read.read if n in values},
+                    count, limit, is_open))
 
 
 def check_runs(program, checks, runs, nest_mode, clamp, tally):
@@ -389,7 +418,8 @@ def check_runs(program, checks, runs, nest_mode, clamp, tally):
 
 def unevaluated(checks, nest_mode, tally):
     """The printed bounds that no point evaluated: (function, what, bound,
-    reason) in the order of checks (as check_runs takes them)."""
+    reason, names without a value) in the order of checks (as check_runs
+    takes them)."""
     result = []
     for function, of_function in checks.items():
         all_checks = ([c for group in of_function.values() for c in group] if nest_mode
@@ -398,5 +428,6 @@ def unevaluated(checks, nest_mode, tally):
             key = (function, check.what)
             if key not in tally.evaluated:
                 result.append((function, check.what, check.bound.describe(),
-                               tally.unevaluable.get(key, "no point where its assumptions hold")))
+                               tally.unevaluable.get(key, "no point where its assumptions hold"),
+                               tally.unread.get(key, set())))
     return result

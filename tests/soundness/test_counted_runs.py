@@ -9,8 +9,8 @@ import tempfile
 import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
-                          activation_values, function_checks, nest_checks, parse_runs,
-                          visit_values)
+                          activation_values, build_runtime, function_checks, nest_checks,
+                          parse_runs, visit_values)
 from report_text import parse_report
 
 
@@ -81,6 +81,17 @@ class ValuesTest(unittest.TestCase):
         values = visit_values(index, Visit(0, 0, False, [3], [5, 5, 7], [None, None, 4, None]))
         self.assertEqual(values, {"x1": 5, "x": 5, "call_4": 7, "call_6": 4})
 
+    def test_memory_on_entry_follows_the_arguments(self):
+        # Two statics of one function share the name cut at the dot: it has
+        # a value only where both cells agree.
+        index = dict(indexed([loop(2, 2)], [0], parameters=["n"]),
+                     memory=[["*g"], ["*f.lo", "*f"], ["*f.hi", "*f"], ["[*a 1]"]])
+        values = activation_values(index, Activation(0, False, [0], [4, -3, 0, 5, None], []))
+        self.assertEqual(values, {"n": 4, "*g": -3, "*f.lo": 0, "*f.hi": 5})
+        values = activation_values(index, Activation(0, False, [0], [4, 1, 2, 2, 9], []))
+        self.assertEqual(values, {"n": 4, "*g": 1, "*f.lo": 2, "*f.hi": 2, "*f": 2,
+                                  "[*a 1]": 9})
+
     def test_tally(self):
         checks, _ = function_checks(printed(
             "    line 2 / 2\n    n + -1 assuming { (> m 0) }\n"
@@ -94,7 +105,9 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(tally.evaluations, 5)
         self.assertEqual(tally.evaluated, {("f", "line 2 / 2"), ("f", "total")})
         self.assertEqual(tally.unevaluable, {("f", "line 5 / 5"): "no value for k",
-                                             ("f", "line 7 / 7"): "dereference in '*p'"})
+                                             ("f", "line 7 / 7"): "no value for *p"})
+        self.assertEqual(dict(tally.unread), {("f", "line 5 / 5"): {"k"},
+                                              ("f", "line 7 / 7"): {"*p"}})
         self.assertEqual({key: [(e.count, e.limit) for e in excesses]
                           for key, excesses in tally.excesses.items()},
                          {("f", "line 2 / 2"): [(1, 0)],
@@ -197,6 +210,79 @@ class RuntimeTest(unittest.TestCase):
         self.assertEqual((visit.top, visit.open, visit.counts, visit.slots, visit.sites),
                          (0, True, [3], [7], [-5]))
         self.assertEqual((activation.counts, activation.sites), ([3], [-5]))
+
+
+# Memory that bounds name, as the runs record it: globals, a static inside a
+# function, an array cell and a field on entry into the function; a local
+# whose address is taken on entry into its loop. outer's loop calls inner,
+# whose loop must count in inner's activation only.
+MEMORY_SOURCE = r"""
+int g;
+unsigned u;
+int cells[3];
+struct pair { int a, b; } p;
+static void inner(int n) { for (int j = 0; j < n; j++) ; }
+void outer(int n) {
+  for (int i = 0; i < g; i++) inner(n);
+  g = n; u = 4000000000u; cells[1] = n + 1; p.b = -n;
+}
+int kept(int n) {
+  static int calls;
+  for (int i = 0; i < calls; i++) ;
+  return calls += n;
+}
+static void add(int *x) { *x += 2; }
+void local(int n) {
+  int lim = n;
+  add(&lim);
+  for (int i = 0; i < lim; i++) ;
+}
+"""
+
+
+@unittest.skipUnless(os.environ.get("MIRZEL_COUNT") and
+                     (os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")),
+                     "no mirzel-count (the build sets MIRZEL_COUNT) or no clang-14")
+class MemoryRunsTest(unittest.TestCase):
+    def test_memory_and_own_loops(self):
+        clang = os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "memory.c")
+            with open(source, "w") as handle:
+                handle.write(MEMORY_SOURCE)
+            bitcode = os.path.join(work, "memory.bc")
+            subprocess.run([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang",
+                            "-disable-O0-optnone", "-emit-llvm", "-c", source, "-o", bitcode],
+                           check=True)
+            runtime = build_runtime(clang, work)
+            program = CountedProgram(os.environ["MIRZEL_COUNT"], clang, runtime, bitcode,
+                                     os.path.join(work, "memory"))
+            outer, inner, kept, local = (program.by_name[f] for f in (
+                "outer", "inner", "kept", "local"))
+            # One process: each run starts from the memory the last one left.
+            runs = program.run([(outer["number"], 0, [2], {}), (outer["number"], 0, [3], {}),
+                                (outer["number"], 0, [-1], {}), (kept["number"], 0, [4], {}),
+                                (kept["number"], 0, [-3], {}), (local["number"], 0, [5], {})])
+        self.assertEqual([r.status for r in runs], ["ok"] * 6)
+        entries = [(program.index[a.function]["name"], a.counts,
+                    activation_values(program.index[a.function], a))
+                   for r in runs for a in r.activations]
+        of_outer = [(counts, [v[k] for k in ("*g", "*u", "[*cells 1]", "Select(1, p)")])
+                    for name, counts, v in entries if name == "outer"]
+        self.assertEqual(of_outer, [([0], [0, 0, 0, 0]), ([2], [2, 4000000000, 3, -2]),
+                                    ([3], [3, 4000000000, 4, -3])])
+        self.assertEqual([counts for name, counts, _ in entries if name == "inner"],
+                         [[3], [3], [0], [0], [0]])
+        self.assertEqual([(counts, v["*kept.calls"], v["*kept"])
+                          for name, counts, v in entries if name == "kept"],
+                         [([0], 0, 0), ([4], 4, 4)])
+        # The local's memory has a value on entry into the loop, not into
+        # the function.
+        lim = "*lim_%d" % (MEMORY_SOURCE.splitlines().index("  int lim = n;") + 1)
+        self.assertIn(lim, local["undefined_on_entry"])
+        self.assertNotIn(lim, entries[-1][2])
+        visit = runs[-1].visits[0]
+        self.assertEqual((visit.counts, visit_values(local, visit)[lim]), ([7], 7))
 
 
 if __name__ == "__main__":

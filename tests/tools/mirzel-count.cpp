@@ -6,8 +6,10 @@
 //  - the module instrumented for a native build with mirzel-count-runtime.c:
 //    every return to a loop header is counted per activation of its function
 //    and per entry into its top-level loop; the arguments of an activation,
-//    the values of its calls and, on entry into a top-level loop, the values
-//    the loop starts from are recorded; calls of functions without a body
+//    the values of its calls, the memory of the globals on entry into the
+//    function and, on entry into a top-level loop, the values the loop
+//    starts from (with the memory of the globals and of the function's own
+//    variables there) are recorded; calls of functions without a body
 //    return the runtime's values instead; signed arithmetic that overflows
 //    ends the run; and a dispatcher calls any function with loops by number;
 //  - an index (JSON) of the functions with loops: their parameters, their
@@ -65,6 +67,103 @@ cl::opt<bool> DisableIPSCCP("disable-ipsccp",
 /// How mirzel prints a variable: its name up to the first dot.
 std::string printedName(std::string const &Name) {
   return Name.substr(0, Name.find('.'));
+}
+
+bool isUnsignedType(DIType const *T);
+
+/// A cell of memory that bounds may name: a global's or a local variable's
+/// integer, or one integer element or field of it, with the names mirzel's
+/// bounds give its value.
+struct Cell {
+  Value *Base;
+  Type *Whole;
+  /// The indices of a GEP to the cell; empty for the whole variable.
+  std::vector<unsigned> Path;
+  IntegerType *Integer;
+  std::vector<std::string> Names;
+  /// Recorded at its unsigned value, as debug information declares it.
+  bool Unsigned = false;
+};
+
+/// Elements of one array that are recorded, and cells of globals in all: a
+/// bound reads few of them, and large arrays would slow every activation.
+constexpr unsigned MaxElements = 16;
+constexpr unsigned MaxGlobalCells = 256;
+
+/// The cells of variable Base, whose memory is printed under each of
+/// Printed: "*x" for an integer, "[*x i]" for an array's element and
+/// "Select(k, x)" for a structure's field.
+void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
+              std::vector<Cell> &Cells) {
+  auto NamesOf = [&](auto Text) {
+    std::vector<std::string> Names;
+    for (std::string const &Name : Printed)
+      if (!is_contained(Names, Text(Name)))
+        Names.push_back(Text(Name));
+    return Names;
+  };
+  if (auto *Integer = dyn_cast<IntegerType>(Whole)) {
+    Cells.push_back({Base, Whole, {}, Integer,
+                     NamesOf([](std::string const &N) { return "*" + N; })});
+  } else if (auto *Array = dyn_cast<ArrayType>(Whole)) {
+    auto *Element = dyn_cast<IntegerType>(Array->getElementType());
+    if (!Element)
+      return;
+    for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements; ++I)
+      Cells.push_back({Base, Whole, {0, I}, Element,
+                       NamesOf([I](std::string const &N) {
+                         return "[*" + N + " " + std::to_string(I) + "]";
+                       })});
+  } else if (auto *Structure = dyn_cast<StructType>(Whole)) {
+    for (unsigned K = 0; K < Structure->getNumElements(); ++K)
+      if (auto *Field = dyn_cast<IntegerType>(Structure->getElementType(K)))
+        Cells.push_back({Base, Whole, {0, K}, Field,
+                         NamesOf([K](std::string const &N) {
+                           return "Select(" + std::to_string(K) + ", " + N +
+                                  ")";
+                         })});
+  }
+}
+
+/// The cells of the module's globals. Their printed name is the whole LLVM
+/// name ("statics.lo"), or, as older output has it, the name up to its
+/// first dot: a name that two globals share has no value in a run whose
+/// cells differ.
+std::vector<Cell> globalCells(Module &M) {
+  std::vector<Cell> Cells;
+  for (GlobalVariable &G : M.globals()) {
+    StringRef Name = G.getName();
+    if (G.isDeclaration() || G.isThreadLocal() || Name.empty() ||
+        Name.startswith(".") || Name.startswith("llvm.") ||
+        Name.startswith("__mirzel"))
+      continue;
+    size_t First = Cells.size();
+    addCells(&G, G.getValueType(), {Name.str(), printedName(Name.str())},
+             Cells);
+    SmallVector<DIGlobalVariableExpression *, 1> Debug;
+    G.getDebugInfo(Debug);
+    if (Cells.size() == First + 1 && Cells.back().Path.empty() &&
+        !Debug.empty() && isUnsignedType(Debug.front()->getVariable()->getType()))
+      Cells.back().Unsigned = true;
+    if (Cells.size() > MaxGlobalCells) {
+      Cells.resize(MaxGlobalCells);
+      break;
+    }
+  }
+  return Cells;
+}
+
+/// Loads a cell's value where B stands.
+Value *loadCell(IRBuilder<> &B, Cell const &C) {
+  Value *Address = C.Base;
+  if (!C.Path.empty()) {
+    std::vector<Value *> Indices;
+    for (unsigned I : C.Path)
+      Indices.push_back(B.getInt32(I));
+    Address = B.CreateInBoundsGEP(C.Whole, C.Base, Indices);
+  }
+  Address = B.CreatePointerCast(Address, PointerType::getUnqual(C.Integer));
+  return B.CreateLoad(C.Integer, Address);
 }
 
 /// The source line mirzel gives an instruction's variable: its own line,
@@ -190,12 +289,22 @@ struct Site {
 struct NestValues {
   /// The value of each slot, with the names mirzel's bounds give it.
   std::vector<std::pair<Value *, std::vector<std::string>>> Slots;
+  /// Then the cells of memory, read on entry.
+  std::vector<Cell const *> Cells;
 };
 
 class FunctionCounter {
 public:
-  FunctionCounter(Function &F, unsigned Number, int &UnknownSites)
-      : F(F), Number(Number), DT(F), LI(DT) {
+  FunctionCounter(Function &F, unsigned Number, int &UnknownSites,
+                  std::vector<Cell> const &Globals)
+      : F(F), Number(Number), DT(F), LI(DT), Globals(Globals) {
+    // The variables whose address is taken, left in memory by the
+    // preparation.
+    for (Instruction &I : F.getEntryBlock())
+      if (auto *Alloca = dyn_cast<AllocaInst>(&I))
+        if (Alloca->isStaticAlloca())
+          addCells(Alloca, Alloca->getAllocatedType(), printedNames(Alloca),
+                   Locals);
     for (Loop *L : LI.getLoopsInPreorder()) {
       LoopNumbers[L] = Loops.size();
       Loops.push_back(L);
@@ -218,8 +327,13 @@ public:
           {Call, unsigned(Sites.size()), Answered ? UnknownSites++ : -1,
            In ? int(LoopNumbers[topLevel(In)]) : -1, printedNames(Call)});
     }
-    for (Loop *Top : LI)
+    for (Loop *Top : LI) {
       Nests[Top] = collectNestValues(Top);
+      for (Cell const &C : Globals)
+        Nests[Top].Cells.push_back(&C);
+      for (Cell const &C : Locals)
+        Nests[Top].Cells.push_back(&C);
+    }
   }
 
   bool hasLoops() const { return !Loops.empty(); }
@@ -261,11 +375,24 @@ public:
       json::Array Slots;
       for (auto const &Slot : Entry.second.Slots)
         Slots.push_back(json::Array(Slot.second));
+      for (Cell const *C : Entry.second.Cells)
+        Slots.push_back(json::Array(C->Names));
       NestList[std::to_string(LoopNumbers.lookup(Entry.first))] =
           std::move(Slots);
     }
+    // The globals' cells follow the arguments; the memory of a local
+    // variable has no value on entry.
+    json::Array Memory, Undefined;
+    for (Cell const &C : Globals)
+      Memory.push_back(json::Array(C.Names));
+    for (Cell const &C : Locals)
+      for (std::string const &Name : C.Names)
+        Undefined.push_back(Name);
     return json::Object{
-        {"name", F.getName()},          {"number", Number},
+        {"name", F.getName()},
+        {"number", Number},
+        {"memory", std::move(Memory)},
+        {"undefined_on_entry", std::move(Undefined)},
         {"callable", isCallable()},     {"parameters", std::move(Parameters)},
         {"loops", std::move(LoopList)}, {"top_order", std::move(TopList)},
         {"sites", std::move(SiteList)}, {"nests", std::move(NestList)}};
@@ -295,13 +422,18 @@ public:
     while (isa<AllocaInst>(*Position))
       ++Position;
     B.SetInsertPoint(&Entry, Position);
-    B.CreateCall(R.Enter, {B.getInt32(Number), B.getInt32(F.arg_size()),
-                           B.getInt32(Loops.size()), B.getInt32(Sites.size())});
+    B.CreateCall(R.Enter,
+                 {B.getInt32(Number), B.getInt32(F.arg_size() + Globals.size()),
+                  B.getInt32(Loops.size()), B.getInt32(Sites.size())});
     std::vector<bool> Unsigned = unsignedParameters(F);
     for (Argument &A : F.args())
       if (A.getType()->isIntegerTy())
         B.CreateCall(R.Argument, {B.getInt32(A.getArgNo()),
                                   widened(B, &A, Unsigned[A.getArgNo()])});
+    unsigned MemorySlot = F.arg_size();
+    for (Cell const &C : Globals)
+      B.CreateCall(R.Argument, {B.getInt32(MemorySlot++),
+                                widened(B, loadCell(B, C), C.Unsigned)});
 
     for (Loop *L : Loops) {
       BasicBlock *Header = L->getHeader();
@@ -319,8 +451,10 @@ public:
       if (!Preheader)
         continue;
       B.SetInsertPoint(Preheader->getTerminator());
-      B.CreateCall(R.NestEntry, {B.getInt32(LoopNumbers[Entry.first]),
-                                 B.getInt32(Entry.second.Slots.size())});
+      B.CreateCall(R.NestEntry,
+                   {B.getInt32(LoopNumbers[Entry.first]),
+                    B.getInt32(Entry.second.Slots.size() +
+                               Entry.second.Cells.size())});
       unsigned Slot = 0;
       for (auto const &Value : Entry.second.Slots) {
         // An unsigned parameter is recorded at its unsigned value, as on
@@ -330,6 +464,10 @@ public:
         B.CreateCall(R.NestValue,
                      {B.getInt32(Slot++), widened(B, Value.first, IsUnsigned)});
       }
+      for (Cell const *C : Entry.second.Cells)
+        B.CreateCall(R.NestValue,
+                     {B.getInt32(Slot++),
+                      widened(B, loadCell(B, *C), C->Unsigned)});
     }
 
     for (Site &S : Sites) {
@@ -414,6 +552,8 @@ private:
   /// Calls of bodiless functions without a value: dropped.
   std::vector<CallInst *> Dropped;
   std::map<Loop *, NestValues> Nests;
+  std::vector<Cell> const &Globals;
+  std::vector<Cell> Locals;
 };
 
 /// Signed arithmetic marked "no signed wrap" that wraps is undefined, and
@@ -510,6 +650,7 @@ int main(int argc, char **argv) {
   std::vector<Function *> Functions;
   std::vector<std::unique_ptr<FunctionCounter>> Counted;
   int UnknownSites = 0;
+  std::vector<Cell> const Globals = globalCells(*M);
   std::vector<Function *> Defined;
   for (Function &F : *M)
     if (!F.isDeclaration())
@@ -517,7 +658,8 @@ int main(int argc, char **argv) {
   for (Function *F : Defined) {
     int Before = UnknownSites;
     auto Counter =
-        std::make_unique<FunctionCounter>(*F, Counted.size(), UnknownSites);
+        std::make_unique<FunctionCounter>(*F, Counted.size(), UnknownSites,
+                                          Globals);
     if (!Counter->hasLoops()) {
       UnknownSites = Before;
       continue;
