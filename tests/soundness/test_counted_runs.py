@@ -214,7 +214,8 @@ class RuntimeTest(unittest.TestCase):
 
 # Memory that bounds name, as the runs record it: globals, a static inside a
 # function, an array cell and a field on entry into the function; a local
-# whose address is taken on entry into its loop. outer's loop calls inner,
+# whose address is taken on entry into its loop; a value converted from a
+# float, which bounds name as they name a call. outer's loop calls inner,
 # whose loop must count in inner's activation only.
 MEMORY_SOURCE = r"""
 int g;
@@ -237,6 +238,10 @@ void local(int n) {
   add(&lim);
   for (int i = 0; i < lim; i++) ;
 }
+void scaled(int n) {
+  int k = (int)(n * 2.5f);
+  for (int i = 0; i < k; i++) ;
+}
 """
 
 
@@ -257,13 +262,14 @@ class MemoryRunsTest(unittest.TestCase):
             runtime = build_runtime(clang, work)
             program = CountedProgram(os.environ["MIRZEL_COUNT"], clang, runtime, bitcode,
                                      os.path.join(work, "memory"))
-            outer, inner, kept, local = (program.by_name[f] for f in (
-                "outer", "inner", "kept", "local"))
+            outer, inner, kept, local, scaled = (program.by_name[f] for f in (
+                "outer", "inner", "kept", "local", "scaled"))
             # One process: each run starts from the memory the last one left.
             runs = program.run([(outer["number"], 0, [2], {}), (outer["number"], 0, [3], {}),
                                 (outer["number"], 0, [-1], {}), (kept["number"], 0, [4], {}),
-                                (kept["number"], 0, [-3], {}), (local["number"], 0, [5], {})])
-        self.assertEqual([r.status for r in runs], ["ok"] * 6)
+                                (kept["number"], 0, [-3], {}), (local["number"], 0, [5], {}),
+                                (scaled["number"], 0, [3], {})])
+        self.assertEqual([r.status for r in runs], ["ok"] * 7)
         entries = [(program.index[a.function]["name"], a.counts,
                     activation_values(program.index[a.function], a))
                    for r in runs for a in r.activations]
@@ -280,9 +286,12 @@ class MemoryRunsTest(unittest.TestCase):
         # the function.
         lim = "*lim_%d" % (MEMORY_SOURCE.splitlines().index("  int lim = n;") + 1)
         self.assertIn(lim, local["undefined_on_entry"])
-        self.assertNotIn(lim, entries[-1][2])
-        visit = runs[-1].visits[0]
+        self.assertNotIn(lim, entries[-2][2])
+        visit = runs[-2].visits[0]
         self.assertEqual((visit.counts, visit_values(local, visit)[lim]), ([7], 7))
+        # conv_ is the conversion of n to a float, conv1_ the one back.
+        conv = "conv1_%d" % (MEMORY_SOURCE.splitlines().index("  int k = (int)(n * 2.5f);") + 1)
+        self.assertEqual((entries[-1][1], entries[-1][2].get(conv)), ([7], 7))
 
 
 if __name__ == "__main__":

@@ -274,15 +274,17 @@ Value *widened(IRBuilder<> &B, Value *V, bool Unsigned) {
   return B.CreateSExtOrTrunc(V, I64);
 }
 
-/// A call site whose value is recorded.
+/// A call site, or a conversion from a floating-point value, whose value is
+/// recorded: bounds name both as values of their own.
 struct Site {
-  CallInst *Call;
+  Instruction *Call;
   unsigned Number;
   /// Number among the calls the runtime answers in the module, or -1.
   int Unknown;
   /// The top-level loop that holds the call, or -1.
   int Top;
   std::vector<std::string> Names;
+  bool Unsigned = false;
 };
 
 /// The values recorded on entry into one top-level loop.
@@ -312,6 +314,13 @@ public:
     for (Loop *Top : LI)
       TopOrder.push_back(Top);
     for (Instruction &I : instructions(F)) {
+      if (isa<FPToSIInst>(I) || isa<FPToUIInst>(I)) {
+        Loop *In = LI.getLoopFor(I.getParent());
+        Sites.push_back({&I, unsigned(Sites.size()), -1,
+                         In ? int(LoopNumbers[topLevel(In)]) : -1,
+                         printedNames(&I), isa<FPToUIInst>(I)});
+        continue;
+      }
       auto *Call = dyn_cast<CallInst>(&I);
       if (!Call || isa<IntrinsicInst>(Call))
         continue;
@@ -483,7 +492,7 @@ public:
       }
       B.SetInsertPoint(Result->getNextNode());
       B.CreateCall(R.CallValue, {B.getInt32(S.Number), B.getInt32(S.Top),
-                                 widened(B, Result, false)});
+                                 widened(B, Result, S.Unsigned)});
     }
     for (CallInst *Call : Dropped)
       Call->eraseFromParent();
