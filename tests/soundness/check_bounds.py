@@ -27,11 +27,13 @@ the function's total (per loop nest: of each entry into a nest, within its
 bounds and total over the values on that entry), all evaluated at the
 values of the point. A failure line of mirzel (no bound) checks nothing:
 failing is sound. A point where a printed assumption is false is passed
-over. A bound that cannot be evaluated (it names something without a value)
-fails the test for a function that the run is expected to bound, and is
-noted otherwise, as is a function that the run bounds though the table does
-not expect it to. A native program that hangs fails the test for its
-fixture file.
+over. A bound that no point evaluates because it names something without a
+value fails the test, unless the table says why each such name cannot be
+read; one that no point evaluates for another cause (no point where its
+assumptions hold, a division by 0) fails the test for a function that the
+run is expected to bound, and is noted otherwise, as is a function that the
+run bounds though the table does not expect it to. A native program that
+hangs fails the test for its fixture file.
 """
 
 import itertools
@@ -65,6 +67,11 @@ NARROWED = [-2147483648, -65537, -65536, -300, -129, -1, 0, 1, 2, 9, 127, 128, 2
             65535, 65536, 65537, 2147483647]
 UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
+# Limits read from memory: the loops run at most a few hundred times.
+MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
+# Why a name cannot be read (the sixth element of a table row).
+EXTREME = "the largest or least value of memory over the run, which no run records"
+LOCAL_ON_ENTRY = "the memory of a local variable, which has no value on the function's entry"
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -100,7 +107,8 @@ def run_name(method, mode, own=False):
 # nothing was printed). A name that is no parameter but that of a call of a
 # function without a body ("call_12", as bounds name it) gives the values
 # that call returns; other such calls return values that vary with the
-# point.
+# point. An optional sixth element, {name: why}, lists the names that the
+# function's bounds print and that the harness cannot read.
 TABLE = [
     ("basic.c", "count_up", [("int", "n")], [SMALL], ALL),
     ("basic.c", "count_down", [("int", "n")], [SMALL], ALL),
@@ -331,26 +339,72 @@ TABLE = [
      ALL),
     ("macros.c", "step_in_test_macro", [("int", "n")],
      [span(-2, 300) + [-2147483648, -2147483647, 3000000]], ALL),
+    # Memory: globals, statics, cells and fields set before a loop or changed
+    # by a call inside it, and locals a callee writes through a pointer. The
+    # runs share one process, in the order of the rows and grids, so globals
+    # and statics carry over from one point to the next.
+    # The data-flow method bounds memory by the largest or least value it
+    # holds ("Max(g)"), which the runs do not record.
+    ("memory.c", "set_before", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(g)": EXTREME}),
+    ("memory.c", "step3", [("int", "n")], [MEMORY_WIDE + [30, 30, 31, 5]], ALL,
+     {"Min(g_i)": EXTREME}),
+    ("memory.c", "count_to", [("int", "n")], [[5, 3, -300, 0, 166, 100, 300, 301]], ALL,
+     {"Min(seen)": EXTREME}),
+    # Two statics print under one name today, which has a value only where
+    # they agree.
+    ("memory.c", "statics", [("int", "n")], [[-2147483648, 5, 20, 3, 300, -1, 166, 0, 7, 7]], ALL,
+     {"Max(statics)": EXTREME, "Min(statics)": EXTREME}),
+    ("memory.c", "cell_before", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"Max(Array(*cells, 2, 2))": EXTREME}),
+    ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
+     [[-300, -1, 0, 5, 166], [-2147483648, -2, 0, 6, 166, 300]], ALL,
+     {"Max(Select(1, span))": EXTREME, "Min(Select(0, span))": EXTREME}),
+    ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
+     [[2147483600, 2147483646], [-2147483648, 2147483647]], ALL),
+    ("memory.c", "call_grows", [], [], ALL, {"Max(lim)": EXTREME}),
+    ("memory.c", "call_grows_from", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(lim)": EXTREME}),
+    ("memory.c", "nested_call_grows", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(lim)": EXTREME}),
+    ("memory.c", "field_grows", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"Max(Select(1, span))": EXTREME}),
+    ("memory.c", "cell_grows", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"Max(Array(*cells, 1, 1))": EXTREME}),
+    # The runs drop the calls of refill, which has no body.
+    ("memory.c", "extern_grows", [("int", "n")], [[-1, 0, 3, 5, 100]], ALL,
+     {"Max(budget)": EXTREME}),
+    ("memory.c", "defined_grows", [("int", "n"), ("int", "b")],
+     [[-1, 0, 5, 100], [-2147483648, 0, 8, 166]], ALL, {"Max(budget)": EXTREME}),
+    ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"*lim_93": LOCAL_ON_ENTRY, "Max(lim_93)": EXTREME}),
+    ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"[*a_100 0]": LOCAL_ON_ENTRY, "Max(*a_100)": EXTREME}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
+# Memory written before the loop, over whole functions.
+_STORED_BEFORE = {"set_before", "step3", "cell_before", "field_before"}
+# Memory that a call inside the loop writes.
+_CALL_WRITES = {"call_grows", "call_grows_from", "nested_call_grows", "field_grows", "cell_grows",
+                "defined_grows"}
+# A local that a callee writes through a pointer, per loop nest (over whole
+# functions its bound names the local's memory on entry, which has no value).
+_POINTER_WRITES = {"through_pointer", "through_cell"}
 KNOWN_UNSOUND = {
-    "default": set(),
-    "default/nest": set(),
+    "default": _STORED_BEFORE | _CALL_WRITES,
+    "default/nest": _CALL_WRITES | _POINTER_WRITES,
     "dataflow": set(),
-    "update-chain": set(),
-    "update-chain/function": set(),
+    "update-chain": _CALL_WRITES | _POINTER_WRITES,
+    "update-chain/function": _STORED_BEFORE | _CALL_WRITES,
     "dataflow/own": set(),
-    "update-chain/own": set(),
+    "update-chain/own": _CALL_WRITES | _POINTER_WRITES,
 }
 
 
 def requests_of(entry, indexed, failures):
     """The runs of one table entry, one per point of its grid: (function
     number, seed, arguments, {unknown site: value})."""
-    source_name, function, params, grid, _ = entry
+    source_name, function, params, grid = entry[:4]
     names = [name for _, name in params]
     parameters = [p["name"] for p in indexed["parameters"]]
     sites = {}
@@ -441,10 +495,20 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
                    tally)
 
         expected = {entry[1]: entry[4] for entry in entries}
-        for function, what, bound, reason in unevaluated(checks, mode == "nest", tally):
+        unreadable = {}
+        for entry in entries:
+            unreadable.setdefault(entry[1], {}).update(entry[5] if len(entry) > 5 else {})
+        for function, what, bound, reason, names in unevaluated(checks, mode == "nest", tally):
             message = "%s: %s, %s: the bound %s was not evaluated (%s)" % (
                 source_name, function, what, bound, reason)
-            (failures if name in expected[function] else notes).append(message)
+            if names and names <= set(unreadable[function]):
+                notes.append("%s; %s" % (message, "; ".join(
+                    "%s: %s" % (n, unreadable[function][n]) for n in sorted(names))))
+            elif names:
+                failures.append("%s; the table does not say why %s cannot be read" % (
+                    message, ", ".join(sorted(names - set(unreadable[function])))))
+            else:
+                (failures if name in expected[function] else notes).append(message)
 
     exceeded = {function for function, _ in tally.excesses}
     for (function, _), excesses in tally.excesses.items():
