@@ -377,6 +377,7 @@ TABLE = [
      {"*lim_93": LOCAL_ON_ENTRY, "Max(lim_93)": EXTREME}),
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], ALL,
      {"[*a_100 0]": LOCAL_ON_ENTRY, "Max(*a_100)": EXTREME}),
+    ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
