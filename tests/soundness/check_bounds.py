@@ -350,10 +350,10 @@ TABLE = [
      {"Min(g_i)": EXTREME}),
     ("memory.c", "count_to", [("int", "n")], [[5, 3, -300, 0, 166, 100, 300, 301]], ALL,
      {"Min(seen)": EXTREME}),
-    # Two statics print under one name today, which has a value only where
-    # they agree.
+    # Two statics print under one name today, which stands for neither.
     ("memory.c", "statics", [("int", "n")], [[-2147483648, 5, 20, 3, 300, -1, 166, 0, 7, 7]], ALL,
-     {"Max(statics)": EXTREME, "Min(statics)": EXTREME}),
+     {"*statics": "the name of two statics, statics.lo and statics.hi",
+      "Max(statics)": EXTREME, "Min(statics)": EXTREME}),
     ("memory.c", "cell_before", [("int", "n")], [MEMORY_WIDE], ALL,
      {"Max(Array(*cells, 2, 2))": EXTREME}),
     ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],

@@ -18,8 +18,9 @@ over the values on each entry into the nest, against the counts of that
 entry. The names a bound reads are those mirzel gives the values: a
 parameter or a phi by its name, any other instruction (a call, say) by its
 name, "_" and its source line, each cut at the first dot; the memory of a
-global ("*g", "[*a 2]", "Select(1, s)", under its whole name and under the
-name cut at the first dot) on the activation's entry, or on the entry into
+global ("*g", "[*a 2]", "Select(1, s)", under its whole name, and under the
+name cut at the first dot unless another global's name cuts to the same) on
+the activation's entry, or on the entry into
 the nest; the memory of a local variable whose address is taken ("*lim_13")
 on the entry into the nest only, as it has no value on the function's
 entry. A function's counts are those of its own loops: a callee's loops

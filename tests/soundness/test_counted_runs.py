@@ -82,8 +82,7 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(values, {"x1": 5, "x": 5, "call_4": 7, "call_6": 4})
 
     def test_memory_on_entry_follows_the_arguments(self):
-        # Two statics of one function share the name cut at the dot: it has
-        # a value only where both cells agree.
+        # A name that two cells share has a value only where they agree.
         index = dict(indexed([loop(2, 2)], [0], parameters=["n"]),
                      memory=[["*g"], ["*f.lo", "*f"], ["*f.hi", "*f"], ["[*a 1]"]])
         values = activation_values(index, Activation(0, False, [0], [4, -3, 0, 5, None], []))
@@ -212,7 +211,7 @@ class RuntimeTest(unittest.TestCase):
         self.assertEqual((activation.counts, activation.sites), ([3], [-5]))
 
 
-# Memory that bounds name, as the runs record it: globals, a static inside a
+# Memory that bounds name, as the runs record it: globals, statics inside a
 # function, an array cell and a field on entry into the function; a local
 # whose address is taken on entry into its loop; a value converted from a
 # float, which bounds name as they name a call. outer's loop calls inner,
@@ -228,8 +227,9 @@ void outer(int n) {
   g = n; u = 4000000000u; cells[1] = n + 1; p.b = -n;
 }
 int kept(int n) {
-  static int calls;
+  static int calls, other;
   for (int i = 0; i < calls; i++) ;
+  other -= n;
   return calls += n;
 }
 static void add(int *x) { *x += 2; }
@@ -279,9 +279,10 @@ class MemoryRunsTest(unittest.TestCase):
                                     ([3], [3, 4000000000, 4, -3])])
         self.assertEqual([counts for name, counts, _ in entries if name == "inner"],
                          [[3], [3], [0], [0], [0]])
-        self.assertEqual([(counts, v["*kept.calls"], v["*kept"])
+        # Both statics cut to "kept", which names neither.
+        self.assertEqual([(counts, v["*kept.calls"], v["*kept.other"], "*kept" in v)
                           for name, counts, v in entries if name == "kept"],
-                         [([0], 0, 0), ([4], 4, 4)])
+                         [([0], 0, 0, False), ([4], 4, -4, False)])
         # The local's memory has a value on entry into the loop, not into
         # the function.
         lim = "*lim_%d" % (MEMORY_SOURCE.splitlines().index("  int lim = n;") + 1)

@@ -127,8 +127,8 @@ void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
 
 /// The cells of the module's globals. Their printed name is the whole LLVM
 /// name ("statics.lo"), or, as older output has it, the name up to its
-/// first dot: a name that two globals share has no value in a run whose
-/// cells differ.
+/// first dot, unless another cell's name is cut to the same: such a name
+/// stands for no one cell.
 std::vector<Cell> globalCells(Module &M) {
   std::vector<Cell> Cells;
   for (GlobalVariable &G : M.globals()) {
@@ -150,6 +150,14 @@ std::vector<Cell> globalCells(Module &M) {
       break;
     }
   }
+  std::map<std::string, unsigned> Uses;
+  for (Cell const &C : Cells)
+    for (std::string const &Name : C.Names)
+      ++Uses[Name];
+  for (Cell &C : Cells)
+    erase_if(C.Names, [&](std::string const &Name) {
+      return Uses[Name] > 1 && Name != C.Names.front();
+    });
   return Cells;
 }
 
