@@ -74,6 +74,11 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
         Name = Callee && Callee->hasName() ? Callee->getName().str()
                                            : std::string("fcall_");
       }
+    // An unknown read is named after the memory it reads, so that reads
+    // of two variables on one line print apart.
+    if (Name.empty())
+      if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(I))
+        Name = Load->getPointerOperand()->stripPointerCasts()->getName().str();
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));
     Name += "_" + int2string(lineOfInstruction(I));

@@ -164,3 +164,18 @@ int nondet_keeps(int n) {
 // CHECK-LABEL: Function nondet_keeps
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{ +[0-9a-z*(].*}}
+
+// Reads after a call that may write them are unknown values, named after
+// the memory they read, so that two of them print apart.
+int from, to;
+void prepare(void);
+int span(void) {
+  int c = 0;
+  prepare();
+  for (int i = from; i < to; i++)
+    c++;
+  return c;
+}
+// CHECK-LABEL: Function span
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}to_{{[0-9]+}} - from_{{[0-9]+}}{{.*}}
