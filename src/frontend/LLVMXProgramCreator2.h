@@ -32,9 +32,12 @@
 namespace llvm {
 class AliasSetTracker;
 class BasicBlock;
+class CallBase;
 class Function;
 class Instruction;
+class LoadInst;
 class Loop;
+class MemoryLocation;
 class StructType;
 class Type;
 class User;
@@ -212,6 +215,12 @@ public:
   Handle<XModRefInfo const> getModRefInfo();
   /// What F's body may read and write; built once per function.
   Handle<XModRefInfo const> getModRefInfo(llvm::Function const *F);
+  /// Whether Call may write memory at Location: LLVM's alias analysis and
+  /// the callee's summary must both allow it.
+  bool callMayWrite(llvm::CallBase const *Call,
+                    llvm::MemoryLocation const &Location);
+  /// Whether a call that may write what Load reads can run before it.
+  bool isWrittenByCallBefore(llvm::LoadInst const *Load);
   /// The pointer to the remaining input of the stream Stream.
   Handle<library::XTerm>
   getInputStreamPointer(Handle<library::XTerm const> Stream);
@@ -272,6 +281,11 @@ public:
   std::map<llvm::Function const *, Handle<XModRefInfo const>>
       modRefInfoByFunction;
   Handle<XModRefInfo const> modRefInfoOfLoops;
+  /// The functions whose summaries are being built: a call back into one
+  /// is recursion.
+  std::set<llvm::Function const *> modRefInfoInProgress;
+  /// Memo of isWrittenByCallBefore.
+  std::map<llvm::Instruction const *, bool> loadsWrittenByCalls;
   /// Translates values outside every path; may create locations.
   std::unique_ptr<SimpleBackwardSubstitutor> backwardSubstitutor;
   /// Set when slicing makes an optimistic alias assumption.

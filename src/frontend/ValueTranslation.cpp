@@ -263,8 +263,12 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
 
 Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
                                               XType const *T) {
-  llvm::Value const *Pointer =
-      llvm::cast<llvm::LoadInst>(I)->getPointerOperand();
+  auto const *Load = llvm::cast<llvm::LoadInst>(I);
+  // A call may have given the memory a new value that no memory state
+  // holds, as it does to the call's own result.
+  if (creator->isWrittenByCallBefore(Load))
+    return creator->getUnkownValue(T, I);
+  llvm::Value const *Pointer = Load->getPointerOperand();
   if (getMirzelConfig()->disableDS) {
     // Only memory whose address is known on entry is read; anything else is
     // an unknown value.

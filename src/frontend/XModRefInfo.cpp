@@ -2,12 +2,18 @@
 
 #include "frontend/XModRefInfo.h"
 
+#include "preprocessing/BlockInfo.h"
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/AliasSetTracker.h"
+#include "llvm/Analysis/CFG.h"
+#include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Argument.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalValue.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
 
 #include <functional>
@@ -47,11 +53,36 @@ void XModRefInfo::addBlock(llvm::BasicBlock const *Block) {
 }
 
 void XModRefInfo::collectArgumentsAndGlobalsWritten(llvm::Value const *V) {
-  collect(V, visitedWritten, globalsWritten, argumentsWritten);
+  collect(V, visitedWritten, globalsWritten, argumentsWritten, &writesUnknown);
 }
 
 void XModRefInfo::collectArgumentsAndGlobalsRead(llvm::Value const *V) {
-  collect(V, visitedRead, globalsRead, argumentsRead);
+  collect(V, visitedRead, globalsRead, argumentsRead, nullptr);
+}
+
+void XModRefInfo::addCallWrites(llvm::CallBase const *Call,
+                                XModRefInfo const *Callee) {
+  if (writesNoMemory(Call))
+    return;
+  if (auto const *Transfer = llvm::dyn_cast<llvm::MemIntrinsic>(Call)) {
+    collectArgumentsAndGlobalsWritten(Transfer->getRawDest());
+    return;
+  }
+  if (Callee) {
+    globalsWritten.insert(Callee->globalsWritten.begin(),
+                          Callee->globalsWritten.end());
+    for (llvm::Argument const *Formal : Callee->argumentsWritten)
+      if (Formal->getArgNo() < Call->arg_size())
+        collectArgumentsAndGlobalsWritten(
+            Call->getArgOperand(Formal->getArgNo()));
+    writesUnknown |= Callee->writesUnknown;
+    return;
+  }
+  for (llvm::Value const *Actual : Call->args())
+    if (Actual->getType()->isPointerTy())
+      collectArgumentsAndGlobalsWritten(Actual);
+  if (!Call->onlyAccessesArgMemory())
+    writesUnknown = true;
 }
 
 namespace {
@@ -91,21 +122,48 @@ bool forEachIncoming(llvm::PHINode const *Phi, Visit const &Visitor) {
   return false;
 }
 
+/// Where an address may come from that no summary names: memory, a call's
+/// result, a variable argument, an integer argument.
+bool hasUnnamedOrigin(llvm::Value const *V) {
+  if (llvm::isa<llvm::LoadInst>(V) || llvm::isa<llvm::VAArgInst>(V) ||
+      llvm::isa<llvm::CallBase>(V) || llvm::isa<llvm::ExtractValueInst>(V))
+    return true;
+  auto const *Argument = llvm::dyn_cast<llvm::Argument>(V);
+  return Argument && !Argument->getType()->isPointerTy();
+}
+
 } // namespace
+
+bool mirzel::LLVMInterface::writesNoMemory(llvm::CallBase const *Call) {
+  return isMarkerIntrinsic(Call) || Call->onlyReadsMemory();
+}
+
+llvm::Function const *
+mirzel::LLVMInterface::getKnownBody(llvm::CallBase const *Call) {
+  auto const *Callee = llvm::dyn_cast<llvm::Function>(
+      Call->getCalledOperand()->stripPointerCasts());
+  // A body that the linker may replace is no better than a declaration.
+  if (!Callee || Callee->isDeclaration() || Callee->isInterposable())
+    return nullptr;
+  return Callee;
+}
 
 void XModRefInfo::collect(llvm::Value const *V,
                           std::set<llvm::Value const *> &Visited,
-                          GlobalSet &Globals, ArgumentSet &Arguments) {
+                          GlobalSet &Globals, ArgumentSet &Arguments,
+                          bool *Unknown) {
   if (!Visited.insert(V).second)
     return;
+  if (Unknown && hasUnnamedOrigin(V))
+    *Unknown = true;
   if (walksAllOperands(V)) {
     for (llvm::Value const *Operand : llvm::cast<llvm::User>(V)->operands())
-      collect(Operand, Visited, Globals, Arguments);
+      collect(Operand, Visited, Globals, Arguments, Unknown);
   } else if (llvm::Value const *Base = getElementPtrBase(V)) {
-    collect(Base, Visited, Globals, Arguments);
+    collect(Base, Visited, Globals, Arguments, Unknown);
   } else if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V)) {
     forEachIncoming(Phi, [&](llvm::Value const *Incoming) {
-      collect(Incoming, Visited, Globals, Arguments);
+      collect(Incoming, Visited, Globals, Arguments, Unknown);
       return false;
     });
   } else if (auto const *Global = llvm::dyn_cast<llvm::GlobalValue>(V)) {
@@ -162,11 +220,80 @@ Handle<XModRefInfo const> LLVMXProgramCreator2::getModRefInfo() {
 
 Handle<XModRefInfo const>
 LLVMXProgramCreator2::getModRefInfo(llvm::Function const *F) {
-  Handle<XModRefInfo const> &Info = modRefInfoByFunction[F];
-  if (!Info) {
-    auto *Summary = new XModRefInfo(F->getName().str());
-    Summary->addBlocks(F->begin(), F->end());
-    Info = Handle<XModRefInfo const>(Summary);
+  auto Known = modRefInfoByFunction.find(F);
+  if (Known != modRefInfoByFunction.end() && Known->second)
+    return Known->second;
+  auto *Summary = new XModRefInfo(F->getName().str());
+  Handle<XModRefInfo const> Result(Summary);
+  if (!modRefInfoInProgress.insert(F).second) {
+    // A recursive call: its writes are not known yet.
+    Summary->writesUnknown = true;
+    return Result;
   }
-  return Info;
+  Summary->addBlocks(F->begin(), F->end());
+  for (llvm::BasicBlock const &Block : *F)
+    for (llvm::Instruction const &I : Block)
+      if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I)) {
+        llvm::Function const *Callee = getKnownBody(Call);
+        Handle<XModRefInfo const> Inner;
+        if (Callee)
+          Inner = getModRefInfo(Callee);
+        Summary->addCallWrites(Call, Inner.get());
+      }
+  modRefInfoInProgress.erase(F);
+  modRefInfoByFunction[F] = Result;
+  return Result;
+}
+
+bool LLVMXProgramCreator2::callMayWrite(llvm::CallBase const *Call,
+                                        llvm::MemoryLocation const &Location) {
+  if (writesNoMemory(Call))
+    return false;
+  llvm::AAResults &Aliases = aliasSetTracker.getAliasAnalysis();
+  // LLVM's answer knows the memory no call can reach (a local whose address
+  // never escapes) and the callees declared to touch their arguments only.
+  if (!llvm::isModSet(
+          Aliases.getModRefInfo(const_cast<llvm::CallBase *>(Call), Location)))
+    return false;
+  llvm::Function const *Callee = getKnownBody(Call);
+  if (!Callee)
+    return true;
+  Handle<XModRefInfo const> Summary = getModRefInfo(Callee);
+  if (Summary->writesUnknown)
+    return true;
+  // The callee writes at any offset from the pointers it is given.
+  auto Reaches = [&](llvm::Value const *Pointer) {
+    return !Aliases.isNoAlias(llvm::MemoryLocation::getBeforeOrAfter(Pointer),
+                              Location);
+  };
+  for (llvm::GlobalValue const *Global : Summary->globalsWritten)
+    if (Reaches(Global))
+      return true;
+  for (llvm::Argument const *Formal : Summary->argumentsWritten)
+    if (Formal->getArgNo() < Call->arg_size() &&
+        Reaches(Call->getArgOperand(Formal->getArgNo())))
+      return true;
+  return false;
+}
+
+bool LLVMXProgramCreator2::isWrittenByCallBefore(llvm::LoadInst const *Load) {
+  auto Known = loadsWrittenByCalls.find(Load);
+  if (Known != loadsWrittenByCalls.end())
+    return Known->second;
+  llvm::MemoryLocation Location = llvm::MemoryLocation::get(Load);
+  bool Written = false;
+  for (llvm::BasicBlock const &Block : *Load->getFunction()) {
+    for (llvm::Instruction const &I : Block) {
+      auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
+      if (Call && callMayWrite(Call, Location) &&
+          llvm::isPotentiallyReachable(Call, Load)) {
+        Written = true;
+        break;
+      }
+    }
+    if (Written)
+      break;
+  }
+  loadsWrittenByCalls.emplace(Load, Written);
+  return Written;
 }

@@ -17,6 +17,8 @@
 
 namespace llvm {
 class Argument;
+class CallBase;
+class Function;
 class GlobalValue;
 } // namespace llvm
 
@@ -25,7 +27,14 @@ namespace LLVMInterface {
 
 /// Walks back from each address of a load or store through arithmetic,
 /// casts, comparisons, selections, loads, φ-nodes and the bases of
-/// getelementptrs, never into indices and never into callees.
+/// getelementptrs, never into indices. A function's summary takes in what
+/// its calls may write (addCallWrites).
+/// Whether Call leaves memory as it was: a debug or lifetime marker, or a
+/// callee declared not to write.
+bool writesNoMemory(llvm::CallBase const *Call);
+/// The callee of Call when its body is the one that runs, else null.
+llvm::Function const *getKnownBody(llvm::CallBase const *Call);
+
 class LLVMXProgramCreator2::XModRefInfo {
 public:
   /// Arguments by position; globals by name. Memory updates iterate these
@@ -52,6 +61,10 @@ public:
   }
   void addBlock(llvm::BasicBlock const *Block);
 
+  /// Adds what Call may write. Callee is the summary of the called body, or
+  /// null where the callee is not known (a declaration, a pointer).
+  void addCallWrites(llvm::CallBase const *Call, XModRefInfo const *Callee);
+
   void collectArgumentsAndGlobalsWritten(llvm::Value const *V);
   void collectArgumentsAndGlobalsRead(llvm::Value const *V);
 
@@ -69,10 +82,14 @@ public:
   std::set<llvm::Value const *> visitedRead;
   /// The function's name, or "unkown" for the loops' summary.
   std::string name;
+  /// Set where a write may reach memory that the sets above do not name:
+  /// through a pointer read from memory, returned by a call or made from an
+  /// integer, or in a callee that is unknown or recursive.
+  bool writesUnknown = false;
 
 private:
   void collect(llvm::Value const *V, std::set<llvm::Value const *> &Visited,
-               GlobalSet &Globals, ArgumentSet &Arguments);
+               GlobalSet &Globals, ArgumentSet &Arguments, bool *Unknown);
 };
 
 } // namespace LLVMInterface

@@ -16,7 +16,8 @@ namespace {
 char const *const Module = R"(
 @a.b.c = global i32 0
 
-declare i32 @next(i32)
+; Writes no memory, so the loop's loads keep their addresses' rules.
+declare i32 @next(i32) readnone
 
 define i32 @f(i32, i32* %p) {
 entry:

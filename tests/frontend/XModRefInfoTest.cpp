@@ -162,4 +162,138 @@ TEST_F(XModRefInfoTest, MightBeReadFollowsAddressComputations) {
   EXPECT_FALSE(Writes->mightBeRead(value("writes", "p")));
 }
 
+char const *const Calls = R"IR(
+@g = global i32 0
+@h = global i32 0
+@slot = global i32* null
+
+declare void @opaque()
+declare void @fill(i32*)
+declare i32 @pure(i32) readnone
+declare void @llvm.memset.p0i8.i64(i8*, i8, i64, i1)
+declare void @llvm.lifetime.start.p0i8(i64, i8*)
+
+define void @writer(i32* %w) {
+  store i32 7, i32* %w
+  store i32 8, i32* @g
+  ret void
+}
+
+define void @relay(i32* %r) {
+  call void @writer(i32* %r)
+  ret void
+}
+
+define void @touchH() {
+  store i32 1, i32* @h
+  ret void
+}
+
+define void @callsOpaque() {
+  call void @opaque()
+  ret void
+}
+
+define void @recursive(i32 %n) {
+  call void @recursive(i32 %n)
+  ret void
+}
+
+define void @throughMemory() {
+  %p = load i32*, i32** @slot
+  store i32 1, i32* %p
+  ret void
+}
+
+define void @clears(i8* %d, i8* %m) {
+  call void @llvm.memset.p0i8.i64(i8* %d, i8 0, i64 4, i1 false)
+  call void @llvm.lifetime.start.p0i8(i64 4, i8* %m)
+  %x = call i32 @pure(i32 1)
+  ret void
+}
+
+define void @user(i32* %arg, i32 %n) {
+entry:
+  %local = alloca i32
+  %kept = alloca i32
+  %first = load i32, i32* @g
+  call void @touchH()
+  br label %loop
+loop:
+  %vg = load i32, i32* @g
+  %vh = load i32, i32* @h
+  %va = load i32, i32* %arg
+  %vl = load i32, i32* %local
+  %vk = load i32, i32* %kept
+  %c = icmp slt i32 %vg, %n
+  br i1 %c, label %body, label %exit
+body:
+  call void @relay(i32* %local)
+  call i32 @pure(i32 %n)
+  br label %loop
+exit:
+  ret void
+}
+)IR";
+
+class CallSummaryTest : public mirzel::fetest::ModuleTest {
+protected:
+  CallSummaryTest() : ModuleTest(Calls), fe(*module, "user") {}
+  mirzel::fetest::FrontEnd fe;
+};
+
+TEST_F(CallSummaryTest, SummariesFollowTheCalls) {
+  struct Case {
+    char const *Function;
+    std::vector<std::string> ArgumentsWritten, GlobalsWritten;
+    bool Unknown;
+  } const Cases[] = {
+      {"writer", {"w"}, {"g"}, false},
+      // What the callee writes through its parameter is written through
+      // the caller's actual argument.
+      {"relay", {"r"}, {"g"}, false},
+      {"callsOpaque", {}, {}, true},
+      {"recursive", {}, {}, true},
+      // The pointer written through was read from @slot: where it points
+      // is not known.
+      {"throughMemory", {}, {"slot"}, true},
+      // memset writes its destination only; a marker and a callee that
+      // reads no memory write nothing.
+      {"clears", {"d"}, {}, false},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Function);
+    Handle<XModRefInfo const> Info =
+        fe.creator->getModRefInfo(module->getFunction(C.Function));
+    EXPECT_EQ(names(Info->argumentsWritten), C.ArgumentsWritten);
+    EXPECT_EQ(names(Info->globalsWritten), C.GlobalsWritten);
+    EXPECT_EQ(Info->writesUnknown, C.Unknown);
+  }
+}
+
+TEST_F(CallSummaryTest, LoadsAfterCallsThatMayWriteThem) {
+  struct Case {
+    char const *Load;
+    bool Written;
+  } const Cases[] = {
+      // @relay writes @g inside the loop, before the next pass's load.
+      {"vg", true},
+      // Before every call.
+      {"first", false},
+      // Only @touchH writes @h, before the loop.
+      {"vh", true},
+      // The argument may point to @g.
+      {"va", true},
+      // Passed to @relay, which writes through it.
+      {"vl", true},
+      // A local whose address no call sees.
+      {"vk", false},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Load);
+    auto const *Load = cast<LoadInst>(fe.instruction(C.Load));
+    EXPECT_EQ(fe.creator->isWrittenByCallBefore(Load), C.Written);
+  }
+}
+
 } // namespace

@@ -32,7 +32,9 @@ int alias(int *p, int *q, int n) {
 // CHECK-NEXT: i -> (+ i 1 )
 
 // The callee writes through its first parameter and into g, never through
-// its second: after the call *p and g hold new values, *q keeps its own.
+// its second: after the call *p and g hold new values. The loop condition
+// reads *p, *q and g after an earlier pass's call, and q may point where p
+// does, so all three reads are unknown values named after their memory.
 void setFirst(int *a, int *b) {
   *a = *b + 1;
   g = 0;
@@ -48,12 +50,16 @@ int calls(int *p, int *q) {
 }
 
 // CHECK-LABEL: function calls
-// CHECK:      incoming paths from line 43 / 43
-// CHECK:      init for line 43 / 43:
+// CHECK:      incoming paths from line 45 / 45
+// CHECK:      (< i (+ p_45 q_45 g_45 ))
+// CHECK-NEXT: init for line 45 / 45:
 // FUNCTIONS-NEXT: *p -> [[P:x[0-9]+]]
 // FUNCTIONS-NEXT: *g -> [[G:x[0-9]+]]
+// CHECK-NEXT: p_45 -> p_45
+// CHECK-NEXT: q_45 -> q_45
+// CHECK-NEXT: g_45 -> g_45
 // CHECK-NEXT: i -> (+ i 1 )
-// FUNCTIONS-NEXT: init for line 44:
+// FUNCTIONS-NEXT: init for line 46:
 // FUNCTIONS-NEXT: [[P]] -> [[P]]
 // FUNCTIONS-NEXT: [[G]] -> [[G]]
 // CHECK-NEXT: Constraints on Variables:
@@ -69,15 +75,15 @@ int count(FILE *f) {
 }
 
 // CHECK-LABEL: function count
-// CHECK:          incoming paths from line 66 / 66
+// CHECK:          incoming paths from line 72 / 72
 // FUNCTIONS:      (>= *(inputStream f ) 0)
 // FUNCTIONS-NEXT: (/= (*fgetc f ) -1)
 // FUNCTIONS-NEXT: (>= *(inputStream f ) 0)
-// FUNCTIONS-NEXT: init for line 66 / 66:
+// FUNCTIONS-NEXT: init for line 72 / 72:
 // FUNCTIONS-NEXT: *(inputStream f ) -> (+ *(inputStream f ) -1 )
-// DEFAULT:        (/= call_66 -1)
-// DEFAULT-NEXT:   init for line 66 / 66:
-// DEFAULT-NEXT:   call_66 -> call_66
+// DEFAULT:        (/= call_72 -1)
+// DEFAULT-NEXT:   init for line 72 / 72:
+// DEFAULT-NEXT:   call_72 -> call_72
 // DEFAULT-NOT:    inputStream
 // CHECK:          Constraints on Variables:
 
@@ -101,19 +107,19 @@ int choose(int n) {
 }
 
 // CHECK-LABEL: function choose
-// CHECK:      incoming paths from line 88 / 88
+// CHECK:      incoming paths from line 94 / 94
 // CHECK-NEXT: # paths: 3
 // CHECK:      (and (/= (% i 4) 1) (/= (% i 4) 2) )
 // CHECK-NEXT: (< i n)
-// CHECK-NEXT: init for line 88 / 88:
+// CHECK-NEXT: init for line 94 / 94:
 // CHECK-NEXT: i -> (+ i 1 )
 // CHECK:      (= (% i 4) 2)
 // CHECK-NEXT: (< i n)
-// CHECK-NEXT: init for line 88 / 88:
+// CHECK-NEXT: init for line 94 / 94:
 // CHECK-NEXT: i -> (+ i 3 )
 // CHECK:      (= (% i 4) 1)
 // CHECK-NEXT: (< i n)
-// CHECK-NEXT: init for line 88 / 88:
+// CHECK-NEXT: init for line 94 / 94:
 // CHECK-NEXT: i -> (+ i 2 )
 
 // A branch edge carries its condition, the other edge its negation.
@@ -129,13 +135,13 @@ int branch(int n, int m) {
 }
 
 // CHECK-LABEL: function branch
-// CHECK:      incoming paths from line 122 / 122
+// CHECK:      incoming paths from line 128 / 128
 // CHECK-NEXT: # paths: 2
 // CHECK:      {{^}}not (< i m)
 // CHECK-NEXT: (< i n)
-// CHECK-NEXT: init for line 122 / 122:
+// CHECK-NEXT: init for line 128 / 128:
 // CHECK-NEXT: i -> (+ i 1 )
 // CHECK:      {{^}}(< i m)
 // CHECK-NEXT: (< i n)
-// CHECK-NEXT: init for line 122 / 122:
+// CHECK-NEXT: init for line 128 / 128:
 // CHECK-NEXT: i -> (+ i 2 )
