@@ -72,6 +72,8 @@ MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
 # Why a name cannot be read (the sixth element of a table row).
 EXTREME = "the largest or least value of memory over the run, which no run records"
 LOCAL_ON_ENTRY = "the memory of a local variable, which has no value on the function's entry"
+# Both signs around the divisors of the division fixtures.
+DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -378,6 +380,22 @@ TABLE = [
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], ALL,
      {"[*a_100 0]": LOCAL_ON_ENTRY, "Max(*a_100)": EXTREME}),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
+    # C's / and % over negative values and values a loop changed; the int
+    # limits where the runs stay short. No ranking function is found yet
+    # where the guard's quotient or remainder is all that changes.
+    ("division.c", "rem_up", [("int", "n")], [DIVIDED + [2147483646, 2147483647]], ALL),
+    ("division.c", "div_down", [("int", "n")], [DIVIDED + [-2147483648]], NONE),
+    ("division.c", "third_limit", [("int", "n")], [DIVIDED + [-2147483648]], ALL),
+    ("division.c", "rem_limit", [("int", "n")], [DIVIDED + [-2147483648, 2147483647]], ALL),
+    ("division.c", "halve_down", [("int", "x")], [DIVIDED + [-2147483648]], NONE),
+    ("division.c", "up_to_third", [("int", "n")], [DIVIDED + [-2147483647]], NONE),
+    ("division.c", "negative_divisors", [("int", "n")], [DIVIDED + [-3001, 2147483647]], ALL),
+    ("division.c", "rem_of_changed", [("int", "n")], [DIVIDED + [2147483647]],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
+    ("division.c", "nested_quotient", [("int", "n")], [span(-40, 3) + [-101, 2147483647]], ALL),
+    ("division.c", "do_rem", [("int", "n")], [DIVIDED + [-2147483640, 2147483647]], NONE),
+    ("division.c", "shift_up", [("int", "n")], [DIVIDED + [-2147483647]], NONE),
+    ("division.c", "div_up", [("int", "n")], [DIVIDED + [-2147483647]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -540,12 +540,17 @@ void XTermSimplifier::handleDivisionTerm(Handle<XBinaryOpExpr const> e) {
     if (evaluable && a == std::numeric_limits<long>::min() && b == -1)
       evaluable = false;
     if (evaluable) {
+      // C's `/` rounds toward zero; a shift and a floor bracket round down.
       long q = a / b;
       long rem = a % b;
-      // The true quotient lies above the truncated one exactly when it is
-      // inexact and positive.
-      if (ceiling && rem != 0 && ((rem > 0) == (b > 0)))
+      // The true quotient lies above the truncated one when it is inexact
+      // and positive, below it when inexact and negative.
+      bool above = rem != 0 && ((rem > 0) == (b > 0));
+      bool below = rem != 0 && !above;
+      if (ceiling && above)
         ++q;
+      else if ((isShift || e->getRounding() == XBinaryOpExpr::FLOOR) && below)
+        --q;
       storeLeafTerm(XIntConstant::create(q));
       return;
     }

@@ -113,11 +113,14 @@ protected:
   Z3_sort realSort() override { return Z3_mk_real_sort(z3Context); }
   Z3_ast realConstant(Handle<XRealConstant const> const &t) override;
   bool exactProducts() const override { return true; }
-  /// The term rebuilt without rounding, which is how it comes back.
+  /// Z3's integer div and mod round down and would come back as C's `/`
+  /// and `%`, which round toward zero.
+  bool exactIntegerDivisions() const override { return false; }
+  /// The term itself: a division must come back with its rounding, as
+  /// ⌈a / 2⌉ is larger than C's a / 2.
   Handle<XTerm const>
   standInFor(Handle<XBinaryOpExpr const> const &t) override {
-    return XBinaryOpExpr::create(t->getType(), t->getOpCode(), t->getLeft(),
-                                 t->getRight(), XBinaryOpExpr::NONE);
+    return t;
   }
   Z3_ast arrayElement(Handle<XArrayAccess const> const &t) override;
   Z3_ast tupleField(Handle<XTupleAccess const> const &t) override {

@@ -14,8 +14,10 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <cassert>
+#include <climits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -233,6 +235,110 @@ Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, long k,
     return nullptr;
   Z3_ast args[] = {l, m};
   return Z3_mk_mul(context, 2, args);
+}
+
+namespace {
+
+/// References on the parts of an expression under construction. A context
+/// with reference counts keeps only the last result of a call alive, so a
+/// part must be held until the whole is made; the whole, made last, is that
+/// result and keeps its parts.
+class Parts {
+public:
+  explicit Parts(Z3_context context) : context(context) {}
+  Parts(Parts const &) = delete;
+  Parts &operator=(Parts const &) = delete;
+  ~Parts() {
+    for (Z3_ast e : held)
+      Z3_dec_ref(context, e);
+  }
+
+  /// Holds `e`; false when it is null (an error).
+  bool hold(Z3_ast e) {
+    if (!e)
+      return false;
+    Z3_inc_ref(context, e);
+    held.push_back(e);
+    return true;
+  }
+
+private:
+  Z3_context context;
+  std::vector<Z3_ast> held;
+};
+
+} // namespace
+
+Z3_ast makeQuotient(Z3_context context, Z3_ast l, long c,
+                    XBinaryOpExpr::Rounding rounding, Z3_sort integer) {
+  assert(c != 0 && c != LONG_MIN && "|c| must be a positive 64-bit number");
+  if (!l || !integer)
+    return nullptr;
+  // Z3's div by a positive number rounds down; every other rounding and
+  // every negative divisor is built from that one:
+  // floor(l / -m) = -ceil(l / m), ceil(l / -m) = -floor(l / m).
+  Parts parts(context);
+  Z3_ast m = Z3_mk_int64(context, c < 0 ? -c : c, integer);
+  if (!parts.hold(m))
+    return nullptr;
+  bool wantsDown = rounding == XBinaryOpExpr::NONE ||
+                   (rounding == XBinaryOpExpr::FLOOR) == (c > 0);
+  bool wantsUp = rounding == XBinaryOpExpr::NONE || !wantsDown;
+  Z3_ast down = nullptr, up = nullptr;
+  if (wantsDown && !parts.hold(down = Z3_mk_div(context, l, m)))
+    return nullptr;
+  if (wantsUp) {
+    Z3_ast minusL = Z3_mk_unary_minus(context, l);
+    if (!parts.hold(minusL))
+      return nullptr;
+    Z3_ast downOfMinus = Z3_mk_div(context, minusL, m);
+    if (!parts.hold(downOfMinus) ||
+        !parts.hold(up = Z3_mk_unary_minus(context, downOfMinus)))
+      return nullptr;
+  }
+  Z3_ast q = nullptr;
+  if (rounding != XBinaryOpExpr::NONE) {
+    q = wantsDown ? down : up;
+  } else {
+    Z3_ast zero = Z3_mk_int64(context, 0, integer);
+    Z3_ast nonNegative = zero ? Z3_mk_ge(context, l, zero) : nullptr;
+    if (!parts.hold(nonNegative))
+      return nullptr;
+    q = Z3_mk_ite(context, nonNegative, down, up);
+  }
+  if (c > 0 || !q)
+    return q;
+  if (!parts.hold(q))
+    return nullptr;
+  return Z3_mk_unary_minus(context, q);
+}
+
+Z3_ast makeRemainder(Z3_context context, Z3_ast l, long c, Z3_sort integer) {
+  assert(c != 0 && c != LONG_MIN && "|c| must be a positive 64-bit number");
+  if (!l || !integer)
+    return nullptr;
+  // The divisor's sign does not matter in C: -7 % 2 = -1, 7 % -2 = 1.
+  Parts parts(context);
+  Z3_ast m = Z3_mk_int64(context, c < 0 ? -c : c, integer);
+  if (!parts.hold(m))
+    return nullptr;
+  Z3_ast ofL = Z3_mk_mod(context, l, m);
+  if (!parts.hold(ofL))
+    return nullptr;
+  Z3_ast minusL = Z3_mk_unary_minus(context, l);
+  if (!parts.hold(minusL))
+    return nullptr;
+  Z3_ast ofMinusL = Z3_mk_mod(context, minusL, m);
+  if (!parts.hold(ofMinusL))
+    return nullptr;
+  Z3_ast negative = Z3_mk_unary_minus(context, ofMinusL);
+  if (!parts.hold(negative))
+    return nullptr;
+  Z3_ast zero = Z3_mk_int64(context, 0, integer);
+  Z3_ast nonNegative = zero ? Z3_mk_ge(context, l, zero) : nullptr;
+  if (!parts.hold(nonNegative))
+    return nullptr;
+  return Z3_mk_ite(context, nonNegative, ofL, negative);
 }
 
 Z3_ast makeComparison(Z3_context context, XCmpExpr::OpCodes op, Z3_ast l,

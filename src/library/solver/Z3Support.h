@@ -125,6 +125,15 @@ Z3_ast makeDifference(Z3_context context, Z3_ast l, Z3_ast r);
 Z3_ast makeTimesPowerOfTwo(Z3_context context, Z3_ast l, long k,
                            Z3_sort integer);
 
+/// The quotient of l by the constant c (neither 0 nor LONG_MIN) with the
+/// given rounding; NONE is C's `/`, which rounds toward zero.
+Z3_ast makeQuotient(Z3_context context, Z3_ast l, long c,
+                    XBinaryOpExpr::Rounding rounding, Z3_sort integer);
+
+/// C's remainder of l by the constant c (neither 0 nor LONG_MIN): the sign
+/// of l, the magnitude below |c|.
+Z3_ast makeRemainder(Z3_context context, Z3_ast l, long c, Z3_sort integer);
+
 /// The comparison `op` of l and r.
 Z3_ast makeComparison(Z3_context context, XCmpExpr::OpCodes op, Z3_ast l,
                       Z3_ast r);

@@ -12,6 +12,9 @@
 
 #include "llvm/Support/Casting.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace mirzel {
 namespace library {
 
@@ -22,6 +25,11 @@ Z3_ast zeroOf(Z3_context context, Z3_sort s) {
   if (Z3_get_sort_kind(context, s) == Z3_REAL_SORT)
     return Z3_mk_real(context, 0, 1);
   return Z3_mk_int(context, 0, s);
+}
+
+/// Whether `c` is a constant divisor whose magnitude is a 64-bit number.
+bool cDivisor(XIntConstant const *c) {
+  return c && c->getValue() != 0 && c->getValue() != LONG_MIN;
 }
 
 } // namespace
@@ -252,6 +260,13 @@ void *Z3Translator::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
     Z3_ast l = nullptr, r = nullptr;
     switch (t->getOpCode()) {
     case XBinaryOpExpr::DIV:
+      if (llvm::isa<XIntegerType>(t->getType())) {
+        if (!cDivisor(intRight) || !exactIntegerDivisions())
+          return opaque();
+        l = expr(left);
+        return makeQuotient(z3Context, l, intRight->getValue(),
+                            t->getRounding(), sort(t->getType()));
+      }
       if (!isConstantTerm(right))
         return opaque();
       return rightThenLeft(l, r) ? Z3_mk_div(z3Context, l, r) : nullptr;
@@ -262,10 +277,13 @@ void *Z3Translator::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
       return rightThenLeft(l, r) ? Z3_mk_xor(z3Context, l, r) : nullptr;
     case XBinaryOpExpr::REM:
       // Large divisors make remainders expensive for the solver.
-      if (!isConstantTerm(right) ||
-          (intRight && intRight->getValue() > getMirzelConfig()->RemLimit))
+      if (!cDivisor(intRight) || !exactIntegerDivisions() ||
+          !llvm::isa<XIntegerType>(t->getType()) ||
+          std::abs(intRight->getValue()) > getMirzelConfig()->RemLimit)
         return opaque();
-      return rightThenLeft(l, r) ? Z3_mk_rem(z3Context, l, r) : nullptr;
+      l = expr(left);
+      return makeRemainder(z3Context, l, intRight->getValue(),
+                           sort(t->getType()));
     case XBinaryOpExpr::MOD:
       return rightThenLeft(l, r) ? Z3_mk_mod(z3Context, l, r) : nullptr;
     case XBinaryOpExpr::DIFF:
@@ -286,7 +304,9 @@ void *Z3Translator::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> t) {
       return makeTimesPowerOfTwo(z3Context, l, intRight->getValue(), integer);
     }
     case XBinaryOpExpr::SHR: {
-      if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5)
+      // A shift rounds down, which Z3's div by 2^k does as well.
+      if (!intRight || intRight->getValue() < 0 || intRight->getValue() > 5 ||
+          !exactIntegerDivisions())
         return opaque();
       Z3_ast n = expr(XIntConstant::create(1L << intRight->getValue()));
       l = expr(left);

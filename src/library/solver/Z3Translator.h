@@ -88,6 +88,9 @@ protected:
   /// Whether a product of several non-constants is translated as a product;
   /// otherwise a constant stands for it.
   virtual bool exactProducts() const = 0;
+  /// Whether integer divisions, remainders and right shifts by constants are
+  /// translated; otherwise a constant stands for each.
+  virtual bool exactIntegerDivisions() const { return true; }
   /// The term whose constant stands for a binary term without an exact
   /// translation.
   virtual Handle<XTerm const>

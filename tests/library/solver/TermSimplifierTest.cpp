@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <list>
 #include <string>
@@ -218,7 +219,7 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
           {"7 / 2 ceil", div(num(7), num(2), Ceil), 0, "4"},
           {"7 / 2 floor", div(num(7), num(2), Floor), 0, "3"},
           {"7 / 2 none", div(num(7), num(2), None), 0, "3"},
-          {"-7 / 2 floor truncates", div(num(-7), num(2), Floor), 0, "-3"},
+          {"-7 / 2 floor", div(num(-7), num(2), Floor), 0, "-4"},
           {"-7 / 2 ceil", div(num(-7), num(2), Ceil), 0, "-3"},
           {"8 / 2 ceil", div(num(8), num(2), Ceil), 0, "4"},
           {"7 / -2 ceil", div(num(7), num(-2), Ceil), 0, "-3"},
@@ -269,6 +270,30 @@ TEST_F(TermSimplifierTest, DivisionsAndShifts) {
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->getRounding(), XBinaryOpExpr::CEIL);
   EXPECT_EQ(D->getOpCode(), XBinaryOpExpr::DIV);
+}
+
+// Folded constants over every sign: C's `/` rounds toward zero, the
+// rounding brackets and a right shift as they say.
+TEST_F(TermSimplifierTest, FoldedDivisionsOverSigns) {
+  XBinaryOpExpr::Rounding const Roundings[] = {
+      XBinaryOpExpr::NONE, XBinaryOpExpr::FLOOR, XBinaryOpExpr::CEIL};
+  auto folded = [&](Term T) -> std::string {
+    return Simplifier.apply(T)->getStrExprFlattened(2, true);
+  };
+  for (long A : {-7L, -6L, -1L, 0L, 1L, 6L, 7L, -2147483647L})
+    for (long B : {-3L, -2L, 2L, 3L}) {
+      SCOPED_TRACE(std::to_string(A) + " by " + std::to_string(B));
+      double Exact = static_cast<double>(A) / static_cast<double>(B);
+      long const Expected[] = {A / B, static_cast<long>(std::floor(Exact)),
+                               static_cast<long>(std::ceil(Exact))};
+      for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(folded(div(num(A), num(B), Roundings[I])),
+                  std::to_string(Expected[I]));
+    }
+  for (long A : {-7L, -1L, 0L, 7L})
+    for (long K : {0L, 1L, 2L})
+      EXPECT_EQ(folded(shr(num(A), num(K))), std::to_string(A >> K))
+          << A << " >> " << K;
 }
 
 TEST_F(TermSimplifierTest, DivisionByZeroWarning) {

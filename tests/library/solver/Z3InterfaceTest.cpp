@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -296,6 +297,47 @@ INSTANTIATE_TEST_SUITE_P(Z3, QueryTable, ::testing::ValuesIn(queryCases),
                          [](::testing::TestParamInfo<QueryCase> const &info) {
                            return std::string(info.param.name);
                          });
+
+/// A dividend and a constant divisor.
+struct SignCase {
+  long a, b;
+};
+
+std::vector<SignCase> signCases() {
+  std::vector<SignCase> cases;
+  for (long a : {-7L, -6L, -1L, 0L, 1L, 6L, 7L, -2147483647L, 2147483647L})
+    for (long b : {-3L, -2L, 2L, 3L, 8L})
+      cases.push_back({a, b});
+  return cases;
+}
+
+TEST_F(Z3InterfaceTest, DivisionsAndRemaindersFollowC) {
+  XBinaryOpExpr::Rounding const roundings[] = {
+      XBinaryOpExpr::NONE, XBinaryOpExpr::FLOOR, XBinaryOpExpr::CEIL};
+  Term x = var("x");
+  // Once x is a, t has the expected value and no other.
+  auto onlyValue = [&](Term t, long a, long expected) {
+    EXPECT_EQ(1, query({eq(x, num(a)), notOf(eq(t, num(expected)))}));
+    EXPECT_EQ(0, query({eq(x, num(a)), eq(t, num(expected))}));
+  };
+  for (SignCase const &c : signCases()) {
+    SCOPED_TRACE(std::to_string(c.a) + " by " + std::to_string(c.b));
+    double exact = static_cast<double>(c.a) / static_cast<double>(c.b);
+    long const expected[] = {c.a / c.b, static_cast<long>(std::floor(exact)),
+                             static_cast<long>(std::ceil(exact))};
+    for (int i = 0; i < 3; ++i)
+      onlyValue(XBinaryOpExpr::create(intType(), XBinaryOpExpr::DIV, x,
+                                      num(c.b), roundings[i]),
+                c.a, expected[i]);
+    onlyValue(binary(XBinaryOpExpr::REM, x, num(c.b)), c.a, c.a % c.b);
+  }
+  // A right shift rounds down.
+  for (long a : {-7L, -1L, 0L, 7L})
+    for (long k : {0L, 1L, 2L}) {
+      SCOPED_TRACE(std::to_string(a) + " >> " + std::to_string(k));
+      onlyValue(binary(XBinaryOpExpr::SHR, x, num(k)), a, a >> k);
+    }
+}
 
 TEST_F(Z3InterfaceTest, IllSortedQueryIsUndecidedAndTheRunGoesOn) {
   Term x = var("x");

@@ -74,18 +74,23 @@ TEST_F(Z3SimplifierTest, RealConstantsGoThroughTheirFraction) {
   EXPECT_TRUE(simplifyZ3(huge) == huge);
 }
 
-TEST_F(Z3SimplifierTest, OpaqueTermsComeBackRebuilt) {
+TEST_F(Z3SimplifierTest, OpaqueTermsComeBackWhole) {
   Term x = var("x"), y = var("y");
-  // Division by a non-constant loses its rounding.
-  Term floorDiv = XBinaryOpExpr::create(intType(), XBinaryOpExpr::DIV, x, y,
-                                        XBinaryOpExpr::FLOOR);
-  Term result = simplifyZ3(floorDiv);
-  auto *division = llvm::dyn_cast<XBinaryOpExpr>(result.get());
-  ASSERT_NE(division, nullptr) << text(result);
-  EXPECT_EQ(division->getOpCode(), XBinaryOpExpr::DIV);
-  EXPECT_EQ(division->getRounding(), XBinaryOpExpr::NONE);
-  EXPECT_TRUE(division->getLeft() == x);
-  EXPECT_TRUE(division->getRight() == y);
+  // Integer divisions come back with their rounding, by a constant too:
+  // Z3's div rounds down, C's / toward zero.
+  for (Term divisor : {y, num(2), num(-3)})
+    for (XBinaryOpExpr::Rounding rounding :
+         {XBinaryOpExpr::FLOOR, XBinaryOpExpr::CEIL, XBinaryOpExpr::NONE}) {
+      Term division = XBinaryOpExpr::create(intType(), XBinaryOpExpr::DIV, x,
+                                            divisor, rounding);
+      Term result = simplifyZ3(division);
+      auto *back = llvm::dyn_cast<XBinaryOpExpr>(result.get());
+      ASSERT_NE(back, nullptr) << text(result);
+      EXPECT_EQ(back->getRounding(), rounding) << text(result);
+      EXPECT_EQ(result->compare(division), 0) << text(result);
+    }
+  Term remainder = XBinaryOpExpr::createRem(intType(), x, num(-3));
+  EXPECT_EQ(simplifyZ3(remainder)->compare(remainder), 0);
 
   // A term kind without a translation stands for itself.
   Term initial = XInitialValue::create(x);
@@ -134,17 +139,16 @@ TEST_F(Z3SimplifierTest, ShiftsAndProductsBecomeArithmetic) {
   Term r1 = simplifyZ3(shl);
   EXPECT_EQ(r1->compare(times4), 0) << text(r1);
 
+  // A right shift rounds down: it comes back as the shift, not as C's /.
   Term shr = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x, num(1),
                                    XBinaryOpExpr::NONE);
   Term r2 = simplifyZ3(shr);
+  EXPECT_EQ(r2->compare(shr), 0) << text(r2);
   auto *half = llvm::dyn_cast<XBinaryOpExpr>(r2.get());
   ASSERT_NE(half, nullptr) << text(r2);
-  EXPECT_EQ(half->getOpCode(), XBinaryOpExpr::DIV);
-  EXPECT_TRUE(half->getLeft() == x);
-  EXPECT_EQ(half->getRight()->compare(num(2)), 0);
+  EXPECT_EQ(half->getOpCode(), XBinaryOpExpr::SHR);
 
-  // Only a whole amount of 0 to 5 is a division; an amount whose low 32
-  // bits alone are small comes back as the shift it was.
+  // So does an amount whose low 32 bits alone are small.
   Term wide = XBinaryOpExpr::create(intType(), XBinaryOpExpr::SHR, x,
                                     num((1L << 32) + 1), XBinaryOpExpr::NONE);
   Term r4 = simplifyZ3(wide);
