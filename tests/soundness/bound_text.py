@@ -1,7 +1,7 @@
 """Evaluates the bound texts that mirzel prints.
 
 Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "xor",
-"max(...)",
+"and", "or" (C's bitwise operators), "max(...)",
 "min(...)", the rounding brackets "⌈...⌉" and "⌊...⌋", plain brackets,
 numbers, "-x", variable names and initial values "i_(x)" or "i_(a + b)".
 A division is exact inside plain brackets, rounded by a rounding bracket,
@@ -106,7 +106,8 @@ class _Infix:
     def operator(self):
         """The product-level operator at the reading position, or None."""
         token = self.peek()
-        if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%"), ("name", "xor")):
+        if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%"), ("name", "xor"),
+                     ("name", "and"), ("name", "or")):
             return token[1]
         if token in (("sym", "<"), ("sym", ">")):
             following = self.tokens[self.position + 1:self.position + 2]
@@ -121,7 +122,7 @@ class _Infix:
             operator = self.operator()
             self.position += len(operator) if operator in ("<<", ">>") else 1
             right = self.unary()
-            if operator in ("<<", ">>", "xor"):
+            if operator in ("<<", ">>", "xor", "and", "or"):
                 left = (lambda a, b, o: lambda v: _bitwise(o, a(v), b(v)))(left, right, operator)
             elif operator in ("×", "*"):
                 left = (lambda a, b: lambda v: a(v) * b(v))(left, right)
@@ -181,12 +182,17 @@ class _Infix:
 
 
 def _bitwise(operator, a, b):
-    """C's shifts (arithmetic to the right) and exclusive or over integers."""
+    """C's shifts (arithmetic to the right), exclusive or, and and or over
+    integers."""
     if a.denominator != 1 or b.denominator != 1:
         raise Unevaluable("%s of a fraction" % operator)
     a, b = int(a), int(b)
     if operator == "xor":
         return Fraction(a ^ b)
+    if operator == "and":
+        return Fraction(a & b)
+    if operator == "or":
+        return Fraction(a | b)
     if b < 0:
         raise Unevaluable("shift by %d" % b)
     return Fraction(a << b if operator == "<<" else a >> b)

@@ -30,6 +30,8 @@ class BoundTextTest(unittest.TestCase):
             ("(x >> 1) + (n >> 2)", -1),  # arithmetic: rounds down
             ("1 + max(0, (n xor 6))", 2),
             ("(x xor 6)", -6),
+            ("1 + max(0, ((n and 254) or (m and 3)))", 8),   # 6 | 3
+            ("(x and -3) + (x or 1)", -7),                  # two's complement
             ("0", 0),
         ]
         for text, expected in table:
