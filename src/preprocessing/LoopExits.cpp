@@ -70,7 +70,8 @@ public:
     bool All = true;
     for (llvm::BasicBlock const *Pred : llvm::predecessors(B))
       if (!L->contains(Pred) || !reachedByTestsAlone(Pred) ||
-          !(onlyTests(Pred) || testsAtHeader(Pred))) {
+          !(onlyTests(Pred) || testsAtHeader(Pred) ||
+            feedsTheTest(Pred))) {
         All = false;
         break;
       }
@@ -85,6 +86,16 @@ private:
   /// such a loop is left at its latch.
   bool testsAtHeader(llvm::BasicBlock const *B) const {
     return B == L->getHeader() && Start;
+  }
+
+  /// Whether B is a later operand of the loop's condition (the right side
+  /// of && or ||, an arm of ?:): a block that goes on only to the block
+  /// whose branch clang marks as the loop statement's test. Its work, a
+  /// call say, belongs to the test as the header's does.
+  bool feedsTheTest(llvm::BasicBlock const *B) const {
+    llvm::BasicBlock const *Next = B->getSingleSuccessor();
+    return Start && Next && Next != L->getHeader() && L->contains(Next) &&
+           isAt(Next->getTerminator(), Start);
   }
 
   bool inInnerLoop(llvm::BasicBlock const *B) const {

@@ -21,7 +21,8 @@ namespace mirzel {
 /// from a block that is no latch, reached from the header outside L's
 /// inner loops through blocks that only test (or, in a loop with clang's
 /// location of its statement, through the header, where the condition
-/// starts). Among those, that location tells the test from a break; without
+/// starts, and through the later operands of a compound condition, which
+/// go on only to the block that branches at that location). Among those, that location tells the test from a break; without
 /// it the exiting block must only test too. A pass of the other kind runs
 /// the body once more than L's back edges count, and enters the loops
 /// inside L on its way.

@@ -34,10 +34,12 @@ std::map<std::string, std::vector<bool>> leftInBodyByLoop(Module &M) {
 // macro every instruction has the location of the macro's use, so only
 // the control flow can tell a pass that ran the body.
 char const *const ShapesSource = R"C(int x;
+int f(void);
 #define UNTIL_DONE(i, n, m) for (;;) { int j = 0; while (j < m) j++; i++; if (i >= n) break; }
 #define REPEAT(i, n) do { i++; } while (i < n)
 #define COUNT(n) for (int j = 0; j < n; j++) x++
 #define SCAN(j, n) while (j < n) { if (x) break; j++; }
+#define CALL_IN_TEST(j, n) while (j < n && f() > 0) { j++; }
 void plain(int n) { int j = 0; while (j < n) j++; }
 void counted(int n) { for (int j = 0; j < n; j++) x++; }
 void two_tests(int n, int m) { int j = 0; while (j < n && j < m) j++; }
@@ -45,6 +47,9 @@ void step_in_test(int n) { int j = 0; while (j++ < n) x++; }
 void do_while(int n) { int j = 0; do j++; while (j < n); }
 void forever(int n) { int j = 0; while (1) { j++; if (j >= n) break; } }
 void test_first(int n) { int j = 0; while (j < n) { if (x) break; j++; } }
+void call_second(int n) { int j = 0; while (j < n && f() > 0) j++; }
+void call_in_choice(int n) { int j = 0; while (j < n ? f() : 0) j++; }
+void call_then_break(int n) { int j = 0; while (j < n) { if (f() > 0) break; j++; } }
 void returns(int n) { for (int j = 0; j < n; j++) if (x) return; }
 void inner_break(int n) {
   for (int i = 0; i < n; i++)
@@ -56,6 +61,7 @@ void macro_until_done(int n, int m) { int i = 0; UNTIL_DONE(i, n, m); }
 void macro_do_while(int n) { int i = 0; REPEAT(i, n); }
 void macro_for(int n) { COUNT(n); }
 void macro_break_first(int n) { int j = 0; SCAN(j, n); }
+void macro_call_in_test(int n) { int j = 0; CALL_IN_TEST(j, n); }
 )C";
 
 TEST(LoopExitsTest, TellsTheLoopTestFromExitsInTheBody) {
@@ -73,12 +79,16 @@ TEST(LoopExitsTest, TellsTheLoopTestFromExitsInTheBody) {
       {"do_while", {true}},
       {"forever", {true}},
       {"test_first", {true}},
+      {"call_second", {false}},
+      {"call_in_choice", {false}},
+      {"call_then_break", {true}},
       {"returns", {true}},
       {"inner_break", {false, true}},
       {"macro_until_done", {true, false}},
       {"macro_do_while", {true}},
       {"macro_for", {false}},
-      {"macro_break_first", {false}}};
+      {"macro_break_first", {false}},
+      {"macro_call_in_test", {false}}};
   EXPECT_EQ(Expected, leftInBodyByLoop(*M));
 }
 

@@ -396,6 +396,35 @@ TABLE = [
     ("division.c", "do_rem", [("int", "n")], [DIVIDED + [-2147483640, 2147483647]], NONE),
     ("division.c", "shift_up", [("int", "n")], [DIVIDED + [-2147483647]], NONE),
     ("division.c", "div_up", [("int", "n")], [DIVIDED + [-2147483647]], NONE),
+    # Bitwise & and | of values that a loop changed, masks of parameters,
+    # negative masks and operands, and masked counters in a loop's test. A
+    # mask is bounded only where an operand's sign is known; per loop nest
+    # the masked value on entry bounds the loop after it.
+    ("masks.c", "and_even", [("int", "n")], [CHANGED + [166, 4094, 4095, 5000]],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT - {"update-chain/own"}),
+    ("masks.c", "and_mask", [("int", "n")], [CHANGED + [164, 166]],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT - {"update-chain/own"}),
+    ("masks.c", "or_after", [("int", "n")], [CHANGED], ALL - NOT_CHAIN_FUNCTION),
+    ("masks.c", "and_param", [("int", "n"), ("int", "m")],
+     [[-5, 0, 1, 7, 166, 300, -2147483648], [-2147483648, -4, -1, 0, 6, 255, 2147483647]],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("masks.c", "or_param", [("int", "n"), ("int", "m")],
+     [[-5, 0, 1, 7, 166, 300, -2147483648], [-2147483648, -4, -1, 0, 1, 6, 255]],
+     frozenset({"default/nest", "update-chain", "update-chain/own"})),
+    ("masks.c", "and_negative", [("int", "n")], [span(-2, 40) + [100, 301, 999]],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("masks.c", "or_negative", [("int", "n")], [span(-2, 40) + [100, 301, 999]],
+     frozenset({"default/nest", "update-chain", "update-chain/own"})),
+    ("masks.c", "mask_before", [("int", "n"), ("int", "m")],
+     [[-2147483648, -1, 0, 5, 255, 256, 300, 2147483647], [-2147483648, -1, 0, 2, 3, 7]],
+     ALL - NOT_CHAIN_FUNCTION - {"update-chain/own"}),
+    ("masks.c", "and_inner", [("int", "n")], [NESTED], frozenset({"default", "default/nest"})),
+    ("masks.c", "or_inner", [("int", "n")], [NESTED], frozenset({"default", "default/nest"})),
+    ("masks.c", "or_inner_negative", [("int", "n")], [span(-2, 30) + [100, 300]], NONE),
+    ("masks.c", "or_in_test", [("int", "n")],
+     [[-2147483648, -9, -1, 0, 1, 3, 4, 5, 8, 9, 300, 1000]], NONE),
+    ("masks.c", "and_in_test", [("int", "n")],
+     [[-2147483648, -9, -1, 0, 1, 3, 7, 8, 9, 16, 300, 1000]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

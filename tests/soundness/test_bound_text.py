@@ -34,6 +34,8 @@ class BoundTextTest(unittest.TestCase):
             ("1 + max(0, (n and 4094))", 7),
             ("(0 and 6) + (-4 and 1) + (x and -3)", -4),
             ("(x or 3) + (n or 8)", 14),
+            ("1 + max(0, ((n and 254) or (m and 3)))", 8),   # 6 | 3
+            ("(x and -3) + (x or 1)", -7),                  # two's complement
             ("0", 0),
         ]
         for text, expected in table:

@@ -37,6 +37,21 @@ Term scaled(Term const &T, long Factor) {
   return XACExpr::createProd(T->getType(), XIntConstant::create(Factor), T);
 }
 
+bool isBoolean(Term const &T) {
+  return llvm::isa<XBooleanType>(T->getType());
+}
+
+/// Terms that the bound methods follow as a whole: their updates, not the
+/// operations inside them, say how they change.
+bool isTrackedWhole(XTerm const *T) {
+  return llvm::isa<XVariable>(T) || llvm::isa<XVariableLoaded>(T) ||
+         llvm::isa<XArrayAccess>(T) || llvm::isa<XArrayAccessLoaded>(T) ||
+         llvm::isa<XTupleAccess>(T) || llvm::isa<XTupleAccessLoaded>(T) ||
+         llvm::isa<XArrayAccessIndex>(T) || llvm::isa<XDSAccessDS>(T) ||
+         llvm::isa<XGetElementPtr>(T) || llvm::isa<XFunctionApp>(T) ||
+         llvm::isa<XInitialValue>(T) || llvm::isa<XConstant>(T);
+}
+
 bool allNonNegative(XTerm const *T) {
   for (Term const &Operand : llvm::cast<XACExpr>(T)->getOperands())
     if (!MonotoneTermBounds::isNonNegative(Operand))
@@ -54,7 +69,7 @@ bool MonotoneTermBounds::isNonNegative(Term const &T) {
   if (llvm::isa<XACExpr>(T.get()))
     return allNonNegative(T.get());
   if (auto *E = llvm::dyn_cast<XACIExpr>(T.get())) {
-    if (E->getOpCode() != XACIExpr::MAX && E->getOpCode() != XACIExpr::MIN)
+    if (isBoolean(T))
       return false;
     bool Any = false, All = true;
     for (Term const &Operand : E->getOperands()) {
@@ -62,7 +77,10 @@ bool MonotoneTermBounds::isNonNegative(Term const &T) {
       Any |= Yes;
       All &= Yes;
     }
-    return E->getOpCode() == XACIExpr::MAX ? Any : All && Any;
+    // a & b clears bits of a non-negative operand; a | b keeps a sign bit.
+    if (E->getOpCode() == XACIExpr::MAX || E->getOpCode() == XACIExpr::AND)
+      return Any;
+    return All && Any;
   }
   if (auto *E = llvm::dyn_cast<XBinaryOpExpr>(T.get())) {
     switch (E->getOpCode()) {
@@ -91,37 +109,43 @@ bool MonotoneTermBounds::knownNonNegative(Term const &T) {
 
 bool MonotoneTermBounds::hasNonLinearChange(Term const &T,
                                             ChangeCheck const &Changes) {
-  if (!T || !Changes(T))
+  if (!T || !Changes(T) || isTrackedWhole(T.get()))
     return false;
-  if (auto *E = llvm::dyn_cast<XACExpr>(T.get())) {
-    int Changing = 0;
-    for (Term const &Operand : E->getOperands()) {
+  auto anyOf = [&](auto const &Operands) {
+    for (Term const &Operand : Operands)
       if (hasNonLinearChange(Operand, Changes))
         return true;
+    return false;
+  };
+  // The operations below are linear, or piecewise linear and monotone, in
+  // their changing operands; any other operation over a changing value,
+  // one added later included, is not.
+  if (auto *E = llvm::dyn_cast<XACExpr>(T.get())) {
+    if (anyOf(E->getOperands()))
+      return true;
+    int Changing = 0;
+    for (Term const &Operand : E->getOperands())
       Changing += Changes(Operand);
-    }
     return E->getOpCode() == XACExpr::PROD && Changing > 1;
   }
-  if (auto *E = llvm::dyn_cast<XBinaryOpExpr>(T.get())) {
-    if (E->getOpCode() != XBinaryOpExpr::DIFF)
-      return true;
-    return hasNonLinearChange(E->getLeft(), Changes) ||
+  if (auto *E = llvm::dyn_cast<XBinaryOpExpr>(T.get()))
+    return E->getOpCode() != XBinaryOpExpr::DIFF ||
+           hasNonLinearChange(E->getLeft(), Changes) ||
            hasNonLinearChange(E->getRight(), Changes);
-  }
-  if (auto *E = llvm::dyn_cast<XACIExpr>(T.get())) {
-    for (Term const &Operand : E->getOperands())
-      if (hasNonLinearChange(Operand, Changes))
-        return true;
-    return false;
-  }
+  if (auto *E = llvm::dyn_cast<XACIExpr>(T.get()))
+    return (E->getOpCode() != XACIExpr::MAX &&
+            E->getOpCode() != XACIExpr::MIN) ||
+           anyOf(E->getOperands());
   if (auto *E = llvm::dyn_cast<XNegate>(T.get()))
     return hasNonLinearChange(E->getOperand(), Changes);
+  // A truth value read as a number is 0 or 1 whatever its operands do.
   if (auto *E = llvm::dyn_cast<XCastExpr>(T.get()))
-    return hasNonLinearChange(E->getOperand(), Changes);
+    return isBoolean(E->getOperand()) ||
+           hasNonLinearChange(E->getOperand(), Changes);
   if (auto *E = llvm::dyn_cast<XITEExpr>(T.get()))
     return hasNonLinearChange(E->getThen(), Changes) ||
            hasNonLinearChange(E->getElse(), Changes);
-  return false;
+  return true;
 }
 
 Term MonotoneTermBounds::bound(Term const &T, bool Upper) {
@@ -238,8 +262,10 @@ Term MonotoneTermBounds::bound(Term const &T, bool Upper) {
   }
 
   if (auto *E = llvm::dyn_cast<XACIExpr>(T.get())) {
-    if (E->getOpCode() != XACIExpr::MAX && E->getOpCode() != XACIExpr::MIN)
+    if (isBoolean(T))
       return Term();
+    if (E->getOpCode() == XACIExpr::AND || E->getOpCode() == XACIExpr::OR)
+      return bitwiseBound(E, Upper);
     std::vector<Term> Parts;
     for (Term const &Operand : E->getOperands()) {
       Parts.push_back(bound(Operand, Upper));
@@ -257,10 +283,50 @@ Term MonotoneTermBounds::bound(Term const &T, bool Upper) {
                  : Term(XACIExpr::createMin(Type, Then, Else));
   }
 
-  if (llvm::isa<XCastExpr>(T.get()) || llvm::isa<XCmpExpr>(T.get()) ||
-      llvm::isa<XNot>(T.get()))
+  if (auto *E = llvm::dyn_cast<XCastExpr>(T.get())) {
+    if (isBoolean(E->getOperand()) && !isBoolean(T))
+      return XIntConstant::create(Upper ? 1 : 0);
+    return Term();
+  }
+  if (!isTrackedWhole(T.get()))
     return Term();
   return operandBound(T, Upper);
+}
+
+Term MonotoneTermBounds::bitwiseBound(XACIExpr const *E, bool Upper) {
+  XType const *Type = E->getType();
+  std::vector<Term> NonNegative, Others;
+  for (Term const &Operand : E->getOperands())
+    (knownNonNegative(Operand) ? NonNegative : Others).push_back(Operand);
+  if (E->getOpCode() == XACIExpr::AND) {
+    // Clearing bits of a non-negative value: 0 <= a & b <= a.
+    if (NonNegative.empty())
+      return Term();
+    if (!Upper)
+      return XIntConstant::create(0);
+    std::vector<Term> Bounds;
+    for (Term const &Operand : NonNegative) {
+      Bounds.push_back(bound(Operand, true));
+      if (!Bounds.back())
+        return Term();
+    }
+    if (Bounds.size() == 1)
+      return Bounds.front();
+    return XACIExpr::create(Type, XACIExpr::MIN, Bounds.begin(), Bounds.end());
+  }
+  // Over non-negative operands a | b = a + b - (a & b) lies in [0, a + b];
+  // a negative operand makes the whole negative.
+  if (!Others.empty())
+    return Term();
+  if (!Upper)
+    return XIntConstant::create(0);
+  std::vector<Term> Bounds;
+  for (Term const &Operand : NonNegative) {
+    Bounds.push_back(bound(Operand, true));
+    if (!Bounds.back())
+      return Term();
+  }
+  return XACExpr::create(Type, XACExpr::SUM, Bounds.begin(), Bounds.end());
 }
 
 } // namespace library

@@ -12,10 +12,13 @@
 //   a >> c                a known non-negative
 //   a % c                 |a % c| < |c|, and a % c >= 0 when a >= 0
 //   a xor b               both known non-negative: 0 <= a xor b <= a + b
+//   a and b               one known non-negative: 0 <= a and b <= it
+//   a or b                all known non-negative: 0 <= a or b <= a + b
+//   a truth value as int  0 and 1
 //   max, min, if-then-else by the bounds of their operands
 //
-// Everything else over a changing operand (casts, symbolic divisors, shifts
-// and remainders, products of unknown sign) has no bound.
+// Everything else over a changing operand (other casts, symbolic divisors,
+// shifts and remainders, products of unknown sign) has no bound.
 //
 //===----------------------------------------------------------------------===//
 
@@ -29,6 +32,8 @@
 
 namespace mirzel {
 namespace library {
+
+class XACIExpr;
 
 class MonotoneTermBounds {
 public:
@@ -53,11 +58,17 @@ public:
   static bool isNonNegative(Term const &T);
 
   /// Whether T holds an operation whose value is not linear in an operand
-  /// that Changes accepts: a product of two such operands, or a division,
-  /// remainder, shift or xor over one.
+  /// that Changes accepts. Linear are sums, differences, negations,
+  /// products with at most one such operand, and (piecewise) max, min,
+  /// if-then-else and casts of numbers; every other operation over such an
+  /// operand (a division, remainder, shift, bitwise operation, a product of
+  /// two) is not. Variables and memory cells count as changed as a whole.
   static bool hasNonLinearChange(Term const &T, ChangeCheck const &Changes);
 
 private:
+  /// The bound of a bitwise and/or of integers, from the signs of its
+  /// operands.
+  Term bitwiseBound(XACIExpr const *E, bool Upper);
   /// Whether the lower bound of T is known non-negative.
   bool knownNonNegative(Term const &T);
 

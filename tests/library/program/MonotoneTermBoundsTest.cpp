@@ -54,6 +54,10 @@ std::optional<long> eval(Term const &T, Values const &Vs) {
       auto A = eval(O, Vs);
       if (!A)
         return std::nullopt;
+      if (E->getOpCode() == XACIExpr::AND || E->getOpCode() == XACIExpr::OR) {
+        R = !R ? *A : E->getOpCode() == XACIExpr::AND ? *R & *A : *R | *A;
+        continue;
+      }
       bool Take = !R || (E->getOpCode() == XACIExpr::MAX ? *A > *R : *A < *R);
       if (Take)
         R = A;
@@ -89,6 +93,10 @@ public:
   Var x = var("x"), y = var("y"), n = var("n");
   Term bin(XBinaryOpExpr::OpCodes Op, Term A, Term B) {
     return XBinaryOpExpr::create(intType(), Op, A, B, XBinaryOpExpr::NONE);
+  }
+  Term bits(XACIExpr::OpCodes Op, Term A, Term B) {
+    std::vector<Term> Operands{A, B};
+    return XACIExpr::create(intType(), Op, Operands.begin(), Operands.end());
   }
   /// x and y change within Ranges; n keeps its value.
   MonotoneTermBounds bounds(std::map<std::string, std::pair<long, long>> R) {
@@ -144,6 +152,12 @@ TEST_F(MonotoneTermBoundsTest, BoundsHoldOverTheWholeRangeOrAreMissing) {
       {"5 - (x << 1) + y", [](F &f) { return f.sum(f.diff(num(5), f.bin(XBinaryOpExpr::SHL, f.x, num(1))), f.y); }, {-4, 6}, {-2, 2}, true, true},
       {"-(x % 4)", [](F &f) { return Term(XNegate::create(f.bin(XBinaryOpExpr::REM, f.x, num(4)))); }, {0, 30}, {0, 0}, true, true},
       {"max(x, y) - min(x, y)", [](F &f) { return f.diff(XACIExpr::createMax(f.intType(), f.x, f.y), XACIExpr::createMin(f.intType(), f.x, f.y)); }, {-4, 6}, {-2, 9}, true, true},
+      {"x & 6, any sign", [](F &f) { return f.bits(XACIExpr::AND, f.x, num(6)); }, {-20, 20}, {0, 0}, true, true},
+      {"x & -4, x >= 0", [](F &f) { return f.bits(XACIExpr::AND, f.x, num(-4)); }, {0, 30}, {0, 0}, true, true},
+      {"x & y, y >= 0", [](F &f) { return f.bits(XACIExpr::AND, f.x, f.y); }, {-9, 9}, {0, 12}, true, true},
+      {"x & -4, x may be negative", [](F &f) { return f.bits(XACIExpr::AND, f.x, num(-4)); }, {-9, 9}, {0, 0}, false, false},
+      {"x | y, both >= 0", [](F &f) { return f.bits(XACIExpr::OR, f.x, f.y); }, {0, 20}, {0, 9}, true, true},
+      {"x | 1, x may be negative", [](F &f) { return f.bits(XACIExpr::OR, f.x, num(1)); }, {-9, 9}, {0, 0}, false, false},
       {"a cast of x", [](F &f) { return Term(XCastExpr::create(f.Types.getUnsignedIntegerType(), f.x)); }, {0, 9}, {0, 0}, false, false},
   };
   for (Case const &C : Cases) {
@@ -195,6 +209,10 @@ TEST_F(MonotoneTermBoundsTest, NonLinearChangesAreFound) {
       {diff(n, bin(XBinaryOpExpr::SHL, x, num(1))), true},
       {bin(XBinaryOpExpr::XOR, y, num(6)), true},
       {bin(XBinaryOpExpr::DIV, sum(x, n), num(2)), true},
+      {bits(XACIExpr::AND, x, num(6)), true},
+      {sum(n, bits(XACIExpr::OR, x, num(1))), true},
+      {bits(XACIExpr::AND, n, num(6)), false},
+      {XCastExpr::create(intType(), XCmpExpr::createLT(x, n)), true},
   };
   for (Row const &R : Rows)
     EXPECT_EQ(MonotoneTermBounds::hasNonLinearChange(R.term, Changes),
@@ -211,6 +229,8 @@ TEST_F(MonotoneTermBoundsTest, NonNegativeByForm) {
   EXPECT_FALSE(MonotoneTermBounds::isNonNegative(
       XACIExpr::createMin(intType(), n, num(0))));
   EXPECT_FALSE(MonotoneTermBounds::isNonNegative(diff(num(3), num(1))));
+  EXPECT_TRUE(MonotoneTermBounds::isNonNegative(bits(XACIExpr::AND, n, num(6))));
+  EXPECT_FALSE(MonotoneTermBounds::isNonNegative(bits(XACIExpr::OR, n, num(6))));
 }
 
 } // namespace

@@ -282,6 +282,11 @@ VariableBoundSubstitutor::pointerBound(Handle<XVariable const> const &X) {
 Handle<XTerm const>
 VariableBoundSubstitutor::visitXACIExpr(Handle<XACIExpr const> T) {
   XACIExpr::OpCodes Op = T->getOpCode();
+  // A bitwise and/or of numbers is no monotone function of its operands:
+  // only their signs bound it.
+  if ((Op == XACIExpr::AND || Op == XACIExpr::OR) &&
+      !llvm::isa<XBooleanType>(T->getType()))
+    return monotoneBound(T);
   if (Op == XACIExpr::AND || Op == XACIExpr::OR) {
     std::vector<Handle<XTerm const>> Operands;
     for (Handle<XTerm const> const &Operand : T->getOperands()) {

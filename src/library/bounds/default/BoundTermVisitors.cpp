@@ -60,6 +60,21 @@ Term XSubstitutionInstantiator::visitXBinaryOpExpr(
   return XTermXTermVisitor::visitXBinaryOpExpr(T);
 }
 
+Term XSubstitutionInstantiator::visitXACIExpr(Handle<XACIExpr const> T) {
+  // Only a maximum and a minimum change with their operands' increments;
+  // a bitwise and/or of unchanged operands does not change at all.
+  if (zeroMode && T->getOpCode() != XACIExpr::MAX &&
+      T->getOpCode() != XACIExpr::MIN)
+    return zero();
+  return XTermXTermVisitor::visitXACIExpr(T);
+}
+
+Term XSubstitutionInstantiator::visitXCastExpr(Handle<XCastExpr const> T) {
+  if (zeroMode && llvm::isa<XBooleanType>(T->getOperand()->getType()))
+    return zero();
+  return XTermXTermVisitor::visitXCastExpr(T);
+}
+
 Term XSubstitutionInstantiator::visitXFunctionApp(
     Handle<XFunctionApp const> T) {
   return zeroMode ? zero() : XTermXTermVisitor::visitXFunctionApp(T);

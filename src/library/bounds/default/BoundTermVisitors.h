@@ -29,8 +29,9 @@ typedef std::set<Handle<XVariable const>> VariableSet;
 
 /// Replaces every variable by the term the substitution gives it. In zero
 /// mode the parts that cannot be summed up as an increment (unmapped
-/// variables outside products, memory accesses, binary operations,
-/// function applications) become 0, which isolates the increment of a term.
+/// variables outside products, memory accesses, binary operations other
+/// than differences, bitwise and/or, truth values read as numbers, function
+/// applications) become 0, which isolates the increment of a term.
 /// A strict rewrite: an operand without a result makes the whole term fail
 /// (the empty handle), in sums, products, maxima and minima too.
 class XSubstitutionInstantiator : public XTermXTermVisitor {
@@ -51,6 +52,8 @@ public:
   Term visitXTupleAccess(Handle<XTupleAccess const> T) override;
   Term visitXAssocExpr(Handle<XACExpr const> T) override;
   Term visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
+  Term visitXACIExpr(Handle<XACIExpr const> T) override;
+  Term visitXCastExpr(Handle<XCastExpr const> T) override;
   Term visitXFunctionApp(Handle<XFunctionApp const> T) override;
   Term visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override;
   Term visitXDSAccessDS(Handle<XDSAccessDS const> T) override;
