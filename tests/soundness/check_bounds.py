@@ -65,6 +65,13 @@ NARROWED = [-2147483648, -65537, -65536, -300, -129, -1, 0, 1, 2, 9, 127, 128, 2
             65535, 65536, 65537, 2147483647]
 UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
+# Limits of the flag fixtures: the counters stay short, so the least int is
+# the only extreme.
+FLAG_WIDE = span(-3, 40) + [166, 301, 999, -2147483648]
+FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
+FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
+FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
+FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -331,6 +338,31 @@ TABLE = [
      ALL),
     ("macros.c", "step_in_test_macro", [("int", "n")],
      [span(-2, 300) + [-2147483648, -2147483647, 3000000]], ALL),
+    # One-off resets and limit raises behind flags; the runs double, so the
+    # largest counters stay at a few hundred. Where the flag is tested first
+    # only the default method bounds the loop; the nests fail everywhere.
+    ("flags.c", "flag_first", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "flag_second", [("int", "n")], [FLAG_WIDE], ALL),
+    ("flags.c", "not_done_first", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "not_done_second", [("int", "n"), ("int", "k")], [FLAG_SMALL, FLAG_POINT], ALL),
+    ("flags.c", "raise_first", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "raise_second", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("flags.c", "reset_and_raise", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "raise_at_point", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "switch_reset", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "switch_raise", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "two_flags", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "flag_in_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
+    ("flags.c", "flag_across_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
