@@ -74,6 +74,13 @@ EXTREME = "the largest or least value of memory over the run, which no run recor
 LOCAL_ON_ENTRY = "the memory of a local variable, which has no value on the function's entry"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
+# Limits of the flag fixtures: the counters stay short, so the least int is
+# the only extreme.
+FLAG_WIDE = span(-3, 40) + [166, 301, 999, -2147483648]
+FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
+FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
+FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
+FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -425,6 +432,31 @@ TABLE = [
      [[-2147483648, -9, -1, 0, 1, 3, 4, 5, 8, 9, 300, 1000]], NONE),
     ("masks.c", "and_in_test", [("int", "n")],
      [[-2147483648, -9, -1, 0, 1, 3, 7, 8, 9, 16, 300, 1000]], NONE),
+    # One-off resets and limit raises behind flags; the runs double, so the
+    # largest counters stay at a few hundred. Where the flag is tested first
+    # only the default method bounds the loop; the nests fail everywhere.
+    ("flags.c", "flag_first", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "flag_second", [("int", "n")], [FLAG_WIDE], ALL),
+    ("flags.c", "not_done_first", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "not_done_second", [("int", "n"), ("int", "k")], [FLAG_SMALL, FLAG_POINT], ALL),
+    ("flags.c", "raise_first", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "raise_second", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     ALL - NOT_CHAIN_FUNCTION),
+    ("flags.c", "reset_and_raise", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "raise_at_point", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "switch_reset", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "switch_raise", [("int", "n"), ("int", "d")], [FLAG_SMALL, FLAG_RAISE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "two_flags", [("int", "n")], [FLAG_WIDE],
+     frozenset({"default", "default/nest"})),
+    ("flags.c", "flag_in_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
+    ("flags.c", "flag_across_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

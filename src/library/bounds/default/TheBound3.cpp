@@ -221,15 +221,28 @@ void TheBound3::Preprocessor::visit(
         // own transitions, but every sum counts a bound term once: sharing
         // the level's term would count the part for nothing, so it stays
         // without one. The entry counter's level bounds no loop step: the
-        // part runs at most once per entry, as its term says.
-        Term Bound = XIntConstant::create(1);
-        if (enclosingBoundTerm)
-          Bound = defaultmethod::HasVariableNameChecker(
-                      CounterSystem::artificialCounterName)
-                          .visitXTerm(enclosingBoundTerm)
-                      ? Term()
-                      : enclosingBoundTerm;
+        // part runs at most once per entry. Outside every level it runs at
+        // most once.
+        bool Counted =
+            !enclosingBoundTerm ||
+            !defaultmethod::HasVariableNameChecker(
+                 CounterSystem::artificialCounterName)
+                 .visitXTerm(enclosingBoundTerm);
+        auto Known = owner->transitionBounds.find(T);
+        // Another part that claims T through an equal relation may not
+        // bound it: one that cannot keeps it unbounded.
+        if (!Counted) {
+          owner->transitionBounds[T] = Term();
+          continue;
+        }
+        if (Known != owner->transitionBounds.end())
+          continue;
+        // A term of its own: the runs of two such transitions, or of the
+        // entry and one of them, add up, which a shared term (counted once
+        // in every sum) would hide.
+        Term Bound = owner->makeRunOnceTerm(enclosingBoundTerm);
         owner->transitionBounds[T] = Bound;
+        owner->boundTerms.insert(Bound);
       }
   } else if (Sys == top && Sys->system && Sys->system->relations.empty() &&
              !Sys->system->locations.empty()) {
@@ -299,6 +312,14 @@ TheBound3::TheBound3(Handle<SizeChangeSystem::RankingFunction const> RF,
 }
 
 TheBound3::~TheBound3() = default;
+
+Term TheBound3::makeRunOnceTerm(Term const &Entries) {
+  Term Key = XVariable::create(
+      typeManager->getIntegerType(), true,
+      std::string(".once") + std::to_string(runOnceTerms.size()));
+  runOnceTerms.insert(std::make_pair(Key, Entries));
+  return Key;
+}
 
 void TheBound3::addConstantPart(Term const &Bound, Term const &Constant) {
   auto Known = constantParts.find(Bound);

@@ -158,6 +158,11 @@ public:
             CounterTransitionsOfLocation const *LastPassEntries = nullptr);
   ~TheBound3() override;
 
+  /// A fresh bound term for a transition that runs at most once per run of
+  /// the transitions whose term is Entries (at most once when Entries is
+  /// empty); no other transition shares it.
+  Term makeRunOnceTerm(Term const &Entries);
+
   /// (rest, constant part) of T after simplification: the summands the
   /// constant checker accepts, and constants, make the constant part.
   std::pair<Term, Term> pullOutConstants(Term T);
@@ -316,8 +321,11 @@ public:
   XControlLocationMap<TermSet> locationBoundTerms;
   /// Locations with a counter transition that has no bound term.
   XControlLocationSet unboundedLocations;
-  /// The bound terms of the SCC levels (not those of edge-free parts).
+  /// The bound terms of the SCC levels and of the edge-free parts that
+  /// run once.
   TermSet boundTerms;
+  /// The terms of makeRunOnceTerm, with the term whose runs they follow.
+  std::map<Term, Term, XTerm::cmpXTerm> runOnceTerms;
   /// The constant summands split off the component a bound term came from;
   /// for a term several components gave, the largest of their parts.
   std::map<Term, Term, XTerm::cmpXTerm> constantParts;

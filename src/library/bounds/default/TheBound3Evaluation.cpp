@@ -134,6 +134,10 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
     return XIntConstant::create(1);
   if (isOne(T))
     return XIntConstant::create(1);
+  auto Once = runOnceTerms.find(T);
+  if (Once != runOnceTerms.end())
+    return Once->second ? PotentialBound(Once->second, Stop)
+                        : Term(XIntConstant::create(1));
 
   auto Known = potentialBounds.find(T);
   if (Known != potentialBounds.end()) {

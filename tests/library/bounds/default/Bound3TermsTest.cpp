@@ -101,9 +101,10 @@ TEST_F(Bound3TermsTest, TransitionsOfAFailedLevelStayUnbounded) {
 }
 
 // Location a leads into location b, which loops. a's part has no edge of
-// its own: its transition into b runs once, bounded by 1; b's level counts
-// that transition as coming in.
-TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
+// its own: its transition into b runs once, under a term of its own whose
+// potential is 1, which the totals count; b's level counts that transition
+// as coming in.
+TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopRunsOnce) {
   XControlLocation *LA = loop("la");
   Handle<StandardSizeChangeSystem> S = system({x, y});
   SCS::ProgramLocation *A = S->createProgramLocation().first;
@@ -115,12 +116,41 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartAtTheTopIsBoundedByOne) {
   file(L, BB, TBB);
 
   auto B = bound(SCS::RankingFunction::create(S, Manager));
-  EXPECT_EQ("1", text(B->transitionBounds.at(TAB)));
+  Term Once = B->transitionBounds.at(TAB);
+  ASSERT_TRUE(Once);
+  EXPECT_EQ("1", text(B->PotentialBound(Once, nullptr)));
   EXPECT_EQ(y.get(), B->transitionBounds.at(TBB).get());
   EXPECT_EQ(TheBound3::TransitionSet{TAB}, B->incomingTransitions.at(y));
-  // Edge-free bounds are no bound terms of their own.
-  EXPECT_EQ(terms({y}), B->boundTerms);
+  EXPECT_EQ(terms({y, Once}), B->boundTerms);
   EXPECT_TRUE(B->unboundedLocations.empty());
+  EXPECT_EQ("1", text(B->ReachabilityBound(LA)));
+}
+
+// Two edge-free parts a and c lead into b with equal relations, so both
+// transitions are filed under one relation. Each runs once: the two runs
+// add up at their location, where one term shared by both would count one.
+TEST_F(Bound3TermsTest, EdgeFreePartsRunOnceEach) {
+  XControlLocation *LA = loop("la");
+  Handle<StandardSizeChangeSystem> S = system({x, y});
+  SCS::ProgramLocation *A = S->createProgramLocation().first;
+  SCS::ProgramLocation *C = S->createProgramLocation().first;
+  SCS::ProgramLocation *PB = S->createProgramLocation().first;
+  R Into = R().change(x, SCS::eq).change(y, SCS::eq);
+  Rel AB = S->addTransition(A, PB, Into);
+  Rel CB = S->addTransition(C, PB, Into);
+  ASSERT_EQ(AB.get(), CB.get());
+  Rel BB = S->addTransition(PB, PB, R().down(y, num(0)).change(x, SCS::eq));
+  CT TA = transition({}), TC = transition({}), TBB = transition({});
+  file(LA, AB, TA);
+  file(LA, AB, TC);
+  file(L, BB, TBB);
+
+  auto B = bound(SCS::RankingFunction::create(S, Manager));
+  Term OnceA = B->transitionBounds.at(TA), OnceC = B->transitionBounds.at(TC);
+  ASSERT_TRUE(OnceA && OnceC);
+  EXPECT_NE(0, OnceA->compare(OnceC.get()));
+  EXPECT_EQ("2", text(simplify(B->ReachabilityBound(LA))));
+  EXPECT_EQ(terms({y, OnceA, OnceC}), B->boundTerms);
 }
 
 // Location a loops; b, without an edge of its own, leads into a with a
@@ -182,12 +212,13 @@ TEST_F(Bound3TermsTest, AProofWithoutEdgesRunsOneTransitionOnce) {
 // a and b form one cycle. The norm bounds the edge from a to b; the edge
 // back runs about once per run of that edge. Sharing the edge's bound term
 // would count both edges as one, so the edge back stays without one, unless
-// the norm is the entry counter's: then both run once per entry.
+// the norm is the entry counter's: then it runs once per entry, under a
+// term of its own, and the total counts the entry and that run.
 TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevel) {
   struct Case {
     char const *What;
     Handle<XVariable const> Norm;
-    bool TakesItsTerm;
+    bool RunsOnce;
   } Cases[] = {{"a loop's level", x, false}, {"the entry level", art, true}};
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -208,12 +239,19 @@ TEST_F(Bound3TermsTest, AnEdgeFreePartBelowALevel) {
     auto B = bound(SCS::RankingFunction::create(S, Manager));
     ASSERT_TRUE(B->transitionBounds.at(TAB));
     EXPECT_EQ(C.Norm.get(), B->transitionBounds.at(TAB).get());
-    EXPECT_EQ(C.TakesItsTerm ? C.Norm.get() : nullptr,
-              B->transitionBounds.at(TBA).get());
-    EXPECT_EQ(terms({C.Norm}), B->boundTerms);
-    EXPECT_EQ(!C.TakesItsTerm, B->unboundedLocations.count(L) == 1);
-    EXPECT_EQ(C.TakesItsTerm ? NoFailure : Failure::RFComputationFailed,
-              failureOf([&] { B->OverAllBound(); }));
+    Term Back = B->transitionBounds.at(TBA);
+    EXPECT_EQ(C.RunsOnce, static_cast<bool>(Back));
+    EXPECT_EQ(!C.RunsOnce, B->unboundedLocations.count(L) == 1);
+    if (!C.RunsOnce) {
+      EXPECT_EQ(terms({C.Norm}), B->boundTerms);
+      EXPECT_EQ(Failure::RFComputationFailed,
+                failureOf([&] { B->OverAllBound(); }));
+      continue;
+    }
+    EXPECT_NE(C.Norm.get(), Back.get());
+    EXPECT_EQ(terms({C.Norm, Back}), B->boundTerms);
+    EXPECT_EQ("1", text(B->PotentialBound(Back, nullptr)));
+    EXPECT_EQ("2", text(simplify(B->OverAllBound())));
   }
 }
 
