@@ -51,9 +51,10 @@ protected:
       : creator(Creator) {}
 
 private:
-  /// A fresh variable of the start location.
-  Handle<library::XVariable const> freshVariable(llvm::Value const *V,
-                                                 std::string Name);
+  /// A fresh variable of the start location; WholeName as for
+  /// XVariable::create.
+  Handle<library::XVariable const>
+  freshVariable(llvm::Value const *V, std::string Name, bool WholeName = false);
   /// Records in the initial state that P points to element 0 of the array
   /// behind it.
   void giveMemoryObject(Handle<library::XVariable const> P);

@@ -96,9 +96,10 @@ bool Translator::isInMemory(Handle<XTerm const> T) {
 }
 
 Handle<XVariable const> Translator::freshVariable(llvm::Value const *V,
-                                                  std::string Name) {
+                                                  std::string Name,
+                                                  bool WholeName) {
   return creator->startLocationCreator->getFreshVariable(
-      creator->translateType(V), std::move(Name));
+      creator->translateType(V), std::move(Name), WholeName);
 }
 
 void Translator::giveMemoryObject(Handle<XVariable const> P) {
@@ -161,8 +162,12 @@ Translator::_translateGlobalValue(llvm::Value const *V) {
                                 ? V->getName().str()
                                 : std::string("_fnctargumentOrGlbValue_"));
   std::string Name = V->getName().str();
-  Name = Name.substr(0, Name.find('.'));
-  Handle<XVariable const> P = freshVariable(V, Name);
+  // A global keeps its whole LLVM name: the statics of a function are
+  // "f.lo" and "f.hi", which must not both print as "f".
+  bool Global = llvm::isa<llvm::GlobalValue>(V);
+  if (!Global)
+    Name = Name.substr(0, Name.find('.'));
+  Handle<XVariable const> P = freshVariable(V, Name, Global);
   giveMemoryObject(P);
   return P;
 }

@@ -65,8 +65,9 @@ protected:
 };
 
 TEST_F(ValueTranslation, GlobalsAndArguments) {
-  // An unnamed non-pointer argument; a pointer global named up to its first
-  // ".", pointing to element 0 of the array behind it.
+  // An unnamed non-pointer argument; a pointer global under its whole name
+  // (a function's statics are "f.lo", "f.hi"), pointing to element 0 of
+  // the array behind it.
   Handle<XTerm const> Argument = translate(FE->function.getArg(0));
   auto const *V = llvm::dyn_cast<XVariable>(Argument.get());
   ASSERT_TRUE(V);
@@ -77,7 +78,8 @@ TEST_F(ValueTranslation, GlobalsAndArguments) {
 
   Handle<XTerm const> Global = translate(module->getNamedValue("a.b.c"));
   ASSERT_TRUE(llvm::isa<XVariable>(Global.get()));
-  EXPECT_EQ("a", llvm::cast<XVariable>(Global.get())->getVarName());
+  EXPECT_EQ("a.b.c", llvm::cast<XVariable>(Global.get())->getVarName());
+  EXPECT_EQ("a.b.c", Global->getStrExprFlattened(2, true));
   EXPECT_TRUE(FE->initial->isInMemory(Global));
   // Cached: the same term again.
   EXPECT_EQ(Global, translate(module->getNamedValue("a.b.c")));
