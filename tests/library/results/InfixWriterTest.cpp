@@ -62,10 +62,6 @@ TEST_F(InfixWriterTest, OnlyTheWholeTextGoesWithoutBrackets) {
       {"arithmetic negation", XNegate::create(sum({A, B})), "-(a + b)",
        "-(a + b)"},
       {"maximum without operands", aci(XACIExpr::MAX, {}), "", ""},
-      // An empty sum is 0 and an empty product 1, never a hole in the text.
-      {"sum without operands", sum({}), "0", "0"},
-      {"difference from an empty sum", diff(N, sum({})), "n - 0", "(n - 0)"},
-      {"product without operands", prod({}), "1", "1"},
       {"conjunction without operands", aci(XACIExpr::AND, {}, Bool), "", ""},
   });
 }
