@@ -13,6 +13,10 @@
 
 #include "frontend/LLVMXProgramCreator2.h"
 
+namespace llvm {
+class LoadInst;
+} // namespace llvm
+
 namespace mirzel {
 namespace LLVMInterface {
 
@@ -68,6 +72,13 @@ private:
                                                 bool Unsigned);
   Handle<library::XTerm const> translateLoad(llvm::Instruction const *I,
                                              library::XType const *T);
+  /// Over whole functions the memory a load reads may have been written
+  /// since the entry by stores that no memory state here holds. The value
+  /// the last such store must have written, an unknown value where that
+  /// cannot be told, or the empty handle when no store comes first (the
+  /// memory on entry is what the load reads).
+  Handle<library::XTerm const> valueAfterEarlierStores(llvm::LoadInst const *I,
+                                                       library::XType const *T);
   Handle<library::XTerm const> translateCall(llvm::Instruction const *I,
                                              library::XType const *T);
   /// The getelementptr rule; a base that is no pointer term gives an empty

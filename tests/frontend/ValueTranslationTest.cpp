@@ -164,4 +164,82 @@ TEST_F(ValueTranslation, NewValuesAndSymbolsAreMadeOnce) {
   EXPECT_EQ("(integer -> integer)", Update->getType()->toString());
 }
 
+// Reads of @g after stores: in the entry block after one store, after a
+// store on one branch only, before any store, after a call, and in a loop
+// after a store before it.
+char const *const StoredModule = R"(
+@g = global i32 0
+@h = global i32 0
+
+declare void @touch()
+
+define void @f(i32 %n, i1 %b) {
+entry:
+  store i32 %n, i32* @g
+  %after = load i32, i32* @g
+  %first = load i32, i32* @h
+  br i1 %b, label %then, label %join
+then:
+  store i32 0, i32* @h
+  br label %join
+join:
+  %branch = load i32, i32* @h
+  store i32 %n, i32* @h
+  call void @touch()
+  %called = load i32, i32* @h
+  br label %header
+header:
+  %i = phi i32 [ 0, %join ], [ %inc, %header ]
+  %looped = load i32, i32* @g
+  %inc = add i32 %i, 1
+  %c = icmp slt i32 %inc, %looped
+  br i1 %c, label %header, label %exit
+exit:
+  ret void
+}
+)";
+
+/// Over whole functions a load reads the memory on entry only when no store
+/// (or call that may write) comes first; after one it reads the stored
+/// value when a single store to the same address must be the last write,
+/// and is unknown otherwise. Per loop nest the memory is read as it is.
+TEST(StoredValues, LoadsAfterStores) {
+  struct Case {
+    char const *Load;
+    char const *WholeFunction;
+  };
+  Case const Cases[] = {
+      {"after", "n"},
+      {"first", "*h"},
+      {"branch", "unknown"},
+      {"called", "unknown"},
+      {"looped", "unknown"},
+  };
+  for (bool WholeFunction : {true, false}) {
+    fetest::ParsedModule Parsed(StoredModule);
+    getMirzelConfig()->prettyPrinted = 2;
+    getMirzelConfig()->enableBackwardSubstitution = WholeFunction;
+    fetest::FrontEnd FE(*Parsed.module, "f");
+    for (Case const &C : Cases) {
+      SCOPED_TRACE(std::string(C.Load) +
+                   (WholeFunction ? " over the function" : " per nest"));
+      Handle<XTerm const> T =
+          FE.creator->backwardSubstitutor->translate(FE.instruction(C.Load));
+      ASSERT_TRUE(T);
+      std::string Text = T->getStrExprFlattened(2, true);
+      if (!WholeFunction) {
+        EXPECT_EQ('*', Text[0]) << Text;
+        continue;
+      }
+      if (std::string(C.WholeFunction) == "unknown") {
+        // A variable of the load's own block, not a read of memory.
+        ASSERT_TRUE(llvm::isa<XVariable>(T.get())) << Text;
+        EXPECT_NE('*', Text[0]) << Text;
+      } else {
+        EXPECT_EQ(C.WholeFunction, Text);
+      }
+    }
+  }
+}
+
 } // namespace
