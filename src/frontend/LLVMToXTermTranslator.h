@@ -13,6 +13,10 @@
 
 #include "frontend/LLVMXProgramCreator2.h"
 
+namespace llvm {
+class LoadInst;
+} // namespace llvm
+
 namespace mirzel {
 namespace LLVMInterface {
 
@@ -51,9 +55,10 @@ protected:
       : creator(Creator) {}
 
 private:
-  /// A fresh variable of the start location.
-  Handle<library::XVariable const> freshVariable(llvm::Value const *V,
-                                                 std::string Name);
+  /// A fresh variable of the start location; WholeName as for
+  /// XVariable::create.
+  Handle<library::XVariable const>
+  freshVariable(llvm::Value const *V, std::string Name, bool WholeName = false);
   /// Records in the initial state that P points to element 0 of the array
   /// behind it.
   void giveMemoryObject(Handle<library::XVariable const> P);
@@ -67,6 +72,13 @@ private:
                                                 bool Unsigned);
   Handle<library::XTerm const> translateLoad(llvm::Instruction const *I,
                                              library::XType const *T);
+  /// Over whole functions the memory a load reads may have been written
+  /// since the entry by stores that no memory state here holds. The value
+  /// the last such store must have written, an unknown value where that
+  /// cannot be told, or the empty handle when no store comes first (the
+  /// memory on entry is what the load reads).
+  Handle<library::XTerm const> valueAfterEarlierStores(llvm::LoadInst const *I,
+                                                       library::XType const *T);
   Handle<library::XTerm const> translateCall(llvm::Instruction const *I,
                                              library::XType const *T);
   /// The getelementptr rule; a base that is no pointer term gives an empty

@@ -94,8 +94,9 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
 
 Handle<XVariable const>
 LLVMXProgramCreator2::LLVMXControlLocationCreator::getFreshVariable(
-    XType const *T, std::string Name) {
-  Handle<XVariable const> V = XVariable::create(T, false, std::move(Name));
+    XType const *T, std::string Name, bool WholeName) {
+  Handle<XVariable const> V =
+      XVariable::create(T, false, std::move(Name), WholeName);
   location->variables.insert(V);
   creator->program->addVariable(location, V);
   return V;

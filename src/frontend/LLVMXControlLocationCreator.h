@@ -39,8 +39,10 @@ public:
   Handle<library::XVariable const>
   registerAndGetVariable(llvm::Instruction const *I, bool Local);
   /// A new variable of the location; each call makes a distinct one.
+  /// WholeName as for XVariable::create.
   Handle<library::XVariable const> getFreshVariable(library::XType const *T,
-                                                    std::string Name);
+                                                    std::string Name,
+                                                    bool WholeName = false);
   /// Makes the variables that the location's memory state holds for memory
   /// objects variables of the location.
   void registerMemoryLocationVariables();

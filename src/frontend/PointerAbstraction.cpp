@@ -58,14 +58,16 @@ Handle<XTerm const> getShadow(LLVMXProgramCreator2 &Creator,
     Shadow = XIntConstant::create(0);
   } else if (DefiningCreator) {
     std::string Suffix = IsInteger ? (Pretty ? "" : "_int") : "_heap";
-    Shadow = DefiningCreator->getFreshVariable(IntegerType, PlainName + Suffix);
+    Shadow = DefiningCreator->getFreshVariable(IntegerType, PlainName + Suffix,
+                                               P->keepsWholeName());
   } else {
     std::string Suffix = IsInteger ? (Pretty ? "" : "_intAtUnkownLocation")
                                    : "_depthAtUnkownLocation";
     bool Defined = Kind == ShadowKind::HeapDepthProjection
                        ? false
                        : P->isDefinedEverywhere();
-    Shadow = XVariable::create(IntegerType, Defined, PlainName + Suffix);
+    Shadow = XVariable::create(IntegerType, Defined, PlainName + Suffix,
+                               P->keepsWholeName());
   }
 
   Map[P] = Shadow;

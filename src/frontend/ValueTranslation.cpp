@@ -16,14 +16,24 @@
 
 #include "preprocessing/BlockInfo.h"
 #include "llvm/ADT/APFloat.h"
+#include "llvm/Analysis/AliasAnalysis.h"
+#include "llvm/Analysis/AliasSetTracker.h"
+#include "llvm/Analysis/CFG.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalAlias.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <list>
+#include <set>
 #include <vector>
 
 using namespace mirzel::library;
@@ -96,9 +106,10 @@ bool Translator::isInMemory(Handle<XTerm const> T) {
 }
 
 Handle<XVariable const> Translator::freshVariable(llvm::Value const *V,
-                                                  std::string Name) {
+                                                  std::string Name,
+                                                  bool WholeName) {
   return creator->startLocationCreator->getFreshVariable(
-      creator->translateType(V), std::move(Name));
+      creator->translateType(V), std::move(Name), WholeName);
 }
 
 void Translator::giveMemoryObject(Handle<XVariable const> P) {
@@ -161,8 +172,12 @@ Translator::_translateGlobalValue(llvm::Value const *V) {
                                 ? V->getName().str()
                                 : std::string("_fnctargumentOrGlbValue_"));
   std::string Name = V->getName().str();
-  Name = Name.substr(0, Name.find('.'));
-  Handle<XVariable const> P = freshVariable(V, Name);
+  // A global keeps its whole LLVM name: the statics of a function are
+  // "f.lo" and "f.hi", which must not both print as "f".
+  bool Global = llvm::isa<llvm::GlobalValue>(V);
+  if (!Global)
+    Name = Name.substr(0, Name.find('.'));
+  Handle<XVariable const> P = freshVariable(V, Name, Global);
   giveMemoryObject(P);
   return P;
 }
@@ -261,6 +276,103 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
   return XCmpExpr::create(Op, Left, Right);
 }
 
+Handle<XTerm const>
+Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
+                                    XType const *T) {
+  MirzelConfig const *Config = getMirzelConfig();
+  // Per loop nest the memory on entry to the nest is an input.
+  if (!Config->enableBackwardSubstitution || Config->disableMemoryUpdate)
+    return Handle<XTerm const>();
+  llvm::Value const *Pointer = Load->getPointerOperand();
+  llvm::AAMDNodes Tags;
+  Tags.TBAA = Load->getMetadata(llvm::LLVMContext::MD_tbaa);
+  llvm::MemoryLocation Location(
+      Pointer,
+      llvm::LocationSize::precise(
+          Load->getModule()->getDataLayout().getTypeStoreSize(Load->getType())),
+      Tags);
+  // The alias set may hold more than the load can read (a call merges the
+  // sets of what it may write); the alias analysis sorts them out.
+  llvm::AAResults &AA = creator->aliasSetTracker.getAliasAnalysis();
+  llvm::AliasSet &Aliases = creator->aliasSetTracker.getAliasSetFor(Location);
+  std::set<llvm::Instruction const *> Writes;
+  for (auto const &Record : Aliases)
+    for (llvm::User const *U : Record.getValue()->users())
+      if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(U))
+        if (Store->getPointerOperand() == Record.getValue() &&
+            Store->getFunction() == Load->getFunction() &&
+            AA.alias(llvm::MemoryLocation::get(Store), Location) !=
+                llvm::AliasResult::NoAlias)
+          Writes.insert(Store);
+
+  // A call that may write the memory is a write of an unknown value.
+  for (llvm::Instruction const &I : llvm::instructions(Load->getFunction()))
+    if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I))
+      if (!isMarkerIntrinsic(Call) &&
+          llvm::isModSet(AA.getModRefInfo(Call, Location)))
+        Writes.insert(Call);
+
+  // The registered loop nest around the load, if any: its own writes are
+  // the slice's concern, those before it (or in an earlier nest) are not.
+  llvm::Loop const *Nest = nullptr;
+  for (llvm::BasicBlock const *Header : creator->outermostHeaders) {
+    llvm::Loop const *L = creator->loopsByHeader[Header];
+    if (L && L->contains(Load->getParent()))
+      Nest = L;
+  }
+  bool InLoops = Nest != nullptr;
+  bool Reached = false;
+  for (llvm::Instruction const *Store : Writes) {
+    if (Nest && Nest->contains(Store->getParent()))
+      continue;
+    if (llvm::isPotentiallyReachable(Store, Load)) {
+      Reached = true;
+      break;
+    }
+  }
+  if (!Reached)
+    return Handle<XTerm const>();
+  // No variable of a loop header holds what a store before the loops
+  // wrote, and the read here would take the memory on entry.
+  if (InLoops)
+    return creator->getUnkownValue(T, Load);
+
+  // Back from the load along blocks of a single predecessor: the first
+  // store met is the last one run before the load on every way to it.
+  llvm::BasicBlock const *Block = Load->getParent();
+  llvm::Instruction const *Before = Load;
+  std::set<llvm::BasicBlock const *> Visited{Block};
+  while (true) {
+    for (llvm::Instruction const *I = Before->getPrevNode(); I;
+         I = I->getPrevNode()) {
+      if (!Writes.count(I))
+        continue;
+      auto const *Store = llvm::dyn_cast<llvm::StoreInst>(I);
+      if (Store && Store->getPointerOperand() == Pointer &&
+          Store->getValueOperand()->getType() == Load->getType())
+        if (Handle<XTerm const> Value = translate(Store->getValueOperand()))
+          return Value;
+      return creator->getUnkownValue(T, Load);
+    }
+    llvm::BasicBlock const *Predecessor = Block->getSinglePredecessor();
+    if (!Predecessor) {
+      // At the entry no store came first: a reachable store was only a
+      // conservative guess.
+      if (Block == &Block->getParent()->getEntryBlock())
+        return Handle<XTerm const>();
+      return creator->getUnkownValue(T, Load);
+    }
+    if (!Visited.insert(Predecessor).second)
+      return creator->getUnkownValue(T, Load);
+    Block = Predecessor;
+    Before = nullptr;
+    if (!Block->empty())
+      Before = &Block->back();
+    if (!Before)
+      return creator->getUnkownValue(T, Load);
+  }
+}
+
 Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
                                               XType const *T) {
   auto const *Load = llvm::cast<llvm::LoadInst>(I);
@@ -268,6 +380,8 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
   // holds, as it does to the call's own result.
   if (creator->isWrittenByCallBefore(Load))
     return creator->getUnkownValue(T, I);
+  if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
+    return Stored;
   llvm::Value const *Pointer = Load->getPointerOperand();
   if (getMirzelConfig()->disableDS) {
     // Only memory whose address is known on entry is read; anything else is

@@ -66,8 +66,9 @@ protected:
 };
 
 TEST_F(ValueTranslation, GlobalsAndArguments) {
-  // An unnamed non-pointer argument; a pointer global named up to its first
-  // ".", pointing to element 0 of the array behind it.
+  // An unnamed non-pointer argument; a pointer global under its whole name
+  // (a function's statics are "f.lo", "f.hi"), pointing to element 0 of
+  // the array behind it.
   Handle<XTerm const> Argument = translate(FE->function.getArg(0));
   auto const *V = llvm::dyn_cast<XVariable>(Argument.get());
   ASSERT_TRUE(V);
@@ -78,7 +79,8 @@ TEST_F(ValueTranslation, GlobalsAndArguments) {
 
   Handle<XTerm const> Global = translate(module->getNamedValue("a.b.c"));
   ASSERT_TRUE(llvm::isa<XVariable>(Global.get()));
-  EXPECT_EQ("a", llvm::cast<XVariable>(Global.get())->getVarName());
+  EXPECT_EQ("a.b.c", llvm::cast<XVariable>(Global.get())->getVarName());
+  EXPECT_EQ("a.b.c", Global->getStrExprFlattened(2, true));
   EXPECT_TRUE(FE->initial->isInMemory(Global));
   // Cached: the same term again.
   EXPECT_EQ(Global, translate(module->getNamedValue("a.b.c")));
@@ -161,6 +163,84 @@ TEST_F(ValueTranslation, NewValuesAndSymbolsAreMadeOnce) {
   EXPECT_EQ("LVarUpdate", Update->getVarName());
   EXPECT_EQ(Update, FE->creator->getLVarUpdateFunction(Int));
   EXPECT_EQ("(integer -> integer)", Update->getType()->toString());
+}
+
+// Reads of @g after stores: in the entry block after one store, after a
+// store on one branch only, before any store, after a call, and in a loop
+// after a store before it.
+char const *const StoredModule = R"(
+@g = global i32 0
+@h = global i32 0
+
+declare void @touch()
+
+define void @f(i32 %n, i1 %b) {
+entry:
+  store i32 %n, i32* @g
+  %after = load i32, i32* @g
+  %first = load i32, i32* @h
+  br i1 %b, label %then, label %join
+then:
+  store i32 0, i32* @h
+  br label %join
+join:
+  %branch = load i32, i32* @h
+  store i32 %n, i32* @h
+  call void @touch()
+  %called = load i32, i32* @h
+  br label %header
+header:
+  %i = phi i32 [ 0, %join ], [ %inc, %header ]
+  %looped = load i32, i32* @g
+  %inc = add i32 %i, 1
+  %c = icmp slt i32 %inc, %looped
+  br i1 %c, label %header, label %exit
+exit:
+  ret void
+}
+)";
+
+/// Over whole functions a load reads the memory on entry only when no store
+/// (or call that may write) comes first; after one it reads the stored
+/// value when a single store to the same address must be the last write,
+/// and is unknown otherwise. Per loop nest the memory is read as it is.
+TEST(StoredValues, LoadsAfterStores) {
+  struct Case {
+    char const *Load;
+    char const *WholeFunction;
+  };
+  Case const Cases[] = {
+      {"after", "n"},
+      {"first", "*h"},
+      {"branch", "unknown"},
+      {"called", "unknown"},
+      {"looped", "unknown"},
+  };
+  for (bool WholeFunction : {true, false}) {
+    fetest::ParsedModule Parsed(StoredModule);
+    getMirzelConfig()->prettyPrinted = 2;
+    getMirzelConfig()->enableBackwardSubstitution = WholeFunction;
+    fetest::FrontEnd FE(*Parsed.module, "f");
+    for (Case const &C : Cases) {
+      SCOPED_TRACE(std::string(C.Load) +
+                   (WholeFunction ? " over the function" : " per nest"));
+      Handle<XTerm const> T =
+          FE.creator->backwardSubstitutor->translate(FE.instruction(C.Load));
+      ASSERT_TRUE(T);
+      std::string Text = T->getStrExprFlattened(2, true);
+      if (!WholeFunction) {
+        EXPECT_EQ('*', Text[0]) << Text;
+        continue;
+      }
+      if (std::string(C.WholeFunction) == "unknown") {
+        // A variable of the load's own block, not a read of memory.
+        ASSERT_TRUE(llvm::isa<XVariable>(T.get())) << Text;
+        EXPECT_NE('*', Text[0]) << Text;
+      } else {
+        EXPECT_EQ(C.WholeFunction, Text);
+      }
+    }
+  }
 }
 
 } // namespace

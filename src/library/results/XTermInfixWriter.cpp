@@ -81,9 +81,11 @@ std::string XTermInfixWriter::visitXTupleAccess(Handle<XTupleAccess const> T) {
 }
 
 std::string XTermInfixWriter::visitXAssocExpr(Handle<XACExpr const> T) {
-  if (T->getNumOperands() == 0)
-    return "";
   bool Sum = T->getOpCode() == XACExpr::SUM;
+  // An empty sum is 0 and an empty product 1; no text would leave a hole
+  // in the bound ("n - ").
+  if (T->getNumOperands() == 0)
+    return Sum ? "0" : "1";
   std::string S =
       joined(T->getOperands(),
              Sum ? std::string(" + ") : " " + std::string(Times) + " ",

@@ -267,7 +267,10 @@ bool XMemoryState::createFreshVariable(Handle<XMemoryObject const> object) {
   std::string name = object->getStrExprFlattened(level, true);
   if (level < 2)
     name += "_" + int2string(getSymbolNumber());
-  Handle<XVariable> fresh = XVariable::create(object->getType(), false, name);
+  // The name is the object's printed text already; cut again, two objects
+  // (statics f.lo and f.hi) could share it.
+  Handle<XVariable> fresh =
+      XVariable::create(object->getType(), false, name, true);
   s->rootTable().emplace(object, fresh);
   return true;
 }

@@ -13,9 +13,9 @@ XVariable::XVariable(SubClassId kind, XType const *type, bool definedEverywhere,
       name(std::move(name)) {}
 
 XVariable::XVariable(XType const *type, bool definedEverywhere,
-                     std::string name)
+                     std::string name, bool wholeName)
     : XMemoryObject(XVariableId, type, definedEverywhere, 0),
-      name(std::move(name)) {
+      name(std::move(name)), wholeName(wholeName) {
   // The identity (the creation number) stands in for the address, both in
   // the hash and in a missing name.
   addToHashValue(static_cast<unsigned>(getCreationNumber()));
@@ -24,9 +24,9 @@ XVariable::XVariable(XType const *type, bool definedEverywhere,
 }
 
 Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
-                                    std::string name) {
+                                    std::string name, bool wholeName) {
   return Handle<XVariable>(
-      new XVariable(type, definedEverywhere, std::move(name)));
+      new XVariable(type, definedEverywhere, std::move(name), wholeName));
 }
 
 int XVariable::_compare(XTerm const *other) const {
@@ -43,6 +43,8 @@ std::string XVariable::getStrExprFlattened(int level, bool) const {
     return name;
   if (name == "ConstantNullPointer")
     return "0";
+  if (wholeName)
+    return name;
   return name.substr(0, name.find('.'));
 }
 

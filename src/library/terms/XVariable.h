@@ -18,17 +18,23 @@ namespace library {
 class XVariable : public XMemoryObject {
 public:
   /// An empty name becomes "x" followed by the variable's creation number.
+  /// A variable made with wholeName set prints its whole name at every
+  /// level: its name already says which object it is (a global's LLVM name,
+  /// the text of a memory object), and cutting it could give two objects
+  /// one name.
   static Handle<XVariable> create(XType const *type, bool definedEverywhere,
-                                  std::string name);
+                                  std::string name, bool wholeName = false);
 
   std::string const &getVarName() const { return name; }
+  bool keepsWholeName() const { return wholeName; }
 
   /// Orders variables by creation number.
   int _compare(XTerm const *other) const override;
   /// The empty string: a variable has no operator.
   std::string getStrExpr(bool withTypes, bool plainLoads) const override;
   /// Level 0: "x" + creation number; level 1: the name; level 2 and above:
-  /// the name up to its first "." ("0" for the null pointer).
+  /// the name up to its first "." ("0" for the null pointer), or the whole
+  /// name of a variable made with wholeName.
   std::string getStrExprFlattened(int level, bool plainLoads) const override;
   std::string getName(bool withType, bool unused) const override;
   std::string toString(bool withTypes, bool plainLoads) const override;
@@ -47,8 +53,10 @@ protected:
   void setName(std::string newName) { name = std::move(newName); }
 
 private:
-  XVariable(XType const *type, bool definedEverywhere, std::string name);
+  XVariable(XType const *type, bool definedEverywhere, std::string name,
+            bool wholeName);
   std::string name;
+  bool wholeName = false;
 };
 
 } // namespace library

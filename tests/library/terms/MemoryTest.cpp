@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 using namespace mirzel;
 using namespace mirzel::library;
@@ -277,6 +278,22 @@ TEST_F(MemoryTest, FreshVariableNamesPerLevel) {
   EXPECT_EQ(llvm::cast<XVariable>(state->load(star).get())->getVarName(), "*p");
   getMirzelConfig()->prettyPrinted = 1;
   EXPECT_EQ(star->getStrExprFlattened(1, true), "*p.addr");
+}
+
+TEST_F(MemoryTest, FreshVariablesOfWholeNamedPointersStayApart) {
+  // The statics lo and hi of f: their fresh variables print whole, so the
+  // two objects never share a printed name.
+  getMirzelConfig()->prettyPrinted = 2;
+  auto lo = XVariable::create(ptrTo(intType()), true, "f.lo", true);
+  auto hi = XVariable::create(ptrTo(intType()), true, "f.hi", true);
+  auto state = XMemoryState::create(memory);
+  std::vector<std::string> names;
+  for (auto const &p : {lo, hi}) {
+    Object star = memory->dereference(p);
+    ASSERT_TRUE(state->createFreshVariable(star));
+    names.push_back(state->load(star)->getStrExprFlattened(2, true));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"*f.lo", "*f.hi"}));
 }
 
 TEST_F(MemoryTest, ChildFromRangeKeepsFirstOfEqualKeys) {

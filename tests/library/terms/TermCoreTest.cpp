@@ -79,16 +79,22 @@ TEST(TermCoreTest, VariableTexts) {
   struct Case {
     std::string name;
     std::string level1, level2;
+    bool whole;
   };
   Case cases[] = {
-      {"i", "i", "i"},
-      {"i.0", "i.0", "i"},
-      {"a.b.c", "a.b.c", "a"},
-      {".x", ".x", ""},
-      {"ConstantNullPointer", "ConstantNullPointer", "0"},
+      {"i", "i", "i", false},
+      {"i.0", "i.0", "i", false},
+      {"a.b.c", "a.b.c", "a", false},
+      {".x", ".x", "", false},
+      {"ConstantNullPointer", "ConstantNullPointer", "0", false},
+      // A whole name is never cut: two statics of one function stay apart.
+      {"f.lo", "f.lo", "f.lo", true},
+      {"*f.hi", "*f.hi", "*f.hi", true},
   };
   for (auto const &c : cases) {
-    auto v = XVariable::create(m.getIntegerType(), false, c.name);
+    SCOPED_TRACE(c.name);
+    auto v = XVariable::create(m.getIntegerType(), false, c.name, c.whole);
+    EXPECT_EQ(v->keepsWholeName(), c.whole);
     EXPECT_EQ(v->getStrExprFlattened(0, true), "x" + num(*v));
     EXPECT_EQ(v->getStrExprFlattened(-1, false), "x" + num(*v));
     EXPECT_EQ(v->getStrExprFlattened(1, true), c.level1);
