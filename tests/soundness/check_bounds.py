@@ -178,7 +178,10 @@ TABLE = [
      frozenset({"dataflow", "dataflow/own", "update-chain"})),
     ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
     ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
-    ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)], ALL),
+    # n-- before the inner loop keeps its n apart from the outer one: the
+    # data-flow method does not bound it then.
+    ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)],
+     ALL - {"dataflow"} - RETRIED_BY_DEFAULT),
     ("chains.c", "grown_or_skipped", [("int", "y1"), ("int", "y2")], [span(-2, 40), span(-2, 6)],
      NONE),
     ("steps.c", "swap_down", [("int", "x"), ("int", "y")], [span(-2, 21), span(-2, 21)], ALL),
@@ -457,6 +460,43 @@ TABLE = [
      frozenset({"default", "default/nest"})),
     ("flags.c", "flag_in_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
     ("flags.c", "flag_across_nest", [("int", "m"), ("int", "n")], [FLAG_OUTER, FLAG_SMALL], NONE),
+    # Inner loops that drain a value down to an outer counter; the first
+    # outer pass drains from the value on entry (or raised above it). The
+    # data-flow method alone fails where the inner norm is ranked before
+    # the outer loop that gives it its first value; the update-chain method
+    # fails where the value is raised on the way into the inner loop.
+    ("drains.c", "drain", [("int", "n"), ("int", "b")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "bump_drain", [("int", "n"), ("int", "q")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - UPDATE_CHAIN),
+    ("drains.c", "drain_to_or_below", [("int", "n"), ("int", "b")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]],
+     ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "drain_to_double", [("int", "n"), ("int", "b")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "drain_above_offset", [("int", "n"), ("int", "b"), ("int", "k")],
+     [[-5, 0, 1, 2, 155], [-2147483648, -300, -1, 0, 1, 7, 145, 1000],
+      [-300, -3, -1, 0, 2, 50, 2147483000]], ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "bump_some", [("int", "n"), ("int", "q")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - UPDATE_CHAIN),
+    ("drains.c", "drain_after_count", [("int", "n"), ("int", "m")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]],
+     ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "drain_do_while", [("int", "n"), ("int", "b")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483000, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - RETRIED_BY_DEFAULT),
+    ("drains.c", "drain_two_levels", [("int", "n"), ("int", "m"), ("int", "b")],
+     [[-1, 0, 1, 2, 3, 20], [-1, 0, 1, 2, 5, 20], [-2147483648, -50, -1, 0, 1, 3, 40, 1000]],
+     ALL - UPDATE_CHAIN),
+    ("drains.c", "drain_down", [("int", "n"), ("int", "b")],
+     [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
+      [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -78,6 +78,11 @@ bool CounterSystemCreator::identifies(
   nearestDefinedVariable->visitXTerm(AtXValue);
   if (nearestDefinedVariable->getResult() != V)
     return false;
+  // Only a copy of W carries it: with v entered at W + 1 (w++ before the
+  // inner loop), X's first run starts from another value than the
+  // identified loop's, and its transitions over W would miss that change.
+  if (Entry->compare(W) != 0)
+    return false;
   Outer = W;
   EntryValue = Entry;
   return true;

@@ -42,7 +42,7 @@ void grow_then_walk(int n, int k, int y) {
 //
 // RETRIED-LABEL: Function climb_to_ten
 // RETRIED:      line 3 / 3
-// RETRIED-NEXT:      7 × max(0, (10 - a)) + max(0, (a - b)) + max(0, (6 - b))
+// RETRIED-NEXT:      7 × max(0, (10 - a)) + max(0, (6 - b)) + max(0, (a + 4 + -b), (a - b))
 // RETRIED:Total Bound: 1 + {{.*}}
 //
 // NOT-RETRIED-LABEL: Function climb_to_ten

@@ -110,7 +110,7 @@ int with_call(int n) {
 // DEFAULT-NEXT:    line 31 / 31
 // DEFAULT-NEXT:    1 + max(n, 0)
 // DEFAULT-NEXT:      line 32 / 32
-// DEFAULT-NEXT:      max(n, 0)
+// DEFAULT-NEXT:      1 + max(n, 0)
 // DEFAULT-EMPTY:
 // DEFAULT-LABEL: Function in_sequence
 // DEFAULT-EMPTY:
@@ -195,10 +195,10 @@ int with_call(int n) {
 // TOTAL-NEXT:    1 + max(n, 0)
 // TOTAL-NEXT:    O(n^1)
 // TOTAL-NEXT:      line 32 / 32
-// TOTAL-NEXT:      max(n, 0)
+// TOTAL-NEXT:      1 + max(n, 0)
 // TOTAL-NEXT:      O(n^1)
 // TOTAL-EMPTY:
-// TOTAL-NEXT:Total Bound: 1 + 2 × max(n, 0)
+// TOTAL-NEXT:Total Bound: 2 + 2 × max(n, 0)
 // TOTAL-EMPTY:
 // TOTAL-NEXT:Total Complexity: O(n^1)
 // TOTAL-EMPTY:

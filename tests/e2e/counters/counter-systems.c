@@ -128,8 +128,8 @@ void summarised(int n, int m) {
 // path (j = i + 1 after it), whose guard then holds the inner loop's
 // summary from there on; the outer transition still enters the inner loop
 // with j = i, so that the inner loop's bound counts the carried iteration.
-// j carries i through the inner loop, so it is identified with i and the
-// inner transition is repeated over i.
+// j enters the inner loop at i + 1 after the carried iteration, no copy of
+// i, so it is not identified with i.
 // CHECK-LABEL: function carried
 // CHECK:      counter system: 3 counter transitions, 3 transitions, 0 inconsistent, 2 paths, 3 variables
 // CHECK-NEXT:   record: paths 2, inconsistent paths 0, transitions 2, inconsistent transitions 0, path substitutions (max) 1, dependent 1
@@ -148,17 +148,15 @@ void summarised(int n, int m) {
 // CHECK-NEXT:       own guard conditions:
 // CHECK-NEXT:         (>= j.0 (+ i.0 1 ))
 // CHECK-NEXT:       substitution:
-// CHECK-NEXT:         i.0 -> (+ i.0 2 )
+// CHECK-NEXT:         i.0 -> (+ j.0 1 )
 // CHECK-NEXT:         j.0 -> i.0
 // CHECK-NEXT: loop line 26 / 26
-// CHECK-NEXT:   paths 1, path substitutions 1, inconsistent paths 0, transitions 1, inconsistent transitions 0, identifications 1
+// CHECK-NEXT:   paths 1, path substitutions 1, inconsistent paths 0, transitions 1, inconsistent transitions 0, identifications 0
 // CHECK-NEXT:     counter transition
 // CHECK-NEXT:       guard terms:
 // CHECK-NEXT:         (< j.0 n)
 // CHECK-NEXT:       substitution:
-// CHECK-NEXT:         i.0 -> (+ i.0 1 )
-// CHECK-NEXT:       identification:
-// CHECK-NEXT:         j.0 -> i.0
+// CHECK-NEXT:         j.0 -> (+ j.0 1 )
 // CHECK-NOT:  counter transition
 
 // The inner loop may run zero times (when i >= m), so nothing is unrolled;
@@ -203,7 +201,7 @@ void summarised(int n, int m) {
 // TRACE-NEXT: init for line 26 / 26:
 // TRACE-NEXT: j.0 -> i.0
 // TRACE:      CounterTransition 1({{[0-9]+}}):
-// TRACE-NEXT: i.0 -> (+ i.0 2 )
+// TRACE-NEXT: i.0 -> (+ j.0 1 )
 // TRACE-NEXT: j.0 -> i.0
 // TRACE-NEXT: associated variable elimination: ~~~
 // TRACE-NEXT: associated transition ({{[0-9]+}}): ~~~

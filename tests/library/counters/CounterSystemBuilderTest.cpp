@@ -348,6 +348,11 @@ TEST_F(BuilderTest, IdentificationsThatFail) {
        {{L, subst({{i2, j}})}, {M, subst({{j, i}})}},
        false,
        false},
+      // i++ on the way into M: M's first run starts above i.
+      {"j starts from i + 1",
+       {{L, subst({{i, j}})}, {M, subst({{j, sum(i, num(1))}})}},
+       false,
+       false},
   };
   for (Case const &K : Cases) {
     SCOPED_TRACE(K.Name);

@@ -422,6 +422,19 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
         Computation->status = FAILED;
         return;
       }
+      // Such a transition does not raise the norm over its value before it,
+      // but a reset there to another term may give the counter its first
+      // value (an inner norm entered from the outer loop), which the flows
+      // do not bound then.
+      for (Handle<Dataflow const> const &DF : Entry.second)
+        if (!DF->isIncrement && DF->value && DF->value->compare(Counter) != 0) {
+          if (debug())
+            llvm::outs() << strintendBound(0) << "TB2: reset on RF " << M
+                         << " gives the counter of RF " << OwnRF
+                         << " a value\n";
+          Computation->status = FAILED;
+          return;
+        }
       if (debug())
         llvm::outs() << strintendBound(0) << "TB2: skipped updates on RF " << M
                      << "\n";

@@ -236,11 +236,13 @@ public:
   /// Follows the values of Source that are themselves reset on every
   /// transition of [First, Last) to the values they can be reset to, and
   /// files those under Source's keys in Target; the increments met on the
-  /// way go to Increments.
+  /// way go to Increments. Offset, when given, is what the norm holds on
+  /// top of Source's value, added to every value filed.
   template <typename It>
   void computeResettingPaths(Handle<XResets> Source, It First, It Last,
                              Handle<XResets> Target,
-                             Handle<XIncrements> Increments);
+                             Handle<XIncrements> Increments,
+                             Term const &Offset = Term());
 
   //===--------------------------------------------------------------------===//
   // Bound evaluation
@@ -392,9 +394,15 @@ private:
   /// changes T.
   Term entryValue(Term const &T);
   /// Files V of group A under Key in Target, with the largest of the
-  /// amounts added to V there (0 when none).
+  /// amounts added to V there (0 when none) plus Offset, when given.
   void fileResetValue(Handle<XResets> const &Target, Term const &Key,
-                      XResets::AReset const &A, Term const &V);
+                      XResets::AReset const &A, Term const &V,
+                      Term const &Offset = Term());
+  /// The largest of the amounts that group A adds to V; empty when none.
+  Term addedToValue(XResets::AReset const &A, Term const &V) const;
+  /// A + B, either of which may be empty (for 0); A itself when B is 0 or
+  /// empty, and empty when the sum is a constant of at most 0.
+  Term addOffset(Term const &A, Term const &B);
 };
 
 } // namespace library

@@ -207,8 +207,11 @@ void TheBound3::determineChangeOf(Term const &Norm) {
   Handle<XResets> R(new XResets());
   Handle<XIncrements> I(new XIncrements());
   // Intermediate values of reset chains, with the transitions that reset
-  // the norm through them.
+  // the norm through them and the amounts the chain added on top of them:
+  // whatever such a value is reset to elsewhere, the norm gets it plus
+  // those amounts.
   std::map<Term, TransitionSet, XTerm::cmpXTerm> ResetSources;
+  std::map<Term, TermSet, XTerm::cmpXTerm> SourceOffsets;
   auto NormIncoming = incomingTransitions.find(Norm);
   Term const SimplifiedNorm = simplifier.apply(Norm, 0);
 
@@ -254,8 +257,12 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     ExactInteger ConstantSum(0);
     bool Cycle = false;
     while (true) {
-      if (Current)
+      if (Current) {
         ResetSources[Current].insert(T);
+        Term Offset = addOffset(Term(), Accumulated);
+        SourceOffsets[Current].insert(Offset ? Offset
+                                             : Term(XIntConstant::create(0)));
+      }
       Current = U.resetPart;
       Accumulated = Accumulated
                         ? Term(XACExpr::createSum(Accumulated->getType(),
@@ -311,9 +318,12 @@ void TheBound3::determineChangeOf(Term const &Norm) {
       for (auto const &Source : ResetSources)
         if (Source.second.count(T))
           for (Term const &Key : Keys)
-            R->insert(Key, Source.first, XIntConstant::create(0));
-      if (OrdinaryEnd)
+            for (Term const &Offset : SourceOffsets[Source.first])
+              R->insert(Key, Source.first, Offset);
+      if (OrdinaryEnd) {
         ResetSources.clear();
+        SourceOffsets.clear();
+      }
     };
     if (!Cycle) {
       fileReset(true);
@@ -339,14 +349,21 @@ void TheBound3::determineChangeOf(Term const &Norm) {
 
   for (auto const &Source : ResetSources) {
     Handle<XResets> SourceResets = getResets(Source.first);
+    TermSet const &Offsets = SourceOffsets[Source.first];
+    Term Offset = Offsets.size() == 1
+                      ? *Offsets.begin()
+                      : Term(XACIExpr::create(Source.first->getType(),
+                                              XACIExpr::MAX, Offsets.begin(),
+                                              Offsets.end()));
     if (getMirzelConfig()->useResetPaths) {
       computeResettingPaths(SourceResets, Source.second.cbegin(),
-                            Source.second.cend(), R, I);
+                            Source.second.cend(), R, I, Offset);
     } else {
       std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(
           SourceResets->begin(), SourceResets->end());
       for (auto const &Group : Groups)
-        R->insert(Group.first, Group.second);
+        for (Term const &V : TermSet(Group.second->resetValues))
+          fileResetValue(R, Group.first, *Group.second, V, Offset);
     }
     XIncrements::AmountMap const Amounts = getIncrements(Source.first)->amounts;
     for (auto const &Entry : Amounts)
@@ -377,23 +394,43 @@ Term TheBound3::entryValue(Term const &T) {
 // Resetting paths
 //===----------------------------------------------------------------------===//
 
-void TheBound3::fileResetValue(Handle<XResets> const &Target, Term const &Key,
-                               XResets::AReset const &A, Term const &V) {
-  Term Added = XIntConstant::create(0);
+Term TheBound3::addedToValue(XResets::AReset const &A, Term const &V) const {
   auto Found = A.valueIncrements.find(V);
-  if (Found != A.valueIncrements.end() && !Found->second.empty()) {
-    TermSet const &W = Found->second;
-    Added = W.size() == 1 ? *W.begin()
-                          : Term(XACIExpr::create(V->getType(), XACIExpr::MAX,
-                                                  W.begin(), W.end()));
-  }
-  Target->insert(Key, V, Added);
+  if (Found == A.valueIncrements.end() || Found->second.empty())
+    return Term();
+  TermSet const &W = Found->second;
+  return W.size() == 1 ? *W.begin()
+                       : Term(XACIExpr::create(V->getType(), XACIExpr::MAX,
+                                               W.begin(), W.end()));
+}
+
+Term TheBound3::addOffset(Term const &A, Term const &B) {
+  auto constant = [](Term const &T) {
+    return T ? llvm::dyn_cast<XIntConstant>(T.get()) : nullptr;
+  };
+  if (!B || (constant(B) && constant(B)->getValue() == 0))
+    return A;
+  Term Sum =
+      A ? simplifier.apply(XACExpr::createSum(A->getType(), A, B), 0) : B;
+  // A constant sum below 0 counts as nothing added: that only raises the
+  // bound, and keeps it as it was where the amounts cancel.
+  if (constant(Sum) && constant(Sum)->getValue() <= 0)
+    return Term();
+  return Sum;
+}
+
+void TheBound3::fileResetValue(Handle<XResets> const &Target, Term const &Key,
+                               XResets::AReset const &A, Term const &V,
+                               Term const &Offset) {
+  Term Added = addOffset(addedToValue(A, V), Offset);
+  Target->insert(Key, V, Added ? Added : Term(XIntConstant::create(0)));
 }
 
 template <typename It>
 void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
                                       Handle<XResets> Target,
-                                      Handle<XIncrements> Increments) {
+                                      Handle<XIncrements> Increments,
+                                      Term const &Offset) {
   // Snapshots: when Source is Target, filing adds to what is walked.
   std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Source->begin(),
                                                                Source->end());
@@ -405,7 +442,7 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
       // Known on entry: the path ends here.
       if ((initialValueChecker && initialValueChecker->check(V)) ||
           (constantChecker && constantChecker->check(V))) {
-        fileResetValue(Target, Key, A, V);
+        fileResetValue(Target, Key, A, V, Offset);
         continue;
       }
       XControlLocation const *Location;
@@ -419,7 +456,7 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
             return MayIncrease->second.count(T) != 0;
           });
       if (!ChangedEverywhere) {
-        fileResetValue(Target, Key, A, V);
+        fileResetValue(Target, Key, A, V, Offset);
         continue;
       }
       bool ResetEverywhere = true;
@@ -430,21 +467,24 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
       // A value expanded once for this norm is filed when the path comes
       // back to it, so that paths leading back to themselves end.
       if (!ResetEverywhere || !expandedResetValues[Target].insert(V).second) {
-        fileResetValue(Target, Key, A, V);
+        fileResetValue(Target, Key, A, V, Offset);
         continue;
       }
       XIncrements::AmountMap const Amounts = getIncrements(V)->amounts;
       for (auto const &Entry : Amounts)
         Increments->insert(Entry.first, Entry.second.begin(),
                            Entry.second.end());
-      computeResettingPaths(getResets(V), First, Last, Target, Increments);
+      // The norm holds V's new value plus what was added on top of V.
+      computeResettingPaths(getResets(V), First, Last, Target, Increments,
+                            addOffset(Offset, addedToValue(A, V)));
     }
   }
 }
 
 template void TheBound3::computeResettingPaths<TransitionSet::const_iterator>(
     Handle<XResets>, TransitionSet::const_iterator,
-    TransitionSet::const_iterator, Handle<XResets>, Handle<XIncrements>);
+    TransitionSet::const_iterator, Handle<XResets>, Handle<XIncrements>,
+    Term const &);
 
 } // namespace library
 } // namespace mirzel

@@ -251,15 +251,16 @@ TEST_F(Bound3ChangesTest, ResetChainsAlongOneTransition) {
     std::string Resets, Increments;
   } Cases[] = {
       // x takes y + 1, y takes n + 2: the chain ends at n, known on entry.
+      // Whatever y is reset to reaches x with the 1 on top of y.
       {"a chain that ends, resetting paths",
        true,
        {{x, plus(y, num(1))}, {y, plus(n, num(2))}},
-       "z: values 0, added (+ n 2 ) (+ n 3 );",
+       "z: values 0, added (+ n 3 );",
        ""},
       {"a chain that ends, values merged",
        false,
        {{x, plus(y, num(1))}, {y, plus(n, num(2))}},
-       "z: values y 0, added 0 (+ n 3 );",
+       "z: values y 0, added 1 (+ n 3 );",
        ""},
       // x takes y, y takes x + 2: the chain is back at x, which grows by 2.
       // The accumulated amount is a sum, simplified only when bounded.
