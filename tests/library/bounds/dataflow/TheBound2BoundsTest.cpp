@@ -90,13 +90,15 @@ TEST_F(TheBound2BoundsTest, ModuloIncrementsStillCountAsOftenAsTheyRun) {
   EXPECT_TRUE(same(Expected, Modulo)) << text(Modulo);
 }
 
-TEST_F(TheBound2BoundsTest, UpdatesOfLaterLevelsAreSkipped) {
-  // i is set on the transitions of the level below it only: nothing counts.
+TEST_F(TheBound2BoundsTest, ResetsOnLaterLevelsFail) {
+  // i is set to n on the transitions of the level below it: that reset
+  // starts i's counter anew, and skipping it would bound i by 0.
   CT Down = looped({{i, minus(i, num(1))}});
   CT Below = looped({{i, n}, {j, minus(j, num(1))}});
   M = make(proof({{i, num(0), {Down}}, {j, num(0), {Below}}}));
   M->compute();
-  EXPECT_TRUE(same(num(0), bound(0))) << text(bound(0));
+  EXPECT_FALSE(bound(0)) << text(bound(0));
+  EXPECT_TRUE(M->failedRFs.count(0));
 }
 
 TEST_F(TheBound2BoundsTest, UpdatesOfAPartBesideFail) {
