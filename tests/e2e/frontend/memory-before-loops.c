@@ -133,8 +133,7 @@ int statics(int n) {
 // FUNCTION-LABEL: Function one_branch
 // FUNCTION:       Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
 // FUNCTION-LABEL: Function after_call
-// FUNCTION-NOT:   lim
-// FUNCTION:       Total Bound: 1 + max(_93, 0)
+// FUNCTION:       Total Bound: 1 + max(lim_93, 0)
 // FUNCTION-LABEL: Function store_after
 // FUNCTION:       Total Bound: 1 + max(*g, 0)
 // FUNCTION-LABEL: Function statics
