@@ -79,6 +79,12 @@ private:
   /// memory on entry is what the load reads).
   Handle<library::XTerm const> valueAfterEarlierStores(llvm::LoadInst const *I,
                                                        library::XType const *T);
+  /// Per loop nest, a load before the nest: an unknown value where a
+  /// write (given in Writes) can come between it and the nest's entry, else
+  /// the empty handle (the memory at the nest's entry is what it reads).
+  Handle<library::XTerm const>
+  valueBeforeNest(llvm::LoadInst const *Load, library::XType const *T,
+                  std::set<llvm::Instruction const *> const &Writes);
   Handle<library::XTerm const> translateCall(llvm::Instruction const *I,
                                              library::XType const *T);
   /// The getelementptr rule; a base that is no pointer term gives an empty

@@ -280,9 +280,10 @@ Handle<XTerm const>
 Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
                                     XType const *T) {
   MirzelConfig const *Config = getMirzelConfig();
-  // Per loop nest the memory on entry to the nest is an input.
-  if (!Config->enableBackwardSubstitution || Config->disableMemoryUpdate)
+  if (Config->disableMemoryUpdate)
     return Handle<XTerm const>();
+  // Per loop nest the memory on entry to the nest is an input.
+  bool PerNest = !Config->enableBackwardSubstitution;
   llvm::Value const *Pointer = Load->getPointerOperand();
   llvm::AAMDNodes Tags;
   Tags.TBAA = Load->getMetadata(llvm::LLVMContext::MD_tbaa);
@@ -311,6 +312,9 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
       if (!isMarkerIntrinsic(Call) &&
           llvm::isModSet(AA.getModRefInfo(Call, Location)))
         Writes.insert(Call);
+
+  if (PerNest)
+    return valueBeforeNest(Load, T, Writes);
 
   // The registered loop nest around the load, if any: its own writes are
   // the slice's concern, those before it (or in an earlier nest) are not.
@@ -371,6 +375,25 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
     if (!Before)
       return creator->getUnkownValue(T, Load);
   }
+}
+
+Handle<XTerm const>
+Translator::valueBeforeNest(llvm::LoadInst const *Load, XType const *T,
+                            std::set<llvm::Instruction const *> const &Writes) {
+  // A read inside the nest is the nest's own concern.
+  if (creator->loopBlocks.count(Load->getParent()))
+    return Handle<XTerm const>();
+  // A read before the nest takes the memory at the nest's entry, unless a
+  // write can come between the two (k = g; g = 5; loop over k).
+  for (llvm::Instruction const *Write : Writes) {
+    if (creator->loopBlocks.count(Write->getParent()) ||
+        !llvm::isPotentiallyReachable(Load, Write))
+      continue;
+    for (llvm::BasicBlock const *Header : creator->outermostHeaders)
+      if (llvm::isPotentiallyReachable(Write, &Header->front()))
+        return creator->getUnkownValue(T, Load);
+  }
+  return Handle<XTerm const>();
 }
 
 Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,

@@ -203,7 +203,10 @@ exit:
 /// Over whole functions a load reads the memory on entry only when no store
 /// (or call that may write) comes first; after one it reads the stored
 /// value when a single store to the same address must be the last write,
-/// and is unknown otherwise. Per loop nest the memory is read as it is.
+/// and is unknown otherwise. Per loop nest a load reads the memory at the
+/// nest's entry, so each of these is unknown: a store or the call may come
+/// between a load before the loop and the loop's entry, and the call comes
+/// before the load in the loop.
 TEST(StoredValues, LoadsAfterStores) {
   struct Case {
     char const *Load;
@@ -228,11 +231,7 @@ TEST(StoredValues, LoadsAfterStores) {
           FE.creator->backwardSubstitutor->translate(FE.instruction(C.Load));
       ASSERT_TRUE(T);
       std::string Text = T->getStrExprFlattened(2, true);
-      if (!WholeFunction) {
-        EXPECT_EQ('*', Text[0]) << Text;
-        continue;
-      }
-      if (std::string(C.WholeFunction) == "unknown") {
+      if (!WholeFunction || std::string(C.WholeFunction) == "unknown") {
         // A variable of the load's own block, not a read of memory.
         ASSERT_TRUE(llvm::isa<XVariable>(T.get())) << Text;
         EXPECT_NE('*', Text[0]) << Text;

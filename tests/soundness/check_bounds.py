@@ -71,7 +71,6 @@ FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
 # Why a name cannot be read (the sixth element of a table row).
 EXTREME = "the largest or least value of memory over the run, which no run records"
-LOCAL_ON_ENTRY = "the memory of a local variable, which has no value on the function's entry"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -356,16 +355,16 @@ TABLE = [
     # runs share one process, in the order of the rows and grids, so globals
     # and statics carry over from one point to the next.
     # The data-flow method bounds memory by the largest or least value it
-    # holds ("Max(g)"), which the runs do not record.
+    # holds ("Max(g)"), which the runs do not record. A loop whose limit a
+    # call inside it may write fails under every method.
     ("memory.c", "set_before", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(g)": EXTREME}),
     ("memory.c", "step3", [("int", "n")], [MEMORY_WIDE + [30, 30, 31, 5]], ALL,
      {"Min(g_i)": EXTREME}),
     ("memory.c", "count_to", [("int", "n")], [[5, 3, -300, 0, 166, 100, 300, 301]], ALL,
      {"Min(seen)": EXTREME}),
-    # Two statics print under one name today, which stands for neither.
+    # Two statics of one function, each under its own name.
     ("memory.c", "statics", [("int", "n")], [[-2147483648, 5, 20, 3, 300, -1, 166, 0, 7, 7]], ALL,
-     {"*statics": "the name of two statics, statics.lo and statics.hi",
-      "Max(statics)": EXTREME, "Min(statics)": EXTREME}),
+     {"Max(statics.hi)": EXTREME, "Min(statics.lo)": EXTREME}),
     ("memory.c", "cell_before", [("int", "n")], [MEMORY_WIDE], ALL,
      {"Max(Array(*cells, 2, 2))": EXTREME}),
     ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
@@ -373,23 +372,20 @@ TABLE = [
      {"Max(Select(1, span))": EXTREME, "Min(Select(0, span))": EXTREME}),
     ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
      [[2147483600, 2147483646], [-2147483648, 2147483647]], ALL),
-    ("memory.c", "call_grows", [], [], ALL, {"Max(lim)": EXTREME}),
-    ("memory.c", "call_grows_from", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(lim)": EXTREME}),
-    ("memory.c", "nested_call_grows", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(lim)": EXTREME}),
-    ("memory.c", "field_grows", [("int", "n")], [MEMORY_WIDE], ALL,
-     {"Max(Select(1, span))": EXTREME}),
-    ("memory.c", "cell_grows", [("int", "n")], [MEMORY_WIDE], ALL,
-     {"Max(Array(*cells, 1, 1))": EXTREME}),
+    ("memory.c", "call_grows", [], [], NONE),
+    ("memory.c", "call_grows_from", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("memory.c", "nested_call_grows", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("memory.c", "field_grows", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("memory.c", "cell_grows", [("int", "n")], [MEMORY_WIDE], NONE),
     # The runs drop the calls of refill, which has no body.
-    ("memory.c", "extern_grows", [("int", "n")], [[-1, 0, 3, 5, 100]], ALL,
-     {"Max(budget)": EXTREME}),
+    ("memory.c", "extern_grows", [("int", "n")], [[-1, 0, 3, 5, 100]], NONE),
     ("memory.c", "defined_grows", [("int", "n"), ("int", "b")],
-     [[-1, 0, 5, 100], [-2147483648, 0, 8, 166]], ALL, {"Max(budget)": EXTREME}),
-    ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], ALL,
-     {"*lim_93": LOCAL_ON_ENTRY, "Max(lim_93)": EXTREME}),
-    ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], ALL,
-     {"[*a_100 0]": LOCAL_ON_ENTRY, "Max(*a_100)": EXTREME}),
+     [[-1, 0, 5, 100], [-2147483648, 0, 8, 166]], NONE),
+    ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
+    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
+     {"Max(g)": EXTREME}),
     # C's / and % over negative values and values a loop changed; the int
     # limits where the runs stay short. No ranking function is found yet
     # where the guard's quotient or remainder is all that changes.
@@ -502,22 +498,14 @@ TABLE = [
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
-# Memory written before the loop, over whole functions.
-_STORED_BEFORE = {"set_before", "step3", "cell_before", "field_before"}
-# Memory that a call inside the loop writes.
-_CALL_WRITES = {"call_grows", "call_grows_from", "nested_call_grows", "field_grows", "cell_grows",
-                "defined_grows"}
-# A local that a callee writes through a pointer, per loop nest (over whole
-# functions its bound names the local's memory on entry, which has no value).
-_POINTER_WRITES = {"through_pointer", "through_cell"}
 KNOWN_UNSOUND = {
-    "default": _STORED_BEFORE | _CALL_WRITES,
-    "default/nest": _CALL_WRITES | _POINTER_WRITES,
+    "default": set(),
+    "default/nest": set(),
     "dataflow": set(),
-    "update-chain": _CALL_WRITES | _POINTER_WRITES,
-    "update-chain/function": _STORED_BEFORE | _CALL_WRITES,
+    "update-chain": set(),
+    "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": _CALL_WRITES | _POINTER_WRITES,
+    "update-chain/own": set(),
 }
 
 
