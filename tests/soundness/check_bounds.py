@@ -231,10 +231,12 @@ TABLE = [
      [("int", "lo"), ("int", "hi"), ("int", "call_65"), ("int", "call9_67")],
      [span(-6, 6) + [-300, 300], span(-6, 6) + [-300, 300], [3, -1, 0], [3, -1, 0]],
      frozenset({"dataflow", "update-chain"})),
+    # The inner loop's r starts from the outer r raised by i, so it is not
+    # identified with it: only the update-chain method per nest bounds feed.
     ("method_faults.c", "feed", [("int", "n")], [span(-5, 60) + [300, 600, -2147483648]],
-     frozenset({"update-chain", "update-chain/function"})),
+     frozenset({"update-chain"})),
     ("method_faults.c", "feed_down", [("int", "n")], [span(-5, 60) + [300, 600, -2147483648]],
-     frozenset({"update-chain", "update-chain/function"})),
+     NONE),
     ("method_faults.c", "carry", [("int", "n")], [span(-5, 60) + [200, 250, -2147483648]], NONE),
     # Sums with repeated terms: every copy adds to the bound. Values near the
     # limits of int keep the sums within int and the runs short.

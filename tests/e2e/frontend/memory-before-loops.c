@@ -148,6 +148,6 @@ int statics(int n) {
 // NEST-LABEL: Function cell
 // NEST:       1 + max([*cells 2], 0)
 // NEST-LABEL: Function after_call
-// NEST:       1 + max(*lim_93, 0)
+// NEST:       1 + max(lim_93, 0)
 // NEST-LABEL: Function statics
 // NEST:       1 + max(0, (*statics.hi - *statics.lo))
