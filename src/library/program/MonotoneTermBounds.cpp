@@ -298,18 +298,24 @@ Term MonotoneTermBounds::bitwiseBound(XACIExpr const *E, bool Upper) {
   std::vector<Term> NonNegative, Others;
   for (Term const &Operand : E->getOperands())
     (knownNonNegative(Operand) ? NonNegative : Others).push_back(Operand);
+  // The upper bounds of the non-negative operands; false where one has none.
+  std::vector<Term> Bounds;
+  auto boundNonNegative = [&] {
+    for (Term const &Operand : NonNegative) {
+      Bounds.push_back(bound(Operand, true));
+      if (!Bounds.back())
+        return false;
+    }
+    return true;
+  };
   if (E->getOpCode() == XACIExpr::AND) {
     // Clearing bits of a non-negative value: 0 <= a & b <= a.
     if (NonNegative.empty())
       return Term();
     if (!Upper)
       return XIntConstant::create(0);
-    std::vector<Term> Bounds;
-    for (Term const &Operand : NonNegative) {
-      Bounds.push_back(bound(Operand, true));
-      if (!Bounds.back())
-        return Term();
-    }
+    if (!boundNonNegative())
+      return Term();
     if (Bounds.size() == 1)
       return Bounds.front();
     return XACIExpr::create(Type, XACIExpr::MIN, Bounds.begin(), Bounds.end());
@@ -320,12 +326,8 @@ Term MonotoneTermBounds::bitwiseBound(XACIExpr const *E, bool Upper) {
     return Term();
   if (!Upper)
     return XIntConstant::create(0);
-  std::vector<Term> Bounds;
-  for (Term const &Operand : NonNegative) {
-    Bounds.push_back(bound(Operand, true));
-    if (!Bounds.back())
-      return Term();
-  }
+  if (!boundNonNegative())
+    return Term();
   return XACExpr::create(Type, XACExpr::SUM, Bounds.begin(), Bounds.end());
 }
 
