@@ -44,7 +44,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          function_checks, nest_checks, run_command, unevaluated)
+                          extreme_variables, function_checks, nest_checks, run_command,
+                          unevaluated)
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -569,7 +570,8 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
         except BadReport as error:
             failures.append("%s: %s" % (source_name, error))
             continue
-        program = CountedProgram(counter, clang, runtime, bitcode, stem)
+        program = CountedProgram(counter, clang, runtime, bitcode, stem,
+                                 extreme_variables(output))
 
         checks = {}
         requests = []
