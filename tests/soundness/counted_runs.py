@@ -23,7 +23,14 @@ name cut at the first dot unless another global's name cuts to the same) on
 the activation's entry, or on the entry into
 the nest; the memory of a local variable whose address is taken ("*lim_13")
 on the entry into the nest only, as it has no value on the function's
-entry. A function's counts are those of its own loops: a callee's loops
+entry. A read of memory outside the loops has a value under the name of
+its memory and its line ("lim_6"), as a call's. The largest and least value
+of a watched variable's cell while the loops run ("Max(*g)", "Min([*a 2])";
+see extreme_variables) is the largest and least sample of it at every
+arrival at a loop header and after every write inside a loop, over the
+activation, or over the entry into the nest per loop nest; values a callee
+holds between its writes are not seen. A function's counts are those of its
+own loops: a callee's loops
 count in the callee's activation. A name that stands
 for two different values in a run, or for a call that returned several, has
 no value there. A bound that reads a name without a value is not evaluated

@@ -259,8 +259,9 @@ void scaled(int n) {
 # The largest and least values of watched memory while the loops run: the
 # writes before and after the loops do not count, a store, a callee's write,
 # an atomic add and a compare-and-swap inside them do, per activation and
-# per entry into each nest. k reads lim before a call changes it, and names
-# that read after lim and its line.
+# per entry into each nest. k reads lim after a call changes it, which names
+# that read after lim and its line; a narrowing conversion is a value of its
+# own.
 EXTREMES_SOURCE = r"""
 int lim, other, cells[4];
 static void lower(void) { lim -= 3; }
@@ -284,7 +285,8 @@ void moves(int n) {
 int after_call(int n) {
   int r = raise_lim(n);
   int k = lim;
-  for (int i = 0; i < k; i++) ;
+  short s = n;
+  for (int i = 0; i < k + s; i++) ;
   return r;
 }
 """
@@ -317,7 +319,7 @@ class MemoryRunsTest(unittest.TestCase):
             program = counted_program(work, "extremes", EXTREMES_SOURCE, ["lim", "cells"])
             moves, after_call = program.by_name["moves"], program.by_name["after_call"]
             runs = program.run([(moves["number"], 0, [20], {}), (moves["number"], 0, [-4], {}),
-                                (after_call["number"], 0, [6], {})])
+                                (after_call["number"], 0, [40000], {})])
         self.assertEqual([r.status for r in runs], ["ok"] * 3)
         self.assertEqual(moves["extremes"][0], ["*lim"])
         for run, n in zip(runs, [20, -4]):
@@ -329,11 +331,12 @@ class MemoryRunsTest(unittest.TestCase):
             self.assertEqual((first["Min(*lim)"], first["Max(*lim)"]), (n, n + 12))
             self.assertEqual((second["Min(*lim)"], second["Max(*lim)"]), (998, 1000))
             self.assertEqual((second["Min([*cells 2])"], second["Max([*cells 2])"]), (-7, 5))
-        # The read after the call, by its memory's name and line; lim was
-        # -100 on entry.
+        # The read after the call, by its memory's name and line (lim was
+        # -100 on entry), and the conversion to short.
         line = EXTREMES_SOURCE.splitlines().index("  int k = lim;") + 1
-        activation = runs[2].activations[0]
-        self.assertEqual(activation_values(after_call, activation)["lim_%d" % line], -94)
+        values = activation_values(after_call, runs[2].activations[0])
+        self.assertEqual((values["lim_%d" % line], values["conv_%d" % (line + 1)]),
+                         (39900, 40000 - 65536))
 
     def test_memory_and_own_loops(self):
         with tempfile.TemporaryDirectory() as work:

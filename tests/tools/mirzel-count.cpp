@@ -9,9 +9,12 @@
 //    the values of its calls, the memory of the globals on entry into the
 //    function and, on entry into a top-level loop, the values the loop
 //    starts from (with the memory of the globals and of the function's own
-//    variables there) are recorded; calls of functions without a body
-//    return the runtime's values instead; signed arithmetic that overflows
-//    ends the run; and a dispatcher calls any function with loops by number;
+//    variables there) are recorded, and so are the least and largest values
+//    of the watched variables' cells inside the loops (sampled at every
+//    arrival at a header and after every write); calls of functions without
+//    a body return the runtime's values instead; signed arithmetic that
+//    overflows ends the run; and a dispatcher calls any function with loops
+//    by number;
 //  - an index (JSON) of the functions with loops: their parameters, their
 //    loops under the names mirzel gives them, their call sites and the
 //    values recorded on entry into each top-level loop, each under the names
@@ -104,8 +107,8 @@ constexpr unsigned MaxElements = 16;
 constexpr unsigned MaxGlobalCells = 256;
 
 /// The cells of variable Base, whose memory is printed under each of
-/// Printed: "*x" for an integer, "[*x i]" for an array's element and
-/// "Select(k, x)" for a structure's field.
+/// Printed: "*x" for an integer, "[*x i]" for an array's element (and "*x"
+/// for its first) and "Select(k, x)" for a structure's field.
 void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
               std::vector<Cell> &Cells) {
   auto NamesOf = [&](auto Text) {
@@ -123,12 +126,17 @@ void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
     auto *Element = dyn_cast<IntegerType>(Array->getElementType());
     if (!Element)
       return;
+    size_t First = Cells.size();
     for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements; ++I)
       Cells.push_back({Base, Whole, {0, I}, Element,
                        NamesOf([I](std::string const &N) {
                          return "[*" + N + " " + std::to_string(I) + "]";
                        }),
                        Printed});
+    if (Cells.size() > First)
+      for (std::string const &Name :
+           NamesOf([](std::string const &N) { return "*" + N; }))
+        Cells[First].Names.push_back(Name);
   } else if (auto *Structure = dyn_cast<StructType>(Whole)) {
     for (unsigned K = 0; K < Structure->getNumElements(); ++K)
       if (auto *Field = dyn_cast<IntegerType>(Structure->getElementType(K)))
@@ -279,8 +287,8 @@ struct Runtime {
     Type *I1 = Type::getInt1Ty(C);
     Type *I32 = Type::getInt32Ty(C);
     Type *I64 = Type::getInt64Ty(C);
-    Enter = M.getOrInsertFunction("__mirzel_enter", Void, I32, I32, I32, I32,
-                                  I32);
+    Enter =
+        M.getOrInsertFunction("__mirzel_enter", Void, I32, I32, I32, I32, I32);
     Argument = M.getOrInsertFunction("__mirzel_argument", Void, I32, I64);
     Leave = M.getOrInsertFunction("__mirzel_leave", Void);
     Header = M.getOrInsertFunction("__mirzel_header", Void, I32, I32, I1);
@@ -308,8 +316,8 @@ Value *widened(IRBuilder<> &B, Value *V, bool Unsigned) {
 }
 
 /// A call site, a conversion from a floating-point value, or a read of
-/// memory outside the loops, whose value is recorded: bounds name each as
-/// a value of its own.
+/// memory or an integer conversion outside the loops, whose value is
+/// recorded: bounds name each as a value of its own.
 struct Site {
   Instruction *Call;
   unsigned Number;
@@ -355,12 +363,12 @@ public:
                          printedNames(&I), isa<FPToUIInst>(I)});
         continue;
       }
-      // Reads inside the loops change from one pass to the next; a nest's
-      // entry records those before it.
-      if (isa<LoadInst>(I) && isIntegerValue(&I) &&
+      // Reads and integer conversions, which bounds may name as values of
+      // their own. Those inside the loops change from one pass to the next;
+      // a nest's entry records those before it.
+      if ((isa<LoadInst>(I) || isa<CastInst>(I)) && isIntegerValue(&I) &&
           !LI.getLoopFor(I.getParent())) {
-        Sites.push_back(
-            {&I, unsigned(Sites.size()), -1, -1, printedNames(&I)});
+        Sites.push_back({&I, unsigned(Sites.size()), -1, -1, printedNames(&I)});
         continue;
       }
       auto *Call = dyn_cast<CallInst>(&I);
