@@ -5,7 +5,13 @@ Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "and",
 "⌊...⌋", plain brackets, numbers, "-x", variable names and initial values
 "i_(x)" or "i_(a + b)". Memory and other applications are names of their
 own, looked up by their text with its spaces collapsed: "*g", "*statics.lo",
-"[*a_3 0]", "Select(1, s)", "Max(lim_5)" (see memory_name).
+"[*a_3 0]", "Select(1, s)" (see memory_name). A cell whose index is a term,
+"[*a_3 (and k 7 )]", is the cell of the index's value ("[*a_3 5]"). The
+largest and least value of memory while the loops run, "Max(g)",
+"Min(Select(1, s))", "Max(Array(*a, 0, n))", are looked up as "Max(*g)",
+"Min(Select(1, s))" and the largest "Max([*a i])" of the cells the range
+holds. Terms in flattened prefix form, "(if (/= again 0) 1 0)", are read
+where a bracket opens on an operator and a space.
 A division is exact inside plain brackets, rounded by a rounding bracket,
 and of unstated rounding when it is the outermost term of the text (taken
 as rounded up, the larger reading). Assumptions are printed in flattened
@@ -69,6 +75,11 @@ def memory_name(text):
 # Names that are operators, not variables.
 _WORD_OPERATORS = ("and", "or", "xor")
 _CLOSING = {"(": ")", "[": "]"}
+# Operators that open a term in prefix form, after a bracket.
+_PREFIX_WORDS = ("if", "and", "or", "xor", "max", "min", "not", "select", "cast")
+_PREFIX_SYMBOLS = "+-×/%<>="
+# The most cells a range of memory may hold to be read.
+_RANGE_CELLS = 256
 
 
 def _c_remainder(a, b):
@@ -172,9 +183,15 @@ class _Infix:
             self.skip_operand()
         elif kind == "sym" and value in _CLOSING:
             self.skip_group(_CLOSING[value])
-        elif kind == "name" and self.peek() == ("sym", "("):
+        elif kind == "name" and self.touching("("):
             self.take()
             self.skip_group(")")
+
+    def touching(self, symbol):
+        """Whether symbol follows the token before it without a space, as
+        the bracket of an application does."""
+        return (self.peek() == ("sym", symbol) and
+                self.spans[self.position][0] == self.spans[self.position - 1][1])
 
     def skip_group(self, closing):
         while self.peek() != ("sym", closing):
@@ -191,6 +208,152 @@ class _Infix:
         name = memory_name(self.text[self.spans[start][0]:self.spans[self.position - 1][1]])
         return lambda v: _variable(v, name)
 
+    def text_of(self, start):
+        """The text of the tokens from start to the reading position."""
+        return memory_name(self.text[self.spans[start][0]:self.spans[self.position - 1][1]])
+
+    def extreme(self, start, kind):
+        """Max(...) or Min(...) of memory, from the name at start: the
+        largest (least) recorded value of the cells it names, or, for a
+        form of memory without recorded cells, a name of its own."""
+        self.take("(")
+        try:
+            cells = self.memory_cells()
+            self.take(")")
+        except BadText:
+            return self.named_memory(start)
+        printed = self.text_of(start)
+        pick = max if kind == "Max" else min
+
+        def value(v):
+            try:
+                return pick(_variable(v, "%s(%s)" % (kind, cell)) for cell in cells(v))
+            except Unevaluable as error:
+                raise Unevaluable("%s (%s)" % (error, printed), printed)
+        return value
+
+    def memory_base(self):
+        """The variable of memory at the reading position: "g" or "*g"."""
+        if self.peek() == ("sym", "*"):
+            self.take()
+        kind, name = self.take()
+        if kind != "name" or self.peek() == ("sym", "("):
+            raise BadText("no variable of memory in %r" % self.text)
+        return name
+
+    def memory_cells(self):
+        """The cells of memory the argument of Max or Min names, as a
+        function of the values: "g" ("*g"), "Select(k, s)", and
+        "Array(*a, low, high)" (its cells from low to high)."""
+        kind, name = self.peek()
+        if kind == "name" and name in ("Select", "Array") and \
+                self.tokens[self.position + 1:self.position + 2] == [("sym", "(")]:
+            self.position += 2
+            if name == "Select":
+                field = self.take()
+                if field[0] != "num":
+                    raise BadText("no field number in %r" % self.text)
+                self.take(",")
+                cell = "Select(%d, %s)" % (field[1], self.memory_base())
+                self.take(")")
+                return lambda v: [cell]
+            base = self.memory_base()
+            self.take(",")
+            low = self.sum()[0]
+            self.take(",")
+            high = self.sum()[0]
+            self.take(")")
+            return lambda v: _range_cells(base, low(v), high(v))
+        cell = "*" + self.memory_base()
+        return lambda v: [cell]
+
+    def opens_prefix(self):
+        """Whether the bracket just taken opens a term in prefix form: an
+        operator follows it, and a space."""
+        kind, value = self.peek()
+        if kind == "name" and value in _PREFIX_WORDS:
+            end = self.spans[self.position][1]
+        elif kind == "sym" and value in _PREFIX_SYMBOLS:
+            end = self.spans[self.prefix_operator()[1] - 1][1]
+        else:
+            return False
+        return end < len(self.text) and self.text[end].isspace()
+
+    def prefix_operator(self):
+        """The operator at the reading position, its symbols joined where
+        they touch ("/=", "<<"), and the position after it."""
+        position = self.position
+        kind, value = self.tokens[position]
+        position += 1
+        if kind == "name":
+            return value, position
+        while (position < len(self.tokens) and self.tokens[position][0] == "sym" and
+               self.tokens[position][1] in _PREFIX_SYMBOLS and
+               self.spans[position][0] == self.spans[position - 1][1]):
+            value += self.tokens[position][1]
+            position += 1
+        return value, position
+
+    def prefix_term(self):
+        """One term in flattened prefix form; its value is a Fraction or,
+        for a comparison, a truth value."""
+        kind, value = self.take()
+        if kind == "num":
+            return lambda v: Fraction(value)
+        if kind == "name":
+            if value == "not":
+                operand = self.prefix_term()
+                return lambda v: not operand(v)
+            return lambda v: _variable(v, value)
+        if value == "-":
+            operand = self.prefix_term()
+            return lambda v: -operand(v)
+        if value == "*":
+            return self.named_memory(self.position - 1)
+        if value == "[":
+            return self.cell()
+        if value in ("(", "⌈", "⌊"):
+            return self.prefix_application(value)
+        raise BadText("unexpected %r in %r" % (value, self.text))
+
+    def prefix_application(self, opening):
+        closing = {"(": ")", "⌈": "⌉", "⌊": "⌋"}[opening]
+        operator, self.position = self.prefix_operator()
+        if operator == "select":
+            cell = "Select(%%d, %s)" % self.memory_base()
+            field = self.take()
+            self.take(closing)
+            if field[0] != "num":
+                raise BadText("no field number in %r" % self.text)
+            return lambda v: _variable(v, cell % field[1])
+        operands = []
+        while self.peek() != ("sym", closing):
+            if self.peek()[0] is None:
+                raise BadText("expected %r in %r" % (closing, self.text))
+            operands.append(self.prefix_term())
+        self.take()
+        if operator not in _PREFIX_TERMS:
+            return lambda v: _raise(Unevaluable("operator %s" % operator))
+        apply = _PREFIX_TERMS[operator]
+        rounding = {"(": lambda x: x, "⌈": math.ceil, "⌊": math.floor}[opening]
+        return lambda v: _rounded(rounding, apply([o(v) for o in operands]))
+
+    def cell(self):
+        """A cell "[base index]" after its bracket: the cell of the index's
+        value."""
+        start = self.position
+        self.skip_operand()
+        base = self.text_of(start)
+        index = self.prefix_term()
+        self.take("]")
+
+        def value(v):
+            at = _number(index(v))
+            if at.denominator != 1:
+                raise Unevaluable("cell %s at %s" % (base, at))
+            return _variable(v, "[%s %d]" % (base, at))
+        return value
+
     def bracketed(self, closing, rounding):
         inner, _ = self.sum()
         self.take(closing)
@@ -201,13 +364,19 @@ class _Infix:
         if kind == "num":
             return lambda v: Fraction(value)
         if kind == "sym":
+            if value == "(" and self.opens_prefix():
+                term = self.prefix_application("(")
+                return lambda v: _number(term(v))
             if value == "(":
                 return self.bracketed(")", lambda x: x)
             if value == "⌈":
                 return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)))
             if value == "⌊":
                 return self.bracketed("⌋", lambda x: Fraction(math.floor(x)))
-            if value in ("*", "["):
+            if value == "[":
+                term = self.cell()
+                return lambda v: _number(term(v))
+            if value == "*":
                 return self.named_memory(self.position - 1)
             raise BadText("unexpected %r in %r" % (value, self.text))
         if self.peek() == ("sym", "("):
@@ -216,6 +385,9 @@ class _Infix:
                 inner, _ = self.sum()
                 self.take(")")
                 return inner
+            if value in ("Max", "Min"):
+                self.position -= 1
+                return self.extreme(self.position - 1, value)
             if value not in ("max", "min"):
                 self.position -= 2
                 return self.named_memory(self.position)
@@ -250,6 +422,61 @@ def _bitwise(operator, a, b):
 
 def _raise(error):
     raise error
+
+
+def _number(value):
+    """A value as a Fraction; a truth value as 1 or 0."""
+    return Fraction(int(value)) if isinstance(value, bool) else Fraction(value)
+
+
+def _rounded(rounding, value):
+    return value if isinstance(value, bool) else Fraction(rounding(value))
+
+
+def _range_cells(base, low, high):
+    """The cells "[*base i]" for i from low to high."""
+    if low.denominator != 1 or high.denominator != 1 or low > high:
+        raise Unevaluable("no cells of %s from %s to %s" % (base, low, high))
+    if high - low >= _RANGE_CELLS:
+        raise Unevaluable("%s cells of %s" % (high - low + 1, base))
+    return ["[*%s %d]" % (base, i) for i in range(int(low), int(high) + 1)]
+
+
+def _logical_or_bitwise(operator, arguments):
+    """"and" and "or" of truth values, or of integers bit by bit."""
+    if all(isinstance(a, bool) for a in arguments):
+        return all(arguments) if operator == "and" else any(arguments)
+    result = _number(arguments[0])
+    for argument in arguments[1:]:
+        result = _bitwise(operator, result, _number(argument))
+    return result
+
+
+def _if(arguments):
+    condition, then, otherwise = arguments
+    return then if condition else otherwise
+
+
+# Terms in flattened prefix form: operator and its operands' values.
+_PREFIX_TERMS = {
+    "+": lambda a: sum((_number(x) for x in a), Fraction(0)),
+    "×": lambda a: _product([_number(x) for x in a]),
+    "-": lambda a: _number(a[0]) - _number(a[1]) if len(a) == 2 else -_number(a[0]),
+    "/": lambda a: _divide(_number(a[0]), _number(a[1])),
+    "%": lambda a: Fraction(_c_remainder(_number(a[0]), _number(a[1]))),
+    "<<": lambda a: _bitwise("<<", _number(a[0]), _number(a[1])),
+    ">>": lambda a: _bitwise(">>", _number(a[0]), _number(a[1])),
+    "xor": lambda a: _bitwise("xor", _number(a[0]), _number(a[1])),
+    "and": lambda a: _logical_or_bitwise("and", a),
+    "or": lambda a: _logical_or_bitwise("or", a),
+    "not": lambda a: not a[0],
+    "max": lambda a: max(_number(x) for x in a),
+    "min": lambda a: min(_number(x) for x in a),
+    "if": _if,
+    ">": lambda a: a[0] > a[1], ">=": lambda a: a[0] >= a[1],
+    "<": lambda a: a[0] < a[1], "<=": lambda a: a[0] <= a[1],
+    "=": lambda a: a[0] == a[1], "/=": lambda a: a[0] != a[1],
+}
 
 
 def _divide(a, b):

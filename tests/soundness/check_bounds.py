@@ -44,7 +44,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          function_checks, nest_checks, run_command, unevaluated)
+                          extreme_variables, function_checks, nest_checks, run_command,
+                          unevaluated)
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -69,7 +70,9 @@ UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 # Limits read from memory: the loops run at most a few hundred times.
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
-# Why a name cannot be read (the sixth element of a table row).
+# Why a name cannot be read (the sixth element of a table row): the runs
+# record the largest and least values of integers, array cells of integers
+# and fields of globals and locals, not of other forms of memory.
 EXTREME = "the largest or least value of memory over the run, which no run records"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
@@ -357,21 +360,16 @@ TABLE = [
     # runs share one process, in the order of the rows and grids, so globals
     # and statics carry over from one point to the next.
     # The data-flow method bounds memory by the largest or least value it
-    # holds ("Max(g)"), which the runs do not record. A loop whose limit a
-    # call inside it may write fails under every method.
-    ("memory.c", "set_before", [("int", "n")], [MEMORY_WIDE], ALL, {"Max(g)": EXTREME}),
-    ("memory.c", "step3", [("int", "n")], [MEMORY_WIDE + [30, 30, 31, 5]], ALL,
-     {"Min(g_i)": EXTREME}),
-    ("memory.c", "count_to", [("int", "n")], [[5, 3, -300, 0, 166, 100, 300, 301]], ALL,
-     {"Min(seen)": EXTREME}),
+    # holds while the loops run ("Max(g)"), which the runs record. A loop
+    # whose limit a call inside it may write fails under every method.
+    ("memory.c", "set_before", [("int", "n")], [MEMORY_WIDE], ALL),
+    ("memory.c", "step3", [("int", "n")], [MEMORY_WIDE + [30, 30, 31, 5]], ALL),
+    ("memory.c", "count_to", [("int", "n")], [[5, 3, -300, 0, 166, 100, 300, 301]], ALL),
     # Two statics of one function, each under its own name.
-    ("memory.c", "statics", [("int", "n")], [[-2147483648, 5, 20, 3, 300, -1, 166, 0, 7, 7]], ALL,
-     {"Max(statics.hi)": EXTREME, "Min(statics.lo)": EXTREME}),
-    ("memory.c", "cell_before", [("int", "n")], [MEMORY_WIDE], ALL,
-     {"Max(Array(*cells, 2, 2))": EXTREME}),
+    ("memory.c", "statics", [("int", "n")], [[-2147483648, 5, 20, 3, 300, -1, 166, 0, 7, 7]], ALL),
+    ("memory.c", "cell_before", [("int", "n")], [MEMORY_WIDE], ALL),
     ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
-     [[-300, -1, 0, 5, 166], [-2147483648, -2, 0, 6, 166, 300]], ALL,
-     {"Max(Select(1, span))": EXTREME, "Min(Select(0, span))": EXTREME}),
+     [[-300, -1, 0, 5, 166], [-2147483648, -2, 0, 6, 166, 300]], ALL),
     ("memory.c", "field_before", [("int", "lo"), ("int", "hi")],
      [[2147483600, 2147483646], [-2147483648, 2147483647]], ALL),
     ("memory.c", "call_grows", [], [], NONE),
@@ -386,8 +384,7 @@ TABLE = [
     ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
-    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
-     {"Max(g)": EXTREME}),
+    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL),
     # C's / and % over negative values and values a loop changed; the int
     # limits where the runs stay short. No ranking function is found yet
     # where the guard's quotient or remainder is all that changes.
@@ -503,10 +500,12 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
-    "dataflow": set(),
+    # The data-flow method bounds a value read before a store to g by Max(g),
+    # the largest value g holds after that store.
+    "dataflow": {"read_then_store"},
+    "dataflow/own": {"read_then_store"},
     "update-chain": set(),
     "update-chain/function": set(),
-    "dataflow/own": set(),
     "update-chain/own": set(),
 }
 
@@ -569,7 +568,8 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
         except BadReport as error:
             failures.append("%s: %s" % (source_name, error))
             continue
-        program = CountedProgram(counter, clang, runtime, bitcode, stem)
+        program = CountedProgram(counter, clang, runtime, bitcode, stem,
+                                 extreme_variables(output))
 
         checks = {}
         requests = []

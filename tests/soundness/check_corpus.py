@@ -42,7 +42,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          function_checks, nest_checks, run_command, unevaluated)
+                          extreme_variables, function_checks, nest_checks, run_command,
+                          unevaluated)
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -134,7 +135,8 @@ def check_program(options, runtime, relative):
         return outcome
     outcome.bounded = True
     try:
-        program = CountedProgram(options["counter"], options["clang"], runtime, bitcode, stem)
+        program = CountedProgram(options["counter"], options["clang"], runtime, bitcode, stem,
+                                 extreme_variables(output))
     except (RuntimeError, OSError) as error:
         outcome.failures.append("no counted build: %s" % error)
         return outcome

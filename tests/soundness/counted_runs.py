@@ -23,7 +23,14 @@ name cut at the first dot unless another global's name cuts to the same) on
 the activation's entry, or on the entry into
 the nest; the memory of a local variable whose address is taken ("*lim_13")
 on the entry into the nest only, as it has no value on the function's
-entry. A function's counts are those of its own loops: a callee's loops
+entry. A read of memory outside the loops has a value under the name of
+its memory and its line ("lim_6"), as a call's. The largest and least value
+of a watched variable's cell while the loops run ("Max(*g)", "Min([*a 2])";
+see extreme_variables) is the largest and least sample of it at every
+arrival at a loop header and after every write inside a loop, over the
+activation, or over the entry into the nest per loop nest; values a callee
+holds between its writes are not seen. A function's counts are those of its
+own loops: a callee's loops
 count in the callee's activation. A name that stands
 for two different values in a run, or for a call that returned several, has
 no value there. A bound that reads a name without a value is not evaluated
@@ -33,6 +40,7 @@ at that point, nor is one whose printed assumptions are false there.
 import collections
 import json
 import os
+import re
 import subprocess
 
 from bound_text import BadText, Unevaluable
@@ -64,25 +72,28 @@ def build_runtime(clang, work):
 
 
 class Activation:
-    def __init__(self, function, is_open, counts, arguments, sites):
+    def __init__(self, function, is_open, counts, arguments, sites, extremes=()):
         self.function = function
         # Stopped inside (capped, out of time): the counts are lower bounds.
         self.open = is_open
         self.counts = counts
         self.arguments = arguments
         self.sites = sites
+        # (least, largest) of each watched cell inside the loops, or None.
+        self.extremes = list(extremes)
 
 
 class Visit:
     """One entry into a top-level loop."""
 
-    def __init__(self, function, top, is_open, counts, slots, sites):
+    def __init__(self, function, top, is_open, counts, slots, sites, extremes=()):
         self.function = function
         self.top = top
         self.open = is_open
         self.counts = counts
         self.slots = slots
         self.sites = sites
+        self.extremes = list(extremes)
 
 
 class Run:
@@ -94,6 +105,15 @@ class Run:
 
 def _values(words):
     return [None if w == "-" else SEVERAL if w == SEVERAL else int(w) for w in words]
+
+
+def _extremes(parts):
+    """The (least, largest) pairs of a record's fourth part, if it has one."""
+    if len(parts) < 4:
+        return []
+    values = _values(parts[3].split())
+    return [None if None in pair else tuple(pair)
+            for pair in zip(values[0::2], values[1::2])]
 
 
 def parse_runs(text):
@@ -111,17 +131,17 @@ def parse_runs(text):
             current = Run()
             continue
         parts = line.split("|")
-        if len(parts) != 3:
+        if len(parts) not in (3, 4):
             raise RuntimeError("unknown line of a counted run: %r" % line)
         head = parts[0].split()
         if words[0] == "A":
             current.activations.append(Activation(
                 int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
-                _values(parts[1].split()), _values(parts[2].split())))
+                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
         elif words[0] == "N":
             current.visits.append(Visit(
                 int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
-                _values(parts[1].split()), _values(parts[2].split())))
+                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
         else:
             raise RuntimeError("unknown line of a counted run: %r" % line)
     if current.activations or current.visits:
@@ -134,14 +154,29 @@ class HungProgram(RuntimeError):
     program, not of the whole check."""
 
 
-class CountedProgram:
-    """A bitcode file instrumented and built natively, with its index."""
+# The variable of memory at the start of Max(...) or Min(...): "g",
+# "statics.hi", "Select(1, span)", "Array(*cells, 2, 2)".
+_EXTREME_VARIABLE = re.compile(
+    r"\b(?:Max|Min)\((?:Select\(\d+, |Array\()?\*?([A-Za-z_.$][A-Za-z0-9_.$]*)")
 
-    def __init__(self, counter, clang, runtime_object, bitcode, stem):
+
+def extreme_variables(report):
+    """The variables of memory whose largest or least values a report's
+    bounds read, for the runs to record."""
+    return sorted(set(_EXTREME_VARIABLE.findall(report)))
+
+
+class CountedProgram:
+    """A bitcode file instrumented and built natively, with its index.
+    watched: the variables of memory whose largest and least values inside
+    the loops the runs record (see extreme_variables)."""
+
+    def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=()):
         counted = stem + ".counted.bc"
         index = stem + ".index.json"
         self.executable = stem + ".run"
-        run_command([counter, bitcode, "-o", counted, "-index", index])
+        run_command([counter, bitcode, "-o", counted, "-index", index] +
+                    (["-watch", ",".join(watched)] if watched else []))
         run_command([clang, "-O0", counted, runtime_object, "-o", self.executable])
         with open(index) as handle:
             self.index = json.load(handle)["functions"]
@@ -304,6 +339,15 @@ def _unique(named):
             if None not in values and SEVERAL not in values and len(set(values)) == 1}
 
 
+def _collect_extremes(named, indexed, extremes):
+    """The least and largest value of each watched cell as "Min(*g)" and
+    "Max(*g)", under each of the cell's names."""
+    for names, pair in zip(indexed.get("extremes", []), extremes):
+        if pair is not None:
+            _collect(named, ["Min(%s)" % n for n in names], pair[0])
+            _collect(named, ["Max(%s)" % n for n in names], pair[1])
+
+
 def activation_values(indexed, activation):
     named = collections.defaultdict(list)
     for parameter, value in zip(indexed["parameters"], activation.arguments):
@@ -314,6 +358,7 @@ def activation_values(indexed, activation):
         _collect(named, names, value)
     for site, value in zip(indexed["sites"], activation.sites):
         _collect(named, site["names"], value)
+    _collect_extremes(named, indexed, activation.extremes)
     return _unique(named)
 
 
@@ -324,6 +369,7 @@ def visit_values(indexed, visit):
     for site, value in zip(indexed["sites"], visit.sites):
         if value is not None:
             _collect(named, site["names"], value)
+    _collect_extremes(named, indexed, visit.extremes)
     return _unique(named)
 
 

@@ -46,12 +46,18 @@ class BoundTextTest(unittest.TestCase):
         # Looked up by their printed text, spaces collapsed; a global's
         # whole name keeps its dots.
         values = dict(VALUES, **{"*g": 3, "*statics.lo": 1, "*statics.hi": 9, "[*a_3 0]": 5,
-                                 "Select(1, r_8)": -2, "Max(lim_5)": 4, "[*cells 2]": 6})
+                                 "Select(1, r_8)": -2, "[*cells 2]": 6, "lim_6": 11,
+                                 "[*a_3 5]": 40})
         table = [
             ("1 + max(*g, 0)", 4),
             ("1 + max(0, (*statics.hi - *statics.lo))", 9),
             ("n × *g + [*a_3  0]", 26),
-            ("max(Select(1, r_8), 0) + Max(lim_5) - [*cells 2]", -2),
+            ("max(Select(1, r_8), 0) - [*cells 2]", -6),
+            # A read after a call, named after its memory and line.
+            ("1 + max(0, (lim_6 - i))", 10),
+            # A cell whose index is a term: the cell at its value, 13 & 7.
+            ("1 + max([*a_3 (and (+ n 6 ) 7 )], 0)", 41),
+            ("[*a_3 (- m 3 )]", 5),
         ]
         for text, expected in table:
             with self.subTest(text=text):
@@ -62,6 +68,56 @@ class BoundTextTest(unittest.TestCase):
                 with self.assertRaises(Unevaluable) as raised:
                     parse_bound(text)(values)
                 self.assertEqual(raised.exception.name, name)
+
+    def test_extremes_of_memory(self):
+        # The largest and least values the runs record, by the cells' names;
+        # a range of cells takes the largest (least) of its cells.
+        values = dict(VALUES, **{"Max(*g)": 9, "Min(*g)": -2, "Max(*statics.hi)": 8,
+                                 "Min(Select(0, span))": -7, "Max([*cells 1])": 4,
+                                 "Max([*cells 2])": 11, "Max([*cells 3])": 15,
+                                 "Min([*cells 2])": 1, "Min([*cells 3])": -1})
+        table = [
+            ("1 + max(0, Max(g))", 10),
+            ("Max(g) - Min(g)", 11),
+            ("Max(statics.hi) × 2", 16),
+            ("1 + max(0, (Max(g) - Min(Select(0, span))))", 17),
+            ("Max(Array(*cells, 2, 2))", 11),
+            ("Max(Array(*cells, 1, (m - 1)))", 11),
+            ("Min(Array(*cells, 2, (m + 0)))", -1),
+        ]
+        for text, expected in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
+        # A cell without a record, an empty range, and a form of memory
+        # without recorded cells: each under its printed text.
+        for text, name in [("Max(Array(*cells, 0, 2))", "Max(Array(*cells, 0, 2))"),
+                           ("1 + Max(Array(*cells, 3, 2))", "Max(Array(*cells, 3, 2))"),
+                           ("Min(lo) + 1", "Min(lo)"),
+                           ("Max(Select(0, Array(*rs, 0, 3)))", "Max(Select(0, Array(*rs, 0, 3)))")]:
+            with self.subTest(text=text):
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)(values)
+                self.assertEqual(raised.exception.name, name)
+
+    def test_prefix_terms(self):
+        # Where the infix text falls back to a term's flattened prefix form:
+        # after a bracket, an operator and a space.
+        values = dict(VALUES, again=1, done=0)
+        table = [
+            ("(if (/= again 0) 1 0)", 1),
+            ("n - (if (/= done 0) 1 0)", 7),
+            ("1 + max(0, (n - (if (and (> n 2) (= done 0)) m 0)))", 5),
+            ("(+ n (× m 2 ) -1 )", 12),
+            ("(- n m)", 4),
+            ("⌈(n) / 2⌉ + (% x 3)", 3),
+            ("(if (>= x 0) (<< n 1) (>> n 1))", 3),
+            ("(and n 3 ) + (or a 1 )", 8),
+            ("(max n (- 0 x) )", 7),
+            ("(-x + 1)", 5),           # infix: no space after the operator
+        ]
+        for text, expected in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
 
     def test_assumptions(self):
         table = [

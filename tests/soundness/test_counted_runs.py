@@ -9,8 +9,8 @@ import tempfile
 import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
-                          activation_values, build_runtime, function_checks, nest_checks,
-                          parse_runs, visit_values)
+                          activation_values, build_runtime, extreme_variables, function_checks,
+                          nest_checks, parse_runs, visit_values)
 from report_text import parse_report
 
 
@@ -81,6 +81,14 @@ class ValuesTest(unittest.TestCase):
         values = visit_values(index, Visit(0, 0, False, [3], [5, 5, 7], [None, None, 4, None]))
         self.assertEqual(values, {"x1": 5, "x": 5, "call_4": 7, "call_6": 4})
 
+    def test_extremes_under_the_cells_names(self):
+        index = dict(indexed([loop(2, 2)], [0]), extremes=[["*g"], ["[*a 1]", "[*a.b 1]"]])
+        values = activation_values(index, Activation(0, False, [0], [], [], [(-1, 6), None]))
+        self.assertEqual(values, {"Min(*g)": -1, "Max(*g)": 6})
+        values = visit_values(index, Visit(0, 0, False, [0], [], [], [None, (2, 3)]))
+        self.assertEqual(values, {"Min([*a 1])": 2, "Max([*a 1])": 3, "Min([*a.b 1])": 2,
+                                  "Max([*a.b 1])": 3})
+
     def test_memory_on_entry_follows_the_arguments(self):
         # A name that two cells share has a value only where they agree.
         index = dict(indexed([loop(2, 2)], [0], parameters=["n"]),
@@ -116,12 +124,15 @@ class ValuesTest(unittest.TestCase):
 class RunsTest(unittest.TestCase):
     def test_records(self):
         runs = parse_runs("N 0 1 open 0 4 | 3 - | - *\nA 0 open 2 4 | 3 | - *\nE capped\n"
-                          "A 0 done 0 0 | -1 | 2 2\nE ok\nA 0 done 1 0 | 9 | 1 1\n")
+                          "A 0 done 0 0 | -1 | 2 2 | -4 8 - -\nE ok\nA 0 done 1 0 | 9 | 1 1\n")
         self.assertEqual([r.status for r in runs], ["capped", "ok", None])
         visit, activation = runs[0].visits[0], runs[0].activations[0]
         self.assertEqual((visit.top, visit.open, visit.counts, visit.slots, visit.sites),
                          (1, True, [0, 4], [3, None], [None, SEVERAL]))
         self.assertEqual((activation.counts, activation.arguments), ([2, 4], [3]))
+        # The least and largest value of each watched cell, if any.
+        self.assertEqual(runs[1].activations[0].extremes, [(-4, 8), None])
+        self.assertEqual(activation.extremes, [])
 
     @staticmethod
     def stand_in(work, at_one):
@@ -161,7 +172,7 @@ class RunsTest(unittest.TestCase):
 # function 1 has no loop and returns.
 SPINNING_MODULE = r"""
 #include <stdint.h>
-void __mirzel_enter(int32_t, int32_t, int32_t, int32_t);
+void __mirzel_enter(int32_t, int32_t, int32_t, int32_t, int32_t);
 void __mirzel_argument(int32_t, int64_t);
 void __mirzel_leave(void);
 void __mirzel_header(int32_t, int32_t, _Bool);
@@ -170,7 +181,7 @@ void __mirzel_nest_value(int32_t, int64_t);
 void __mirzel_call_value(int32_t, int32_t, int64_t);
 
 void __mirzel_dispatch(int32_t function, int64_t *arguments) {
-  __mirzel_enter(function, 1, function == 0, function == 0);
+  __mirzel_enter(function, 1, function == 0, function == 0, 0);
   __mirzel_argument(0, arguments[0]);
   if (function == 0) {
     __mirzel_nest_entry(0, 1);
@@ -245,23 +256,91 @@ void scaled(int n) {
 """
 
 
+# The largest and least values of watched memory while the loops run: the
+# writes before and after the loops do not count, a store, a callee's write,
+# an atomic add and a compare-and-swap inside them do, per activation and
+# per entry into each nest. k reads lim after a call changes it, which names
+# that read after lim and its line; a narrowing conversion is a value of its
+# own.
+EXTREMES_SOURCE = r"""
+int lim, other, cells[4];
+static void lower(void) { lim -= 3; }
+static int raise_lim(int v) { lim += v; return lim; }
+void moves(int n) {
+  lim = n;
+  cells[2] = 5;
+  for (int i = 0; i < 4; i++) {
+    if (i == 1) lim += 10;
+    if (i == 2) lower();
+    if (i == 3) __sync_fetch_and_add(&lim, 5);
+  }
+  lim = 1000;
+  for (int j = 0; j < 2; j++) {
+    lim--;
+    cells[2] = j - 7;
+    __sync_val_compare_and_swap(&other, 0, 1);
+  }
+  lim = -100;
+}
+int after_call(int n) {
+  int r = raise_lim(n);
+  int k = lim;
+  short s = n;
+  for (int i = 0; i < k + s; i++) ;
+  return r;
+}
+"""
+
+
+def counted_program(work, name, source, watched=()):
+    """The program of C source, built in work by the MIRZEL_COUNT of the
+    build."""
+    clang = os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")
+    path = os.path.join(work, name + ".c")
+    with open(path, "w") as handle:
+        handle.write(source)
+    bitcode = os.path.join(work, name + ".bc")
+    subprocess.run([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang",
+                    "-disable-O0-optnone", "-emit-llvm", "-c", path, "-o", bitcode],
+                   check=True)
+    runtime = build_runtime(clang, work)
+    return CountedProgram(os.environ["MIRZEL_COUNT"], clang, runtime, bitcode,
+                          os.path.join(work, name), watched)
+
+
 @unittest.skipUnless(os.environ.get("MIRZEL_COUNT") and
                      (os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")),
                      "no mirzel-count (the build sets MIRZEL_COUNT) or no clang-14")
 class MemoryRunsTest(unittest.TestCase):
-    def test_memory_and_own_loops(self):
-        clang = os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")
+    def test_extremes_inside_the_loops(self):
+        report = "  1 + max(0, Max(lim))\n  Min(Array(*cells, 0, 3)) + Max(Select(0, s))\n"
+        self.assertEqual(extreme_variables(report), ["cells", "lim", "s"])
         with tempfile.TemporaryDirectory() as work:
-            source = os.path.join(work, "memory.c")
-            with open(source, "w") as handle:
-                handle.write(MEMORY_SOURCE)
-            bitcode = os.path.join(work, "memory.bc")
-            subprocess.run([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang",
-                            "-disable-O0-optnone", "-emit-llvm", "-c", source, "-o", bitcode],
-                           check=True)
-            runtime = build_runtime(clang, work)
-            program = CountedProgram(os.environ["MIRZEL_COUNT"], clang, runtime, bitcode,
-                                     os.path.join(work, "memory"))
+            program = counted_program(work, "extremes", EXTREMES_SOURCE, ["lim", "cells"])
+            moves, after_call = program.by_name["moves"], program.by_name["after_call"]
+            runs = program.run([(moves["number"], 0, [20], {}), (moves["number"], 0, [-4], {}),
+                                (after_call["number"], 0, [40000], {})])
+        self.assertEqual([r.status for r in runs], ["ok"] * 3)
+        self.assertEqual(moves["extremes"][0], ["*lim"])
+        for run, n in zip(runs, [20, -4]):
+            values = activation_values(moves, run.activations[0])
+            self.assertEqual((values["Min(*lim)"], values["Max(*lim)"]), (n, 1000))
+            self.assertEqual((values["Min([*cells 2])"], values["Max([*cells 2])"]), (-7, 5))
+            self.assertNotIn("Max(*other)", values)
+            first, second = (visit_values(moves, v) for v in run.visits)
+            self.assertEqual((first["Min(*lim)"], first["Max(*lim)"]), (n, n + 12))
+            self.assertEqual((second["Min(*lim)"], second["Max(*lim)"]), (998, 1000))
+            self.assertEqual((second["Min([*cells 2])"], second["Max([*cells 2])"]), (-7, 5))
+        # The read after the call, by its memory's name and line (lim was
+        # -100 on entry), and the conversion to short.
+        line = EXTREMES_SOURCE.splitlines().index("  int k = lim;") + 1
+        values = activation_values(after_call, runs[2].activations[0])
+        self.assertEqual((values["lim_%d" % line], values["conv_%d" % (line + 1)]),
+                         (39900, 40000 - 65536))
+
+    def test_memory_and_own_loops(self):
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "memory", MEMORY_SOURCE)
             outer, inner, kept, local, scaled = (program.by_name[f] for f in (
                 "outer", "inner", "kept", "local", "scaled"))
             # One process: each run starts from the memory the last one left.

@@ -13,12 +13,15 @@
    activation of a function with loops when the activation ends, and one per
    entry into a top-level loop when the next entry or the end of the
    activation ends it:
-     A FUNCTION STATE COUNTS | ARGUMENTS | SITES
-     N FUNCTION TOP STATE COUNTS | VALUES | SITES
+     A FUNCTION STATE COUNTS | ARGUMENTS | SITES | EXTREMES
+     N FUNCTION TOP STATE COUNTS | VALUES | SITES | EXTREMES
    COUNTS holds the returns to each loop's header (back edges), by loop
    number; ARGUMENTS the integer arguments ("-" for others); VALUES the
    values on entry into the loop TOP, by slot; SITES each recorded call's
-   value, "*" when it returned several, "-" when it did not run. STATE is
+   value, "*" when it returned several, "-" when it did not run; EXTREMES
+   the least and the largest value of each watched cell of memory among
+   its samples inside the loops (of the activation, or of the loop TOP on
+   that entry), "- -" when there was none. STATE is
    "done", or "open" when the run stopped inside (a loop reached the cap,
    the run's time ran out or the program exited): its counts are then only
    lower bounds. A run whose signed arithmetic overflows, whose behaviour C
@@ -67,8 +70,13 @@ struct recorded {
   int64_t value;
 };
 
+struct extreme {
+  int known;
+  int64_t least, largest;
+};
+
 struct activation {
-  int function, arguments, loops, sites;
+  int function, arguments, loops, sites, extremes;
   int64_t *argument_values;
   char *argument_known;
   long long *counts;
@@ -80,6 +88,8 @@ struct activation {
   int slots;
   int64_t *slot_values;
   char *slot_known;
+  struct extreme *range;
+  struct extreme *nest_range;
 };
 
 static struct activation stack[MAX_DEPTH];
@@ -144,6 +154,18 @@ static void add_recorded(struct line *l, const struct recorded *r, int count) {
   }
 }
 
+static void add_extremes(struct line *l, const struct extreme *e, int count) {
+  add_text(l, " |");
+  for (int i = 0; i < count; i++) {
+    if (e[i].known) {
+      add_number(l, e[i].least);
+      add_number(l, e[i].largest);
+    } else {
+      add_text(l, " - -");
+    }
+  }
+}
+
 static void emit_nest(struct line *l, const struct activation *a,
                       const char *state) {
   if (a->nest < 0)
@@ -164,6 +186,7 @@ static void emit_nest(struct line *l, const struct activation *a,
   }
   add_text(l, " |");
   add_recorded(l, a->nest_calls, a->sites);
+  add_extremes(l, a->nest_range, a->extremes);
   add_text(l, "\n");
   flush(l);
 }
@@ -186,6 +209,7 @@ static void emit_activation(struct line *l, const struct activation *a,
   }
   add_text(l, " |");
   add_recorded(l, a->calls, a->sites);
+  add_extremes(l, a->range, a->extremes);
   add_text(l, "\n");
   flush(l);
 }
@@ -207,6 +231,8 @@ static void release(struct activation *a) {
   free(a->nest_calls);
   free(a->slot_values);
   free(a->slot_known);
+  free(a->range);
+  free(a->nest_range);
 }
 
 /* Ends the run inside its activations, writing their counts so far unless
@@ -267,7 +293,7 @@ static void record(struct recorded *r, int64_t value) {
 }
 
 void __mirzel_enter(int32_t function, int32_t arguments, int32_t loops,
-                    int32_t sites) {
+                    int32_t sites, int32_t extremes) {
   if (depth == MAX_DEPTH || untracked > 0) {
     untracked++;
     return;
@@ -277,6 +303,9 @@ void __mirzel_enter(int32_t function, int32_t arguments, int32_t loops,
   a->arguments = arguments;
   a->loops = loops;
   a->sites = sites;
+  a->extremes = extremes;
+  a->range = calloc(extremes + 1, sizeof *a->range);
+  a->nest_range = calloc(extremes + 1, sizeof *a->nest_range);
   a->argument_values = calloc(arguments + 1, sizeof *a->argument_values);
   a->argument_known = calloc(arguments + 1, 1);
   a->counts = calloc(loops, sizeof *a->counts);
@@ -334,6 +363,7 @@ void __mirzel_nest_entry(int32_t top, int32_t slots) {
   a->nest = top;
   memset(a->nest_counts, 0, a->loops * sizeof *a->nest_counts);
   memset(a->nest_calls, 0, a->sites * sizeof *a->nest_calls);
+  memset(a->nest_range, 0, a->extremes * sizeof *a->nest_range);
   free(a->slot_values);
   free(a->slot_known);
   a->slot_values = calloc(slots + 1, sizeof *a->slot_values);
@@ -357,6 +387,26 @@ void __mirzel_call_value(int32_t site, int32_t top, int64_t value) {
   record(&a->calls[site], value);
   if (top >= 0 && a->nest == top)
     record(&a->nest_calls[site], value);
+}
+
+static void widen_range(struct extreme *e, int64_t value) {
+  if (!e->known) {
+    e->known = 1;
+    e->least = e->largest = value;
+  } else if (value < e->least) {
+    e->least = value;
+  } else if (value > e->largest) {
+    e->largest = value;
+  }
+}
+
+void __mirzel_extreme(int32_t cell, int32_t top, int64_t value) {
+  struct activation *a = current();
+  if (!a || cell >= a->extremes)
+    return;
+  widen_range(&a->range[cell], value);
+  if (a->nest == top)
+    widen_range(&a->nest_range[cell], value);
 }
 
 static uint64_t mix(uint64_t x) {

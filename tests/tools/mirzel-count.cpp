@@ -9,9 +9,12 @@
 //    the values of its calls, the memory of the globals on entry into the
 //    function and, on entry into a top-level loop, the values the loop
 //    starts from (with the memory of the globals and of the function's own
-//    variables there) are recorded; calls of functions without a body
-//    return the runtime's values instead; signed arithmetic that overflows
-//    ends the run; and a dispatcher calls any function with loops by number;
+//    variables there) are recorded, and so are the least and largest values
+//    of the watched variables' cells inside the loops (sampled at every
+//    arrival at a header and after every write); calls of functions without
+//    a body return the runtime's values instead; signed arithmetic that
+//    overflows ends the run; and a dispatcher calls any function with loops
+//    by number;
 //  - an index (JSON) of the functions with loops: their parameters, their
 //    loops under the names mirzel gives them, their call sites and the
 //    values recorded on entry into each top-level loop, each under the names
@@ -63,6 +66,10 @@ cl::opt<std::string> IndexFile("index", cl::desc("index of the loops (JSON)"),
                                cl::value_desc("file"), cl::Required);
 cl::opt<bool> DisableIPSCCP("disable-ipsccp",
                             cl::desc("as the option zDisableIPSCCPPass"));
+cl::list<std::string>
+    Watched("watch", cl::CommaSeparated, cl::value_desc("variables"),
+            cl::desc("variables whose cells' largest and least values while "
+                     "the loops run are recorded"));
 
 /// How mirzel prints a variable: its name up to the first dot.
 std::string printedName(std::string const &Name) {
@@ -81,9 +88,18 @@ struct Cell {
   std::vector<unsigned> Path;
   IntegerType *Integer;
   std::vector<std::string> Names;
+  /// The printed names of the variable the cell belongs to ("cells").
+  std::vector<std::string> Variable;
   /// Recorded at its unsigned value, as debug information declares it.
   bool Unsigned = false;
 };
+
+/// Whether the cell's variable is one whose extremes are recorded.
+bool isWatched(Cell const &C) {
+  return any_of(C.Variable, [](std::string const &Name) {
+    return is_contained(Watched, Name);
+  });
+}
 
 /// Elements of one array that are recorded, and cells of globals in all: a
 /// bound reads few of them, and large arrays would slow every activation.
@@ -91,8 +107,8 @@ constexpr unsigned MaxElements = 16;
 constexpr unsigned MaxGlobalCells = 256;
 
 /// The cells of variable Base, whose memory is printed under each of
-/// Printed: "*x" for an integer, "[*x i]" for an array's element and
-/// "Select(k, x)" for a structure's field.
+/// Printed: "*x" for an integer, "[*x i]" for an array's element (and "*x"
+/// for its first) and "Select(k, x)" for a structure's field.
 void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
               std::vector<Cell> &Cells) {
   auto NamesOf = [&](auto Text) {
@@ -104,16 +120,23 @@ void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
   };
   if (auto *Integer = dyn_cast<IntegerType>(Whole)) {
     Cells.push_back({Base, Whole, {}, Integer,
-                     NamesOf([](std::string const &N) { return "*" + N; })});
+                     NamesOf([](std::string const &N) { return "*" + N; }),
+                     Printed});
   } else if (auto *Array = dyn_cast<ArrayType>(Whole)) {
     auto *Element = dyn_cast<IntegerType>(Array->getElementType());
     if (!Element)
       return;
+    size_t First = Cells.size();
     for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements; ++I)
       Cells.push_back({Base, Whole, {0, I}, Element,
                        NamesOf([I](std::string const &N) {
                          return "[*" + N + " " + std::to_string(I) + "]";
-                       })});
+                       }),
+                       Printed});
+    if (Cells.size() > First)
+      for (std::string const &Name :
+           NamesOf([](std::string const &N) { return "*" + N; }))
+        Cells[First].Names.push_back(Name);
   } else if (auto *Structure = dyn_cast<StructType>(Whole)) {
     for (unsigned K = 0; K < Structure->getNumElements(); ++K)
       if (auto *Field = dyn_cast<IntegerType>(Structure->getElementType(K)))
@@ -121,7 +144,8 @@ void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
                          NamesOf([K](std::string const &N) {
                            return "Select(" + std::to_string(K) + ", " + N +
                                   ")";
-                         })});
+                         }),
+                         Printed});
   }
 }
 
@@ -185,7 +209,9 @@ unsigned lineOfInstruction(Instruction const *I) {
 
 /// The names under which mirzel's bounds may show V: a location variable
 /// (a phi) by its own name, any other instruction by its name (a call
-/// without one by its callee's), "_" and its line.
+/// without one by its callee's), "_" and its line. A read without a name
+/// that a call may have changed is named after its memory, cut at the
+/// first dot, and its line.
 std::vector<std::string> printedNames(Value const *V) {
   if (isa<Argument>(V))
     return {printedName(V->getName().str())};
@@ -196,10 +222,15 @@ std::vector<std::string> printedNames(Value const *V) {
       auto const *Callee = dyn_cast<Function>(Call->getCalledOperand());
       Name = Callee && Callee->hasName() ? Callee->getName().str() : "fcall_";
     }
-  std::string Local =
-      printedName(Name + "_" + std::to_string(lineOfInstruction(I)));
+  std::string Line = "_" + std::to_string(lineOfInstruction(I));
+  std::string Local = printedName(Name + Line);
   if (isa<PHINode>(I) && printedName(Name) != Local)
     return {printedName(Name), Local};
+  if (auto const *Load = dyn_cast<LoadInst>(I))
+    if (Name.empty() && Load->getPointerOperand()->hasName())
+      return {Load->getPointerOperand()->getName().split('.').first.str() +
+                  Line,
+              Local};
   return {Local};
 }
 
@@ -256,7 +287,8 @@ struct Runtime {
     Type *I1 = Type::getInt1Ty(C);
     Type *I32 = Type::getInt32Ty(C);
     Type *I64 = Type::getInt64Ty(C);
-    Enter = M.getOrInsertFunction("__mirzel_enter", Void, I32, I32, I32, I32);
+    Enter =
+        M.getOrInsertFunction("__mirzel_enter", Void, I32, I32, I32, I32, I32);
     Argument = M.getOrInsertFunction("__mirzel_argument", Void, I32, I64);
     Leave = M.getOrInsertFunction("__mirzel_leave", Void);
     Header = M.getOrInsertFunction("__mirzel_header", Void, I32, I32, I1);
@@ -264,6 +296,7 @@ struct Runtime {
     NestValue = M.getOrInsertFunction("__mirzel_nest_value", Void, I32, I64);
     CallValue =
         M.getOrInsertFunction("__mirzel_call_value", Void, I32, I32, I64);
+    Extreme = M.getOrInsertFunction("__mirzel_extreme", Void, I32, I32, I64);
     Unknown = M.getOrInsertFunction("__mirzel_unknown", I64, I32);
     Overflow = M.getOrInsertFunction("__mirzel_overflow", Void, I1);
     Buffer =
@@ -271,7 +304,7 @@ struct Runtime {
   }
 
   FunctionCallee Enter, Argument, Leave, Header, NestEntry, NestValue,
-      CallValue, Unknown, Overflow, Buffer;
+      CallValue, Extreme, Unknown, Overflow, Buffer;
 };
 
 /// A value as the runtime records it: 64 bits, widened by its signedness.
@@ -282,8 +315,9 @@ Value *widened(IRBuilder<> &B, Value *V, bool Unsigned) {
   return B.CreateSExtOrTrunc(V, I64);
 }
 
-/// A call site, or a conversion from a floating-point value, whose value is
-/// recorded: bounds name both as values of their own.
+/// A call site, a conversion from a floating-point value, or a read of
+/// memory or an integer conversion outside the loops, whose value is
+/// recorded: bounds name each as a value of its own.
 struct Site {
   Instruction *Call;
   unsigned Number;
@@ -329,6 +363,14 @@ public:
                          printedNames(&I), isa<FPToUIInst>(I)});
         continue;
       }
+      // Reads and integer conversions, which bounds may name as values of
+      // their own. Those inside the loops change from one pass to the next;
+      // a nest's entry records those before it.
+      if ((isa<LoadInst>(I) || isa<CastInst>(I)) && isIntegerValue(&I) &&
+          !LI.getLoopFor(I.getParent())) {
+        Sites.push_back({&I, unsigned(Sites.size()), -1, -1, printedNames(&I)});
+        continue;
+      }
       auto *Call = dyn_cast<CallInst>(&I);
       if (!Call || isa<IntrinsicInst>(Call))
         continue;
@@ -351,6 +393,12 @@ public:
       for (Cell const &C : Locals)
         Nests[Top].Cells.push_back(&C);
     }
+    for (Cell const &C : Globals)
+      if (isWatched(C))
+        Extremes.push_back(&C);
+    for (Cell const &C : Locals)
+      if (isWatched(C))
+        Extremes.push_back(&C);
   }
 
   bool hasLoops() const { return !Loops.empty(); }
@@ -399,9 +447,11 @@ public:
     }
     // The globals' cells follow the arguments; the memory of a local
     // variable has no value on entry.
-    json::Array Memory, Undefined;
+    json::Array Memory, Undefined, ExtremeList;
     for (Cell const &C : Globals)
       Memory.push_back(json::Array(C.Names));
+    for (Cell const *C : Extremes)
+      ExtremeList.push_back(json::Array(C->Names));
     for (Cell const &C : Locals)
       for (std::string const &Name : C.Names)
         Undefined.push_back(Name);
@@ -409,6 +459,7 @@ public:
         {"name", F.getName()},
         {"number", Number},
         {"memory", std::move(Memory)},
+        {"extremes", std::move(ExtremeList)},
         {"undefined_on_entry", std::move(Undefined)},
         {"callable", isCallable()},     {"parameters", std::move(Parameters)},
         {"loops", std::move(LoopList)}, {"top_order", std::move(TopList)},
@@ -433,6 +484,7 @@ public:
   void instrument(Runtime &R) {
     LLVMContext &C = F.getContext();
     IRBuilder<> B(C);
+    std::vector<Instruction *> Writes = writesInLoops();
 
     BasicBlock &Entry = F.getEntryBlock();
     auto Position = Entry.getFirstInsertionPt();
@@ -441,7 +493,8 @@ public:
     B.SetInsertPoint(&Entry, Position);
     B.CreateCall(R.Enter,
                  {B.getInt32(Number), B.getInt32(F.arg_size() + Globals.size()),
-                  B.getInt32(Loops.size()), B.getInt32(Sites.size())});
+                  B.getInt32(Loops.size()), B.getInt32(Sites.size()),
+                  B.getInt32(Extremes.size())});
     std::vector<bool> Unsigned = unsignedParameters(F);
     for (Argument &A : F.args())
       if (A.getType()->isIntegerTy())
@@ -461,6 +514,14 @@ public:
       B.SetInsertPoint(Header, Header->getFirstInsertionPt());
       B.CreateCall(R.Header, {B.getInt32(LoopNumbers[L]),
                               B.getInt32(LoopNumbers[topLevel(L)]), Returned});
+      sampleExtremes(B, R, L);
+    }
+    // Memory changes inside the loops only by their writes (a call's, an
+    // atomic operation's or a store's): each is followed by a sample. A
+    // callee's values between its writes are not seen.
+    for (Instruction *Write : Writes) {
+      B.SetInsertPoint(Write->getNextNode());
+      sampleExtremes(B, R, LI.getLoopFor(Write->getParent()));
     }
 
     for (auto const &Entry : Nests) {
@@ -513,6 +574,34 @@ public:
   }
 
 private:
+  /// The instructions inside the loops that may write memory, but for the
+  /// calls the runtime answers or drops.
+  std::vector<Instruction *> writesInLoops() const {
+    std::vector<Instruction *> Writes;
+    if (Extremes.empty())
+      return Writes;
+    for (Instruction &I : instructions(F)) {
+      if (!I.mayWriteToMemory() || I.isTerminator() ||
+          !LI.getLoopFor(I.getParent()) || isa<DbgInfoIntrinsic>(I))
+        continue;
+      if (auto *Call = dyn_cast<CallBase>(&I))
+        if (Call->isLifetimeStartOrEnd() ||
+            isAnsweredByRuntime(dyn_cast<Function>(Call->getCalledOperand())))
+          continue;
+      Writes.push_back(&I);
+    }
+    return Writes;
+  }
+
+  /// Records the watched cells' values inside loop L.
+  void sampleExtremes(IRBuilder<> &B, Runtime &R, Loop *L) {
+    unsigned Index = 0;
+    for (Cell const *C : Extremes)
+      B.CreateCall(R.Extreme, {B.getInt32(Index++),
+                               B.getInt32(LoopNumbers.lookup(topLevel(L))),
+                               widened(B, loadCell(B, *C), C->Unsigned)});
+  }
+
   static Loop *topLevel(Loop *L) {
     while (L->getParentLoop())
       L = L->getParentLoop();
@@ -571,6 +660,8 @@ private:
   std::map<Loop *, NestValues> Nests;
   std::vector<Cell> const &Globals;
   std::vector<Cell> Locals;
+  /// The watched cells, globals' and then locals'.
+  std::vector<Cell const *> Extremes;
 };
 
 /// Signed arithmetic marked "no signed wrap" that wraps is undefined, and
