@@ -6,6 +6,7 @@
 #include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "frontend/XModRefInfo.h"
 #include "library/terms/XTerms.h"
@@ -150,6 +151,8 @@ void Translator::_updateMemoryState() {
       updateForCall(&I);
       if (isRelevant(&I) && !getMirzelConfig()->disableFunctions)
         updateForInputStream(&I);
+    } else if (MemoryWrites::isWrite(&I)) {
+      updateForUnknownWrite(&I);
     }
   }
 }
@@ -226,21 +229,10 @@ void Translator::updateForCall(llvm::Instruction const *I) {
   auto const *Callee =
       llvm::dyn_cast<llvm::Function>(Called->stripPointerCasts());
   Handle<XModRefInfo const> Loops = creator->getModRefInfo();
-  llvm::BasicBlock const *StartBlock = connector->start->block;
-
-  // Arguments the loops never read from need no new value, nor do values
-  // computed inside the region that slicing dropped.
-  auto passesFilter = [&](llvm::Value const *Argument) {
-    if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Argument))
-      if (!isRelevant(Instruction) && creator->dominatorTree.dominates(
-                                          StartBlock, Instruction->getParent()))
-        return false;
-    return Loops->mightBeRead(Argument);
-  };
 
   NewValues Bindings;
   auto bindArgument = [&](llvm::Value const *Actual, llvm::Value const *Key) {
-    if (!Actual->getType()->isPointerTy() || !passesFilter(Actual))
+    if (!Actual->getType()->isPointerTy() || !mayBeReadInLoops(Actual))
       return;
     Handle<XTerm const> Term = translate(Actual);
     if (!Term)
@@ -276,6 +268,55 @@ void Translator::updateForCall(llvm::Instruction const *I) {
       bindGlobal(Global);
   }
 
+  for (auto const &Binding : Bindings) {
+    memoryState->createFreshVariable(Binding.first);
+    memoryState =
+        XMemoryState::create(memoryState, Binding.first, Binding.second);
+  }
+}
+
+bool Translator::mayBeReadInLoops(llvm::Value const *Pointer) {
+  // Arguments the loops never read from need no new value, nor do values
+  // computed inside the region that slicing dropped.
+  if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Pointer))
+    if (!isRelevant(Instruction) &&
+        creator->dominatorTree.dominates(connector->start->block,
+                                         Instruction->getParent()))
+      return false;
+  return creator->getModRefInfo()->mightBeRead(Pointer);
+}
+
+void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
+  Handle<XModRefInfo const> Loops = creator->getModRefInfo();
+  llvm::Optional<llvm::MemoryLocation> Where =
+      llvm::MemoryLocation::getOrNone(I);
+  // What the write names, and every possible alias of it, or, where it
+  // names no memory, every global the loops read.
+  std::vector<llvm::Value const *> Pointers;
+  if (!Where || !Where->Ptr) {
+    Pointers.assign(Loops->globalsRead.begin(), Loops->globalsRead.end());
+  } else {
+    Pointers.push_back(Where->Ptr);
+    for (auto const &Record : creator->aliasSetTracker.getAliasSetFor(*Where))
+      Pointers.push_back(Record.getValue());
+  }
+  NewValues Bindings;
+  for (llvm::Value const *Pointer : Pointers) {
+    if (!mayBeReadInLoops(Pointer))
+      continue;
+    Handle<XTerm const> Term = translate(Pointer);
+    auto const *Type =
+        Term ? llvm::dyn_cast_or_null<XPointerType>(Term->getType()) : nullptr;
+    if (!Type || !connector->isDefinedBeforeStartLocation(Term))
+      continue;
+    Handle<XMemoryObject const> O = memoryState->dereference(Term);
+    if (!O || Bindings.count(O))
+      continue;
+    std::string Name = Pointer->getName().split('.').first.str();
+    if (getMirzelConfig()->prettyPrinted <= 1)
+      Name += "_" + int2string(getSymbolNumber());
+    Bindings.emplace(O, XVariable::create(Type->getPointee(), false, Name));
+  }
   for (auto const &Binding : Bindings) {
     memoryState->createFreshVariable(Binding.first);
     memoryState =
