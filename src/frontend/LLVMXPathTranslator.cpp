@@ -16,6 +16,7 @@
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DebugLoc.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -300,6 +301,10 @@ void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
     for (auto const &Record : creator->aliasSetTracker.getAliasSetFor(*Where))
       Pointers.push_back(Record.getValue());
   }
+  unsigned Line = getLineNumber(I->getParent());
+  if (llvm::DebugLoc const &Location = I->getDebugLoc())
+    if (Location.getLine() != 0)
+      Line = Location.getLine();
   NewValues Bindings;
   for (llvm::Value const *Pointer : Pointers) {
     if (!mayBeReadInLoops(Pointer))
@@ -312,10 +317,14 @@ void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
     Handle<XMemoryObject const> O = memoryState->dereference(Term);
     if (!O || Bindings.count(O))
       continue;
-    std::string Name = Pointer->getName().split('.').first.str();
-    if (getMirzelConfig()->prettyPrinted <= 1)
-      Name += "_" + int2string(getSymbolNumber());
-    Bindings.emplace(O, XVariable::create(Type->getPointee(), false, Name));
+    // One value per write and memory on every path, named as a read after
+    // the write would be: the memory and the line.
+    Handle<XTerm const> &Value = creator->newValues[I][Pointer];
+    if (!Value)
+      Value = XVariable::create(Type->getPointee(), false,
+                                Pointer->getName().split('.').first.str() +
+                                    "_" + int2string(Line));
+    Bindings.emplace(O, Value);
   }
   for (auto const &Binding : Bindings) {
     memoryState->createFreshVariable(Binding.first);

@@ -106,5 +106,6 @@ bool MemoryWrites::canReach(llvm::Instruction const *From,
   if (From->getParent() == To->getParent() &&
       (From == To || From->comesBefore(To)))
     return true;
-  return blocksAfter(From->getParent()).test(blockNumbers.lookup(To->getParent()));
+  return blocksAfter(From->getParent())
+      .test(blockNumbers.lookup(To->getParent()));
 }

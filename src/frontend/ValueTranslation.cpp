@@ -10,8 +10,8 @@
 
 #include "common/MirzelConfig.h"
 #include "frontend/IntegerReadings.h"
-#include "frontend/MemoryWrites.h"
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
 
@@ -19,9 +19,9 @@
 #include "llvm/ADT/APFloat.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/GlobalAlias.h"
 #include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -478,7 +478,8 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
       NoRule ? IntegerReadings::Reading::Signed
              : creator->integerReadings().exactReading(I);
   // A floating-point comparison goes on to its predicate's message.
-  if (Reading == IntegerReadings::Reading::None && !llvm::isa<llvm::FCmpInst>(I))
+  if (Reading == IntegerReadings::Reading::None &&
+      !llvm::isa<llvm::FCmpInst>(I))
     return creator->getUnkownValue(T, I);
   bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
 

@@ -540,6 +540,8 @@ TABLE = [
      {"nest_g_157": AFTER_WRITE}),
     ("atomics.c", "volatile_limit", [("int", "n")], [[0, 5]], NONE),
     ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
+     ALL, {"raised_g": AFTER_WRITE}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
