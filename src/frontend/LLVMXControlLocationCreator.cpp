@@ -79,7 +79,7 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
     // end at their first dot, so the line must come before it.
     if (Name.empty())
       if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(I))
-        if (creator->isWrittenByCallBefore(Load))
+        if (creator->readsUnknownValue(Load))
           Name = Load->getPointerOperand()->getName().split('.').first.str();
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));

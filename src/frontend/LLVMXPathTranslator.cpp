@@ -6,6 +6,7 @@
 #include "common/MirzelConfig.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "frontend/XModRefInfo.h"
 #include "library/terms/XTerms.h"
@@ -15,6 +16,7 @@
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/BasicBlock.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DebugLoc.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -150,6 +152,8 @@ void Translator::_updateMemoryState() {
       updateForCall(&I);
       if (isRelevant(&I) && !getMirzelConfig()->disableFunctions)
         updateForInputStream(&I);
+    } else if (MemoryWrites::isWrite(&I)) {
+      updateForUnknownWrite(&I);
     }
   }
 }
@@ -226,21 +230,10 @@ void Translator::updateForCall(llvm::Instruction const *I) {
   auto const *Callee =
       llvm::dyn_cast<llvm::Function>(Called->stripPointerCasts());
   Handle<XModRefInfo const> Loops = creator->getModRefInfo();
-  llvm::BasicBlock const *StartBlock = connector->start->block;
-
-  // Arguments the loops never read from need no new value, nor do values
-  // computed inside the region that slicing dropped.
-  auto passesFilter = [&](llvm::Value const *Argument) {
-    if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Argument))
-      if (!isRelevant(Instruction) && creator->dominatorTree.dominates(
-                                          StartBlock, Instruction->getParent()))
-        return false;
-    return Loops->mightBeRead(Argument);
-  };
 
   NewValues Bindings;
   auto bindArgument = [&](llvm::Value const *Actual, llvm::Value const *Key) {
-    if (!Actual->getType()->isPointerTy() || !passesFilter(Actual))
+    if (!Actual->getType()->isPointerTy() || !mayBeReadInLoops(Actual))
       return;
     Handle<XTerm const> Term = translate(Actual);
     if (!Term)
@@ -276,6 +269,63 @@ void Translator::updateForCall(llvm::Instruction const *I) {
       bindGlobal(Global);
   }
 
+  for (auto const &Binding : Bindings) {
+    memoryState->createFreshVariable(Binding.first);
+    memoryState =
+        XMemoryState::create(memoryState, Binding.first, Binding.second);
+  }
+}
+
+bool Translator::mayBeReadInLoops(llvm::Value const *Pointer) {
+  // Arguments the loops never read from need no new value, nor do values
+  // computed inside the region that slicing dropped.
+  if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Pointer))
+    if (!isRelevant(Instruction) &&
+        creator->dominatorTree.dominates(connector->start->block,
+                                         Instruction->getParent()))
+      return false;
+  return creator->getModRefInfo()->mightBeRead(Pointer);
+}
+
+void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
+  Handle<XModRefInfo const> Loops = creator->getModRefInfo();
+  llvm::Optional<llvm::MemoryLocation> Where =
+      llvm::MemoryLocation::getOrNone(I);
+  // What the write names, and every possible alias of it, or, where it
+  // names no memory, every global the loops read.
+  std::vector<llvm::Value const *> Pointers;
+  if (!Where || !Where->Ptr) {
+    Pointers.assign(Loops->globalsRead.begin(), Loops->globalsRead.end());
+  } else {
+    Pointers.push_back(Where->Ptr);
+    for (auto const &Record : creator->aliasSetTracker.getAliasSetFor(*Where))
+      Pointers.push_back(Record.getValue());
+  }
+  unsigned Line = getLineNumber(I->getParent());
+  if (llvm::DebugLoc const &Location = I->getDebugLoc())
+    if (Location.getLine() != 0)
+      Line = Location.getLine();
+  NewValues Bindings;
+  for (llvm::Value const *Pointer : Pointers) {
+    if (!mayBeReadInLoops(Pointer))
+      continue;
+    Handle<XTerm const> Term = translate(Pointer);
+    auto const *Type =
+        Term ? llvm::dyn_cast_or_null<XPointerType>(Term->getType()) : nullptr;
+    if (!Type || !connector->isDefinedBeforeStartLocation(Term))
+      continue;
+    Handle<XMemoryObject const> O = memoryState->dereference(Term);
+    if (!O || Bindings.count(O))
+      continue;
+    // One value per write and memory on every path, named as a read after
+    // the write would be: the memory and the line.
+    Handle<XTerm const> &Value = creator->newValues[I][Pointer];
+    if (!Value)
+      Value = XVariable::create(Type->getPointee(), false,
+                                Pointer->getName().split('.').first.str() +
+                                    "_" + int2string(Line));
+    Bindings.emplace(O, Value);
+  }
   for (auto const &Binding : Bindings) {
     memoryState->createFreshVariable(Binding.first);
     memoryState =

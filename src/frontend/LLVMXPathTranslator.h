@@ -109,6 +109,12 @@ private:
   void updateForStore(llvm::Instruction const *I);
   /// Gives the memory a call may change new values.
   void updateForCall(llvm::Instruction const *I);
+  /// Gives the memory an atomic operation, or any other write of an unknown
+  /// value, may change new values.
+  void updateForUnknownWrite(llvm::Instruction const *I);
+  /// Whether the loops may read through Pointer, and it is no value that
+  /// slicing dropped from the region after the start.
+  bool mayBeReadInLoops(llvm::Value const *Pointer);
   /// Lowers the remaining input of the stream a reading call reads.
   void updateForInputStream(llvm::Instruction const *I);
   /// Binds O to a fresh variable at the root when its value before the

@@ -6,6 +6,7 @@
 #include "common/MirzelResult.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/LLVMToXTermTranslator.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"

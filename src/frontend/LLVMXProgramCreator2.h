@@ -64,6 +64,7 @@ std::string getStructureName(llvm::Value const *V);
 /// locations themselves belong to the program) and the translation caches,
 /// and refers to the analyses of the function it was built for.
 class IntegerReadings;
+class MemoryWrites;
 
 class LLVMXProgramCreator2 {
 public:
@@ -219,8 +220,13 @@ public:
   /// the callee's summary must both allow it.
   bool callMayWrite(llvm::CallBase const *Call,
                     llvm::MemoryLocation const &Location);
-  /// Whether a call that may write what Load reads can run before it.
-  bool isWrittenByCallBefore(llvm::LoadInst const *Load);
+  /// The writes of the function that may reach each load; built on the
+  /// first request.
+  MemoryWrites &memoryWrites();
+  /// Whether Load reads a value no memory state holds: it is volatile, or a
+  /// call or another write of an unknown value to its memory can run before
+  /// it.
+  bool readsUnknownValue(llvm::LoadInst const *Load);
   /// The pointer to the remaining input of the stream Stream.
   Handle<library::XTerm>
   getInputStreamPointer(Handle<library::XTerm const> Stream);
@@ -284,8 +290,8 @@ public:
   /// The functions whose summaries are being built: a call back into one
   /// is recursion.
   std::set<llvm::Function const *> modRefInfoInProgress;
-  /// Memo of isWrittenByCallBefore.
-  std::map<llvm::Instruction const *, bool> loadsWrittenByCalls;
+  /// Owned; made by memoryWrites().
+  std::unique_ptr<MemoryWrites> writes;
   /// Translates values outside every path; may create locations.
   std::unique_ptr<SimpleBackwardSubstitutor> backwardSubstitutor;
   /// Set when slicing makes an optimistic alias assumption.

@@ -11,21 +11,17 @@
 #include "common/MirzelConfig.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
 
 #include "preprocessing/BlockInfo.h"
 #include "llvm/ADT/APFloat.h"
-#include "llvm/Analysis/AliasAnalysis.h"
-#include "llvm/Analysis/AliasSetTracker.h"
-#include "llvm/Analysis/CFG.h"
 #include "llvm/Analysis/LoopInfo.h"
-#include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/GlobalAlias.h"
 #include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/InstIterator.h"
-#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -285,33 +281,8 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
   // Per loop nest the memory on entry to the nest is an input.
   bool PerNest = !Config->enableBackwardSubstitution;
   llvm::Value const *Pointer = Load->getPointerOperand();
-  llvm::AAMDNodes Tags;
-  Tags.TBAA = Load->getMetadata(llvm::LLVMContext::MD_tbaa);
-  llvm::MemoryLocation Location(
-      Pointer,
-      llvm::LocationSize::precise(
-          Load->getModule()->getDataLayout().getTypeStoreSize(Load->getType())),
-      Tags);
-  // The alias set may hold more than the load can read (a call merges the
-  // sets of what it may write); the alias analysis sorts them out.
-  llvm::AAResults &AA = creator->aliasSetTracker.getAliasAnalysis();
-  llvm::AliasSet &Aliases = creator->aliasSetTracker.getAliasSetFor(Location);
-  std::set<llvm::Instruction const *> Writes;
-  for (auto const &Record : Aliases)
-    for (llvm::User const *U : Record.getValue()->users())
-      if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(U))
-        if (Store->getPointerOperand() == Record.getValue() &&
-            Store->getFunction() == Load->getFunction() &&
-            AA.alias(llvm::MemoryLocation::get(Store), Location) !=
-                llvm::AliasResult::NoAlias)
-          Writes.insert(Store);
-
-  // A call that may write the memory is a write of an unknown value.
-  for (llvm::Instruction const &I : llvm::instructions(Load->getFunction()))
-    if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I))
-      if (!isMarkerIntrinsic(Call) &&
-          llvm::isModSet(AA.getModRefInfo(Call, Location)))
-        Writes.insert(Call);
+  MemoryWrites &Memory = creator->memoryWrites();
+  MemoryWrites::WriteSet const &Writes = Memory.writesTo(Load);
 
   if (PerNest)
     return valueBeforeNest(Load, T, Writes);
@@ -329,7 +300,7 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
   for (llvm::Instruction const *Store : Writes) {
     if (Nest && Nest->contains(Store->getParent()))
       continue;
-    if (llvm::isPotentiallyReachable(Store, Load)) {
+    if (Memory.canReach(Store, Load)) {
       Reached = true;
       break;
     }
@@ -385,12 +356,13 @@ Translator::valueBeforeNest(llvm::LoadInst const *Load, XType const *T,
     return Handle<XTerm const>();
   // A read before the nest takes the memory at the nest's entry, unless a
   // write can come between the two (k = g; g = 5; loop over k).
+  MemoryWrites &Memory = creator->memoryWrites();
   for (llvm::Instruction const *Write : Writes) {
     if (creator->loopBlocks.count(Write->getParent()) ||
-        !llvm::isPotentiallyReachable(Load, Write))
+        !Memory.canReach(Load, Write))
       continue;
     for (llvm::BasicBlock const *Header : creator->outermostHeaders)
-      if (llvm::isPotentiallyReachable(Write, &Header->front()))
+      if (Memory.canReach(Write, &Header->front()))
         return creator->getUnkownValue(T, Load);
   }
   return Handle<XTerm const>();
@@ -399,9 +371,10 @@ Translator::valueBeforeNest(llvm::LoadInst const *Load, XType const *T,
 Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
                                               XType const *T) {
   auto const *Load = llvm::cast<llvm::LoadInst>(I);
-  // A call may have given the memory a new value that no memory state
-  // holds, as it does to the call's own result.
-  if (creator->isWrittenByCallBefore(Load))
+  // A call or an atomic operation may have given the memory a new value
+  // that no memory state holds, as a call does to its own result; a
+  // volatile object may change by itself.
+  if (creator->readsUnknownValue(Load))
     return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;
@@ -505,7 +478,8 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
       NoRule ? IntegerReadings::Reading::Signed
              : creator->integerReadings().exactReading(I);
   // A floating-point comparison goes on to its predicate's message.
-  if (Reading == IntegerReadings::Reading::None && !llvm::isa<llvm::FCmpInst>(I))
+  if (Reading == IntegerReadings::Reading::None &&
+      !llvm::isa<llvm::FCmpInst>(I))
     return creator->getUnkownValue(T, I);
   bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
 

@@ -2,10 +2,11 @@
 
 #include "frontend/XModRefInfo.h"
 
+#include "frontend/MemoryWrites.h"
+
 #include "preprocessing/BlockInfo.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/AliasSetTracker.h"
-#include "llvm/Analysis/CFG.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Argument.h"
 #include "llvm/IR/BasicBlock.h"
@@ -45,10 +46,22 @@ bool XModRefInfo::cmpGlobalValue::operator()(
 
 void XModRefInfo::addBlock(llvm::BasicBlock const *Block) {
   for (llvm::Instruction const &I : *Block) {
-    if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(&I))
+    if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(&I)) {
       collectArgumentsAndGlobalsWritten(Store->getPointerOperand());
-    else if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(&I))
+    } else if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(&I)) {
       collectArgumentsAndGlobalsRead(Load->getPointerOperand());
+    } else if (!llvm::isa<llvm::CallBase>(I) && MemoryWrites::isWrite(&I)) {
+      // An atomic operation reads and writes where its pointer points; a
+      // write that names no memory may write any.
+      llvm::Optional<llvm::MemoryLocation> Where =
+          llvm::MemoryLocation::getOrNone(&I);
+      if (!Where || !Where->Ptr) {
+        writesUnknown = true;
+        continue;
+      }
+      collectArgumentsAndGlobalsWritten(Where->Ptr);
+      collectArgumentsAndGlobalsRead(Where->Ptr);
+    }
   }
 }
 
@@ -276,24 +289,16 @@ bool LLVMXProgramCreator2::callMayWrite(llvm::CallBase const *Call,
   return false;
 }
 
-bool LLVMXProgramCreator2::isWrittenByCallBefore(llvm::LoadInst const *Load) {
-  auto Known = loadsWrittenByCalls.find(Load);
-  if (Known != loadsWrittenByCalls.end())
-    return Known->second;
-  llvm::MemoryLocation Location = llvm::MemoryLocation::get(Load);
-  bool Written = false;
-  for (llvm::BasicBlock const &Block : *Load->getFunction()) {
-    for (llvm::Instruction const &I : Block) {
-      auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
-      if (Call && callMayWrite(Call, Location) &&
-          llvm::isPotentiallyReachable(Call, Load)) {
-        Written = true;
-        break;
-      }
-    }
-    if (Written)
-      break;
-  }
-  loadsWrittenByCalls.emplace(Load, Written);
-  return Written;
+MemoryWrites &LLVMXProgramCreator2::memoryWrites() {
+  if (!writes)
+    writes.reset(new MemoryWrites(
+        *function, aliasSetTracker.getAliasAnalysis(),
+        [this](llvm::CallBase const *Call, llvm::MemoryLocation const &Where) {
+          return callMayWrite(Call, Where);
+        }));
+  return *writes;
+}
+
+bool LLVMXProgramCreator2::readsUnknownValue(llvm::LoadInst const *Load) {
+  return memoryWrites().readsUnknownValue(Load);
 }

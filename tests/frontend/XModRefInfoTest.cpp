@@ -205,6 +205,14 @@ define void @throughMemory() {
   ret void
 }
 
+define void @atomics(i32* %a, i32* %c) {
+  %old = atomicrmw add i32* @g, i32 1 seq_cst
+  %pair = cmpxchg i32* %c, i32 0, i32 1 seq_cst seq_cst
+  %v = load atomic i32, i32* %a seq_cst, align 4
+  fence seq_cst
+  ret void
+}
+
 define void @clears(i8* %d, i8* %m) {
   call void @llvm.memset.p0i8.i64(i8* %d, i8 0, i64 4, i1 false)
   call void @llvm.lifetime.start.p0i8(i64 4, i8* %m)
@@ -257,6 +265,9 @@ TEST_F(CallSummaryTest, SummariesFollowTheCalls) {
       // The pointer written through was read from @slot: where it points
       // is not known.
       {"throughMemory", {}, {"slot"}, true},
+      // Atomic operations write where they point; an ordered load and a
+      // fence write nothing.
+      {"atomics", {"c"}, {"g"}, false},
       // memset writes its destination only; a marker and a callee that
       // reads no memory write nothing.
       {"clears", {"d"}, {}, false},
@@ -292,7 +303,7 @@ TEST_F(CallSummaryTest, LoadsAfterCallsThatMayWriteThem) {
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Load);
     auto const *Load = cast<LoadInst>(fe.instruction(C.Load));
-    EXPECT_EQ(fe.creator->isWrittenByCallBefore(Load), C.Written);
+    EXPECT_EQ(fe.creator->readsUnknownValue(Load), C.Written);
   }
 }
 

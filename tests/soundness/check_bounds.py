@@ -74,6 +74,7 @@ MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
 # record the largest and least values of integers, array cells of integers
 # and fields of globals and locals, not of other forms of memory.
 EXTREME = "the largest or least value of memory over the run, which no run records"
+AFTER_WRITE = "memory read after a write of an unknown value, which no run records"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -492,6 +493,52 @@ TABLE = [
     ("drains.c", "drain_down", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL),
+    # Atomic operations and volatile reads: memory an atomic operation may
+    # write is an unknown value wherever the operation may have run before the
+    # read, and a volatile read always is. Each function has its own globals,
+    # which carry over from one point to the next.
+    ("atomics.c", "atomic_add_before", [("int", "n")],
+     [[20, -20, 166, -166, 300, -300, 0, 1, -1, -2147483648, 2147483647, 1, -1]], ALL,
+     {"add_g_12": AFTER_WRITE}),
+    ("atomics.c", "atomic_sub_before", [("int", "n")],
+     [[20, 30, -300, 300, -166, 166, 2147483647, -2147483647, -1, 1]], ALL,
+     {"sub_g_20": AFTER_WRITE}),
+    ("atomics.c", "store_then_add", [("int", "s"), ("int", "n")],
+     [[-300, -1, 0, 1, 7, 166, 300], [-300, -7, 0, 20, 166]], ALL,
+     {"stored_g_29": AFTER_WRITE}),
+    ("atomics.c", "exchange_before", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"xchg_g_38": AFTER_WRITE}),
+    ("atomics.c", "cmpxchg", [("int", "n")], [[20, 5, 300, -1]], ALL,
+     {"cas_g_46": AFTER_WRITE}),
+    ("atomics.c", "cmpxchg_expected", [("int", "e"), ("int", "n")],
+     [[0, 5, -3, 100], [20, -5, 166]],
+     ALL - {"default", "dataflow", "dataflow/own", "update-chain/function"},
+     {"cas_e_55": AFTER_WRITE}),
+    ("atomics.c", "fetch_or_before", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"or_g_63": AFTER_WRITE}),
+    ("atomics.c", "c11_atomic", [("int", "n")],
+     [[20, -20, 166, -166, 300, -300, 0, 1, -1, -2147483648, 2147483647, 1, -1]], NONE),
+    ("atomics.c", "c11_local", [("int", "s"), ("int", "n")],
+     [[-300, -1, 0, 1, 7, 166, 300], [-300, -7, 0, 20, 166]], NONE),
+    ("atomics.c", "atomic_store", [("int", "n")], [MEMORY_WIDE], ALL),
+    ("atomics.c", "atomic_add_in_loop", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
+     NONE),
+    ("atomics.c", "atomic_cell_in_loop", [("int", "n"), ("int", "k")],
+     [[20, -20, 166, -166, 0], [2, 1, 6, -2]], NONE),
+    ("atomics.c", "callee_atomic", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]], NONE),
+    ("atomics.c", "callee_atomic_before", [("int", "n")], [MEMORY_WIDE], ALL,
+     {"callee_before_g_131": AFTER_WRITE}),
+    ("atomics.c", "read_then_atomic_pernest", [("int", "n")], [[0, 0, 0, 0]], ALL,
+     {"Max(read_g)": EXTREME}),
+    ("atomics.c", "read_then_atomic_add", [("int", "n")], [[-40, 40, 250, -250, 0]], ALL,
+     {"Max(read_add_g)": EXTREME}),
+    ("atomics.c", "atomic_before_nest", [("int", "n")], [[20, -20, 30, -30, 0, 1, -1, 7, -7]],
+     ALL,
+     {"nest_g_157": AFTER_WRITE}),
+    ("atomics.c", "volatile_limit", [("int", "n")], [[0, 5]], NONE),
+    ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
+    ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
+     ALL, {"raised_g": AFTER_WRITE}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
