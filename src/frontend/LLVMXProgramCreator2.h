@@ -221,6 +221,9 @@ public:
                     llvm::MemoryLocation const &Location);
   /// Whether a call that may write what Load reads can run before it.
   bool isWrittenByCallBefore(llvm::LoadInst const *Load);
+  /// Whether a write of Load's own loop nest other than a call may change
+  /// what it reads while the paths do not see that write.
+  bool isWrittenInOwnNest(llvm::LoadInst const *Load);
   /// The pointer to the remaining input of the stream Stream.
   Handle<library::XTerm>
   getInputStreamPointer(Handle<library::XTerm const> Stream);
@@ -286,6 +289,8 @@ public:
   std::set<llvm::Function const *> modRefInfoInProgress;
   /// Memo of isWrittenByCallBefore.
   std::map<llvm::Instruction const *, bool> loadsWrittenByCalls;
+  /// Memo of isWrittenInOwnNest.
+  std::map<llvm::Instruction const *, bool> loadsWrittenInNest;
   /// Translates values outside every path; may create locations.
   std::unique_ptr<SimpleBackwardSubstitutor> backwardSubstitutor;
   /// Set when slicing makes an optimistic alias assumption.

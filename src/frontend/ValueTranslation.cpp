@@ -400,8 +400,10 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
                                               XType const *T) {
   auto const *Load = llvm::cast<llvm::LoadInst>(I);
   // A call may have given the memory a new value that no memory state
-  // holds, as it does to the call's own result.
-  if (creator->isWrittenByCallBefore(Load))
+  // holds, as it does to the call's own result; so may a write of the
+  // load's own loop nest that its paths do not see.
+  if (creator->isWrittenByCallBefore(Load) ||
+      creator->isWrittenInOwnNest(Load))
     return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;
