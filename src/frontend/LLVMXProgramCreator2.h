@@ -227,6 +227,9 @@ public:
   /// call or another write of an unknown value to its memory can run before
   /// it.
   bool readsUnknownValue(llvm::LoadInst const *Load);
+  /// Whether a write of Load's own loop nest other than a call may change
+  /// what it reads while the paths do not see that write.
+  bool isWrittenInOwnNest(llvm::LoadInst const *Load);
   /// The pointer to the remaining input of the stream Stream.
   Handle<library::XTerm>
   getInputStreamPointer(Handle<library::XTerm const> Stream);
@@ -292,6 +295,8 @@ public:
   std::set<llvm::Function const *> modRefInfoInProgress;
   /// Owned; made by memoryWrites().
   std::unique_ptr<MemoryWrites> writes;
+  /// Memo of isWrittenInOwnNest.
+  std::map<llvm::Instruction const *, bool> loadsWrittenInNest;
   /// Translates values outside every path; may create locations.
   std::unique_ptr<SimpleBackwardSubstitutor> backwardSubstitutor;
   /// Set when slicing makes an optimistic alias assumption.

@@ -373,8 +373,9 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
   auto const *Load = llvm::cast<llvm::LoadInst>(I);
   // A call or an atomic operation may have given the memory a new value
   // that no memory state holds, as a call does to its own result; a
-  // volatile object may change by itself.
-  if (creator->readsUnknownValue(Load))
+  // volatile object may change by itself; so may a write of the load's own
+  // loop nest that its paths do not see.
+  if (creator->readsUnknownValue(Load) || creator->isWrittenInOwnNest(Load))
     return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;

@@ -263,6 +263,9 @@ exit:
 TEST(SubstitutionMemoryTest, MemoryLocationVariablesTakeTheStoredValue) {
   fetest::ParsedModule Parsed(MemoryModule);
   getMirzelConfig()->disableDS = false;
+  // Slicing follows a load to the stores it depends on only while it
+  // preprocesses; otherwise the load would read an unknown value.
+  getMirzelConfig()->preprocessingForSlicing = true;
   fetest::FrontEnd FrontEnd(*Parsed.module, "bump");
   LLVMXProgramCreator2 &Creator = *FrontEnd.creator;
   llvm::BasicBlock const *Block = FrontEnd.block("header");

@@ -84,6 +84,12 @@ FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
 FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
 FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
 FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
+# Writes that may be a loop's limit: the selector of the pointer (1 picks
+# the limit), the limit (the loop runs it and 100 more), and the indices of
+# the limit's cell and of the written one (equal ones among them).
+ALIAS_SEL = [-2147483648, -1, 0, 1, 300]
+ALIAS_LIMIT = [-2147483648, -300, -1, 0, 1, 2, 50, 166, 500, 2147483647]
+ALIAS_INDEX = [-2147483648, -1, 0, 1, 3, 7, 8, 300]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -539,6 +545,35 @@ TABLE = [
     ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
     ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
      ALL, {"raised_g": AFTER_WRITE}),
+    # Writes in a loop through a pointer or to a cell that may be its limit.
+    ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "pick_by_call", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "pick_stored", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "pick_entry", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "through_global_pointer", [("int", "n")], [ALIAS_LIMIT], NONE),
+    ("aliasing.c", "pick_global_field", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT],
+     NONE),
+    ("aliasing.c", "pick_local_field", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT],
+     NONE),
+    ("aliasing.c", "local_cell_other", [("int", "n"), ("int", "k"), ("int", "j")],
+     [ALIAS_LIMIT, ALIAS_INDEX, ALIAS_INDEX], NONE),
+    ("aliasing.c", "local_cell_plus_zero", [("int", "n"), ("int", "k")],
+     [ALIAS_LIMIT, ALIAS_INDEX], NONE),
+    ("aliasing.c", "local_cell_wrapped", [("int", "n"), ("int", "k")],
+     [ALIAS_LIMIT, ALIAS_INDEX], NONE),
+    ("aliasing.c", "global_cell_other", [("int", "n"), ("int", "k"), ("int", "j")],
+     [ALIAS_LIMIT, ALIAS_INDEX, ALIAS_INDEX], NONE),
+    ("aliasing.c", "global_cell_stored", [("int", "k"), ("int", "n")],
+     [ALIAS_INDEX, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "global_cell_entry", [("int", "k"), ("int", "n")],
+     [ALIAS_INDEX, ALIAS_LIMIT], NONE),
+    ("aliasing.c", "field_cell_other", [("int", "n"), ("int", "k"), ("int", "j")],
+     [ALIAS_LIMIT, ALIAS_INDEX, ALIAS_INDEX], NONE),
+    ("aliasing.c", "other_global", [("int", "n")], [MEMORY_WIDE], ALL),
+    ("aliasing.c", "other_constant_cell", [("int", "n")], [MEMORY_WIDE], ALL),
+    ("aliasing.c", "pointer_elsewhere", [("int", "sel"), ("int", "n")], [ALIAS_SEL, MEMORY_WIDE],
+     ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
