@@ -8,12 +8,16 @@ program, compiles it (COMPILE_COMMAND is the compiler with its flags up to
 the input file) into WORK_DIR and runs mirzel on it, one run at a time,
 over whole functions (-zPrintFunctionBound) and per loop nest
 (-zExpressBoundsAtSCCHeader). Prints one table per shape: the seconds on the
-clock and the peak resident memory of each run, "timeout" for a run ended
-after SCALING_TIME_LIMIT seconds (default 60), "exit N" for one that failed.
-A benchmark, not a test: the figures depend on the machine and its load.
+clock, the processor seconds and the peak resident memory of each run,
+"timeout" for a run ended after SCALING_TIME_LIMIT processor seconds
+(default 60; or ten times that on the clock), "exit N" for one that failed.
+A benchmark, not a test: the figures depend on the machine and its load; on
+a busy machine the processor seconds are the steadier.
 """
 
 import os
+import resource
+import signal
 import subprocess
 import sys
 import threading
@@ -23,39 +27,48 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scaling_program import SHAPES, program  # noqa: E402
 
 COUNTS = (25, 50, 100, 200)
+# A run that waits this many times its processor limit on the clock is
+# ended too.
+CLOCK_FACTOR = 10
 MODES = (("whole function", ["-zPrintFunctionBound"]),
          ("per loop nest", ["-zExpressBoundsAtSCCHeader"]))
 
 
 def timed_run(command, limit):
-    """Runs command with its output discarded: the seconds on the clock and
-    the peak resident memory in MB, or None for the seconds when it was
-    ended after limit seconds; the exit status last."""
+    """Runs command with its output discarded, under a limit of limit
+    processor seconds: the seconds on the clock (None when the run was ended
+    by the limit), the processor seconds, the peak resident memory in MB and
+    the exit status."""
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    resource.prlimit(process.pid, resource.RLIMIT_CPU, (int(limit), int(limit) + 1))
     ended = []
 
     def end():
         ended.append(True)
         process.kill()
 
-    clock = threading.Timer(limit, end)
+    clock = threading.Timer(CLOCK_FACTOR * limit, end)
     clock.start()
-    # wait4 gives this run's own peak memory, which getrusage of the
-    # children would merge with the earlier runs'.
+    # wait4 gives this run's own figures, which getrusage of the children
+    # would merge with the earlier runs'.
     _, status, usage = os.wait4(process.pid, 0)
     seconds = time.monotonic() - started
     clock.cancel()
-    megabytes = usage.ru_maxrss / 1024.0
-    return (None if ended else seconds), megabytes, os.waitstatus_to_exitcode(status)
+    status = os.waitstatus_to_exitcode(status)
+    # The kernel signals at the limit, and ends the run a second later if
+    # a handler (LLVM's) caught the first signal.
+    if ended or status in (-signal.SIGXCPU, -signal.SIGKILL):
+        seconds = None
+    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, status
 
 
-def cell(seconds, megabytes, status):
+def cell(seconds, processor, megabytes, status):
     if seconds is None:
         return "timeout"
     if status != 0:
         return "exit %d" % status
-    return "%.2f s, %.0f MB" % (seconds, megabytes)
+    return "%.2f s (cpu %.2f s), %.0f MB" % (seconds, processor, megabytes)
 
 
 def compile_shape(compile_command, work, shape, count):
@@ -74,7 +87,7 @@ def main(argv):
     limit = float(os.environ.get("SCALING_TIME_LIMIT", "60"))
     os.makedirs(work, exist_ok=True)
     print("scaling: K loops in sequence, each reading a global and an array;"
-          " time limit %g s per run" % limit)
+          " limit %g processor seconds per run" % limit)
     for shape in SHAPES:
         print()
         print("| %s | K | %s |" % (shape, " | ".join(name for name, _ in MODES)))
