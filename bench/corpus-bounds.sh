@@ -4,7 +4,8 @@
 # the best known ones and the time per program. The answers per program are
 # left in BUILD_DIR/bench/answers.tsv. With BENCH_METHOD=dataflow or
 # BENCH_METHOD=update-chain that bound method's figures follow, beside the
-# default method's.
+# default method's. Then the scaling table: time and peak memory of
+# generated functions of K loops in a row, as K grows (scaling_table.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build}
@@ -21,7 +22,9 @@ case "${BENCH_METHOD:-}" in
     echo "BENCH_METHOD: dataflow or update-chain, not '$BENCH_METHOD'" >&2
     exit 2 ;;
 esac
+compile=(clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c)
 rm -rf "$work"
 python3 "$root/bench/corpus_bounds.py" "${method[@]}" "$build_dir/src/driver/mirzel" \
-  "$corpus/complexity-c" "$corpus/complexity-c.results.tsv" "$work" -- \
-  clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -emit-llvm -c
+  "$corpus/complexity-c" "$corpus/complexity-c.results.tsv" "$work" -- "${compile[@]}"
+echo
+python3 "$root/bench/scaling_table.py" "$build_dir/src/driver/mirzel" "$work/scaling" -- "${compile[@]}"

@@ -11,6 +11,7 @@
 #include "library/solver/Z3Interface.h"
 
 #include "common/MirzelConfig.h"
+#include "library/solver/Z3CallTimeLimit.h"
 #include "library/solver/Z3Translator.h"
 #include "library/terms/XTerms.h"
 
@@ -70,9 +71,6 @@ public:
   void _pop(unsigned n) override;
   int check() override;
   void setCheckTimeLimit(unsigned milliseconds) override;
-
-  /// Puts this back end's bound of setCheckTimeLimit on the context.
-  void applyCheckTimeLimit();
 
   /// The watchdog's dump of the solver state in SMT-LIB 2 form.
   void dumpContext();
@@ -316,7 +314,7 @@ int Z3ContextWrap::check() {
     unsigned errorsBefore = errorCount;
     Z3_lbool answer;
     int timeLimit = config->SMTtimeOut;
-    applyCheckTimeLimit();
+    Z3CallTimeLimit bound(z3Context, checkTimeLimit);
     if (timeLimit <= 0) {
       answer = Z3_solver_check(z3Context, z3Solver);
     } else {
@@ -336,6 +334,7 @@ int Z3ContextWrap::check() {
       watchdog.join();
       answer = argument.answer;
     }
+    bool timedOut = bound.finish();
     if (errorCount != errorsBefore) {
       // The error line was the reason.
       code = 2;
@@ -345,8 +344,11 @@ int Z3ContextWrap::check() {
       code = 1;
     } else {
       code = 2;
-      llvm::outs() << reasonLine(
-          Z3_solver_get_reason_unknown(z3Context, z3Solver));
+      // An interrupt by the time limit leaves Z3 explaining whatever it was
+      // doing then.
+      llvm::outs() << (timedOut ? "z3 timeout reached\n"
+                                : reasonLine(Z3_solver_get_reason_unknown(
+                                      z3Context, z3Solver)));
     }
   }
 
@@ -359,15 +361,6 @@ int Z3ContextWrap::check() {
 
 void Z3ContextWrap::setCheckTimeLimit(unsigned milliseconds) {
   checkTimeLimit = milliseconds;
-}
-
-void Z3ContextWrap::applyCheckTimeLimit() {
-  // The context's own timeout, which every check reads: setting a solver
-  // parameter instead validates all parameter descriptions on each call,
-  // which costs more than the checks it bounds. The context is shared, so
-  // the bound goes on before each check, when it differs.
-  setContextParameter(
-      "timeout", std::to_string(checkTimeLimit ? checkTimeLimit : UINT_MAX));
 }
 
 void Z3ContextWrap::dumpContext() {

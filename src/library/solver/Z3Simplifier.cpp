@@ -12,6 +12,7 @@
 
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
+#include "library/solver/Z3CallTimeLimit.h"
 #include "library/solver/Z3Translator.h"
 #include "library/terms/XTerms.h"
 
@@ -21,7 +22,6 @@
 #include <z3.h>
 
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -169,21 +169,8 @@ private:
   bool failed = false;
 };
 
-namespace {
-
-/// The solver's time-out parameter for the configured limit; Z3 takes the
-/// largest value for none.
-std::string simplifierTimeOutParameter() {
-  unsigned Limit = getMirzelConfig()->simplifierTimeOut;
-  return std::to_string(Limit ? Limit : UINT_MAX);
-}
-
-} // namespace
-
 Z3Simplifier::Z3Simplifier()
-    : Z3Translator({{"timeout", simplifierTimeOutParameter().c_str()},
-                    {"model", "false"}},
-                   nextSimplifierNumber()) {}
+    : Z3Translator({{"model", "false"}}, nextSimplifierNumber()) {}
 
 Z3Simplifier::~Z3Simplifier() {
   // Z3Session deletes the context afterwards.
@@ -347,6 +334,7 @@ Handle<XTerm const> Z3Simplifier::maxMinTest(Z3_app s,
       return false;
     Z3_solver_reset(z3Context, solver);
     Z3_solver_assert(z3Context, solver, differs);
+    Z3CallTimeLimit bound(z3Context, getMirzelConfig()->simplifierTimeOut);
     return Z3_solver_check(z3Context, solver) == Z3_L_FALSE;
   };
   Handle<XTerm const> result;
@@ -397,7 +385,11 @@ Handle<XTerm const> Z3Simplifier::astToTerm(Z3_ast e) {
                      Z3_mk_string_symbol(z3Context, ":hoist-mul"), true);
   Z3_params_set_bool(z3Context, parameters,
                      Z3_mk_string_symbol(z3Context, ":local-ctx"), true);
-  Z3_ast simplified = keep(Z3_simplify_ex(z3Context, e, parameters));
+  Z3_ast simplified;
+  {
+    Z3CallTimeLimit bound(z3Context, getMirzelConfig()->simplifierTimeOut);
+    simplified = keep(Z3_simplify_ex(z3Context, e, parameters));
+  }
   Z3_params_dec_ref(z3Context, parameters);
   if (!simplified) {
     failed = true;

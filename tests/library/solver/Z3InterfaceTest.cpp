@@ -585,7 +585,8 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitMakesALongCheckUndecided) {
     GTEST_SKIP() << "the solver proved the query within the limit";
   EXPECT_EQ(2, answer);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  // No watchdog thread was involved.
+  EXPECT_NE(std::string::npos, out.find("z3 timeout reached\n"));
+  // No thread of the check's own was involved.
   EXPECT_EQ(std::string::npos, out.find("going to kill"));
   // Quick checks still decide, and lifting the bound keeps them deciding.
   test::captureOutput([&] {
