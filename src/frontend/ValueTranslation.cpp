@@ -334,8 +334,11 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
       break;
     }
   }
+  // Memory read before the loops keeps its value on entry, unless a write
+  // may change it before the loops start: the data-flow method reads such
+  // memory as what it holds while the loops run.
   if (!Reached)
-    return Handle<XTerm const>();
+    return InLoops ? Handle<XTerm const>() : valueBeforeNest(Load, T, Writes);
   // No variable of a loop header holds what a store before the loops
   // wrote, and the read here would take the memory on entry.
   if (InLoops)
