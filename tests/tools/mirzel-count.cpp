@@ -21,6 +21,7 @@
 
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
+#include "library/terms/PrintedNames.h"
 #include "preprocessing/BlockInfo.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -64,9 +65,10 @@ cl::opt<std::string> IndexFile("index", cl::desc("index of the loops (JSON)"),
 cl::opt<bool> DisableIPSCCP("disable-ipsccp",
                             cl::desc("as the option zDisableIPSCCPPass"));
 
-/// How mirzel prints a variable: its name up to the first dot.
+/// How mirzel prints a variable: its name up to the first dot, a piece of a
+/// split structure with its number.
 std::string printedName(std::string const &Name) {
-  return Name.substr(0, Name.find('.'));
+  return library::printedVariableName(Name);
 }
 
 bool isUnsignedType(DIType const *T);
