@@ -69,6 +69,14 @@ UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 # Limits read from memory: the loops run at most a few hundred times.
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
+# Values stored over a limit read before: below, at and above it, and the
+# extremes.
+READ_WIDE = [-2147483648, -300, -1, 0, 1, 2, 10, 49, 50, 51, 166, 300]
+# Runs of the loop that changes the pieces of a local object.
+PIECES_WIDE = [-2147483648, -1, 0, 1, 2, 3, 7, 100, 299, 300, 301, 2147483647]
+# A value read from memory before the loops, which runs over whole
+# functions do not record.
+READ_BEFORE = "a value read before the loops, which whole-function runs do not record"
 # Why a name cannot be read (the sixth element of a table row).
 EXTREME = "the largest or least value of memory over the run, which no run records"
 # Both signs around the divisors of the division fixtures.
@@ -495,6 +503,27 @@ TABLE = [
     ("drains.c", "drain_down", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL),
+    # Memory read before a store or a call changes it, and pieces of one local object.
+    ("reads_before_change.c", "read_then_store", [("int", "n")], [READ_WIDE], ALL,
+     {"_14": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_call", [("int", "n")], [READ_WIDE], ALL,
+     {"_23": READ_BEFORE}),
+    ("reads_before_change.c", "read_static_then_store", [("int", "n")], [READ_WIDE], ALL,
+     {"_33": READ_BEFORE}),
+    ("reads_before_change.c", "read_cell_then_store", [("int", "n")], [READ_WIDE], ALL,
+     {"_42": READ_BEFORE}),
+    ("reads_before_change.c", "read_cell_then_call", [("int", "n"), ("int", "j")],
+     [READ_WIDE, span(-1, 4)], ALL, {"_51": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_maybe_store", [("int", "n"), ("int", "s")],
+     [READ_WIDE, [-1, 0, 1]], ALL, {"_61": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_loop_store", [("int", "n")], [READ_WIDE],
+     frozenset({"default/nest", "update-chain", "update-chain/own"}), {"_73": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_raise", [("int", "n")], [READ_WIDE], ALL),
+    ("split_pieces.c", "split_fields", [("int", "n")], [PIECES_WIDE],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
+    ("split_pieces.c", "split_cells", [("int", "n")], [PIECES_WIDE], ALL - RETRIED_BY_DEFAULT),
+    ("split_pieces.c", "split_three", [("int", "n")], [PIECES_WIDE],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
