@@ -395,7 +395,7 @@ TABLE = [
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
     ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
-     {"Max(g)": EXTREME}),
+     {"_118": READ_BEFORE}),
     # C's / and % over negative values and values a loop changed; the int
     # limits where the runs stay short. No ranking function is found yet
     # where the guard's quotient or remainder is all that changes.
@@ -504,7 +504,7 @@ TABLE = [
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL),
     # Memory read before a store or a call changes it, and pieces of one local object.
-    ("reads_before_change.c", "read_then_store", [("int", "n")], [READ_WIDE], ALL,
+    ("reads_before_change.c", "read_then_store_global", [("int", "n")], [READ_WIDE], ALL,
      {"_14": READ_BEFORE}),
     ("reads_before_change.c", "read_then_call", [("int", "n")], [READ_WIDE], ALL,
      {"_23": READ_BEFORE}),
