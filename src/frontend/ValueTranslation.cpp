@@ -305,8 +305,15 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
       break;
     }
   }
+  // Memory read before the loops is its value on entry. The data-flow
+  // method, though, reads memory as what it holds while the loops run: for
+  // it a read that a write may follow before the loops start is unknown.
+  bool DataFlowMayRun =
+      !Config->useBoundMethod3 &&
+      (!Config->useOldBoundMethod || Config->dataFlowFallback);
   if (!Reached)
-    return Handle<XTerm const>();
+    return InLoops || !DataFlowMayRun ? Handle<XTerm const>()
+                                       : valueBeforeNest(Load, T, Writes);
   // No variable of a loop header holds what a store before the loops
   // wrote, and the read here would take the memory on entry.
   if (InLoops)

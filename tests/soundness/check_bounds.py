@@ -70,6 +70,14 @@ UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 # Limits read from memory: the loops run at most a few hundred times.
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
+# Values stored over a limit read before: below, at and above it, and the
+# extremes.
+READ_WIDE = [-2147483648, -300, -1, 0, 1, 2, 10, 49, 50, 51, 166, 300]
+# Runs of the loop that changes the pieces of a local object.
+PIECES_WIDE = [-2147483648, -1, 0, 1, 2, 3, 7, 100, 299, 300, 301, 2147483647]
+# A value read from memory before the loops, which runs over whole
+# functions do not record.
+READ_BEFORE = "a value read before the loops, which whole-function runs do not record"
 # Why a name cannot be read (the sixth element of a table row): the runs
 # record the largest and least values of integers, array cells of integers
 # and fields of globals and locals, not of other forms of memory.
@@ -391,7 +399,8 @@ TABLE = [
     ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
-    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL),
+    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
+     {"_118": READ_BEFORE}),
     # C's / and % over negative values and values a loop changed; the int
     # limits where the runs stay short. No ranking function is found yet
     # where the guard's quotient or remainder is all that changes.
@@ -574,6 +583,27 @@ TABLE = [
     ("aliasing.c", "other_constant_cell", [("int", "n")], [MEMORY_WIDE], ALL),
     ("aliasing.c", "pointer_elsewhere", [("int", "sel"), ("int", "n")], [ALIAS_SEL, MEMORY_WIDE],
      ALL),
+    # Memory read before a store or a call changes it, and pieces of one local object.
+    ("reads_before_change.c", "read_then_store_global", [("int", "n")], [READ_WIDE], ALL,
+     {"_14": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_call", [("int", "n")], [READ_WIDE], ALL,
+     {"_23": READ_BEFORE}),
+    ("reads_before_change.c", "read_static_then_store", [("int", "n")], [READ_WIDE], ALL,
+     {"_33": READ_BEFORE}),
+    ("reads_before_change.c", "read_cell_then_store", [("int", "n")], [READ_WIDE], ALL,
+     {"_42": READ_BEFORE}),
+    ("reads_before_change.c", "read_cell_then_call", [("int", "n"), ("int", "j")],
+     [READ_WIDE, span(-1, 4)], ALL, {"_51": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_maybe_store", [("int", "n"), ("int", "s")],
+     [READ_WIDE, [-1, 0, 1]], ALL, {"_61": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_loop_store", [("int", "n")], [READ_WIDE],
+     frozenset({"default/nest", "update-chain", "update-chain/own"}), {"_73": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_raise", [("int", "n")], [READ_WIDE], ALL),
+    ("split_pieces.c", "split_fields", [("int", "n")], [PIECES_WIDE],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
+    ("split_pieces.c", "split_cells", [("int", "n")], [PIECES_WIDE], ALL - RETRIED_BY_DEFAULT),
+    ("split_pieces.c", "split_three", [("int", "n")], [PIECES_WIDE],
+     ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -582,10 +612,8 @@ TABLE = [
 KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
-    # The data-flow method bounds a value read before a store to g by Max(g),
-    # the largest value g holds after that store.
-    "dataflow": {"read_then_store"},
-    "dataflow/own": {"read_then_store"},
+    "dataflow": set(),
+    "dataflow/own": set(),
     "update-chain": set(),
     "update-chain/function": set(),
     "update-chain/own": set(),

@@ -17,7 +17,8 @@ the activation's values, in per-loop-nest mode (-zExpressBoundsAtSCCHeader)
 over the values on each entry into the nest, against the counts of that
 entry. The names a bound reads are those mirzel gives the values: a
 parameter or a phi by its name, any other instruction (a call, say) by its
-name, "_" and its source line, each cut at the first dot; the memory of a
+name, "_" and its source line, each cut at the first dot (a piece of a
+structure that LLVM split into scalars keeps its number: "r.sroa.4"); the memory of a
 global ("*g", "[*a 2]", "Select(1, s)", under its whole name, and under the
 name cut at the first dot unless another global's name cuts to the same) on
 the activation's entry, or on the entry into

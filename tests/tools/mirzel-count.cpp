@@ -24,6 +24,7 @@
 
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
+#include "library/terms/PrintedNames.h"
 #include "preprocessing/BlockInfo.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -71,9 +72,10 @@ cl::list<std::string>
             cl::desc("variables whose cells' largest and least values while "
                      "the loops run are recorded"));
 
-/// How mirzel prints a variable: its name up to the first dot.
+/// How mirzel prints a variable: its name up to the first dot, a piece of a
+/// split structure with its number.
 std::string printedName(std::string const &Name) {
-  return Name.substr(0, Name.find('.'));
+  return library::printedVariableName(Name);
 }
 
 bool isUnsignedType(DIType const *T);

@@ -1,6 +1,7 @@
 //===- XVariable.cpp - Program variables ----------------------------------===//
 
 #include "library/terms/XVariable.h"
+#include "library/terms/PrintedNames.h"
 
 #include "common/GlobalFunctions.h"
 
@@ -29,6 +30,18 @@ Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
       new XVariable(type, definedEverywhere, std::move(name), wholeName));
 }
 
+std::string mirzel::library::printedVariableName(std::string const &Name) {
+  std::size_t Dot = Name.find('.');
+  if (Dot == std::string::npos)
+    return Name;
+  // The pieces of a structure or array that LLVM split into scalars
+  // ("r.sroa.0", "r.sroa.4") are values of their own: each keeps its number.
+  static std::string const Piece = ".sroa.";
+  if (Name.compare(Dot, Piece.size(), Piece) == 0)
+    return Name.substr(0, Name.find('.', Dot + Piece.size()));
+  return Name.substr(0, Dot);
+}
+
 int XVariable::_compare(XTerm const *other) const {
   uint64_t a = getCreationNumber(), b = other->getCreationNumber();
   return a < b ? -1 : (a > b ? 1 : 0);
@@ -45,7 +58,7 @@ std::string XVariable::getStrExprFlattened(int level, bool) const {
     return "0";
   if (wholeName)
     return name;
-  return name.substr(0, name.find('.'));
+  return printedVariableName(name);
 }
 
 std::string XVariable::getName(bool withType, bool) const {

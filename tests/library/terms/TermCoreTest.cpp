@@ -87,6 +87,12 @@ TEST(TermCoreTest, VariableTexts) {
       {"a.b.c", "a.b.c", "a", false},
       {".x", ".x", "", false},
       {"ConstantNullPointer", "ConstantNullPointer", "0", false},
+      // The pieces of a split structure keep their numbers, and only them.
+      {"r.sroa.4.0.lcssa", "r.sroa.4.0.lcssa", "r.sroa.4", false},
+      {"r.sroa.0", "r.sroa.0", "r.sroa.0", false},
+      {"r.sroa.12.0.load", "r.sroa.12.0.load", "r.sroa.12", false},
+      {"r.sroax.1", "r.sroax.1", "r", false},
+      {"a.b.sroa.1", "a.b.sroa.1", "a", false},
       // A whole name is never cut: two statics of one function stay apart.
       {"f.lo", "f.lo", "f.lo", true},
       {"*f.hi", "*f.hi", "*f.hi", true},
