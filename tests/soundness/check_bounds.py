@@ -80,6 +80,12 @@ FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
 FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
 FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
 FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
+# Reset chains: the inner limit, the outer passes (a few more than the
+# chain's levels, and many), the values on entry of the levels.
+CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
+CHAIN_PASSES = [-2147483648, -1, 0, 1, 2, 3, 4, 5, 13, 19, 150]
+CHAIN_FEW = [-1, 0, 1, 2, 3, 4, 13, 19]
+CHAIN_ENTRY = [-2147483648, -300, -7, -1, 0, 1, 6, 99, 1000]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -495,6 +501,29 @@ TABLE = [
     ("drains.c", "drain_down", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL),
+    # Chains of resets: an inner loop's limit is reset from a value that the
+    # same outer pass resets in turn. Each level's value on entry is spent
+    # once, and the amount added on top counts at every level.
+    ("reset_chains.c", "chain_entry_values", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "chain_entry_values_zero", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "chain_two", [("int", "n"), ("int", "m"), ("int", "x"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_three", [("int", "n"), ("int", "m"), ("int", "y"), ("int", "z")],
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_down", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_inner_counter", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "counter_then_input", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "input_then_counter", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
