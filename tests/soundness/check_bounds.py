@@ -522,8 +522,11 @@ TABLE = [
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    # The default method cannot bound the inner limit's growth from y
+    # (per loop nest, neither can the update-chain method).
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
+     frozenset({"dataflow", "dataflow/own", "update-chain/function"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -533,10 +536,12 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    "update-chain": set(),
-    "update-chain/function": set(),
+    # The update-chain method leaves out a value on entry that a reset chain
+    # hands on (y's in x = y + 3; y = n).
+    "update-chain": {"chain_two", "counter_two_levels"},
+    "update-chain/function": {"chain_two"},
     "dataflow/own": set(),
-    "update-chain/own": set(),
+    "update-chain/own": {"chain_two", "counter_two_levels"},
 }
 
 

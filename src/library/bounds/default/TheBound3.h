@@ -134,13 +134,16 @@ public:
     /// Takes over the increments of Origin, a norm whose value flows into
     /// Norm, the owner: Origin's own amounts under Origin, those it took
     /// over under their origins, so that what reaches the norm twice counts
-    /// once. Norm's own amounts that come back through a cycle stay its own.
+    /// once. Norm's own amounts that come back through a cycle stay its own,
+    /// as do the amounts under Shared, the keys of the transitions that
+    /// hand Origin's value on: the values of a chain grow there by what one
+    /// run adds around it.
     void addFlowsOf(XIncrements const &Other, Term const &Origin,
-                    Term const &Norm) {
+                    Term const &Norm, TermSet const &Shared = TermSet()) {
       for (auto const &Entry : Other.amounts)
         for (auto const &Flow : Entry.second) {
           Term From = Flow.first ? Flow.first : Origin;
-          if (Norm && From->compare(Norm) == 0)
+          if ((Norm && From->compare(Norm) == 0) || Shared.count(Entry.first))
             From = Term();
           amounts[Entry.first][From].insert(Flow.second.begin(),
                                             Flow.second.end());
@@ -427,6 +430,9 @@ private:
   template <typename It>
   Term levelKey(Handle<XResets> const &Level, Term const &Key, It First,
                 It Last);
+  /// The keys under which the resets and increments of the transitions of
+  /// [First, Last) are filed.
+  template <typename It> TermSet chainKeys(It First, It Last);
   /// Files V of group A under Key in Target, with the largest of the
   /// amounts added to V there (0 when none) plus Offset, when given.
   void fileResetValue(Handle<XResets> const &Target, Term const &Key,

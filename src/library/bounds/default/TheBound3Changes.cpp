@@ -175,19 +175,26 @@ TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
 //===----------------------------------------------------------------------===//
 
 template <typename It>
+TheBound3::TermSet TheBound3::chainKeys(It First, It Last) {
+  // As determineChangeOf files them.
+  TermSet Keys;
+  for (It T = First; T != Last; ++T) {
+    auto LastPass = lastPassLoops.find(*T);
+    if (LastPass != lastPassLoops.end()) {
+      TermSet const &Entries = getEntryKeys(LastPass->second);
+      Keys.insert(Entries.begin(), Entries.end());
+    } else if (Term Potential = getPotential(*T)) {
+      Keys.insert(Potential);
+    }
+  }
+  return Keys;
+}
+
+template <typename It>
 Term TheBound3::levelKey(Handle<XResets> const &Level, Term const &Key,
                          It First, It Last) {
-  if (levelKeyTerms.count(Key))
+  if (levelKeyTerms.count(Key) || chainKeys(First, Last).count(Key))
     return Key;
-  for (It T = First; T != Last; ++T) {
-    // The keys the chain's resets are filed under (determineChangeOf).
-    auto LastPass = lastPassLoops.find(*T);
-    Term Potential = getPotential(*T);
-    if (LastPass != lastPassLoops.end()
-            ? getEntryKeys(LastPass->second).count(Key) != 0
-            : Potential && Potential->compare(Key) == 0)
-      return Key;
-  }
   Term &Own = levelKeys[Level.get()][Key];
   if (!Own) {
     Own = makeRunOnceTerm(Key);
@@ -394,7 +401,8 @@ void TheBound3::determineChangeOf(Term const &Norm) {
     }
     // A copy: I may be the source's own object where the chain comes back.
     XIncrements const Flows = *getIncrements(Source.first);
-    I->addFlowsOf(Flows, Source.first, Norm);
+    I->addFlowsOf(Flows, Source.first, Norm,
+                  chainKeys(Source.second.cbegin(), Source.second.cend()));
   }
 }
 
@@ -500,7 +508,7 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
         continue;
       }
       XIncrements const Flows = *getIncrements(V);
-      Increments->addFlowsOf(Flows, V, Norm);
+      Increments->addFlowsOf(Flows, V, Norm, chainKeys(First, Last));
       // The norm holds V's new value plus what was added on top of V.
       computeResettingPaths(getResets(V), First, Last, Target, Increments,
                             addOffset(Offset, addedToValue(A, V)), Norm);

@@ -265,13 +265,12 @@ TEST_F(Bound3ChangesTest, ResetChainsAlongOneTransition) {
        "z: values y 0, added 1 (+ n 3 );",
        ""},
       // x takes y, y takes x + 2: the chain is back at x, which grows by 2.
-      // The accumulated amount is a sum, simplified only when bounded. y's
-      // own growth reaches x too.
+      // The accumulated amount is a sum, simplified only when bounded.
       {"a chain back to the norm",
        true,
        {{x, y}, {y, plus(x, num(2))}},
        "",
-       "z: (+ 0 2 ) y>(+ 0 2 );"},
+       "z: (+ 0 2 );"},
       {"a chain back to the norm adding nothing",
        true,
        {{x, y}, {y, x}},
