@@ -98,6 +98,12 @@ FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
 ALIAS_SEL = [-2147483648, -1, 0, 1, 300]
 ALIAS_LIMIT = [-2147483648, -300, -1, 0, 1, 2, 50, 166, 500, 2147483647]
 ALIAS_INDEX = [-2147483648, -1, 0, 1, 3, 7, 8, 300]
+# Reset chains: the inner limit, the outer passes (a few more than the
+# chain's levels, and many), the values on entry of the levels.
+CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
+CHAIN_PASSES = [-2147483648, -1, 0, 1, 2, 3, 4, 5, 13, 19, 150]
+CHAIN_FEW = [-1, 0, 1, 2, 3, 4, 13, 19]
+CHAIN_ENTRY = [-2147483648, -300, -7, -1, 0, 1, 6, 99, 1000]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -604,6 +610,32 @@ TABLE = [
     ("split_pieces.c", "split_cells", [("int", "n")], [PIECES_WIDE], ALL - RETRIED_BY_DEFAULT),
     ("split_pieces.c", "split_three", [("int", "n")], [PIECES_WIDE],
      ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),
+    # Chains of resets: an inner loop's limit is reset from a value that the
+    # same outer pass resets in turn. Each level's value on entry is spent
+    # once, and the amount added on top counts at every level.
+    ("reset_chains.c", "chain_entry_values", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "chain_entry_values_zero", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "chain_two", [("int", "n"), ("int", "m"), ("int", "x"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_three", [("int", "n"), ("int", "m"), ("int", "y"), ("int", "z")],
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_down", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    ("reset_chains.c", "chain_inner_counter", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "counter_then_input", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "input_then_counter", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    # The default method cannot bound the inner limit's growth from y
+    # (per loop nest, neither can the update-chain method).
+    ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
+     frozenset({"dataflow", "dataflow/own", "update-chain/function"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -613,10 +645,12 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
+    # The update-chain method leaves out a value on entry that a reset chain
+    # hands on (y's in x = y + 3; y = n).
+    "update-chain": {"chain_two", "counter_two_levels"},
+    "update-chain/function": {"chain_two"},
     "dataflow/own": set(),
-    "update-chain": set(),
-    "update-chain/function": set(),
-    "update-chain/own": set(),
+    "update-chain/own": {"chain_two", "counter_two_levels"},
 }
 
 

@@ -117,16 +117,37 @@ public:
   };
 
   /// The increments of a norm: per bound term of the incrementing
-  /// transitions, the amounts they add.
+  /// transitions, the amounts they add, by origin. The norm's own
+  /// transitions have the empty origin; amounts that flow in from another
+  /// norm whose value the norm takes over (a value of a reset chain, say)
+  /// have that norm as origin. The amounts of one origin are alternatives;
+  /// those of different origins are added at different times (a counter's
+  /// value now and, through a copy, its value of the last pass) and add up.
   class XIncrements {
   public:
-    typedef std::map<Term, TermSet, XTerm::cmpXTerm> AmountMap;
+    typedef std::map<Term, TermSet, XTerm::cmpXTerm> OriginMap;
+    typedef std::map<Term, OriginMap, XTerm::cmpXTerm> AmountMap;
 
     void insert(Term const &Key, Term const &Amount) {
-      amounts[Key].insert(Amount);
+      amounts[Key][Term()].insert(Amount);
     }
-    template <typename It> void insert(Term const &Key, It First, It Last) {
-      amounts[Key].insert(First, Last);
+    /// Takes over the increments of Origin, a norm whose value flows into
+    /// Norm, the owner: Origin's own amounts under Origin, those it took
+    /// over under their origins, so that what reaches the norm twice counts
+    /// once. Norm's own amounts that come back through a cycle stay its own,
+    /// as do the amounts under Shared, the keys of the transitions that
+    /// hand Origin's value on: the values of a chain grow there by what one
+    /// run adds around it.
+    void addFlowsOf(XIncrements const &Other, Term const &Origin,
+                    Term const &Norm, TermSet const &Shared = TermSet()) {
+      for (auto const &Entry : Other.amounts)
+        for (auto const &Flow : Entry.second) {
+          Term From = Flow.first ? Flow.first : Origin;
+          if ((Norm && From->compare(Norm) == 0) || Shared.count(Entry.first))
+            From = Term();
+          amounts[Entry.first][From].insert(Flow.second.begin(),
+                                            Flow.second.end());
+        }
     }
 
     AmountMap::const_iterator begin() const { return amounts.begin(); }
@@ -237,12 +258,13 @@ public:
   /// transition of [First, Last) to the values they can be reset to, and
   /// files those under Source's keys in Target; the increments met on the
   /// way go to Increments. Offset, when given, is what the norm holds on
-  /// top of Source's value, added to every value filed.
+  /// top of Source's value, added to every value filed. Norm, when given,
+  /// is the norm that owns Target and Increments.
   template <typename It>
-  void computeResettingPaths(Handle<XResets> Source, It First, It Last,
-                             Handle<XResets> Target,
-                             Handle<XIncrements> Increments,
-                             Term const &Offset = Term());
+  void
+  computeResettingPaths(Handle<XResets> Source, It First, It Last,
+                        Handle<XResets> Target, Handle<XIncrements> Increments,
+                        Term const &Offset = Term(), Term const &Norm = Term());
 
   //===--------------------------------------------------------------------===//
   // Bound evaluation
@@ -328,6 +350,11 @@ public:
   TermSet boundTerms;
   /// The terms of makeRunOnceTerm, with the term whose runs they follow.
   std::map<Term, Term, XTerm::cmpXTerm> runOnceTerms;
+  /// Per level of a reset chain (its resets object) and key of its resets,
+  /// the key under which the norms the chain resets file them (see
+  /// levelKey), and the set of those keys.
+  std::map<XResets const *, std::map<Term, Term, XTerm::cmpXTerm>> levelKeys;
+  TermSet levelKeyTerms;
   /// The constant summands split off the component a bound term came from;
   /// for a term several components gave, the largest of their parts.
   std::map<Term, Term, XTerm::cmpXTerm> constantParts;
@@ -393,6 +420,19 @@ private:
   /// over values defined before it; empty when T has none or the nest never
   /// changes T.
   Term entryValue(Term const &T);
+  /// The key under which a norm that takes over the value of Level on
+  /// [First, Last) files Level's resets under Key. A reset of Level on
+  /// other transitions (its entry among them) is handed on by a later run
+  /// of [First, Last), and each level hands on its own: the key is then one
+  /// of Level's own, which runs as often as Key, so that the resets of the
+  /// levels add up. Resets on [First, Last) are the chain's own and keep
+  /// their key.
+  template <typename It>
+  Term levelKey(Handle<XResets> const &Level, Term const &Key, It First,
+                It Last);
+  /// The keys under which the resets and increments of the transitions of
+  /// [First, Last) are filed.
+  template <typename It> TermSet chainKeys(It First, It Last);
   /// Files V of group A under Key in Target, with the largest of the
   /// amounts added to V there (0 when none) plus Offset, when given.
   void fileResetValue(Handle<XResets> const &Target, Term const &Key,

@@ -174,6 +174,35 @@ TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
 // Classification
 //===----------------------------------------------------------------------===//
 
+template <typename It>
+TheBound3::TermSet TheBound3::chainKeys(It First, It Last) {
+  // As determineChangeOf files them.
+  TermSet Keys;
+  for (It T = First; T != Last; ++T) {
+    auto LastPass = lastPassLoops.find(*T);
+    if (LastPass != lastPassLoops.end()) {
+      TermSet const &Entries = getEntryKeys(LastPass->second);
+      Keys.insert(Entries.begin(), Entries.end());
+    } else if (Term Potential = getPotential(*T)) {
+      Keys.insert(Potential);
+    }
+  }
+  return Keys;
+}
+
+template <typename It>
+Term TheBound3::levelKey(Handle<XResets> const &Level, Term const &Key,
+                         It First, It Last) {
+  if (levelKeyTerms.count(Key) || chainKeys(First, Last).count(Key))
+    return Key;
+  Term &Own = levelKeys[Level.get()][Key];
+  if (!Own) {
+    Own = makeRunOnceTerm(Key);
+    levelKeyTerms.insert(Own);
+  }
+  return Own;
+}
+
 Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm) {
   auto Found = resets.find(Norm);
   if (Found == resets.end()) {
@@ -350,24 +379,30 @@ void TheBound3::determineChangeOf(Term const &Norm) {
   for (auto const &Source : ResetSources) {
     Handle<XResets> SourceResets = getResets(Source.first);
     TermSet const &Offsets = SourceOffsets[Source.first];
-    Term Offset = Offsets.size() == 1
-                      ? *Offsets.begin()
-                      : Term(XACIExpr::create(Source.first->getType(),
-                                              XACIExpr::MAX, Offsets.begin(),
-                                              Offsets.end()));
+    Term Offset =
+        Offsets.size() == 1
+            ? *Offsets.begin()
+            : Term(XACIExpr::create(Source.first->getType(), XACIExpr::MAX,
+                                    Offsets.begin(), Offsets.end()));
     if (getMirzelConfig()->useResetPaths) {
       computeResettingPaths(SourceResets, Source.second.cbegin(),
-                            Source.second.cend(), R, I, Offset);
+                            Source.second.cend(), R, I, Offset, Norm);
     } else {
       std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(
           SourceResets->begin(), SourceResets->end());
-      for (auto const &Group : Groups)
+      for (auto const &Group : Groups) {
+        Term Key = SourceResets == R
+                       ? Group.first
+                       : levelKey(SourceResets, Group.first,
+                                  Source.second.cbegin(), Source.second.cend());
         for (Term const &V : TermSet(Group.second->resetValues))
-          fileResetValue(R, Group.first, *Group.second, V, Offset);
+          fileResetValue(R, Key, *Group.second, V, Offset);
+      }
     }
-    XIncrements::AmountMap const Amounts = getIncrements(Source.first)->amounts;
-    for (auto const &Entry : Amounts)
-      I->insert(Entry.first, Entry.second.begin(), Entry.second.end());
+    // A copy: I may be the source's own object where the chain comes back.
+    XIncrements const Flows = *getIncrements(Source.first);
+    I->addFlowsOf(Flows, Source.first, Norm,
+                  chainKeys(Source.second.cbegin(), Source.second.cend()));
   }
 }
 
@@ -430,12 +465,14 @@ template <typename It>
 void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
                                       Handle<XResets> Target,
                                       Handle<XIncrements> Increments,
-                                      Term const &Offset) {
+                                      Term const &Offset, Term const &Norm) {
   // Snapshots: when Source is Target, filing adds to what is walked.
   std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Source->begin(),
                                                                Source->end());
   for (auto const &Group : Groups) {
-    Term const &Key = Group.first;
+    Term const Key = Source == Target
+                         ? Group.first
+                         : levelKey(Source, Group.first, First, Last);
     XResets::AReset const &A = *Group.second;
     std::vector<Term> Values(A.resetValues.begin(), A.resetValues.end());
     for (Term const &V : Values) {
@@ -470,13 +507,11 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
         fileResetValue(Target, Key, A, V, Offset);
         continue;
       }
-      XIncrements::AmountMap const Amounts = getIncrements(V)->amounts;
-      for (auto const &Entry : Amounts)
-        Increments->insert(Entry.first, Entry.second.begin(),
-                           Entry.second.end());
+      XIncrements const Flows = *getIncrements(V);
+      Increments->addFlowsOf(Flows, V, Norm, chainKeys(First, Last));
       // The norm holds V's new value plus what was added on top of V.
       computeResettingPaths(getResets(V), First, Last, Target, Increments,
-                            addOffset(Offset, addedToValue(A, V)));
+                            addOffset(Offset, addedToValue(A, V)), Norm);
     }
   }
 }
@@ -484,7 +519,7 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
 template void TheBound3::computeResettingPaths<TransitionSet::const_iterator>(
     Handle<XResets>, TransitionSet::const_iterator,
     TransitionSet::const_iterator, Handle<XResets>, Handle<XIncrements>,
-    Term const &);
+    Term const &, Term const &);
 
 } // namespace library
 } // namespace mirzel

@@ -207,11 +207,14 @@ Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
   XIncrements::AmountMap const Amounts = Increments->amounts;
   std::vector<Term> Parts;
   for (auto const &Entry : Amounts) {
-    Term Largest = computeMax(Entry.second.begin(), Entry.second.end(), false);
+    // The largest amount of each origin; the origins add up.
+    std::vector<Term> Origins;
+    for (auto const &Flow : Entry.second)
+      Origins.push_back(atLeastZero(
+          Int, computeMax(Flow.second.begin(), Flow.second.end(), false)));
     Term Times = PotentialBound(Entry.first, Stop);
-    Largest = atLeastZero(Int, Largest);
-    Parts.push_back(
-        XACExpr::createProd(Int, simplifier.apply(Times, 0), Largest));
+    Parts.push_back(XACExpr::createProd(Int, simplifier.apply(Times, 0),
+                                        sumOf(Int, Origins)));
   }
   if (Parts.empty())
     return Term();

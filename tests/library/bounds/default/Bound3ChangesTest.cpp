@@ -35,10 +35,12 @@ protected:
 
   static std::string textOf(TheBound3::XIncrements const &I) {
     std::string S;
+    // Amounts taken over from another norm print after its name.
     for (auto const &Entry : I) {
       S += text(Entry.first) + ":";
-      for (Term const &A : Entry.second)
-        S += " " + text(A);
+      for (auto const &Flow : Entry.second)
+        for (Term const &A : Flow.second)
+          S += " " + (Flow.first ? text(Flow.first) + ">" : "") + text(A);
       S += ";";
     }
     return S;
@@ -315,9 +317,9 @@ TEST_F(Bound3ChangesTest, AResetValueKnownOnEntryEndsTheResettingPath) {
     std::vector<Term> Added;
     std::string Filed;
   } Cases[] = {
-      {"nothing added", {}, "m: values n, added 0;"},
-      {"one amount", {a}, "m: values n, added a;"},
-      {"several amounts", {a, c}, "m: values n, added (max a c );"},
+      {"nothing added", {}, "values n, added 0;"},
+      {"one amount", {a}, "values n, added a;"},
+      {"several amounts", {a, c}, "values n, added (max a c );"},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.What);
@@ -332,7 +334,12 @@ TEST_F(Bound3ChangesTest, AResetValueKnownOnEntryEndsTheResettingPath) {
     TheBound3::TransitionSet None;
     B->computeResettingPaths(Source, None.cbegin(), None.cend(), Target,
                              Increments);
-    EXPECT_EQ(C.Filed, textOf(*Target));
+    // m resets the source on no transition of the path: the value goes
+    // under a key of the source's own that runs as often as m.
+    ASSERT_EQ(1u, Target->size());
+    Term Own = Target->begin()->first;
+    EXPECT_EQ(text(m), text(B->runOnceTerms[Own]));
+    EXPECT_EQ(text(Own) + ": " + C.Filed, textOf(*Target));
     EXPECT_TRUE(Increments->empty());
   }
 }

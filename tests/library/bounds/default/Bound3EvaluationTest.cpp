@@ -83,6 +83,26 @@ TEST_F(Bound3EvaluationTest, APotentialAddsUpResetsAndIncrements) {
   }
 }
 
+TEST_F(Bound3EvaluationTest, IncrementsOfSeveralOriginsAddUp) {
+  Handle<XVariable const> b = local("b", Entry), z = local("z", L);
+  auto B = bare();
+  classified(*B, x, {{Key, n, num(0)}}, {{Key, a}});
+  // y adds a or b (alternatives); z took y's over; x takes over both.
+  TheBound3::XIncrements OfY, OfZ;
+  OfY.insert(Key, a);
+  OfY.insert(Key, b);
+  OfZ.addFlowsOf(OfY, y, z);
+  B->increments[x]->addFlowsOf(OfY, y, x);
+  B->increments[x]->addFlowsOf(OfZ, z, x);
+  // x's own amounts, come back through z, stay x's.
+  TheBound3::XIncrements Back;
+  Back.addFlowsOf(*B->increments[x], x, z);
+  B->increments[x]->addFlowsOf(Back, z, x);
+  // x's own a, and y's larger amount once.
+  EXPECT_EQ("(+ (max n 0 ) (max a 0 ) (max a b 0 ) )",
+            simplified(B->PotentialBound(x, nullptr)));
+}
+
 TEST_F(Bound3EvaluationTest, ATermThatDependsOnItselfFails) {
   auto B = bare();
   // x is reset on transitions that x itself bounds.
