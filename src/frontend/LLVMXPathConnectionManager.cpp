@@ -20,6 +20,8 @@
 
 #include "llvm/Analysis/LoopInfo.h"
 
+#include <algorithm>
+
 using namespace mirzel::library;
 
 namespace mirzel {
@@ -160,10 +162,30 @@ void PathManager::createMergedPaths(PathGroups &Groups,
 }
 
 bool PathManager::isInconsistent(Handle<XConditionSet const> CS) const {
+  // How many of the latest satisfiable sets are compared: enough for the
+  // paths to loops in sequence, which are checked one after another, while
+  // the comparisons stay linear in the number of paths.
+  constexpr std::size_t Window = 4;
+  std::list<Handle<XConditionSet const>> &Satisfiable =
+      creator->satisfiableConditionSets;
+  XConditionSet::TermSet const &Conditions = CS->getAllConditions();
+  for (auto It = Satisfiable.rbegin(); It != Satisfiable.rend(); ++It) {
+    XConditionSet::TermSet const &Known = (*It)->getAllConditions();
+    if (Known.size() >= Conditions.size() &&
+        std::includes(Known.begin(), Known.end(), Conditions.begin(),
+                      Conditions.end(), XTerm::cmpXTerm()))
+      return false;
+  }
   Handle<SMTContext> Context = creator->contextManager.getSMTContext(CS);
   Context->_prepareContext();
+  int Answer = Context->solver->check();
+  if (Answer == 0) {
+    Satisfiable.push_back(CS);
+    if (Satisfiable.size() > Window)
+      Satisfiable.pop_front();
+  }
   // Undecided counts as consistent: only a proof drops a path.
-  return Context->solver->check() == 1;
+  return Answer == 1;
 }
 
 void PathManager::createPaths() {

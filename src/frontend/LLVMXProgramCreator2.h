@@ -308,6 +308,11 @@ public:
   Handle<library::XShadowEnvironment> shadowEnvironment;
   /// Running count of enumerated path prefixes.
   int numberOfPaths = 0;
+  /// The latest condition sets of paths that the solver found satisfiable,
+  /// newest last. Over whole functions the path to a loop runs through the
+  /// loops before it, so its conditions include those of the paths to
+  /// them: a set within a satisfiable one is satisfiable without asking.
+  std::list<Handle<library::XConditionSet const>> satisfiableConditionSets;
   llvm::Function const *function;
 
 private:

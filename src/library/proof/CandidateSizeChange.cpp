@@ -227,16 +227,24 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
     }
   }
   sizeChange k;
-  {
+  bool bare = A->getOwnConditions().empty();
+  AssumptionsClass::Step step(t, tPrimed);
+  auto known = bare ? assumptions.plainSizeChanges.find(step)
+                    : assumptions.plainSizeChanges.end();
+  if (known != assumptions.plainSizeChanges.end()) {
+    k = known->second;
+  } else {
     // One solver without conditions serves every first query: A's
     // conditions go on a level above its root and leave with the context.
     Handle<SMTContext> const &plain = assumptions.plainContexts.getRoot();
-    Handle<SMTContext> context = A->getOwnConditions().empty()
-                                     ? plain
-                                     : Handle<SMTContext>(BasicContext::create(
-                                           plain, A->begin(), A->end(), false));
+    Handle<SMTContext> context =
+        bare ? plain
+             : Handle<SMTContext>(
+                   BasicContext::create(plain, A->begin(), A->end(), false));
     BoundedChecks bounded(context);
     k = context->getSizeChange(t, tPrimed, memoryState, nullptr);
+    if (bare)
+      assumptions.plainSizeChanges[step] = k;
   }
   if (k != NoSizeChange)
     return k;

@@ -116,9 +116,16 @@ void TheBound3::determineMayIncrease(Term const &Norm,
         MayIncrease = Constant->getValue() < 0;
       } else {
         New = simplifier.apply(New, 0);
-        SizeChangeKinds::sizeChange Change =
-            assumptionContext(Norm)->getSizeChange(Norm, New,
-                                                   initialMemoryState, nullptr);
+        SizeChangeKinds::sizeChange Change;
+        Step Asked(Norm, New);
+        auto Known = assumedSizeChanges.find(Asked);
+        if (Known != assumedSizeChanges.end()) {
+          Change = Known->second;
+        } else {
+          Change = assumptionContext(Norm)->getSizeChange(
+              Norm, New, initialMemoryState, nullptr);
+          assumedSizeChanges[Asked] = Change;
+        }
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
           Change = guardContext(T->associatedTransition->guard)
                        ->getSizeChange(Norm, New, initialMemoryState, nullptr);
