@@ -635,7 +635,7 @@ TABLE = [
     # (per loop nest, neither can the update-chain method).
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
-     frozenset({"dataflow", "dataflow/own", "update-chain/function"})),
+     frozenset({"dataflow", "dataflow/own", "update-chain"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -12,9 +12,7 @@
 
 int g;
 
-// The alias analysis cannot tell p and q apart: the store through q may
-// change *p, which the loop condition reads, so *p gets an unknown value
-// named after the stored one.
+// A store through q may change the limit *p: stored value or unknown read.
 int alias(int *p, int *q, int n) {
   int i = 0;
   while (i < *p) {
@@ -25,10 +23,12 @@ int alias(int *p, int *q, int n) {
 }
 
 // CHECK-LABEL: function alias
-// CHECK:      incoming paths from line 20 / 20
-// CHECK:      (< i *p)
-// CHECK-NEXT: init for line 20 / 20:
+// CHECK:      incoming paths from line 18 / 18
+// FUNCTIONS:  (< i *p)
+// DEFAULT:    (< i _18)
+// CHECK-NEXT: init for line 18 / 18:
 // FUNCTIONS-NEXT: *p -> n
+// DEFAULT-NEXT: _18 -> _18
 // CHECK-NEXT: i -> (+ i 1 )
 
 // The callee writes through its first parameter and into g, never through

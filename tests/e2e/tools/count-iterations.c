@@ -84,48 +84,48 @@ void growing(unsigned x) {
 // RUN: printf '0 1 1 5 0\n1 1 1 3 0\n1 1 1 -2 0\n2 1 2 3 2 0\n3 1 1 2 2 0 9 1 1\n3 1 1 2 1 0 1\n4 1 1 2 0\n5 1 1 3 0\n6 1 1 1 0\n' > runs.in
 // RUN: ./count < runs.in > runs.out
 // RUN: FileCheck %s --check-prefix=RUNS --match-full-lines < runs.out
-// RUNS:N 0 0 done 5 | 5 |
-// RUNS-NEXT:A 0 done 5 | 5 |
+// RUNS:N 0 0 done 5 | 5 | |
+// RUNS-NEXT:A 0 done 5 | 5 | |
 // RUNS-NEXT:E ok
 //
 // The body of a do-while loop returns to it once less than it runs.
-// RUNS-NEXT:N 1 0 done 2 | 3 |
-// RUNS-NEXT:A 1 done 2 | 3 |
+// RUNS-NEXT:N 1 0 done 2 | 3 | |
+// RUNS-NEXT:A 1 done 2 | 3 | |
 // RUNS-NEXT:E ok
-// RUNS-NEXT:N 1 0 done 0 | -2 |
-// RUNS-NEXT:A 1 done 0 | -2 |
+// RUNS-NEXT:N 1 0 done 0 | -2 | |
+// RUNS-NEXT:A 1 done 0 | -2 | |
 // RUNS-NEXT:E ok
 //
 // Per nest entry, the counts of that entry's loops and the values it
 // starts from; per activation, all counts.
-// RUNS-NEXT:N 2 0 done 3 6 0 | 3 2 |
-// RUNS-NEXT:N 2 2 done 0 0 3 | 6 6 |
-// RUNS-NEXT:A 2 done 3 6 3 | 3 2 |
+// RUNS-NEXT:N 2 0 done 3 6 0 | 3 2 | |
+// RUNS-NEXT:N 2 2 done 0 0 3 | 6 6 | |
+// RUNS-NEXT:A 2 done 3 6 3 | 3 2 | |
 // RUNS-NEXT:E ok
 //
 // Calls return the values the line fixes: x = 9, then 1 at every step. A
 // call that returns several values is marked so.
-// RUNS-NEXT:N 3 0 done 7 | 9 9 2 | - 1
-// RUNS-NEXT:A 3 done 7 | 2 | 9 1
+// RUNS-NEXT:N 3 0 done 7 | 9 9 2 | - 1 |
+// RUNS-NEXT:A 3 done 7 | 2 | 9 1 |
 // RUNS-NEXT:E ok
-// RUNS-NEXT:N 3 0 done {{[0-9]+}} | 1 1 2 | - {{[-0-9*]+}}
-// RUNS-NEXT:A 3 done {{[0-9]+}} | 2 | 1 {{[-0-9*]+}}
+// RUNS-NEXT:N 3 0 done {{[0-9]+}} | 1 1 2 | - {{[-0-9*]+}} |
+// RUNS-NEXT:A 3 done {{[0-9]+}} | 2 | 1 {{[-0-9*]+}} |
 // RUNS-NEXT:E ok
 //
 // Each activation of a called function is a record of its own, written
 // when it returns.
-// RUNS-NEXT:N 0 0 done 2 | 2 |
-// RUNS-NEXT:A 0 done 2 | 2 |
-// RUNS-NEXT:N 0 0 done 1 | 1 |
-// RUNS-NEXT:A 0 done 1 | 1 |
-// RUNS-NEXT:N 4 0 done 2 | 2 2 |
-// RUNS-NEXT:A 4 done 2 | 2 |
+// RUNS-NEXT:N 0 0 done 2 | 2 | |
+// RUNS-NEXT:A 0 done 2 | 2 | |
+// RUNS-NEXT:N 0 0 done 1 | 1 | |
+// RUNS-NEXT:A 0 done 1 | 1 | |
+// RUNS-NEXT:N 4 0 done 2 | 2 2 | |
+// RUNS-NEXT:A 4 done 2 | 2 | |
 // RUNS-NEXT:E ok
 //
 // Signed overflow ends the run without the records of what was open; a
 // loop that reaches the cap ends it with its counts so far.
 // RUNS-NEXT:E overflow
-// RUNS-NEXT:N 6 0 open 100000 | 1 1 |
-// RUNS-NEXT:A 6 open 100000 | 1 |
+// RUNS-NEXT:N 6 0 open 100000 | 1 1 | |
+// RUNS-NEXT:A 6 open 100000 | 1 | |
 // RUNS-NEXT:E capped
 // RUNS-NOT:{{.}}
