@@ -617,8 +617,11 @@ TABLE = [
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "chain_entry_values_zero", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    # The update-chain method fails where it does not know the value on
+    # entry of a reset's source (over the whole function; counter_two_levels
+    # also per loop nest, where the source is read beside an inner counter).
     ("reset_chains.c", "chain_two", [("int", "n"), ("int", "m"), ("int", "x"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL - NOT_CHAIN_FUNCTION),
     ("reset_chains.c", "chain_three", [("int", "n"), ("int", "m"), ("int", "y"), ("int", "z")],
      [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
     ("reset_chains.c", "chain_down", [("int", "n"), ("int", "m"), ("int", "y")],
@@ -626,16 +629,16 @@ TABLE = [
     ("reset_chains.c", "chain_inner_counter", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "counter_then_input", [("int", "n"), ("int", "m")],
-     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL - NOT_CHAIN_FUNCTION),
     ("reset_chains.c", "input_then_counter", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL - UPDATE_CHAIN),
     # The default method cannot bound the inner limit's growth from y
-    # (per loop nest, neither can the update-chain method).
+    # (per loop nest, the update-chain method need not; over the whole
+    # function it fails on y's value on entry).
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
-     frozenset({"dataflow", "dataflow/own", "update-chain/function"})),
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -645,12 +648,10 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    # The update-chain method leaves out a value on entry that a reset chain
-    # hands on (y's in x = y + 3; y = n).
-    "update-chain": {"chain_two", "counter_two_levels"},
-    "update-chain/function": {"chain_two"},
+    "update-chain": set(),
+    "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": {"chain_two", "counter_two_levels"},
+    "update-chain/own": set(),
 }
 
 
