@@ -617,11 +617,8 @@ TABLE = [
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "chain_entry_values_zero", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
-    # The update-chain method fails where it does not know the value on
-    # entry of a reset's source (over the whole function; counter_two_levels
-    # also per loop nest, where the source is read beside an inner counter).
     ("reset_chains.c", "chain_two", [("int", "n"), ("int", "m"), ("int", "x"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL - NOT_CHAIN_FUNCTION),
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
     ("reset_chains.c", "chain_three", [("int", "n"), ("int", "m"), ("int", "y"), ("int", "z")],
      [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY, CHAIN_ENTRY], ALL),
     ("reset_chains.c", "chain_down", [("int", "n"), ("int", "m"), ("int", "y")],
@@ -629,11 +626,13 @@ TABLE = [
     ("reset_chains.c", "chain_inner_counter", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "counter_then_input", [("int", "n"), ("int", "m")],
-     [CHAIN_LIMIT, CHAIN_PASSES], ALL - NOT_CHAIN_FUNCTION),
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "input_then_counter", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    # Per loop nest, the update-chain method does not know the value on entry
+    # of y + j + 1 (j an inner counter) and fails.
     ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL - UPDATE_CHAIN),
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL - {"update-chain", "update-chain/own"}),
     # The default method cannot bound the inner limit's growth from y
     # (per loop nest, the update-chain method need not; over the whole
     # function it fails on y's value on entry).

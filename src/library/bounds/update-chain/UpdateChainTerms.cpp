@@ -311,17 +311,16 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
   // R may be reached before any transition sets it: its value on entry then
   // counts. Where R also reads variables without one, that value is not
   // known, and leaving it out leaves out the entry values of the others
-  // that the nest changes: only one of 0 may go.
+  // that the nest changes: only one of 0 may go. A variable without a
+  // binding (over the whole function) is read as itself on entry.
   if (!OnEntry)
     for (Handle<XVariable const> const &V :
          symbolicVariableExtractor.apply(R)) {
-      if (!initialValueChecker->check(V))
-        continue;
       Handle<XTerm const> Value = initialSubstitution->map(V);
-      if (Value)
-        Value = simplifier.apply(Value);
-      auto const *Zero =
-          Value ? llvm::dyn_cast<XIntConstant>(Value.get()) : nullptr;
+      if (!Value || !initialValueChecker->check(V))
+        continue;
+      Value = simplifier.apply(Value);
+      auto const *Zero = llvm::dyn_cast<XIntConstant>(Value.get());
       if (!Zero || Zero->getValue() != 0)
         return Handle<XTerm const>();
     }
