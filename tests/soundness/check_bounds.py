@@ -629,10 +629,13 @@ TABLE = [
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
     ("reset_chains.c", "input_then_counter", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    # Per loop nest, the update-chain method does not know the value on entry
+    # of y + j + 1 (j an inner counter) and fails.
     ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL),
-    # The default method cannot bound the inner limit's growth from y
-    # (per loop nest, neither can the update-chain method).
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL - {"update-chain", "update-chain/own"}),
+    # The default method cannot bound the inner limit's growth from y; the
+    # update-chain method bounds it per loop nest only through its data-flow
+    # fallback, and over the whole function fails on y's value on entry.
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
      frozenset({"dataflow", "dataflow/own", "update-chain"})),
@@ -645,12 +648,10 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    # The update-chain method leaves out a value on entry that a reset chain
-    # hands on (y's in x = y + 3; y = n).
-    "update-chain": {"chain_two", "counter_two_levels"},
-    "update-chain/function": {"chain_two"},
+    "update-chain": set(),
+    "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": {"chain_two", "counter_two_levels"},
+    "update-chain/own": set(),
 }
 
 

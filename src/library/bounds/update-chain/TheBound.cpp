@@ -59,6 +59,7 @@ TheBound::TheBound(Handle<SizeChangeSystem::RankingFunction const> RF,
   updates.assign(N, std::vector<Update>(N + lastPasses.size()));
   dependencies.waitsFor.resize(N);
   rowErrorCodes.assign(N, 0);
+  rebasedStarts.assign(N, {});
 
   if (locationTransitions)
     for (auto const &Entry : *locationTransitions)
@@ -329,6 +330,14 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
                                        atLeastZero(Entry.term)));
   }
   Summands.insert(Summands.end(), LastPasses.begin(), LastPasses.end());
+  for (Handle<XTerm const> const &Start : rebasedStarts[I]) {
+    Handle<XTerm const> Entry =
+        XSubstitutorWithMemory(initialMemoryState, initialSubstitution)
+            .apply(Start);
+    if (!Entry)
+      throw new Failure(Failure::RFComputationFailed);
+    Summands.push_back(atLeastZero(Entry));
+  }
   if (Summands.empty())
     return initialValue();
   if (Summands.size() == 1)

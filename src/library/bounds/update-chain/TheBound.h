@@ -199,6 +199,10 @@ public:
   // Update terms and initial-value substitution
   //===--------------------------------------------------------------------===//
 
+  /// Whether Start's value on entry to the nest is over values known
+  /// there.
+  bool startsOnEntry(Handle<XTerm const> Start);
+
   /// How much ranking function I (RF) can grow when T, covered by ranking
   /// function J, runs; empty when T cannot make it larger. Seen, when given,
   /// holds the post-terms already treated for this column.
@@ -327,6 +331,12 @@ public:
   /// component an uncovered transition can raise misses that change. 0 for
   /// a row that did neither.
   std::vector<int> rowErrorCodes;
+  /// Per row filled anew from a post-term: that term and the value the
+  /// component's loop starts from. The component takes the post-term's
+  /// value before the transition that resets it, so the first reset hands
+  /// on its value on entry to the nest, which no update of the row counts;
+  /// the chain term adds each one's value on entry once.
+  std::vector<std::vector<Handle<XTerm const>>> rebasedStarts;
   /// The counter transitions that no ranking function covers (the parts of
   /// the proof without a relation on a cycle). Outside every level's system
   /// such a transition runs at most once per entry into the nest; below a

@@ -180,12 +180,27 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
             break;
           }
         }
-      if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1) {
+      // The rows filled from After count neither the value the loop of
+      // the component starts from on entry, before T first runs, nor
+      // After's own on entry, which the first run of T hands on: without
+      // that value After is no starting point. A start over values without
+      // one on entry is set on the way to the loop.
+      if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1 &&
+          startsOnEntry(After)) {
+        Handle<XTerm const> First = firstPassValue(C, T);
+        if (!First)
+          First = C;
+        std::vector<Handle<XTerm const>> &Starts = rebasedStarts[I];
+        size_t Known = Starts.size();
+        if (startsOnEntry(First))
+          Starts.push_back(First);
+        Starts.push_back(After);
         Handle<Level const> Rebasing(new Level(After));
         if (setUpdateTerm(I, Rebasing.get())) {
           Rebased = true;
           return Handle<XTerm const>();
         }
+        Starts.resize(Known);
       }
     }
   }
@@ -210,6 +225,13 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   if (Trace)
     Out << "tried substitute initial values with success\n";
   return S;
+}
+
+bool TheBound::startsOnEntry(Handle<XTerm const> Start) {
+  Handle<XTerm const> Entry =
+      XSubstitutorWithMemory(initialMemoryState, initialSubstitution)
+          .apply(Start);
+  return Entry && initialValueChecker->check(Entry);
 }
 
 Handle<XTerm const> TheBound::boundUnderGuard(Handle<XTerm const> C,
@@ -285,9 +307,25 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
     Out << Indent << "substituteInitialValues: term: " << R
         << " which is the update of rf " << J << " on " << I << "\n";
 
-  Handle<XTerm const> Max = initialValueChecker->check(R)
-                                ? R
-                                : Handle<XTerm const>(XIntConstant::create(0));
+  bool OnEntry = initialValueChecker->check(R);
+  // R may be reached before any transition sets it: its value on entry then
+  // counts. Where R also reads variables without one, that value is not
+  // known, and leaving it out leaves out the entry values of the others
+  // that the nest changes: only one of 0 may go. A variable without a
+  // binding (over the whole function) is read as itself on entry.
+  if (!OnEntry)
+    for (Handle<XVariable const> const &V :
+         symbolicVariableExtractor.apply(R)) {
+      Handle<XTerm const> Value = initialSubstitution->map(V);
+      if (!Value || !initialValueChecker->check(V))
+        continue;
+      Value = simplifier.apply(Value);
+      auto const *Zero = llvm::dyn_cast<XIntConstant>(Value.get());
+      if (!Zero || Zero->getValue() != 0)
+        return Handle<XTerm const>();
+    }
+  Handle<XTerm const> Max =
+      OnEntry ? R : Handle<XTerm const>(XIntConstant::create(0));
   Handle<XTerm const> Sum;
   Handle<XTerm const> RIndexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
                                      definednessChecker, initialMemoryState)
