@@ -633,12 +633,10 @@ TABLE = [
     # of y + j + 1 (j an inner counter) and fails.
     ("reset_chains.c", "counter_two_levels", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], ALL - {"update-chain", "update-chain/own"}),
-    # The default method cannot bound the inner limit's growth from y; the
-    # update-chain method bounds it per loop nest only through its data-flow
-    # fallback, and over the whole function fails on y's value on entry.
+    # The default method cannot bound the inner limit's growth from y, nor
+    # can the update-chain method without y's value on entry.
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
-     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY],
-     frozenset({"dataflow", "dataflow/own", "update-chain"})),
+     [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
