@@ -3,12 +3,16 @@
 #include "library/solver/SMTContext.h"
 
 #include "common/MirzelConfig.h"
+#include "library/terms/XACExpr.h"
+#include "library/terms/XConstants.h"
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTypes.h"
 
 #include "llvm/Support/raw_ostream.h"
 
 #include <cassert>
+#include <iterator>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -24,6 +28,43 @@ Handle<XTerm const> negation(Handle<XTerm const> const &t) {
 /// The solver's answer 1; 0 and 2 prove nothing here.
 constexpr int Unsat = 1;
 constexpr int Sat = 0;
+constexpr int Undecided = 2;
+
+/// -t: the operand of a negation or of a product with -1, a constant's
+/// negation (exact in 64 bits; empty for the one constant without one),
+/// else t negated.
+Handle<XTerm const> negated(Handle<XTerm const> const &t) {
+  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
+    return n->getOperand();
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get())) {
+    if (c->getValue() == std::numeric_limits<long>::min())
+      return Handle<XTerm const>();
+    return XIntConstant::create(-c->getValue());
+  }
+  if (auto const *p = llvm::dyn_cast<XACExpr>(t.get()))
+    if (p->getOpCode() == XACExpr::PROD && p->getNumOperands() == 2)
+      for (auto it = p->begin(); it != p->end(); ++it)
+        if (auto const *c = llvm::dyn_cast<XIntConstant>(it->get()))
+          if (c->getValue() == -1)
+            return it == p->begin() ? *std::next(it) : *p->begin();
+  return XNegate::create(t);
+}
+
+/// The kind of -v to -v' when v to v' is of kind k.
+SizeChangeKinds::sizeChange mirrored(SizeChangeKinds::sizeChange k) {
+  switch (k) {
+  case SizeChangeKinds::gt:
+    return SizeChangeKinds::lt;
+  case SizeChangeKinds::ge:
+    return SizeChangeKinds::le;
+  case SizeChangeKinds::lt:
+    return SizeChangeKinds::gt;
+  case SizeChangeKinds::le:
+    return SizeChangeKinds::ge;
+  default:
+    return k;
+  }
+}
 
 } // namespace
 
@@ -157,6 +198,8 @@ bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
   solver->assertToContext(query);
   int answer = solver->check();
   solver->pop(1);
+  if (answer == Undecided)
+    ++solver->undecidedChecks;
   return answer == Unsat;
 }
 
@@ -241,6 +284,28 @@ SMTContextManager::createSMTContext(Handle<XConditionSet const> set) {
   if (parentSet && !getMirzelConfig()->disablePushAndPop)
     parentContext = getSMTContext(parentSet);
   return build(set, parentContext);
+}
+
+SizeChangeKinds::sizeChange SMTContextManager::guardSizeChange(
+    Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
+    Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
+  auto &answers = guardSizeChanges[guard];
+  auto found = answers.find(Step(before, after));
+  if (found != answers.end())
+    return found->second;
+  Handle<XTerm const> negatedBefore = negated(before);
+  Handle<XTerm const> negatedAfter = negated(after);
+  if (negatedBefore && negatedAfter) {
+    found = answers.find(Step(negatedBefore, negatedAfter));
+    if (found != answers.end())
+      return mirrored(found->second);
+  }
+  unsigned undecided = context->solver->undecidedChecks;
+  SizeChangeKinds::sizeChange k =
+      context->getSizeChange(before, after, Handle<XMemoryState>(), nullptr);
+  if (context->solver->undecidedChecks == undecided)
+    answers[Step(before, after)] = k;
+  return k;
 }
 
 bool SMTContextManager::removeSMTContext(Handle<XConditionSet const> set) {

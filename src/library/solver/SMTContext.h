@@ -171,12 +171,38 @@ public:
   /// The cache, for inspection.
   ContextMap const &getContexts() const { return contexts; }
 
+  /// getSizeChange of `before` to `after` in `context`, the context of the
+  /// condition set `guard`, without an assumption; remembered per guard. The
+  /// termination proof and the bound methods ask a transition's guard the
+  /// same questions, the bound methods often of the negated norm, so an
+  /// answer about -before and -after is mirrored from the one about before
+  /// and after. Answers after an undecided check are not remembered: a
+  /// check without a time limit may decide them.
+  SizeChangeKinds::sizeChange
+  guardSizeChange(Handle<XConditionSet const> const &guard,
+                  Handle<SMTContext> const &context,
+                  Handle<XTerm const> const &before,
+                  Handle<XTerm const> const &after);
+
 private:
   Handle<SMTContext> build(Handle<XConditionSet const> const &set,
                            Handle<SMTContext> parentContext);
 
+  using Step = std::pair<Handle<XTerm const>, Handle<XTerm const>>;
+  struct cmpStep {
+    bool operator()(Step const &a, Step const &b) const {
+      if (int c = a.first->compare(b.first))
+        return c < 0;
+      return a.second->compare(b.second) < 0;
+    }
+  };
+
   Handle<SMTContext> root;
   ContextMap contexts;
+  /// The answers of guardSizeChange, per guard and step.
+  std::map<Handle<XConditionSet const>,
+           std::map<Step, SizeChangeKinds::sizeChange, cmpStep>>
+      guardSizeChanges;
 };
 
 } // namespace library

@@ -105,6 +105,8 @@ public:
   SMTContext *installedContext = nullptr;
   /// Number of open assertion levels.
   unsigned level = 0;
+  /// Size-change checks of the contexts that answered undecided.
+  unsigned undecidedChecks = 0;
   /// True between pushAssertionsOnlyStart() and the end of the context
   /// addition that started it.
   bool assertionsOnly = false;

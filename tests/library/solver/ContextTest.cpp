@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -488,6 +489,82 @@ TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
   EXPECT_FALSE(context->satisfies(bad));
   EXPECT_TRUE(context->implies(XCmpExpr::createGE(x, num(1))));
   EXPECT_EQ(context->solver->level, 1u);
+}
+
+TEST_F(ContextManagerTest, GuardSizeChangesAreRememberedPerGuardAndMirrored) {
+  auto *recorder = new RecordingSolver;
+  Handle<SMTSolverInterface> solver(recorder);
+  std::vector<Term> none;
+  Handle<SMTContext> context =
+      BasicContext::createOn(solver, none.begin(), none.end(), false);
+  SMTContextManager manager;
+  Term x = var("x"), y = var("y");
+  auto checks = [&] {
+    return std::count(recorder->log.begin(), recorder->log.end(), "check");
+  };
+  auto guard = rootSet(XCmpExpr::createGT(x, num(0)));
+  EXPECT_EQ(static_cast<int>(manager.guardSizeChange(guard, context, x, y)), 5);
+  long asked = checks();
+  ASSERT_GT(asked, 0);
+  // The same step, and the step of the negated terms in either spelling,
+  // are answered from memory.
+  Term minusOne = num(-1);
+  manager.guardSizeChange(guard, context, x, y);
+  manager.guardSizeChange(guard, context, XNegate::create(x),
+                          XNegate::create(y));
+  manager.guardSizeChange(guard, context,
+                          XACExpr::createProd(intType(), x, minusOne),
+                          XACExpr::createProd(intType(), minusOne, y));
+  EXPECT_EQ(checks(), asked);
+  // Another guard, or another step, asks the solver.
+  manager.guardSizeChange(rootSet(XCmpExpr::createGT(y, num(0))), context, x,
+                          y);
+  manager.guardSizeChange(guard, context, y, x);
+  EXPECT_EQ(checks(), 3 * asked);
+  // An undecided check may be decided another time: nothing is remembered.
+  recorder->answer = 2;
+  auto undecided = rootSet(XCmpExpr::createLT(x, num(0)));
+  manager.guardSizeChange(undecided, context, x, y);
+  manager.guardSizeChange(undecided, context, x, y);
+  EXPECT_EQ(checks(), 5 * asked);
+}
+
+TEST_F(ContextManagerTest, MirroredGuardSizeChangesTurnTheKindAround) {
+  Term t = var("t"), u = var("u");
+  struct Case {
+    char const *what;
+    Term condition;
+    int kind, mirroredKind;
+  } cases[] = {
+      {"grows", XCmpExpr::createGT(u, plus(t, 2)), SizeChangeKinds::gt,
+       SizeChangeKinds::lt},
+      {"not below", XCmpExpr::createGE(u, t), SizeChangeKinds::ge,
+       SizeChangeKinds::le},
+      {"falls", XCmpExpr::createLT(u, t), SizeChangeKinds::lt,
+       SizeChangeKinds::gt},
+      {"not above", XCmpExpr::createLE(u, t), SizeChangeKinds::le,
+       SizeChangeKinds::ge},
+      {"equal", XCmpExpr::createEQ(u, t), SizeChangeKinds::eq,
+       SizeChangeKinds::eq},
+  };
+  for (Case const &c : cases) {
+    SMTContextManager manager;
+    auto guard = rootSet(c.condition);
+    Handle<SMTContext> context = manager.getSMTContext(guard);
+    EXPECT_EQ(static_cast<int>(manager.guardSizeChange(guard, context, t, u)),
+              c.kind)
+        << c.what;
+    EXPECT_EQ(static_cast<int>(manager.guardSizeChange(
+                  guard, context, XNegate::create(t), XNegate::create(u))),
+              c.mirroredKind)
+        << c.what;
+    // Asked first, the negated step gives the same answers.
+    SMTContextManager fresh;
+    EXPECT_EQ(static_cast<int>(fresh.guardSizeChange(
+                  guard, context, XNegate::create(t), XNegate::create(u))),
+              c.mirroredKind)
+        << c.what;
+  }
 }
 
 } // namespace

@@ -127,8 +127,9 @@ void TheBound3::determineMayIncrease(Term const &Norm,
           assumedSizeChanges[Asked] = Change;
         }
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
-          Change = guardContext(T->associatedTransition->guard)
-                       ->getSizeChange(Norm, New, initialMemoryState, nullptr);
+          Change = contextManager->guardSizeChange(
+              T->associatedTransition->guard,
+              guardContext(T->associatedTransition->guard), Norm, New);
         MayIncrease = Change != SizeChangeKinds::lt &&
                       Change != SizeChangeKinds::le &&
                       Change != SizeChangeKinds::eq;
