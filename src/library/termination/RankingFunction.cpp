@@ -118,13 +118,14 @@ bool ComputeBoundedRelations::boundedBy(
 
 void ComputeBoundedRelations::_compute(bool noFunctions, bool decreasing) {
   // Only candidates that never move the wrong way on any relation.
+  // A lookup per remaining candidate rather than a walk over each relation's
+  // set: the sets hold the norms of the whole system, the candidates that
+  // remain are few after the first relations.
   std::list<Handle<XTerm const>> remaining(candidates);
   for (auto const &r : system->relations) {
     SizeChangeSystem::TermSet const &keep = decreasing ? r->ltleeq : r->gtgeeq;
-    std::list<Handle<XTerm const>> kept;
-    std::set_intersection(remaining.begin(), remaining.end(), keep.begin(),
-                          keep.end(), std::back_inserter(kept));
-    remaining.swap(kept);
+    remaining.remove_if(
+        [&](Handle<XTerm const> const &t) { return !keep.count(t); });
     if (remaining.empty())
       return;
   }
