@@ -7,6 +7,7 @@
 #include "library/terms/XConstants.h"
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTypes.h"
+#include "library/terms/XVariable.h"
 
 #include "llvm/Support/raw_ostream.h"
 
@@ -48,6 +49,59 @@ Handle<XTerm const> negated(Handle<XTerm const> const &t) {
           if (c->getValue() == -1)
             return it == p->begin() ? *std::next(it) : *p->begin();
   return XNegate::create(t);
+}
+
+/// Adds factor * t to the linear sum (coefficients by variable, constant);
+/// false where t is not linear over signed integer variables without
+/// conditions of their own, or a number leaves 64 bits. Such a sum is exact
+/// in the solver, so two steps with the same difference ask the same
+/// question.
+bool addScaled(Handle<XTerm const> const &t, long factor,
+               std::map<Handle<XTerm const>, long, XTerm::cmpXTerm> &variables,
+               long &constant) {
+  long product;
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
+    return !__builtin_mul_overflow(c->getValue(), factor, &product) &&
+           !__builtin_add_overflow(constant, product, &constant);
+  if (llvm::isa<XVariable>(t.get())) {
+    XType const *type = t->getType();
+    if (!type || type->getSubClassId() != XType::IntegerTypeId ||
+        !t->getConditions().empty())
+      return false;
+    long &coefficient = variables[t];
+    return !__builtin_add_overflow(coefficient, factor, &coefficient);
+  }
+  bool negatable = factor != std::numeric_limits<long>::min();
+  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
+    return negatable && addScaled(n->getOperand(), -factor, variables, constant);
+  if (auto const *d = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
+    return d->getOpCode() == XBinaryOpExpr::DIFF && negatable &&
+           addScaled(d->getLeft(), factor, variables, constant) &&
+           addScaled(d->getRight(), -factor, variables, constant);
+  auto const *e = llvm::dyn_cast<XACExpr>(t.get());
+  if (!e)
+    return false;
+  if (e->getOpCode() == XACExpr::SUM) {
+    for (Handle<XTerm const> const &operand : *e)
+      if (!addScaled(operand, factor, variables, constant))
+        return false;
+    return true;
+  }
+  // A product of numbers and at most one other factor.
+  Handle<XTerm const> other;
+  for (Handle<XTerm const> const &operand : *e) {
+    if (auto const *c = llvm::dyn_cast<XIntConstant>(operand.get())) {
+      if (__builtin_mul_overflow(factor, c->getValue(), &factor))
+        return false;
+    } else if (other) {
+      return false;
+    } else {
+      other = operand;
+    }
+  }
+  if (other)
+    return addScaled(other, factor, variables, constant);
+  return !__builtin_add_overflow(constant, factor, &constant);
 }
 
 /// The kind of -v to -v' when v to v' is of kind k.
@@ -286,25 +340,78 @@ SMTContextManager::createSMTContext(Handle<XConditionSet const> set) {
   return build(set, parentContext);
 }
 
+bool SMTContextManager::cmpDifference::operator()(Difference const &a,
+                                                  Difference const &b) const {
+  auto const &x = a.first, &y = b.first;
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (int c = x[i].first->compare(y[i].first))
+      return c < 0;
+    if (x[i].second != y[i].second)
+      return x[i].second < y[i].second;
+  }
+  if (x.size() != y.size())
+    return x.size() < y.size();
+  return a.second < b.second;
+}
+
 SizeChangeKinds::sizeChange SMTContextManager::guardSizeChange(
     Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
     Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
-  auto &answers = guardSizeChanges[guard];
-  auto found = answers.find(Step(before, after));
-  if (found != answers.end())
-    return found->second;
-  Handle<XTerm const> negatedBefore = negated(before);
-  Handle<XTerm const> negatedAfter = negated(after);
-  if (negatedBefore && negatedAfter) {
-    found = answers.find(Step(negatedBefore, negatedAfter));
-    if (found != answers.end())
-      return mirrored(found->second);
+  GuardAnswers &answers = guardSizeChanges[guard];
+
+  // after - before, its first coefficient made positive; `turned` when
+  // that took a negation.
+  std::map<Handle<XTerm const>, long, XTerm::cmpXTerm> variables;
+  long constant = 0;
+  Difference difference;
+  bool linear = addScaled(after, 1, variables, constant) &&
+                addScaled(before, -1, variables, constant);
+  for (auto const &v : variables)
+    if (v.second != 0)
+      difference.first.push_back(v);
+  linear = linear && !difference.first.empty();
+  bool turned = linear && difference.first.front().second < 0;
+  long const lowest = std::numeric_limits<long>::min();
+  if (turned) {
+    for (auto &v : difference.first) {
+      if (v.second == lowest)
+        linear = false;
+      else
+        v.second = -v.second;
+    }
+    if (constant == lowest)
+      linear = false;
+    else
+      constant = -constant;
   }
+  difference.second = constant;
+
+  if (linear) {
+    auto found = answers.byDifference.find(difference);
+    if (found != answers.byDifference.end())
+      return turned ? mirrored(found->second) : found->second;
+  } else {
+    auto found = answers.byStep.find(Step(before, after));
+    if (found != answers.byStep.end())
+      return found->second;
+    Handle<XTerm const> negatedBefore = negated(before);
+    Handle<XTerm const> negatedAfter = negated(after);
+    if (negatedBefore && negatedAfter) {
+      found = answers.byStep.find(Step(negatedBefore, negatedAfter));
+      if (found != answers.byStep.end())
+        return mirrored(found->second);
+    }
+  }
+
   unsigned undecided = context->solver->undecidedChecks;
   SizeChangeKinds::sizeChange k =
       context->getSizeChange(before, after, Handle<XMemoryState>(), nullptr);
-  if (context->solver->undecidedChecks == undecided)
-    answers[Step(before, after)] = k;
+  if (context->solver->undecidedChecks != undecided)
+    return k;
+  if (linear)
+    answers.byDifference[difference] = turned ? mirrored(k) : k;
+  else
+    answers.byStep[Step(before, after)] = k;
   return k;
 }
 

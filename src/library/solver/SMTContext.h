@@ -22,6 +22,8 @@
 #include <cassert>
 #include <list>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -174,10 +176,14 @@ public:
   /// getSizeChange of `before` to `after` in `context`, the context of the
   /// condition set `guard`, without an assumption; remembered per guard. The
   /// termination proof and the bound methods ask a transition's guard the
-  /// same questions, the bound methods often of the negated norm, so an
-  /// answer about -before and -after is mirrored from the one about before
-  /// and after. Answers after an undecided check are not remembered: a
-  /// check without a time limit may decide them.
+  /// same questions, the bound methods often of the negated norm. Where the
+  /// difference after - before is linear over signed variables, the answer
+  /// is remembered by that difference, so that every step with the same
+  /// difference, or with its negation (answered with the kind turned
+  /// around), meets it; other steps are remembered as they are written, and
+  /// meet their negation written with a negation or a factor -1. Answers
+  /// after an undecided check are not remembered: a check without a time
+  /// limit may decide them.
   SizeChangeKinds::sizeChange
   guardSizeChange(Handle<XConditionSet const> const &guard,
                   Handle<SMTContext> const &context,
@@ -197,12 +203,23 @@ private:
     }
   };
 
+  /// A linear difference: coefficients of variables in the order of terms,
+  /// none 0, the first positive, and a constant.
+  using Difference =
+      std::pair<std::vector<std::pair<Handle<XTerm const>, long>>, long>;
+  struct cmpDifference {
+    bool operator()(Difference const &a, Difference const &b) const;
+  };
+  /// The answers of guardSizeChange of one guard.
+  struct GuardAnswers {
+    std::map<Difference, SizeChangeKinds::sizeChange, cmpDifference>
+        byDifference;
+    std::map<Step, SizeChangeKinds::sizeChange, cmpStep> byStep;
+  };
+
   Handle<SMTContext> root;
   ContextMap contexts;
-  /// The answers of guardSizeChange, per guard and step.
-  std::map<Handle<XConditionSet const>,
-           std::map<Step, SizeChangeKinds::sizeChange, cmpStep>>
-      guardSizeChanges;
+  std::map<Handle<XConditionSet const>, GuardAnswers> guardSizeChanges;
 };
 
 } // namespace library

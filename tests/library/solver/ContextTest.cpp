@@ -491,42 +491,76 @@ TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
   EXPECT_EQ(context->solver->level, 1u);
 }
 
-TEST_F(ContextManagerTest, GuardSizeChangesAreRememberedPerGuardAndMirrored) {
-  auto *recorder = new RecordingSolver;
-  Handle<SMTSolverInterface> solver(recorder);
-  std::vector<Term> none;
-  Handle<SMTContext> context =
-      BasicContext::createOn(solver, none.begin(), none.end(), false);
-  SMTContextManager manager;
-  Term x = var("x"), y = var("y");
-  auto checks = [&] {
+/// A manager and a context on a recording back end, to count the checks
+/// that guardSizeChange makes.
+class GuardSizeChangeTest : public ContextManagerTest {
+protected:
+  void SetUp() override {
+    ContextManagerTest::SetUp();
+    recorder = new RecordingSolver;
+    solver = Handle<SMTSolverInterface>(recorder);
+    std::vector<Term> none;
+    context = BasicContext::createOn(solver, none.begin(), none.end(), false);
+    guard = rootSet(XCmpExpr::createGT(x, num(0)));
+  }
+
+  /// The checks made by asking each step under the guard.
+  long checksFor(std::vector<std::pair<Term, Term>> const &steps) {
+    recorder->log.clear();
+    for (auto const &step : steps)
+      manager.guardSizeChange(guard, context, step.first, step.second);
     return std::count(recorder->log.begin(), recorder->log.end(), "check");
-  };
-  auto guard = rootSet(XCmpExpr::createGT(x, num(0)));
-  EXPECT_EQ(static_cast<int>(manager.guardSizeChange(guard, context, x, y)), 5);
-  long asked = checks();
-  ASSERT_GT(asked, 0);
-  // The same step, and the step of the negated terms in either spelling,
-  // are answered from memory.
+  }
+
+  Term x = var("x"), y = var("y"), z = var("z");
   Term minusOne = num(-1);
-  manager.guardSizeChange(guard, context, x, y);
-  manager.guardSizeChange(guard, context, XNegate::create(x),
-                          XNegate::create(y));
-  manager.guardSizeChange(guard, context,
-                          XACExpr::createProd(intType(), x, minusOne),
-                          XACExpr::createProd(intType(), minusOne, y));
-  EXPECT_EQ(checks(), asked);
-  // Another guard, or another step, asks the solver.
-  manager.guardSizeChange(rootSet(XCmpExpr::createGT(y, num(0))), context, x,
-                          y);
-  manager.guardSizeChange(guard, context, y, x);
-  EXPECT_EQ(checks(), 3 * asked);
-  // An undecided check may be decided another time: nothing is remembered.
+  RecordingSolver *recorder = nullptr;
+  Handle<SMTSolverInterface> solver;
+  Handle<SMTContext> context;
+  Handle<XConditionSet const> guard;
+  SMTContextManager manager;
+};
+
+TEST_F(GuardSizeChangeTest, StepsWithOneLinearDifferenceShareTheirAnswer) {
+  long once = checksFor({{x, y}});
+  ASSERT_GT(once, 0);
+  // y - x, and x - y with the kind turned around, however written.
+  EXPECT_EQ(checksFor({{x, y},
+                       {XNegate::create(x), XNegate::create(y)},
+                       {prod(x, minusOne), prod(minusOne, y)},
+                       {sum(x, num(3)), sum(y, num(3))},
+                       {diff(z, y), diff(z, x)},
+                       {num(0), diff(y, x)},
+                       {sum(prod(num(2), y), x), prod(num(3), y)}}),
+            0);
+  // Another difference, or another guard, asks the solver.
+  EXPECT_EQ(checksFor({{x, sum(y, num(1))}, {x, z}}), 2 * once);
+  guard = rootSet(XCmpExpr::createGT(y, num(0)));
+  EXPECT_EQ(checksFor({{x, y}}), once);
+}
+
+TEST_F(GuardSizeChangeTest, OtherStepsAreRememberedAsWritten) {
+  Term top = XACIExpr::createMax(intType(), x, num(0));
+  Term counter = var("u", Types.getUnsignedIntegerType());
+  long once = checksFor({{top, y}});
+  ASSERT_GT(once, 0);
+  EXPECT_EQ(checksFor({{top, y},
+                       {XNegate::create(top), XNegate::create(y)},
+                       {prod(top, minusOne), prod(minusOne, y)}}),
+            0);
+  // A rewritten difference is another question; so is every step of an
+  // unsigned variable, which the solver bounds below.
+  EXPECT_EQ(checksFor({{sum(top, num(1)), sum(y, num(1))},
+                       {counter, num(0)},
+                       {sum(counter, num(1)), num(1)}}),
+            3 * once);
+}
+
+TEST_F(GuardSizeChangeTest, UndecidedAnswersAreNotRemembered) {
   recorder->answer = 2;
-  auto undecided = rootSet(XCmpExpr::createLT(x, num(0)));
-  manager.guardSizeChange(undecided, context, x, y);
-  manager.guardSizeChange(undecided, context, x, y);
-  EXPECT_EQ(checks(), 5 * asked);
+  long once = checksFor({{x, y}});
+  ASSERT_GT(once, 0);
+  EXPECT_EQ(checksFor({{x, y}}), once);
 }
 
 TEST_F(ContextManagerTest, MirroredGuardSizeChangesTurnTheKindAround) {
