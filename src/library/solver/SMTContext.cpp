@@ -3,17 +3,12 @@
 #include "library/solver/SMTContext.h"
 
 #include "common/MirzelConfig.h"
-#include "library/terms/XACExpr.h"
-#include "library/terms/XConstants.h"
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTypes.h"
-#include "library/terms/XVariable.h"
 
 #include "llvm/Support/raw_ostream.h"
 
 #include <cassert>
-#include <iterator>
-#include <limits>
 #include <set>
 #include <vector>
 
@@ -30,95 +25,6 @@ Handle<XTerm const> negation(Handle<XTerm const> const &t) {
 constexpr int Unsat = 1;
 constexpr int Sat = 0;
 constexpr int Undecided = 2;
-
-/// -t: the operand of a negation or of a product with -1, a constant's
-/// negation (exact in 64 bits; empty for the one constant without one),
-/// else t negated.
-Handle<XTerm const> negated(Handle<XTerm const> const &t) {
-  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
-    return n->getOperand();
-  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get())) {
-    if (c->getValue() == std::numeric_limits<long>::min())
-      return Handle<XTerm const>();
-    return XIntConstant::create(-c->getValue());
-  }
-  if (auto const *p = llvm::dyn_cast<XACExpr>(t.get()))
-    if (p->getOpCode() == XACExpr::PROD && p->getNumOperands() == 2)
-      for (auto it = p->begin(); it != p->end(); ++it)
-        if (auto const *c = llvm::dyn_cast<XIntConstant>(it->get()))
-          if (c->getValue() == -1)
-            return it == p->begin() ? *std::next(it) : *p->begin();
-  return XNegate::create(t);
-}
-
-/// Adds factor * t to the linear sum (coefficients by variable, constant);
-/// false where t is not linear over signed integer variables without
-/// conditions of their own, or a number leaves 64 bits. Such a sum is exact
-/// in the solver, so two steps with the same difference ask the same
-/// question.
-bool addScaled(Handle<XTerm const> const &t, long factor,
-               std::map<Handle<XTerm const>, long, XTerm::cmpXTerm> &variables,
-               long &constant) {
-  long product;
-  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
-    return !__builtin_mul_overflow(c->getValue(), factor, &product) &&
-           !__builtin_add_overflow(constant, product, &constant);
-  if (llvm::isa<XVariable>(t.get())) {
-    XType const *type = t->getType();
-    if (!type || type->getSubClassId() != XType::IntegerTypeId ||
-        !t->getConditions().empty())
-      return false;
-    long &coefficient = variables[t];
-    return !__builtin_add_overflow(coefficient, factor, &coefficient);
-  }
-  bool negatable = factor != std::numeric_limits<long>::min();
-  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
-    return negatable && addScaled(n->getOperand(), -factor, variables, constant);
-  if (auto const *d = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
-    return d->getOpCode() == XBinaryOpExpr::DIFF && negatable &&
-           addScaled(d->getLeft(), factor, variables, constant) &&
-           addScaled(d->getRight(), -factor, variables, constant);
-  auto const *e = llvm::dyn_cast<XACExpr>(t.get());
-  if (!e)
-    return false;
-  if (e->getOpCode() == XACExpr::SUM) {
-    for (Handle<XTerm const> const &operand : *e)
-      if (!addScaled(operand, factor, variables, constant))
-        return false;
-    return true;
-  }
-  // A product of numbers and at most one other factor.
-  Handle<XTerm const> other;
-  for (Handle<XTerm const> const &operand : *e) {
-    if (auto const *c = llvm::dyn_cast<XIntConstant>(operand.get())) {
-      if (__builtin_mul_overflow(factor, c->getValue(), &factor))
-        return false;
-    } else if (other) {
-      return false;
-    } else {
-      other = operand;
-    }
-  }
-  if (other)
-    return addScaled(other, factor, variables, constant);
-  return !__builtin_add_overflow(constant, factor, &constant);
-}
-
-/// The kind of -v to -v' when v to v' is of kind k.
-SizeChangeKinds::sizeChange mirrored(SizeChangeKinds::sizeChange k) {
-  switch (k) {
-  case SizeChangeKinds::gt:
-    return SizeChangeKinds::lt;
-  case SizeChangeKinds::ge:
-    return SizeChangeKinds::le;
-  case SizeChangeKinds::lt:
-    return SizeChangeKinds::gt;
-  case SizeChangeKinds::le:
-    return SizeChangeKinds::ge;
-  default:
-    return k;
-  }
-}
 
 } // namespace
 
@@ -340,79 +246,10 @@ SMTContextManager::createSMTContext(Handle<XConditionSet const> set) {
   return build(set, parentContext);
 }
 
-bool SMTContextManager::cmpDifference::operator()(Difference const &a,
-                                                  Difference const &b) const {
-  auto const &x = a.first, &y = b.first;
-  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    if (int c = x[i].first->compare(y[i].first))
-      return c < 0;
-    if (x[i].second != y[i].second)
-      return x[i].second < y[i].second;
-  }
-  if (x.size() != y.size())
-    return x.size() < y.size();
-  return a.second < b.second;
-}
-
 SizeChangeKinds::sizeChange SMTContextManager::guardSizeChange(
     Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
     Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
-  GuardAnswers &answers = guardSizeChanges[guard];
-
-  // after - before, its first coefficient made positive; `turned` when
-  // that took a negation.
-  std::map<Handle<XTerm const>, long, XTerm::cmpXTerm> variables;
-  long constant = 0;
-  Difference difference;
-  bool linear = addScaled(after, 1, variables, constant) &&
-                addScaled(before, -1, variables, constant);
-  for (auto const &v : variables)
-    if (v.second != 0)
-      difference.first.push_back(v);
-  linear = linear && !difference.first.empty();
-  bool turned = linear && difference.first.front().second < 0;
-  long const lowest = std::numeric_limits<long>::min();
-  if (turned) {
-    for (auto &v : difference.first) {
-      if (v.second == lowest)
-        linear = false;
-      else
-        v.second = -v.second;
-    }
-    if (constant == lowest)
-      linear = false;
-    else
-      constant = -constant;
-  }
-  difference.second = constant;
-
-  if (linear) {
-    auto found = answers.byDifference.find(difference);
-    if (found != answers.byDifference.end())
-      return turned ? mirrored(found->second) : found->second;
-  } else {
-    auto found = answers.byStep.find(Step(before, after));
-    if (found != answers.byStep.end())
-      return found->second;
-    Handle<XTerm const> negatedBefore = negated(before);
-    Handle<XTerm const> negatedAfter = negated(after);
-    if (negatedBefore && negatedAfter) {
-      found = answers.byStep.find(Step(negatedBefore, negatedAfter));
-      if (found != answers.byStep.end())
-        return mirrored(found->second);
-    }
-  }
-
-  unsigned undecided = context->solver->undecidedChecks;
-  SizeChangeKinds::sizeChange k =
-      context->getSizeChange(before, after, Handle<XMemoryState>(), nullptr);
-  if (context->solver->undecidedChecks != undecided)
-    return k;
-  if (linear)
-    answers.byDifference[difference] = turned ? mirrored(k) : k;
-  else
-    answers.byStep[Step(before, after)] = k;
-  return k;
+  return guardSizeChanges.ask(guard, context, before, after);
 }
 
 bool SMTContextManager::removeSMTContext(Handle<XConditionSet const> set) {

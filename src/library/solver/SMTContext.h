@@ -14,6 +14,7 @@
 
 #include "library/program/XConditionSet.h"
 #include "library/solver/AbstractionAssumption.h"
+#include "library/solver/GuardSizeChanges.h"
 #include "library/solver/SMTSolverInterface.h"
 #include "library/solver/Z3Interface.h"
 #include "library/terms/Handle.h"
@@ -174,16 +175,8 @@ public:
   ContextMap const &getContexts() const { return contexts; }
 
   /// getSizeChange of `before` to `after` in `context`, the context of the
-  /// condition set `guard`, without an assumption; remembered per guard. The
-  /// termination proof and the bound methods ask a transition's guard the
-  /// same questions, the bound methods often of the negated norm. Where the
-  /// difference after - before is linear over signed variables, the answer
-  /// is remembered by that difference, so that every step with the same
-  /// difference, or with its negation (answered with the kind turned
-  /// around), meets it; other steps are remembered as they are written, and
-  /// meet their negation written with a negation or a factor -1. Answers
-  /// after an undecided check are not remembered: a check without a time
-  /// limit may decide them.
+  /// condition set `guard`, without an assumption; remembered as
+  /// GuardSizeChanges says, for every user of the manager.
   SizeChangeKinds::sizeChange
   guardSizeChange(Handle<XConditionSet const> const &guard,
                   Handle<SMTContext> const &context,
@@ -194,32 +187,9 @@ private:
   Handle<SMTContext> build(Handle<XConditionSet const> const &set,
                            Handle<SMTContext> parentContext);
 
-  using Step = std::pair<Handle<XTerm const>, Handle<XTerm const>>;
-  struct cmpStep {
-    bool operator()(Step const &a, Step const &b) const {
-      if (int c = a.first->compare(b.first))
-        return c < 0;
-      return a.second->compare(b.second) < 0;
-    }
-  };
-
-  /// A linear difference: coefficients of variables in the order of terms,
-  /// none 0, the first positive, and a constant.
-  using Difference =
-      std::pair<std::vector<std::pair<Handle<XTerm const>, long>>, long>;
-  struct cmpDifference {
-    bool operator()(Difference const &a, Difference const &b) const;
-  };
-  /// The answers of guardSizeChange of one guard.
-  struct GuardAnswers {
-    std::map<Difference, SizeChangeKinds::sizeChange, cmpDifference>
-        byDifference;
-    std::map<Step, SizeChangeKinds::sizeChange, cmpStep> byStep;
-  };
-
   Handle<SMTContext> root;
   ContextMap contexts;
-  std::map<Handle<XConditionSet const>, GuardAnswers> guardSizeChanges;
+  GuardSizeChanges guardSizeChanges;
 };
 
 } // namespace library

@@ -563,6 +563,85 @@ TEST_F(GuardSizeChangeTest, UndecidedAnswersAreNotRemembered) {
   EXPECT_EQ(checksFor({{x, y}}), once);
 }
 
+TEST_F(GuardSizeChangeTest, GuardsShareAnswersBeyondTheConditionsReached) {
+  // Entries into three loops in a row: each adds the exit condition of the
+  // loop before, over a counter of its own.
+  Term n = var("n"), i0 = var("i0"), i1 = var("i1"), i2 = var("i2");
+  auto exit = [&](Term i) {
+    return XNot::create(boolType(), XCmpExpr::createLT(i, n));
+  };
+  auto first = rootSet(exit(i0));
+  auto second = childSet(first, exit(i1));
+  auto third = childSet(second, exit(i2));
+  guard = second;
+  long once = checksFor({{i0, num(0)}});
+  ASSERT_GT(once, 0);
+  guard = third;
+  EXPECT_EQ(checksFor({{i0, num(0)}, {XNegate::create(i0), num(0)}}), 0);
+  EXPECT_EQ(checksFor({{i1, num(0)}}), once);
+  guard = second;
+  EXPECT_EQ(checksFor({{i1, num(0)}}), 0);
+  // Alone, the first exit condition is free through n: another question.
+  guard = first;
+  EXPECT_EQ(checksFor({{i0, num(0)}}), once);
+
+  // A variable shared by two conditions, or in the difference, keeps its
+  // conditions; an equation keeps a variable that only a factor 1 or -1
+  // makes free; so does a guard that is not linear throughout.
+  Term z = var("z");
+  std::vector<std::pair<Term, Term>> step{{x, num(0)}};
+  guard = rootSet(XCmpExpr::createEQ(z, x));
+  EXPECT_EQ(checksFor(step), once);
+  guard = rootSet(XCmpExpr::createEQ(prod(num(-1), z), sum(x, num(4))));
+  EXPECT_EQ(checksFor(step), 0);
+  guard = rootSet(XCmpExpr::createEQ(prod(num(2), z), x));
+  EXPECT_EQ(checksFor(step), once);
+  guard = childSet(rootSet(XCmpExpr::createGE(z, x)),
+                   XCmpExpr::createLE(z, num(0)));
+  EXPECT_EQ(checksFor(step), once);
+  guard = childSet(rootSet(XCmpExpr::createGE(z, y)),
+                   XCmpExpr::createLE(z, num(0)));
+  EXPECT_EQ(checksFor(step), once);
+  guard = rootSet(XCmpExpr::createGT(XACIExpr::createMax(intType(), z, y), x));
+  EXPECT_EQ(checksFor(step), once);
+  guard = rootSet(XCmpExpr::createGT(XACIExpr::createMax(intType(), z, y), x));
+  EXPECT_EQ(checksFor(step), once);
+}
+
+TEST_F(ContextManagerTest, ConditionsThatTheDifferenceReachesDecide) {
+  // Asked first without conditions, x to y is unknown; conditions that
+  // reach the difference through a variable they share must still decide.
+  SMTContextManager manager;
+  Term x = var("x"), y = var("y"), z = var("z"), w = var("w");
+  auto none = XConditionSet::create();
+  EXPECT_EQ(static_cast<int>(manager.guardSizeChange(
+                none, manager.getSMTContext(none), x, y)),
+            5);
+  struct Case {
+    char const *what;
+    std::vector<Term> conditions;
+    int kind;
+  } cases[] = {
+      {"through z", {XCmpExpr::createGE(z, x), XCmpExpr::createLE(z, y)},
+       SizeChangeKinds::ge},
+      {"through z and w",
+       {XCmpExpr::createGT(z, x), XCmpExpr::createEQ(w, z),
+        XCmpExpr::createLT(w, y)},
+       SizeChangeKinds::gt},
+      {"free w beside", {XCmpExpr::createLE(y, x), XCmpExpr::createGT(w, z)},
+       SizeChangeKinds::le},
+  };
+  for (Case const &c : cases) {
+    Handle<XConditionSet const> set;
+    for (Term const &condition : c.conditions)
+      set = XConditionSet::create(set, condition);
+    EXPECT_EQ(static_cast<int>(manager.guardSizeChange(
+                  set, manager.getSMTContext(set), x, y)),
+              c.kind)
+        << c.what;
+  }
+}
+
 TEST_F(ContextManagerTest, MirroredGuardSizeChangesTurnTheKindAround) {
   Term t = var("t"), u = var("u");
   struct Case {

@@ -1,0 +1,324 @@
+//===- GuardSizeChanges.cpp - Size changes under guards, remembered -------===//
+
+#include "library/solver/GuardSizeChanges.h"
+
+#include "library/solver/SMTContext.h"
+#include "library/terms/XACExpr.h"
+#include "library/terms/XConstants.h"
+#include "library/terms/XTypes.h"
+#include "library/terms/XVariable.h"
+
+#include "llvm/Support/Casting.h"
+
+#include <iterator>
+#include <limits>
+
+namespace mirzel {
+namespace library {
+
+namespace {
+
+using Coefficients = std::map<Handle<XTerm const>, long, XTerm::cmpXTerm>;
+
+long const Lowest = std::numeric_limits<long>::min();
+
+/// Adds factor * t to the sum; false where t is not linear over signed
+/// integer variables, a term in it has conditions of its own (the solver
+/// asserts them beside the question), or a number leaves 64 bits.
+bool addScaled(Handle<XTerm const> const &t, long factor,
+               Coefficients &variables, long &constant) {
+  if (!t->getConditions().empty())
+    return false;
+  long product;
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get()))
+    return !__builtin_mul_overflow(c->getValue(), factor, &product) &&
+           !__builtin_add_overflow(constant, product, &constant);
+  if (llvm::isa<XVariable>(t.get())) {
+    XType const *type = t->getType();
+    if (!type || type->getSubClassId() != XType::IntegerTypeId)
+      return false;
+    long &coefficient = variables[t];
+    return !__builtin_add_overflow(coefficient, factor, &coefficient);
+  }
+  bool negatable = factor != Lowest;
+  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
+    return negatable && addScaled(n->getOperand(), -factor, variables, constant);
+  if (auto const *d = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
+    return d->getOpCode() == XBinaryOpExpr::DIFF && negatable &&
+           addScaled(d->getLeft(), factor, variables, constant) &&
+           addScaled(d->getRight(), -factor, variables, constant);
+  auto const *e = llvm::dyn_cast<XACExpr>(t.get());
+  if (!e)
+    return false;
+  if (e->getOpCode() == XACExpr::SUM) {
+    for (Handle<XTerm const> const &operand : *e)
+      if (!addScaled(operand, factor, variables, constant))
+        return false;
+    return true;
+  }
+  // A product of numbers and at most one other factor.
+  Handle<XTerm const> other;
+  for (Handle<XTerm const> const &operand : *e) {
+    if (auto const *c = llvm::dyn_cast<XIntConstant>(operand.get())) {
+      if (__builtin_mul_overflow(factor, c->getValue(), &factor))
+        return false;
+    } else if (other) {
+      return false;
+    } else {
+      other = operand;
+    }
+  }
+  if (other)
+    return addScaled(other, factor, variables, constant);
+  return !__builtin_add_overflow(constant, factor, &constant);
+}
+
+/// a - b as a linear sum, or false.
+bool linearDifference(Handle<XTerm const> const &a, Handle<XTerm const> const &b,
+                      GuardSizeChanges::Linear &sum) {
+  Coefficients variables;
+  long constant = 0;
+  if (!addScaled(a, 1, variables, constant) ||
+      !addScaled(b, -1, variables, constant))
+    return false;
+  sum.first.clear();
+  for (auto const &v : variables)
+    if (v.second != 0)
+      sum.first.push_back(v);
+  sum.second = constant;
+  return true;
+}
+
+/// Negates the sum in place; false where a number has no negation.
+bool negate(GuardSizeChanges::Linear &sum) {
+  for (auto &v : sum.first) {
+    if (v.second == Lowest)
+      return false;
+    v.second = -v.second;
+  }
+  if (sum.second == Lowest)
+    return false;
+  sum.second = -sum.second;
+  return true;
+}
+
+/// -t: the operand of a negation or of a product with -1, a constant's
+/// negation (exact in 64 bits; empty for the one constant without one),
+/// else t negated.
+Handle<XTerm const> negated(Handle<XTerm const> const &t) {
+  if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
+    return n->getOperand();
+  if (auto const *c = llvm::dyn_cast<XIntConstant>(t.get())) {
+    if (c->getValue() == Lowest)
+      return Handle<XTerm const>();
+    return XIntConstant::create(-c->getValue());
+  }
+  if (auto const *p = llvm::dyn_cast<XACExpr>(t.get()))
+    if (p->getOpCode() == XACExpr::PROD && p->getNumOperands() == 2)
+      for (auto it = p->begin(); it != p->end(); ++it)
+        if (auto const *c = llvm::dyn_cast<XIntConstant>(it->get()))
+          if (c->getValue() == -1)
+            return it == p->begin() ? *std::next(it) : *p->begin();
+  return XNegate::create(t);
+}
+
+/// The kind of -v to -v' when v to v' is of kind k.
+SizeChangeKinds::sizeChange mirrored(SizeChangeKinds::sizeChange k) {
+  switch (k) {
+  case SizeChangeKinds::gt:
+    return SizeChangeKinds::lt;
+  case SizeChangeKinds::ge:
+    return SizeChangeKinds::le;
+  case SizeChangeKinds::lt:
+    return SizeChangeKinds::gt;
+  case SizeChangeKinds::le:
+    return SizeChangeKinds::ge;
+  default:
+    return k;
+  }
+}
+
+/// The comparison that holds where `op` does not.
+XCmpExpr::OpCodes opposite(XCmpExpr::OpCodes op) {
+  switch (op) {
+  case XCmpExpr::GT:
+    return XCmpExpr::LE;
+  case XCmpExpr::GE:
+    return XCmpExpr::LT;
+  case XCmpExpr::LT:
+    return XCmpExpr::GE;
+  case XCmpExpr::LE:
+    return XCmpExpr::GT;
+  case XCmpExpr::EQ:
+    return XCmpExpr::NEQ;
+  default:
+    return XCmpExpr::EQ;
+  }
+}
+
+int compareLinear(GuardSizeChanges::Linear const &a,
+                  GuardSizeChanges::Linear const &b) {
+  auto const &x = a.first, &y = b.first;
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (int c = x[i].first->compare(y[i].first))
+      return c;
+    if (x[i].second != y[i].second)
+      return x[i].second < y[i].second ? -1 : 1;
+  }
+  if (x.size() != y.size())
+    return x.size() < y.size() ? -1 : 1;
+  if (a.second != b.second)
+    return a.second < b.second ? -1 : 1;
+  return 0;
+}
+
+} // namespace
+
+bool GuardSizeChanges::cmpStep::operator()(Step const &a,
+                                           Step const &b) const {
+  if (int c = a.first->compare(b.first))
+    return c < 0;
+  return a.second->compare(b.second) < 0;
+}
+
+bool GuardSizeChanges::cmpLinear::operator()(Linear const &a,
+                                             Linear const &b) const {
+  return compareLinear(a, b) < 0;
+}
+
+bool GuardSizeChanges::cmpReach::operator()(Reach const &a,
+                                            Reach const &b) const {
+  auto const &x = a.first, &y = b.first;
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+    if (int c = x[i]->compare(y[i]))
+      return c < 0;
+  if (x.size() != y.size())
+    return x.size() < y.size();
+  return compareLinear(a.second, b.second) < 0;
+}
+
+GuardSizeChanges::Guard &
+GuardSizeChanges::analysed(Handle<XConditionSet const> const &guard) {
+  Guard &g = guards[guard];
+  if (g.analysed)
+    return g;
+  g.analysed = true;
+  g.linear = true;
+  for (Handle<XTerm const> const &term : guard->getAllConditions()) {
+    Handle<XTerm const> comparison = term;
+    bool negatedComparison = false;
+    if (auto const *n = llvm::dyn_cast<XNot>(term.get())) {
+      if (!term->getConditions().empty()) {
+        g.linear = false;
+        break;
+      }
+      comparison = n->getOperand();
+      negatedComparison = true;
+    }
+    auto const *c = llvm::dyn_cast<XCmpExpr>(comparison.get());
+    Condition condition;
+    if (!c || !comparison->getConditions().empty() ||
+        !linearDifference(c->getLeft(), c->getRight(), condition.sum)) {
+      g.linear = false;
+      break;
+    }
+    condition.term = term;
+    condition.op = negatedComparison ? opposite(c->getOpCode()) : c->getOpCode();
+    for (auto const &v : condition.sum.first)
+      ++g.occurrences[v.first];
+    g.conditions.push_back(std::move(condition));
+  }
+  if (!g.linear) {
+    g.conditions.clear();
+    g.occurrences.clear();
+  }
+  return g;
+}
+
+std::vector<Handle<XTerm const>>
+GuardSizeChanges::reached(Guard const &guard, Linear const &difference) {
+  auto inDifference = [&](Handle<XTerm const> const &v) {
+    for (auto const &w : difference.first)
+      if (w.first->compare(v) == 0)
+        return true;
+    return false;
+  };
+  std::vector<Handle<XTerm const>> kept;
+  for (Condition const &c : guard.conditions) {
+    // A variable of the condition's own, free beside the question: an
+    // inequality or disequality holds for some value of it, an equation
+    // where its coefficient is 1 or -1 (over the integers).
+    bool free = false;
+    for (auto const &v : c.sum.first) {
+      if (guard.occurrences.at(v.first) != 1 || inDifference(v.first))
+        continue;
+      if (c.op != XCmpExpr::EQ || v.second == 1 || v.second == -1) {
+        free = true;
+        break;
+      }
+    }
+    if (!free)
+      kept.push_back(c.term);
+  }
+  return kept;
+}
+
+SizeChangeKinds::sizeChange
+GuardSizeChanges::ask(Handle<XConditionSet const> const &guard,
+                      Handle<SMTContext> const &context,
+                      Handle<XTerm const> const &before,
+                      Handle<XTerm const> const &after) {
+  Guard &g = analysed(guard);
+
+  // after - before with its first coefficient made positive; `turned` when
+  // that took a negation.
+  Linear difference;
+  bool linear = linearDifference(after, before, difference) &&
+                !difference.first.empty();
+  bool turned = linear && difference.first.front().second < 0;
+  if (turned)
+    linear = negate(difference);
+
+  SizeChangeKinds::sizeChange *known = nullptr;
+  Reach reach;
+  if (linear && g.linear) {
+    reach = Reach(reached(g, difference), difference);
+    auto found = byReach.find(reach);
+    if (found != byReach.end())
+      known = &found->second;
+  } else if (linear) {
+    auto found = g.byDifference.find(difference);
+    if (found != g.byDifference.end())
+      known = &found->second;
+  } else {
+    auto found = g.byStep.find(Step(before, after));
+    if (found != g.byStep.end())
+      return found->second;
+    Handle<XTerm const> negatedBefore = negated(before);
+    Handle<XTerm const> negatedAfter = negated(after);
+    if (negatedBefore && negatedAfter) {
+      found = g.byStep.find(Step(negatedBefore, negatedAfter));
+      if (found != g.byStep.end())
+        return mirrored(found->second);
+    }
+  }
+  if (known)
+    return turned ? mirrored(*known) : *known;
+
+  unsigned undecided = context->solver->undecidedChecks;
+  SizeChangeKinds::sizeChange k =
+      context->getSizeChange(before, after, Handle<XMemoryState>(), nullptr);
+  if (context->solver->undecidedChecks != undecided)
+    return k;
+  SizeChangeKinds::sizeChange canonical = turned ? mirrored(k) : k;
+  if (linear && g.linear)
+    byReach[reach] = canonical;
+  else if (linear)
+    g.byDifference[difference] = canonical;
+  else
+    g.byStep[Step(before, after)] = k;
+  return k;
+}
+
+} // namespace library
+} // namespace mirzel

@@ -1,0 +1,103 @@
+//===- GuardSizeChanges.h - Size changes under guards, remembered -*- C++ -*-===//
+//
+// The termination proof and the bound methods ask the guard of each
+// transition how a term changes over the step: often the same question
+// twice, the bound methods of the negated norm, and over whole functions the
+// entry into every loop asks about the counters of all loops before it.
+// The answers are remembered here.
+//
+// A question whose difference after - before is linear over signed integer
+// variables is the question whether that difference is zero, negative or
+// positive; its sign made canonical, it meets the question of the negated
+// terms, whose answer is the same with the kind turned around. Where every
+// condition of the guard is a linear comparison, only the conditions that
+// the difference reaches matter: a condition with a variable of its own,
+// found in no other condition and not in the difference, can always be
+// met, whatever the other variables are. Such questions are remembered by
+// the conditions they reach and their difference, so that the guards of
+// the entries into later loops, which add the exit conditions of the loops
+// before, share one answer. Other questions are remembered per guard as
+// they are written.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MIRZEL_LIBRARY_SOLVER_GUARDSIZECHANGES_H
+#define MIRZEL_LIBRARY_SOLVER_GUARDSIZECHANGES_H
+
+#include "library/program/XConditionSet.h"
+#include "library/solver/SizeChangeKinds.h"
+#include "library/terms/Handle.h"
+#include "library/terms/XOperatorExprs.h"
+#include "library/terms/XTerm.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace mirzel {
+namespace library {
+
+class SMTContext;
+
+class GuardSizeChanges {
+public:
+  /// `context`->getSizeChange(before, after) without an assumption, where
+  /// `context` holds the conditions of `guard`. Answers after an undecided
+  /// check are not remembered: a check without a time limit may decide
+  /// them.
+  SizeChangeKinds::sizeChange ask(Handle<XConditionSet const> const &guard,
+                                  Handle<SMTContext> const &context,
+                                  Handle<XTerm const> const &before,
+                                  Handle<XTerm const> const &after);
+
+  /// A linear sum: coefficients, none 0, of variables in the order of
+  /// terms, and a constant.
+  using Linear =
+      std::pair<std::vector<std::pair<Handle<XTerm const>, long>>, long>;
+
+private:
+  using Step = std::pair<Handle<XTerm const>, Handle<XTerm const>>;
+  struct cmpStep {
+    bool operator()(Step const &a, Step const &b) const;
+  };
+  struct cmpLinear {
+    bool operator()(Linear const &a, Linear const &b) const;
+  };
+  /// The conditions a question reaches and its canonical difference.
+  using Reach = std::pair<std::vector<Handle<XTerm const>>, Linear>;
+  struct cmpReach {
+    bool operator()(Reach const &a, Reach const &b) const;
+  };
+
+  /// A condition of a guard as `sum op 0`.
+  struct Condition {
+    Handle<XTerm const> term;
+    XCmpExpr::OpCodes op;
+    Linear sum;
+  };
+  struct Guard {
+    bool analysed = false;
+    /// Every condition is a linear comparison.
+    bool linear = false;
+    std::vector<Condition> conditions;
+    /// Per variable, the number of conditions it occurs in.
+    std::map<Handle<XTerm const>, unsigned, XTerm::cmpXTerm> occurrences;
+    /// Answers of linear questions while the guard is not linear.
+    std::map<Linear, SizeChangeKinds::sizeChange, cmpLinear> byDifference;
+    std::map<Step, SizeChangeKinds::sizeChange, cmpStep> byStep;
+  };
+
+  Guard &analysed(Handle<XConditionSet const> const &guard);
+  /// The conditions of `guard` that a question with difference `difference`
+  /// reaches, in the order of the guard's set.
+  static std::vector<Handle<XTerm const>> reached(Guard const &guard,
+                                                  Linear const &difference);
+
+  std::map<Handle<XConditionSet const>, Guard> guards;
+  std::map<Reach, SizeChangeKinds::sizeChange, cmpReach> byReach;
+};
+
+} // namespace library
+} // namespace mirzel
+
+#endif // MIRZEL_LIBRARY_SOLVER_GUARDSIZECHANGES_H
