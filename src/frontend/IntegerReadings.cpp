@@ -442,9 +442,15 @@ bool IntegerReadings::provesAtLeast(llvm::Value const *X, __int128 C,
   for (Guard const &G : guardsOf(B)) {
     llvm::CmpInst::Predicate P = G.Predicate;
     llvm::Value const *Left = G.Left, *Right = G.Right;
-    Reading Read = readingWith(G.Compare);
+    // The cheap test first: a block deep in a function holds the guards of
+    // every branch above it.
+    if (!aboutValue(X, P, Left, Right))
+      continue;
     auto const *K = asConstant(Right);
-    if (Read == Reading::None || !aboutValue(X, P, Left, Right) || !K)
+    if (!K)
+      continue;
+    Reading Read = readingWith(G.Compare);
+    if (Read == Reading::None)
       continue;
     __int128 Bound = constantRead(K, Read == Reading::Unsigned);
     switch (P) {
@@ -476,8 +482,8 @@ bool IntegerReadings::provesAtLeastValue(llvm::Value const *X,
   for (Guard const &G : guardsOf(B)) {
     llvm::CmpInst::Predicate P = G.Predicate;
     llvm::Value const *Left = G.Left, *Right = G.Right;
-    if (readingWith(G.Compare) == Reading::None ||
-        !aboutValue(X, P, Left, Right) || Right != Y)
+    if (!aboutValue(X, P, Left, Right) || Right != Y ||
+        readingWith(G.Compare) == Reading::None)
       continue;
     if (P == llvm::CmpInst::ICMP_SGT || P == llvm::CmpInst::ICMP_SGE ||
         P == llvm::CmpInst::ICMP_UGT || P == llvm::CmpInst::ICMP_UGE ||
@@ -494,8 +500,10 @@ Upper IntegerReadings::upperAfterIncrement(llvm::Value const *X, __int128 C,
   for (Guard const &G : guardsOf(B)) {
     llvm::CmpInst::Predicate P = G.Predicate;
     llvm::Value const *Left = G.Left, *Right = G.Right;
+    if (!aboutValue(X, P, Left, Right))
+      continue;
     Reading Read = readingWith(G.Compare);
-    if (Read == Reading::None || !aboutValue(X, P, Left, Right))
+    if (Read == Reading::None)
       continue;
     Upper Found = Upper::None;
     if (auto const *K = asConstant(Right)) {
