@@ -21,6 +21,7 @@
 #include "llvm/Analysis/LoopInfo.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace mirzel::library;
 
@@ -65,6 +66,10 @@ Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
   Handle<XControlLocationSet> Loops(new XControlLocationSet());
   llvm::BasicBlock *Source =
       const_cast<llvm::BasicBlock *>(connector->start->block);
+  // Looked up by address: the relevant set orders its blocks by position,
+  // and each comparison there walks the function's blocks.
+  std::unordered_set<llvm::BasicBlock const *> Relevant(
+      relevant.relevantBlocks.begin(), relevant.relevantBlocks.end());
   for (auto const &Entry : creator->loopsByHeader) {
     llvm::BasicBlock const *Header = Entry.first;
     Handle<LLVMXControlLocationCreator> HeaderCreator =
@@ -73,7 +78,7 @@ Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
                               Source, const_cast<llvm::BasicBlock *>(Header)))
       continue;
     for (llvm::BasicBlock const *Block : Entry.second->blocks()) {
-      if (relevant.relevantBlocks.count(Block)) {
+      if (Relevant.count(Block)) {
         Loops->insert(HeaderCreator->location);
         break;
       }
