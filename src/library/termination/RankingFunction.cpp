@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -119,13 +120,22 @@ bool ComputeBoundedRelations::boundedBy(
 void ComputeBoundedRelations::_compute(bool noFunctions, bool decreasing) {
   // Only candidates that never move the wrong way on any relation.
   // A lookup per remaining candidate rather than a walk over each relation's
-  // set: the sets hold the norms of the whole system, the candidates that
-  // remain are few after the first relations.
+  // set, the relations that keep fewest candidates first: over a whole
+  // function the entry into a late loop resets the counters of all loops
+  // before it, and few candidates pass it. The candidates that pass every
+  // relation do not depend on the order.
+  std::vector<SizeChangeSystem::TermSet const *> keeps;
+  for (auto const &r : system->relations)
+    keeps.push_back(decreasing ? &r->ltleeq : &r->gtgeeq);
+  std::stable_sort(keeps.begin(), keeps.end(),
+                   [](SizeChangeSystem::TermSet const *a,
+                      SizeChangeSystem::TermSet const *b) {
+                     return a->size() < b->size();
+                   });
   std::list<Handle<XTerm const>> remaining(candidates);
-  for (auto const &r : system->relations) {
-    SizeChangeSystem::TermSet const &keep = decreasing ? r->ltleeq : r->gtgeeq;
+  for (SizeChangeSystem::TermSet const *keep : keeps) {
     remaining.remove_if(
-        [&](Handle<XTerm const> const &t) { return !keep.count(t); });
+        [&](Handle<XTerm const> const &t) { return !keep->count(t); });
     if (remaining.empty())
       return;
   }
