@@ -260,8 +260,8 @@ sizeChange NormCandidatesClass::_getSizeChange(Handle<XTerm const> t,
     return NoSizeChange;
   Handle<SMTContext> const &guard = getGuardContext();
   BoundedChecks bounded(guard);
-  return contextManager->guardSizeChange(transition->associatedTransition->guard,
-                                         guard, u, uPrimed);
+  return contextManager->guardSizeChange(
+      transition->associatedTransition->guard, guard, u, uPrimed);
 }
 
 bool NormCandidatesClass::guardImplies(Handle<XTerm const> condition) {

@@ -1,4 +1,4 @@
-//===- GuardSizeChanges.cpp - Size changes under guards, remembered -------===//
+//===- GuardSizeChanges.cpp - Size changes under guards, kept -----------===//
 
 #include "library/solver/GuardSizeChanges.h"
 
@@ -42,7 +42,8 @@ bool addScaled(Handle<XTerm const> const &t, long factor,
   }
   bool negatable = factor != Lowest;
   if (auto const *n = llvm::dyn_cast<XNegate>(t.get()))
-    return negatable && addScaled(n->getOperand(), -factor, variables, constant);
+    return negatable &&
+           addScaled(n->getOperand(), -factor, variables, constant);
   if (auto const *d = llvm::dyn_cast<XBinaryOpExpr>(t.get()))
     return d->getOpCode() == XBinaryOpExpr::DIFF && negatable &&
            addScaled(d->getLeft(), factor, variables, constant) &&
@@ -74,7 +75,8 @@ bool addScaled(Handle<XTerm const> const &t, long factor,
 }
 
 /// a - b as a linear sum, or false.
-bool linearDifference(Handle<XTerm const> const &a, Handle<XTerm const> const &b,
+bool linearDifference(Handle<XTerm const> const &a,
+                      Handle<XTerm const> const &b,
                       GuardSizeChanges::Linear &sum) {
   Coefficients variables;
   long constant = 0;
@@ -138,24 +140,6 @@ SizeChangeKinds::sizeChange mirrored(SizeChangeKinds::sizeChange k) {
   }
 }
 
-/// The comparison that holds where `op` does not.
-XCmpExpr::OpCodes opposite(XCmpExpr::OpCodes op) {
-  switch (op) {
-  case XCmpExpr::GT:
-    return XCmpExpr::LE;
-  case XCmpExpr::GE:
-    return XCmpExpr::LT;
-  case XCmpExpr::LT:
-    return XCmpExpr::GE;
-  case XCmpExpr::LE:
-    return XCmpExpr::GT;
-  case XCmpExpr::EQ:
-    return XCmpExpr::NEQ;
-  default:
-    return XCmpExpr::EQ;
-  }
-}
-
 int compareLinear(GuardSizeChanges::Linear const &a,
                   GuardSizeChanges::Linear const &b) {
   auto const &x = a.first, &y = b.first;
@@ -174,8 +158,7 @@ int compareLinear(GuardSizeChanges::Linear const &a,
 
 } // namespace
 
-bool GuardSizeChanges::cmpStep::operator()(Step const &a,
-                                           Step const &b) const {
+bool GuardSizeChanges::cmpStep::operator()(Step const &a, Step const &b) const {
   if (int c = a.first->compare(b.first))
     return c < 0;
   return a.second->compare(b.second) < 0;
@@ -223,7 +206,8 @@ GuardSizeChanges::analysed(Handle<XConditionSet const> const &guard) {
       break;
     }
     condition.term = term;
-    condition.op = negatedComparison ? opposite(c->getOpCode()) : c->getOpCode();
+    condition.op = negatedComparison ? XCmpExpr::complement(c->getOpCode())
+                                     : c->getOpCode();
     for (auto const &v : condition.sum.first)
       ++g.occurrences[v.first];
     g.conditions.push_back(std::move(condition));
@@ -263,18 +247,16 @@ GuardSizeChanges::reached(Guard const &guard, Linear const &difference) {
   return kept;
 }
 
-SizeChangeKinds::sizeChange
-GuardSizeChanges::ask(Handle<XConditionSet const> const &guard,
-                      Handle<SMTContext> const &context,
-                      Handle<XTerm const> const &before,
-                      Handle<XTerm const> const &after) {
+SizeChangeKinds::sizeChange GuardSizeChanges::ask(
+    Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
+    Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
   Guard &g = analysed(guard);
 
   // after - before with its first coefficient made positive; `turned` when
   // that took a negation.
   Linear difference;
-  bool linear = linearDifference(after, before, difference) &&
-                !difference.first.empty();
+  bool linear =
+      linearDifference(after, before, difference) && !difference.first.empty();
   bool turned = linear && difference.first.front().second < 0;
   if (turned)
     linear = negate(difference);

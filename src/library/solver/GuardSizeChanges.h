@@ -1,4 +1,4 @@
-//===- GuardSizeChanges.h - Size changes under guards, remembered -*- C++ -*-===//
+//===- GuardSizeChanges.h - Size changes under guards, kept --*- C++ -*-===//
 //
 // The termination proof and the bound methods ask the guard of each
 // transition how a term changes over the step: often the same question

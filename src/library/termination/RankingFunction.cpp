@@ -127,11 +127,10 @@ void ComputeBoundedRelations::_compute(bool noFunctions, bool decreasing) {
   std::vector<SizeChangeSystem::TermSet const *> keeps;
   for (auto const &r : system->relations)
     keeps.push_back(decreasing ? &r->ltleeq : &r->gtgeeq);
-  std::stable_sort(keeps.begin(), keeps.end(),
-                   [](SizeChangeSystem::TermSet const *a,
-                      SizeChangeSystem::TermSet const *b) {
-                     return a->size() < b->size();
-                   });
+  std::stable_sort(
+      keeps.begin(), keeps.end(),
+      [](SizeChangeSystem::TermSet const *a,
+         SizeChangeSystem::TermSet const *b) { return a->size() < b->size(); });
   std::list<Handle<XTerm const>> remaining(candidates);
   for (SizeChangeSystem::TermSet const *keep : keeps) {
     remaining.remove_if(

@@ -622,13 +622,15 @@ TEST_F(ContextManagerTest, ConditionsThatTheDifferenceReachesDecide) {
     std::vector<Term> conditions;
     int kind;
   } cases[] = {
-      {"through z", {XCmpExpr::createGE(z, x), XCmpExpr::createLE(z, y)},
+      {"through z",
+       {XCmpExpr::createGE(z, x), XCmpExpr::createLE(z, y)},
        SizeChangeKinds::ge},
       {"through z and w",
        {XCmpExpr::createGT(z, x), XCmpExpr::createEQ(w, z),
         XCmpExpr::createLT(w, y)},
        SizeChangeKinds::gt},
-      {"free w beside", {XCmpExpr::createLE(y, x), XCmpExpr::createGT(w, z)},
+      {"free w beside",
+       {XCmpExpr::createLE(y, x), XCmpExpr::createGT(w, z)},
        SizeChangeKinds::le},
   };
   for (Case const &c : cases) {
