@@ -84,11 +84,29 @@ IntegerReadings::IntegerReadings(
     : function(F), declaredUnsigned(std::move(DeclaredUnsigned)) {
   if (F.isDeclaration())
     return;
-  llvm::DominatorTree Tree(const_cast<llvm::Function &>(F));
-  for (llvm::BasicBlock const &B : F)
-    if (llvm::DomTreeNode const *Node = Tree.getNode(&B))
-      if (llvm::DomTreeNode const *Parent = Node->getIDom())
-        idoms[&B] = Parent->getBlock();
+  dominators.recalculate(const_cast<llvm::Function &>(F));
+  for (llvm::BasicBlock const &B : F) {
+    llvm::BasicBlock const *Before = B.getSinglePredecessor();
+    if (!Before)
+      continue;
+    auto const *Branch =
+        llvm::dyn_cast<llvm::BranchInst>(Before->getTerminator());
+    if (!Branch || !Branch->isConditional() ||
+        Branch->getSuccessor(0) == Branch->getSuccessor(1))
+      continue;
+    auto const *Compare =
+        llvm::dyn_cast<llvm::ICmpInst>(Branch->getCondition());
+    if (!Compare)
+      continue;
+    guards[&B] = Guard{Branch->getSuccessor(0) == &B
+                           ? Compare->getPredicate()
+                           : Compare->getInversePredicate(),
+                       Compare->getOperand(0), Compare->getOperand(1),
+                       Compare};
+    guardedBlocks[Compare->getOperand(0)].push_back(&B);
+    if (Compare->getOperand(1) != Compare->getOperand(0))
+      guardedBlocks[Compare->getOperand(1)].push_back(&B);
+  }
   solve();
 }
 
@@ -395,30 +413,21 @@ Range IntegerReadings::arithmetic(llvm::Instruction const *I) const {
   return Result;
 }
 
-std::vector<IntegerReadings::Guard> const &
-IntegerReadings::guardsOf(llvm::BasicBlock const *B) const {
-  auto Found = guards.find(B);
-  if (Found != guards.end())
-    return Found->second;
-  std::vector<Guard> Holding;
-  for (llvm::BasicBlock const *Node = B; Node;) {
-    if (llvm::BasicBlock const *Before = Node->getSinglePredecessor()) {
-      auto const *Branch =
-          llvm::dyn_cast<llvm::BranchInst>(Before->getTerminator());
-      if (Branch && Branch->isConditional() &&
-          Branch->getSuccessor(0) != Branch->getSuccessor(1))
-        if (auto const *Compare =
-                llvm::dyn_cast<llvm::ICmpInst>(Branch->getCondition()))
-          Holding.push_back(Guard{Branch->getSuccessor(0) == Node
-                                      ? Compare->getPredicate()
-                                      : Compare->getInversePredicate(),
-                                  Compare->getOperand(0),
-                                  Compare->getOperand(1), Compare});
-    }
-    auto Parent = idoms.find(Node);
-    Node = Parent == idoms.end() ? nullptr : Parent->second;
-  }
-  return guards[B] = std::move(Holding);
+std::vector<IntegerReadings::Guard const *>
+IntegerReadings::guardsAbout(llvm::Value const *X,
+                             llvm::BasicBlock const *B) const {
+  // A block's guard holds in the blocks it dominates; an unreachable block
+  // has only its own. Indexed by value: a block deep in a function lies
+  // below the guards of every branch above it.
+  std::vector<Guard const *> Holding;
+  auto Blocks = guardedBlocks.find(X);
+  if (Blocks == guardedBlocks.end())
+    return Holding;
+  bool Reachable = dominators.getNode(B) != nullptr;
+  for (llvm::BasicBlock const *Node : Blocks->second)
+    if (Node == B || (Reachable && dominators.dominates(Node, B)))
+      Holding.push_back(&guards.at(Node));
+  return Holding;
 }
 
 namespace {
@@ -439,17 +448,15 @@ bool aboutValue(llvm::Value const *X, llvm::CmpInst::Predicate &Predicate,
 
 bool IntegerReadings::provesAtLeast(llvm::Value const *X, __int128 C,
                                     llvm::BasicBlock const *B) const {
-  for (Guard const &G : guardsOf(B)) {
-    llvm::CmpInst::Predicate P = G.Predicate;
-    llvm::Value const *Left = G.Left, *Right = G.Right;
-    // The cheap test first: a block deep in a function holds the guards of
-    // every branch above it.
+  for (Guard const *G : guardsAbout(X, B)) {
+    llvm::CmpInst::Predicate P = G->Predicate;
+    llvm::Value const *Left = G->Left, *Right = G->Right;
     if (!aboutValue(X, P, Left, Right))
       continue;
     auto const *K = asConstant(Right);
     if (!K)
       continue;
-    Reading Read = readingWith(G.Compare);
+    Reading Read = readingWith(G->Compare);
     if (Read == Reading::None)
       continue;
     __int128 Bound = constantRead(K, Read == Reading::Unsigned);
@@ -479,11 +486,11 @@ bool IntegerReadings::provesAtLeast(llvm::Value const *X, __int128 C,
 bool IntegerReadings::provesAtLeastValue(llvm::Value const *X,
                                          llvm::Value const *Y,
                                          llvm::BasicBlock const *B) const {
-  for (Guard const &G : guardsOf(B)) {
-    llvm::CmpInst::Predicate P = G.Predicate;
-    llvm::Value const *Left = G.Left, *Right = G.Right;
+  for (Guard const *G : guardsAbout(X, B)) {
+    llvm::CmpInst::Predicate P = G->Predicate;
+    llvm::Value const *Left = G->Left, *Right = G->Right;
     if (!aboutValue(X, P, Left, Right) || Right != Y ||
-        readingWith(G.Compare) == Reading::None)
+        readingWith(G->Compare) == Reading::None)
       continue;
     if (P == llvm::CmpInst::ICMP_SGT || P == llvm::CmpInst::ICMP_SGE ||
         P == llvm::CmpInst::ICMP_UGT || P == llvm::CmpInst::ICMP_UGE ||
@@ -497,12 +504,12 @@ Upper IntegerReadings::upperAfterIncrement(llvm::Value const *X, __int128 C,
                                            llvm::BasicBlock const *B) const {
   Upper Best = Upper::None;
   unsigned Width = widthOf(X);
-  for (Guard const &G : guardsOf(B)) {
-    llvm::CmpInst::Predicate P = G.Predicate;
-    llvm::Value const *Left = G.Left, *Right = G.Right;
+  for (Guard const *G : guardsAbout(X, B)) {
+    llvm::CmpInst::Predicate P = G->Predicate;
+    llvm::Value const *Left = G->Left, *Right = G->Right;
     if (!aboutValue(X, P, Left, Right))
       continue;
-    Reading Read = readingWith(G.Compare);
+    Reading Read = readingWith(G->Compare);
     if (Read == Reading::None)
       continue;
     Upper Found = Upper::None;

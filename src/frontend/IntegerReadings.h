@@ -14,6 +14,7 @@
 #ifndef MIRZEL_FRONTEND_INTEGERREADINGS_H
 #define MIRZEL_FRONTEND_INTEGERREADINGS_H
 
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstrTypes.h"
 
 #include <cstdint>
@@ -80,7 +81,9 @@ private:
   Range arithmetic(llvm::Instruction const *I) const;
   Range bitwise(llvm::Instruction const *I) const;
   Reading readingWith(llvm::Instruction const *I) const;
-  std::vector<Guard> const &guardsOf(llvm::BasicBlock const *B) const;
+  /// The guards about X (as either operand) that hold in block B.
+  std::vector<Guard const *> guardsAbout(llvm::Value const *X,
+                                         llvm::BasicBlock const *B) const;
   bool provesAtLeast(llvm::Value const *X, __int128 C,
                      llvm::BasicBlock const *B) const;
   bool provesAtLeastValue(llvm::Value const *X, llvm::Value const *Y,
@@ -91,8 +94,13 @@ private:
   llvm::Function const &function;
   std::function<bool(llvm::Value const *)> declaredUnsigned;
   std::map<llvm::Value const *, Range> ranges;
-  mutable std::map<llvm::BasicBlock const *, std::vector<Guard>> guards;
-  std::map<llvm::BasicBlock const *, llvm::BasicBlock const *> idoms;
+  llvm::DominatorTree dominators;
+  /// Per block whose single predecessor branches on a comparison, the
+  /// comparison as it holds in the block (and in every block it dominates).
+  std::map<llvm::BasicBlock const *, Guard> guards;
+  /// Per value, the blocks whose guard compares it.
+  std::map<llvm::Value const *, std::vector<llvm::BasicBlock const *>>
+      guardedBlocks;
 };
 
 } // namespace LLVMInterface
