@@ -98,11 +98,10 @@ IntegerReadings::IntegerReadings(
         llvm::dyn_cast<llvm::ICmpInst>(Branch->getCondition());
     if (!Compare)
       continue;
-    guards[&B] = Guard{Branch->getSuccessor(0) == &B
-                           ? Compare->getPredicate()
-                           : Compare->getInversePredicate(),
-                       Compare->getOperand(0), Compare->getOperand(1),
-                       Compare};
+    guards[&B] =
+        Guard{Branch->getSuccessor(0) == &B ? Compare->getPredicate()
+                                            : Compare->getInversePredicate(),
+              Compare->getOperand(0), Compare->getOperand(1), Compare};
     guardedBlocks[Compare->getOperand(0)].push_back(&B);
     if (Compare->getOperand(1) != Compare->getOperand(0))
       guardedBlocks[Compare->getOperand(1)].push_back(&B);
