@@ -11,6 +11,7 @@
 #include "driver/Preparation.h"
 #include "driver/ResultFiles.h"
 #include "driver/mirzel.h"
+#include "library/solver/Z3Interface.h"
 #include "preprocessing/CollectAllLoops.h"
 #include "preprocessing/IrreducibilityCheck.h"
 
@@ -234,6 +235,11 @@ private:
   ResultList &Results;
   raw_ostream &Out;
 
+  /// A user of the shared Z3 context for the whole entry: without one
+  /// between the loop nests, the context would be deleted after each nest
+  /// and made anew for the next, which costs more than a small nest's proof.
+  Handle<library::SMTSolverInterface> SharedZ3Context =
+      library::createZ3ContextWrap();
   std::unique_ptr<Module> M;
   /// The function that the entry or "zF" names; empty for all functions.
   std::string FunctionName;
