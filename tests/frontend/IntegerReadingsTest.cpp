@@ -169,4 +169,78 @@ TEST_F(Readings, RangesOfCounters) {
   }
 }
 
+// A guard holds in the blocks its own block dominates, however deep: %i is
+// incremented two blocks below its guard; %k's guard lies on one side of a
+// branch only, and its increment below the join is not guarded.
+char const *const Branches = R"(
+define void @g(i32 %u) {
+entry:
+  br label %head
+
+head:
+  %i = phi i32 [ 0, %entry ], [ %i.next, %join ]
+  %ci = icmp ult i32 %i, %u
+  br i1 %ci, label %body, label %second
+
+body:
+  %small = icmp ult i32 %i, 7
+  br i1 %small, label %left, label %right
+
+left:
+  br label %join
+
+right:
+  br label %join
+
+join:
+  %i.next = add i32 %i, 1
+  br label %head
+
+second:
+  %k = phi i32 [ 0, %head ], [ %k.next, %latch ]
+  %ck = icmp ult i32 %k, %u
+  br i1 %ck, label %guarded, label %unguarded
+
+guarded:
+  br label %latch
+
+unguarded:
+  br label %latch
+
+latch:
+  %k.next = add i32 %k, 1
+  %stop = icmp eq i32 %k.next, 1000
+  br i1 %stop, label %end, label %second
+
+end:
+  ret void
+}
+)";
+
+class GuardedReadings : public fetest::ModuleTest {
+protected:
+  GuardedReadings() : ModuleTest(Branches) {}
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ModuleTest::SetUp());
+    FE.reset(new fetest::FrontEnd(*module, "g"));
+    readings.reset(new IntegerReadings(
+        FE->function,
+        [](llvm::Value const *V) { return V->getName() == "u"; }));
+  }
+  void TearDown() override {
+    readings.reset();
+    FE.reset();
+    module.reset();
+  }
+
+  std::unique_ptr<fetest::FrontEnd> FE;
+  std::unique_ptr<IntegerReadings> readings;
+};
+
+TEST_F(GuardedReadings, GuardsHoldWhereTheirBlockDominates) {
+  using U = IntegerReadings::Upper;
+  EXPECT_EQ(readings->rangeOf(FE->instruction("i")).High, U::UnsignedLimit);
+  EXPECT_EQ(readings->rangeOf(FE->instruction("k")).High, U::None);
+}
+
 } // namespace
