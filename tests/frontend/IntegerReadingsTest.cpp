@@ -8,6 +8,9 @@
 
 #include "llvm/IR/Instructions.h"
 
+#include <set>
+#include <string>
+
 using namespace mirzel;
 using namespace mirzel::library;
 using mirzel::LLVMInterface::IntegerReadings;
@@ -82,15 +85,20 @@ exit:
 }
 )";
 
-class Readings : public fetest::ModuleTest {
+/// The readings of one function of a module, with the values of the given
+/// names taken as declared unsigned.
+class ReadingsOf : public fetest::ModuleTest {
 protected:
-  Readings() : ModuleTest(Module) {}
+  ReadingsOf(char const *Text, char const *Function,
+             std::set<std::string> Unsigned)
+      : ModuleTest(Text), functionName(Function),
+        unsignedNames(std::move(Unsigned)) {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ModuleTest::SetUp());
-    FE.reset(new fetest::FrontEnd(*module, "f"));
-    readings.reset(new IntegerReadings(
-        FE->function, [](llvm::Value const *V) {
-          return V->getName() == "u" || V->getName() == "w";
+    FE.reset(new fetest::FrontEnd(*module, functionName));
+    readings.reset(
+        new IntegerReadings(FE->function, [this](llvm::Value const *V) {
+          return unsignedNames.count(V->getName().str()) > 0;
         }));
   }
   void TearDown() override {
@@ -99,8 +107,15 @@ protected:
     module.reset();
   }
 
+  char const *functionName;
+  std::set<std::string> unsignedNames;
   std::unique_ptr<fetest::FrontEnd> FE;
   std::unique_ptr<IntegerReadings> readings;
+};
+
+class Readings : public ReadingsOf {
+protected:
+  Readings() : ReadingsOf(Module, "f", {"u", "w"}) {}
 };
 
 TEST_F(Readings, ExactWhereTheTermIsTheValueRead) {
@@ -217,24 +232,9 @@ end:
 }
 )";
 
-class GuardedReadings : public fetest::ModuleTest {
+class GuardedReadings : public ReadingsOf {
 protected:
-  GuardedReadings() : ModuleTest(Branches) {}
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ModuleTest::SetUp());
-    FE.reset(new fetest::FrontEnd(*module, "g"));
-    readings.reset(new IntegerReadings(
-        FE->function,
-        [](llvm::Value const *V) { return V->getName() == "u"; }));
-  }
-  void TearDown() override {
-    readings.reset();
-    FE.reset();
-    module.reset();
-  }
-
-  std::unique_ptr<fetest::FrontEnd> FE;
-  std::unique_ptr<IntegerReadings> readings;
+  GuardedReadings() : ReadingsOf(Branches, "g", {"u"}) {}
 };
 
 TEST_F(GuardedReadings, GuardsHoldWhereTheirBlockDominates) {
