@@ -102,18 +102,11 @@ public:
 
   /// A term before and after a step, compared structurally.
   typedef std::pair<Handle<XTerm const>, Handle<XTerm const>> Step;
-  struct cmpStep {
-    bool operator()(Step const &a, Step const &b) const {
-      if (int c = a.first->compare(b.first))
-        return c < 0;
-      return a.second->compare(b.second) < 0;
-    }
-  };
   /// The answers of the first size-change query on the bare root, by step.
   /// Over whole functions the entry of every later loop resets the counters
   /// of all loops before it to the same values, so without the memo the same
   /// question goes to the solver once per later loop.
-  std::map<Step, sizeChange, cmpStep> plainSizeChanges;
+  std::map<Step, sizeChange, XTerm::cmpXTermPair> plainSizeChanges;
 };
 
 /// The norm candidates of one counter transition, their bounds and the

@@ -158,12 +158,6 @@ int compareLinear(GuardSizeChanges::Linear const &a,
 
 } // namespace
 
-bool GuardSizeChanges::cmpStep::operator()(Step const &a, Step const &b) const {
-  if (int c = a.first->compare(b.first))
-    return c < 0;
-  return a.second->compare(b.second) < 0;
-}
-
 bool GuardSizeChanges::cmpLinear::operator()(Linear const &a,
                                              Linear const &b) const {
   return compareLinear(a, b) < 0;

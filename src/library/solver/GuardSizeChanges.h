@@ -57,9 +57,6 @@ public:
 
 private:
   using Step = std::pair<Handle<XTerm const>, Handle<XTerm const>>;
-  struct cmpStep {
-    bool operator()(Step const &a, Step const &b) const;
-  };
   struct cmpLinear {
     bool operator()(Linear const &a, Linear const &b) const;
   };
@@ -84,7 +81,7 @@ private:
     std::map<Handle<XTerm const>, unsigned, XTerm::cmpXTerm> occurrences;
     /// Answers of linear questions while the guard is not linear.
     std::map<Linear, SizeChangeKinds::sizeChange, cmpLinear> byDifference;
-    std::map<Step, SizeChangeKinds::sizeChange, cmpStep> byStep;
+    std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair> byStep;
   };
 
   Guard &analysed(Handle<XConditionSet const> const &guard);

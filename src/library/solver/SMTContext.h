@@ -23,8 +23,6 @@
 #include <cassert>
 #include <list>
 #include <map>
-#include <utility>
-#include <vector>
 
 namespace mirzel {
 namespace library {

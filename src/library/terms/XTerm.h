@@ -18,6 +18,7 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace llvm {
 class raw_ostream;
@@ -111,6 +112,17 @@ public:
     bool operator()(Handle<A> const &a, Handle<B> const &b) const {
       return (*this)(static_cast<XTerm const *>(a.get()),
                      static_cast<XTerm const *>(b.get()));
+    }
+  };
+
+  /// Pairs of terms (a term before and after a step, say) in the term
+  /// order of their first, then of their second terms.
+  struct cmpXTermPair {
+    using Pair = std::pair<Handle<XTerm const>, Handle<XTerm const>>;
+    bool operator()(Pair const &a, Pair const &b) const {
+      if (int c = a.first->compare(b.first))
+        return c < 0;
+      return a.second->compare(b.second) < 0;
     }
   };
 

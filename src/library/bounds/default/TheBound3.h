@@ -404,18 +404,12 @@ public:
   std::map<Term, Handle<SMTContext>, XTerm::cmpXTerm> assumptionContexts;
   /// A norm and its value after a step, compared structurally.
   typedef std::pair<Term, Term> Step;
-  struct cmpStep {
-    bool operator()(Step const &A, Step const &B) const {
-      if (int C = A.first->compare(B.first))
-        return C < 0;
-      return A.second->compare(B.second) < 0;
-    }
-  };
   /// Per norm and new value, the answer in the norm's assumption context.
   /// Over whole functions the entry of every later loop resets the norms of
   /// the loops before it to the same values; the context depends on the
   /// norm alone, so each such question goes to the solver once.
-  std::map<Step, SizeChangeKinds::sizeChange, cmpStep> assumedSizeChanges;
+  std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair>
+      assumedSizeChanges;
   /// Per transition guard, the context in which the may-increase test asks
   /// again when the assumptions decide nothing.
   std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
