@@ -18,6 +18,7 @@
 #include "library/report/ComputeResult.h"
 #include "library/results/TheResult.h"
 #include "library/solver/SMTContext.h"
+#include "library/solver/Z3CallTimeLimit.h"
 #include "library/terms/XMemory.h"
 #include "library/terms/XTypes.h"
 #include "preprocessing/BlockInfo.h"
@@ -278,7 +279,8 @@ public:
         startClock(std::clock()),
         creator(Dominators, Frontier, PostDominators, typeManager,
                 initialMemoryState, memoryManager, contextManager, AliasSets,
-                result.get(), F, Metadata) {}
+                result.get(), F, Metadata),
+        deadline(creator.startTime, getMirzelConfig()->timeOut) {}
 
   /// The program computation under its time limit, with the configuration
   /// fields it changes put back afterwards. False after a time-out, which
@@ -366,6 +368,9 @@ public:
   std::unique_ptr<MirzelResult> result;
   long startClock;
   LLVMXProgramCreator2 creator;
+  /// The time limit from the front end's start on, for solver checks in
+  /// progress as well: the stages look at the clock only between them.
+  Z3AnalysisDeadline deadline;
   std::unique_ptr<LoopTree> tree;
   Handle<XSubstitution const> initialValues;
 };

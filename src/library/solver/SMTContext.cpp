@@ -140,6 +140,15 @@ bool SMTContext::satisfies(Handle<XTerm const> t) {
   return answer == Sat;
 }
 
+bool SMTContext::admits(Handle<XTerm const> t) {
+  _prepareContext();
+  solver->push();
+  solver->assertToContext(t);
+  int answer = solver->check();
+  solver->pop(1);
+  return answer != Unsat;
+}
+
 bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
                              AbstractionAssumption const *assumption,
                              SizeChangeKinds::sizeChange kind) {

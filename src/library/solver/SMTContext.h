@@ -58,6 +58,10 @@ public:
   /// True only when the conditions together with `t` are provably
   /// satisfiable.
   bool satisfies(Handle<XTerm const> t);
+  /// False only when the conditions together with `t` are provably
+  /// unsatisfiable: whether `t` may hold, for the questions whose "no"
+  /// must be proven.
+  bool admits(Handle<XTerm const> t);
 
   /// How `t2` (the value after a step) relates to `t1` (before it) under the
   /// conditions, as a SizeChangeKinds::sizeChange; 5 when nothing is

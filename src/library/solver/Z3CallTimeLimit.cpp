@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace mirzel {
@@ -24,6 +26,13 @@ using Clock = std::chrono::steady_clock;
 /// lost; while the call is still bounded, the watchdog interrupts it again
 /// this much later.
 constexpr std::chrono::milliseconds RetryInterval(10);
+
+/// The deadline of the analysis in progress; read and written only by the
+/// thread that runs the analysis.
+std::optional<Clock::time_point> &analysisDeadline() {
+  static std::optional<Clock::time_point> deadline;
+  return deadline;
+}
 
 /// The one watchdog thread of the run, started with the first bounded call.
 class Watchdog {
@@ -114,10 +123,23 @@ private:
 } // namespace
 
 Z3CallTimeLimit::Z3CallTimeLimit(Z3_context context, unsigned milliseconds)
-    : context(context), bounded(milliseconds > 0) {
-  if (bounded)
-    Watchdog::get().arm(context, Clock::now() +
-                                     std::chrono::milliseconds(milliseconds));
+    : context(context), bounded(false) {
+  std::optional<Clock::time_point> due = analysisDeadline();
+  if (milliseconds > 0) {
+    Clock::time_point own =
+        Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (!due || own < *due)
+      due = own;
+  }
+  if (!due)
+    return;
+  bounded = true;
+  Watchdog::get().arm(context, *due);
+}
+
+bool Z3CallTimeLimit::analysisTimeIsUp() {
+  std::optional<Clock::time_point> const &due = analysisDeadline();
+  return due && Clock::now() >= *due;
 }
 
 bool Z3CallTimeLimit::finish() {
@@ -135,6 +157,24 @@ bool Z3CallTimeLimit::finish() {
   Z3_solver_dec_ref(context, empty);
   return true;
 }
+
+Z3AnalysisDeadline::Z3AnalysisDeadline(long startTime, int limitSeconds) {
+  if (limitSeconds <= 0) {
+    analysisDeadline().reset();
+    return;
+  }
+  // The checks of the analysis throw once more than the limit has passed,
+  // counted in whole seconds of time(): from the next second on. The wall
+  // clock's distance to that moment, set off on the steady clock.
+  std::chrono::system_clock::time_point end =
+      std::chrono::system_clock::from_time_t(
+          static_cast<std::time_t>(startTime + limitSeconds + 1));
+  analysisDeadline() =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         end - std::chrono::system_clock::now());
+}
+
+Z3AnalysisDeadline::~Z3AnalysisDeadline() { analysisDeadline().reset(); }
 
 } // namespace library
 } // namespace mirzel

@@ -106,6 +106,11 @@ private:
   Z3_ast heldResult = nullptr;
   /// The bound of setCheckTimeLimit in force; 0 for none.
   unsigned checkTimeLimit = 0;
+  /// The resource limit the solver's parameters carry; 0 for none.
+  unsigned resourceLimit = 0;
+  /// Gives the solver the configured resource limit of one check, unless
+  /// it has it already.
+  void applyResourceLimit();
   /// The lowest open level on which an assertion had no valid translation;
   /// while it is open the solver lacks a condition it should hold, and every
   /// check is undecided. UINT_MAX when there is none.
@@ -120,6 +125,7 @@ Z3ContextWrap::Z3ContextWrap()
       typeManager.getFunctionType(std::begin(parameters), std::end(parameters),
                                   integer, false),
       false, "");
+  applyResourceLimit();
 }
 
 Z3ContextWrap::~Z3ContextWrap() {
@@ -301,6 +307,20 @@ char const *reasonLine(std::string const &reason) {
   return "z3 timeout reached\n";
 }
 
+void Z3ContextWrap::applyResourceLimit() {
+  unsigned limit = getMirzelConfig()->solverCheckResourceLimit;
+  if (limit == resourceLimit)
+    return;
+  // Z3 counts the limit from where its count stands when a check starts.
+  Z3_params parameters = Z3_mk_params(z3Context);
+  Z3_params_inc_ref(z3Context, parameters);
+  Z3_params_set_uint(z3Context, parameters,
+                     Z3_mk_string_symbol(z3Context, "rlimit"), limit);
+  Z3_solver_set_params(z3Context, z3Solver, parameters);
+  Z3_params_dec_ref(z3Context, parameters);
+  resourceLimit = limit;
+}
+
 int Z3ContextWrap::check() {
   MirzelConfig *config = getMirzelConfig();
   if (config->debugLevel > 2)
@@ -310,7 +330,13 @@ int Z3ContextWrap::check() {
   if (lowestFailedLevel != UINT_MAX) {
     llvm::outs() << "z3 undecided: an assertion has no translation\n";
     code = 2;
+  } else if (Z3CallTimeLimit::analysisTimeIsUp()) {
+    // The analysis stops at its next look at the clock; until then every
+    // check is undecided at once.
+    llvm::outs() << "z3 timeout reached\n";
+    code = 2;
   } else {
+    applyResourceLimit();
     unsigned errorsBefore = errorCount;
     Z3_lbool answer;
     int timeLimit = config->SMTtimeOut;
@@ -345,10 +371,13 @@ int Z3ContextWrap::check() {
     } else {
       code = 2;
       // An interrupt by the time limit leaves Z3 explaining whatever it was
-      // doing then.
-      llvm::outs() << (timedOut ? "z3 timeout reached\n"
-                                : reasonLine(Z3_solver_get_reason_unknown(
-                                      z3Context, z3Solver)));
+      // doing then. A spent resource limit makes it say "canceled", as an
+      // interrupt does, which here only the threads of SMTtimeOut send.
+      std::string reason = Z3_solver_get_reason_unknown(z3Context, z3Solver);
+      bool spent = resourceLimit > 0 && timeLimit <= 0 &&
+                   reason.find("cancel") != std::string::npos;
+      llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
+                                         : reasonLine(reason));
     }
   }
 

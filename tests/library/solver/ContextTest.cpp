@@ -160,6 +160,8 @@ TEST_F(ContextTreeTest, QueriesOpenAndCloseOneLevelOnTop) {
 
   EXPECT_EQ(calls([&] { EXPECT_FALSE(g->satisfies(x)); }),
             (Log{"push", "assert x", "check", "pop 1"}));
+  EXPECT_EQ(calls([&] { EXPECT_FALSE(g->admits(x)); }),
+            (Log{"push", "assert x", "check", "pop 1"}));
   EXPECT_FALSE(g->isConsistent());
 
   // Undecided answers prove nothing.
@@ -167,6 +169,7 @@ TEST_F(ContextTreeTest, QueriesOpenAndCloseOneLevelOnTop) {
   EXPECT_TRUE(g->isConsistent());
   EXPECT_FALSE(g->implies(x));
   EXPECT_FALSE(g->satisfies(x));
+  EXPECT_TRUE(g->admits(x));
   EXPECT_EQ(static_cast<int>(g->getSizeChange(x, x, {}, nullptr)), 5);
   EXPECT_EQ(solver->level, 3u);
 }
@@ -487,6 +490,7 @@ TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
   Term bad = XCmpExpr::createEQ(XACExpr::createSum(intType(), x, flag), num(1));
   EXPECT_FALSE(context->implies(bad));
   EXPECT_FALSE(context->satisfies(bad));
+  EXPECT_TRUE(context->admits(bad));
   EXPECT_TRUE(context->implies(XCmpExpr::createGE(x, num(1))));
   EXPECT_EQ(context->solver->level, 1u);
 }

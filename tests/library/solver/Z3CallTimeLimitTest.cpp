@@ -6,6 +6,7 @@
 #include <z3.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace mirzel::library;
@@ -116,6 +117,40 @@ TEST_F(Z3CallTimeLimitTest, AnInterruptAfterTheCallDoesNotReachTheNext) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(bound.finish());
   EXPECT_EQ(Z3_L_FALSE, contradiction());
+  EXPECT_EQ(0u, errors);
+}
+
+TEST_F(Z3CallTimeLimitTest, TheAnalysisDeadlineEndsACallInProgress) {
+  Z3_solver_push(context, solver);
+  assertCubes();
+  Clock::time_point start = Clock::now();
+  Z3_lbool answer;
+  bool interrupted;
+  {
+    // A limit of one second that started a second ago: it runs out within
+    // the next second, while the call runs without a limit of its own.
+    Z3AnalysisDeadline deadline(static_cast<long>(std::time(nullptr)) - 1, 1);
+    Z3CallTimeLimit bound(context, 0);
+    answer = Z3_solver_check(context, solver);
+    interrupted = bound.finish();
+    EXPECT_TRUE(Z3CallTimeLimit::analysisTimeIsUp());
+  }
+  Z3_solver_pop(context, solver, 1);
+  // The analysis is over: its deadline bounds nothing any more.
+  EXPECT_FALSE(Z3CallTimeLimit::analysisTimeIsUp());
+  if (!interrupted)
+    GTEST_SKIP() << "Z3 answered before the deadline";
+  EXPECT_EQ(Z3_L_UNDEF, answer);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Z3_L_FALSE, contradiction());
+  {
+    // No limit at all (0 seconds): nothing is watched.
+    Z3AnalysisDeadline none(static_cast<long>(std::time(nullptr)) - 10, 0);
+    EXPECT_FALSE(Z3CallTimeLimit::analysisTimeIsUp());
+    Z3CallTimeLimit bound(context, 0);
+    EXPECT_EQ(Z3_L_FALSE, contradiction());
+    EXPECT_FALSE(bound.finish());
+  }
   EXPECT_EQ(0u, errors);
 }
 

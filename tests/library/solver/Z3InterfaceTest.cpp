@@ -2,6 +2,7 @@
 
 #include "library/solver/Z3Interface.h"
 #include "library/solver/SMTSolverInterface.h"
+#include "library/solver/Z3CallTimeLimit.h"
 
 #include "common/MirzelConfig.h"
 #include "library/terms/XTerms.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ public:
     config->RemLimit = 8;
     config->debugLevel = 0;
     config->SMTtimeOut = 0;
+    config->solverCheckResourceLimit = 0;
     config->debugSMTContext = false;
     solver = createZ3ContextWrap();
   }
@@ -46,14 +49,15 @@ public:
   Term binary(XBinaryOpExpr::OpCodes op, Term a, Term b) {
     return XBinaryOpExpr::create(intType(), op, a, b, XBinaryOpExpr::NONE);
   }
-  /// Pigeons: 12 distinct values in a range of 11, hard for the solver.
-  std::vector<Term> pigeons() {
+  /// Pigeons: `count` distinct values in a range of one less; 12 are hard
+  /// for the solver, 6 are not.
+  std::vector<Term> pigeons(int count = 12) {
     std::vector<Term> facts;
     std::vector<Term> vars;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < count; ++i) {
       Term v = var("p" + std::to_string(i));
       facts.push_back(gt(v, num(-1)));
-      facts.push_back(lt(v, num(11)));
+      facts.push_back(lt(v, num(count - 1)));
       for (Term const &w : vars)
         facts.push_back(XCmpExpr::createNEQ(v, w));
       vars.push_back(v);
@@ -638,6 +642,39 @@ TEST_F(Z3InterfaceTest, CheckTimeLimitIsEachBackEndsOwn) {
     GTEST_SKIP() << "the solver proved the query within the limit";
   EXPECT_EQ(2, answer);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(Z3InterfaceTest, ResourceLimitBoundsEachCheckOnItsOwn) {
+  // Set after the back end was made: the next check takes it up.
+  getMirzelConfig()->solverCheckResourceLimit = 200000;
+  int answer = -1;
+  std::string out = test::captureOutput([&] { answer = query(pigeons()); });
+  EXPECT_EQ(2, answer);
+  EXPECT_NE(std::string::npos, out.find("z3 timeout reached\n"));
+  EXPECT_EQ(std::string::npos, out.find("z3 canceled"));
+  // Six pigeons take a fraction of the limit, twenty times over far more
+  // than it: the count starts anew with every check.
+  std::vector<Term> few = pigeons(6);
+  out = test::captureOutput([&] {
+    for (int i = 0; i < 20; ++i)
+      EXPECT_EQ(1, query(few));
+  });
+  EXPECT_EQ("", out);
+  getMirzelConfig()->solverCheckResourceLimit = 0;
+  EXPECT_EQ(0, query({gt(var("x"), num(5))}));
+}
+
+TEST_F(Z3InterfaceTest, ChecksPastTheAnalysisDeadlineAreUndecided) {
+  Term x = var("x");
+  std::vector<Term> contradiction{gt(x, num(5)), lt(x, num(3))};
+  {
+    // A limit of one second, two seconds after the start: up already.
+    Z3AnalysisDeadline deadline(static_cast<long>(std::time(nullptr)) - 2, 1);
+    std::string out =
+        test::captureOutput([&] { EXPECT_EQ(2, query(contradiction)); });
+    EXPECT_EQ("z3 timeout reached\n", out);
+  }
+  EXPECT_EQ(1, query(contradiction));
 }
 
 TEST_F(Z3InterfaceTest, TracesFollowTheDebugLevel) {

@@ -191,7 +191,7 @@ void TheBound2::doDataflowComputation(Handle<DataflowComputation> C,
                                        initialSubstitution);
     Initial = Substitutor.apply(Term);
     if (auto *Choice = llvm::dyn_cast_or_null<XITEExpr>(Initial.get()))
-      if (!environment->contextManager->getRoot()->satisfies(
+      if (!environment->contextManager->getRoot()->admits(
               Choice->getCondition()))
         Initial = Handle<XTerm const>();
     if (Initial && debug())
@@ -435,7 +435,7 @@ TheBound2::computeBooleanDataflow(Handle<XTerm const>, Handle<XTerm const> Post,
   if (auto *Choice = llvm::dyn_cast<XITEExpr>(Post.get())) {
     Handle<SMTContext> Context =
         environment->contextManager->getSMTContext(Transition->guard);
-    if (Context->satisfies(Choice->getCondition()))
+    if (Context->admits(Choice->getCondition()))
       Value = Choice->getThen();
   } else if (dataflowmethod::isIntConstant(Post, 1)) {
     Value = Post;

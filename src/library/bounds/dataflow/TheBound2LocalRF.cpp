@@ -291,8 +291,8 @@ TheBound2::initLocalRankingFunctionOldTermination(Handle<XTerm const> N,
                                                          *environment, nullptr),
                        0);
 
-  bool Below = Context->satisfies(XCmpExpr::createLT(C.counter, C.bound));
-  bool Above = Context->satisfies(XCmpExpr::createGT(C.counter, C.bound));
+  bool Below = Context->admits(XCmpExpr::createLT(C.counter, C.bound));
+  bool Above = Context->admits(XCmpExpr::createGT(C.counter, C.bound));
   if (Below != Above) {
     C.increasing = Below;
   } else {
@@ -333,7 +333,7 @@ TheBound2::initLocalRankingFunctionOldTermination(Handle<XTerm const> N,
 
   // A counter that may reach its bound moves one further: the strict bound.
   if (dataflowmethod::isIntegerType(C.counter->getType()) &&
-      Context->satisfies(XCmpExpr::createEQ(C.counter, C.bound)))
+      Context->admits(XCmpExpr::createEQ(C.counter, C.bound)))
     C.bound = XACExpr::createSum(C.bound->getType(), C.bound,
                                  XIntConstant::create(C.increasing ? 1 : -1));
   C.bound = simplifier.apply(C.bound, 0);

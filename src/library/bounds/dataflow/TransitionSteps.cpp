@@ -121,18 +121,16 @@ int getSizeChange(BoundModus Modus, Handle<XTerm const> Term,
   // undecided.
   if (!Context || !Term || !NewValue)
     return 2;
+  // A direction is ruled out only when the solver refutes it; an undecided
+  // check keeps it.
   bool Up = false;
   if (Modus == modusUpper || Modus == modusUpperLower) {
-    Context->_prepareContext();
-    Context->solver->push();
-    Context->solver->assertToContext(XCmpExpr::createGT(NewValue, Term));
-    Up = Context->solver->check() == 0;
-    Context->solver->pop(1);
+    Up = Context->admits(XCmpExpr::createGT(NewValue, Term));
     if (Modus == modusUpper)
       return Up ? 0 : 3;
   }
   if (Modus == modusLower || Modus == modusUpperLower) {
-    bool Down = Context->satisfies(XCmpExpr::createLT(NewValue, Term));
+    bool Down = Context->admits(XCmpExpr::createLT(NewValue, Term));
     if (Modus == modusUpperLower && Up)
       return Down ? 2 : 0;
     return Down ? 1 : 3;

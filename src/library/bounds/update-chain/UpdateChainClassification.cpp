@@ -166,13 +166,8 @@ bool TheBound::rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
     if (Context->solver->check() != 1)
       Chosen = Context;
   }
-  Chosen->_prepareContext();
-  Chosen->solver->push();
-  Chosen->solver->assertToContext(
-      XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local));
-  int Answer = Chosen->solver->check();
-  Chosen->solver->pop(1);
-  return Answer == 0;
+  // Only a refuted increase leaves the function unchanged.
+  return Chosen->admits(XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local));
 }
 
 bool TheBound::rfIsUpdatedGlobally(Handle<XTerm const> T) {
