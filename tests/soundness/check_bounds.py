@@ -92,6 +92,9 @@ FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
 FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
 FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
 FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
+# Limits that truth values raise, and operands compared with each other.
+TRUTH_LIMIT = [-2147483648, -3, -2, -1, 0, 1, 2, 5, 300]
+TRUTH_PAIR = [-2147483648, -1, 0, 1, 2147483647]
 # Writes that may be a loop's limit: the selector of the pointer (1 picks
 # the limit), the limit (the loop runs it and 100 more), and the indices of
 # the limit's cell and of the written one (equal ones among them).
@@ -452,6 +455,17 @@ TABLE = [
      [[-2147483648, -9, -1, 0, 1, 3, 4, 5, 8, 9, 300, 1000]], NONE),
     ("masks.c", "and_in_test", [("int", "n")],
      [[-2147483648, -9, -1, 0, 1, 3, 7, 8, 9, 16, 300, 1000]], NONE),
+    # Truth values as numbers: a conversion to _Bool of a long whose low bits
+    # may be 0, comparisons, a negation. The data-flow method bounds only the
+    # conversion, through the default method's retry.
+    ("truth_values.c", "bool_limit", [("int", "n"), ("long", "p")],
+     [TRUTH_LIMIT, [-4294967296, -1, 0, 1, 2, 4294967296]], ALL - RETRIED_BY_DEFAULT),
+    ("truth_values.c", "compared_limit", [("int", "n"), ("int", "a"), ("int", "b")],
+     [TRUTH_LIMIT, TRUTH_PAIR, TRUTH_PAIR], ALL - {"dataflow", "dataflow/own"}),
+    ("truth_values.c", "negated_limit", [("int", "n"), ("int", "a")],
+     [TRUTH_LIMIT, TRUTH_PAIR], frozenset({"default", "default/nest", "update-chain"})),
+    ("truth_values.c", "compared_start", [("int", "n"), ("int", "a"), ("int", "b")],
+     [TRUTH_LIMIT, TRUTH_PAIR, TRUTH_PAIR], ALL - {"dataflow", "dataflow/own"}),
     # One-off resets and limit raises behind flags; the runs double, so the
     # largest counters stay at a few hundred. Where the flag is tested first
     # only the default method bounds the loop; the nests fail everywhere.
