@@ -164,6 +164,11 @@ public:
   /// Where the function's integer terms are the values its operations
   /// read; computed on the first request.
   IntegerReadings const &integerReadings();
+  /// Whether Load reads an integer from memory declared unsigned (a global, a
+  /// static, a cell of an array, a field of a structure, a local whose
+  /// address is taken), whose value the memory's term names: a signed read
+  /// of it is not that value once it passes the signed range.
+  bool readsUnsignedMemory(llvm::LoadInst const *Load);
   /// Whether T has no counterpart among the term types (vectors, labels,
   /// metadata, tokens, the x86 special types).
   static bool hasNoCounterpart(llvm::Type const *T);

@@ -17,6 +17,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -139,6 +140,43 @@ IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
     }));
   }
   return *readings;
+}
+
+bool LLVMXProgramCreator2::readsUnsignedMemory(llvm::LoadInst const *Load) {
+  if (!getMirzelConfig()->enableUnsignedIntegers || !metadata ||
+      !Load->getType()->isIntegerTy() ||
+      Load->getType()->getIntegerBitWidth() == 1)
+    return false;
+  // The variable itself, through a pointer argument, or where an address
+  // computation starts.
+  auto Declared = [this, Load](llvm::Value const *Memory) {
+    if (auto const *Global = llvm::dyn_cast<llvm::GlobalVariable>(Memory))
+      return metadata->isUnsigned(Global->getName().str());
+    if (llvm::isa<llvm::AllocaInst>(Memory))
+      return metadata->isUnsigned(Memory, Load->getFunction());
+    if (auto const *Arg = llvm::dyn_cast<llvm::Argument>(Memory))
+      return metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
+    return false;
+  };
+  llvm::Value const *Pointer = Load->getPointerOperand();
+  auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
+  if (!Address)
+    return Declared(Pointer);
+  auto const *Structure =
+      llvm::dyn_cast<llvm::StructType>(Address->getSourceElementType());
+  if (!Structure)
+    return Declared(Address->getPointerOperand());
+  // Fields are recorded under the structure's name in the source.
+  llvm::StringRef Name =
+      Structure->hasName() ? Structure->getName() : llvm::StringRef();
+  if (!Name.consume_front("struct."))
+    return false;
+  auto const *Field = Address->getNumOperands() == 3
+                          ? llvm::dyn_cast<llvm::ConstantInt>(
+                                Address->getOperand(2))
+                          : nullptr;
+  return Field && metadata->isUnsigned(
+                      Name.str(), static_cast<unsigned>(Field->getSExtValue()));
 }
 
 XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {

@@ -386,6 +386,13 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
     return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;
+  // Memory declared unsigned may hold a value beyond the signed range, which
+  // a signed read turns negative, while the memory's term names the unsigned
+  // value: the read is a value of its own, the one the program goes on with.
+  if (creator->readsUnsignedMemory(Load) &&
+      creator->integerReadings().rangeOf(Load).Low !=
+          IntegerReadings::Lower::NonNegative)
+    return creator->getUnkownValue(T, I);
   llvm::Value const *Pointer = Load->getPointerOperand();
   if (getMirzelConfig()->disableDS) {
     // Only memory whose address is known on entry is read; anything else is

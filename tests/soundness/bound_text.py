@@ -11,7 +11,10 @@ largest and least value of memory while the loops run, "Max(g)",
 "Min(Select(1, s))", "Max(Array(*a, 0, n))", are looked up as "Max(*g)",
 "Min(Select(1, s))" and the largest "Max([*a i])" of the cells the range
 holds. Terms in flattened prefix form, "(if (/= again 0) 1 0)", are read
-where a bracket opens on an operator and a space.
+where a bracket opens on an operator and a space. A comparison used as a
+number, "(p /= 0)", "(n >= m)", is 1 where it holds and 0 elsewhere, and
+"not" of one is the other number; "true" and "false" are truth values. The
+undefined value "?" (or "?3"), which no run gives, cannot be evaluated.
 A division is exact inside plain brackets, rounded by a rounding bracket,
 and of unstated rounding when it is the outermost term of the text (taken
 as rounded up, the larger reading). Assumptions are printed in flattened
@@ -78,6 +81,9 @@ _CLOSING = {"(": ")", "[": "]"}
 # Operators that open a term in prefix form, after a bracket.
 _PREFIX_WORDS = ("if", "and", "or", "xor", "max", "min", "not", "select", "cast")
 _PREFIX_SYMBOLS = "+-×/%<>="
+# Comparisons written between their operands.
+_COMPARISONS = (">", ">=", "<", "<=", "=", "/=")
+_TRUTH = {"true": True, "false": False}
 # The most cells a range of memory may hold to be read.
 _RANGE_CELLS = 256
 
@@ -116,12 +122,40 @@ class _Infix:
         return token
 
     def whole(self):
-        expression, divided = self.sum()
+        expression, divided = self.comparison()
         if self.peek()[0] is not None:
             raise BadText("trailing %r in %r" % (self.peek()[1], self.text))
         if divided:
             return lambda values: Fraction(math.ceil(expression(values)))
         return expression
+
+    # comparison := sum [comparison-operator sum]; a comparison is 1 where
+    # it holds, else 0.
+    def comparison(self):
+        left, divided = self.sum()
+        operator = self.comparison_operator()
+        if operator is None:
+            return left, divided
+        self.position += len(operator)
+        right, _ = self.sum()
+        compare = _PREFIX_TERMS[operator]
+        return lambda v: Fraction(int(compare([left(v), right(v)]))), False
+
+    def comparison_operator(self):
+        """The comparison at the reading position, or None: its symbols
+        touch each other ("/=", ">="), and "<" or ">" doubled is a shift."""
+        symbols = ""
+        position = self.position
+        while (position < len(self.tokens) and self.tokens[position][0] == "sym" and
+               self.tokens[position][1] in "<>=/" and len(symbols) < 2 and
+               (position == self.position or
+                self.spans[position][0] == self.spans[position - 1][1])):
+            symbols += self.tokens[position][1]
+            position += 1
+        for length in (2, 1):
+            if symbols[:length] in _COMPARISONS and symbols[:2] not in ("<<", ">>"):
+                return symbols[:length]
+        return None
 
     # sum := product (("+" | "-") product)*; the flag tells whether a
     # division stands at this level without brackets.
@@ -140,6 +174,8 @@ class _Infix:
     def operator(self):
         """The product-level operator at the reading position, or None."""
         token = self.peek()
+        if token == ("sym", "/") and self.comparison_operator() == "/=":
+            return None
         if token in (("sym", "×"), ("sym", "*"), ("sym", "/"), ("sym", "%")):
             return token[1]
         if token[0] == "name" and token[1] in _WORD_OPERATORS:
@@ -304,7 +340,11 @@ class _Infix:
             if value == "not":
                 operand = self.prefix_term()
                 return lambda v: not operand(v)
+            if value in _TRUTH:
+                return lambda v: _TRUTH[value]
             return lambda v: _variable(v, value)
+        if value == "?":
+            return self.undefined()
         if value == "-":
             operand = self.prefix_term()
             return lambda v: -operand(v)
@@ -354,8 +394,20 @@ class _Infix:
             return _variable(v, "[%s %d]" % (base, at))
         return value
 
+    def undefined(self):
+        """The undefined value after its "?", with the number that tells
+        one from another: no run gives it."""
+        start = self.position - 1
+        if self.peek()[0] == "num" and self.touching_number():
+            self.take()
+        name = self.text_of(start)
+        return lambda v: _raise(Unevaluable("the undefined value %s" % name, name))
+
+    def touching_number(self):
+        return self.spans[self.position][0] == self.spans[self.position - 1][1]
+
     def bracketed(self, closing, rounding):
-        inner, _ = self.sum()
+        inner, _ = self.comparison()
         self.take(closing)
         return lambda v: rounding(inner(v))
 
@@ -378,7 +430,14 @@ class _Infix:
                 return lambda v: _number(term(v))
             if value == "*":
                 return self.named_memory(self.position - 1)
+            if value == "?":
+                return self.undefined()
             raise BadText("unexpected %r in %r" % (value, self.text))
+        if value == "not" and not self.touching("("):
+            operand = self.primary()
+            return lambda v: Fraction(int(operand(v) == 0))
+        if value in _TRUTH:
+            return lambda v: Fraction(int(_TRUTH[value]))
         if self.peek() == ("sym", "("):
             self.take()
             if value == "i_":

@@ -92,6 +92,13 @@ FLAG_SMALL = span(-3, 12) + [166, 300, -2147483648]
 FLAG_POINT = [-2147483648, -1, 0, 1, 4, 5, 11, 165, 299, 2147483647]
 FLAG_RAISE = [-2147483648, -300, -7, -1, 0, 1, 2, 7, 300]
 FLAG_OUTER = [-2147483648, -1, 0, 1, 2, 5, 30]
+# Unsigned memory: small, the signed limit, the int values -1, -3 and -296,
+# and one whose int value is far below any limit (a run stops at the cap).
+UNSIGNED_MEMORY = [0, 5, 300, 2147483647, 4294967000, 4294967293, 4294967295, 2147483648, 7]
+MEMORY_LIMIT = [-300, -5, -3, 0, 2, 10]
+# Limits that truth values raise, and operands compared with each other.
+TRUTH_LIMIT = [-2147483648, -3, -2, -1, 0, 1, 2, 5, 300]
+TRUTH_PAIR = [-2147483648, -1, 0, 1, 2147483647]
 # Writes that may be a loop's limit: the selector of the pointer (1 picks
 # the limit), the limit (the loop runs it and 100 more), and the indices of
 # the limit's cell and of the written one (equal ones among them).
@@ -452,6 +459,33 @@ TABLE = [
      [[-2147483648, -9, -1, 0, 1, 3, 4, 5, 8, 9, 300, 1000]], NONE),
     ("masks.c", "and_in_test", [("int", "n")],
      [[-2147483648, -9, -1, 0, 1, 3, 7, 8, 9, 16, 300, 1000]], NONE),
+    # Unsigned memory read into signed loops; each run reads what the run
+    # before it left (0 at first), so every value of the first grid is read
+    # with most limits of the second.
+    ("unsigned_memory.c", "global_into_int", [("unsigned", "next"), ("int", "m")],
+     [UNSIGNED_MEMORY, MEMORY_LIMIT], ALL),
+    ("unsigned_memory.c", "static_into_int", [("unsigned", "next"), ("int", "m")],
+     [UNSIGNED_MEMORY, MEMORY_LIMIT], ALL),
+    ("unsigned_memory.c", "cell_into_int", [("unsigned", "next"), ("int", "m")],
+     [UNSIGNED_MEMORY, MEMORY_LIMIT], ALL),
+    ("unsigned_memory.c", "field_into_int", [("unsigned", "next"), ("int", "m")],
+     [UNSIGNED_MEMORY, MEMORY_LIMIT], ALL),
+    ("unsigned_memory.c", "global_down_to", [("unsigned", "next"), ("int", "m")],
+     [UNSIGNED_MEMORY, MEMORY_LIMIT], ALL),
+    ("unsigned_memory.c", "long_into_long", [("unsigned long", "next"), ("long", "m")],
+     [[0, 7, 9223372036854775807, 9223372036854775808, 18446744073709551612,
+       18446744073709551615], MEMORY_LIMIT], ALL),
+    # Truth values as numbers: a conversion to _Bool of a long whose low bits
+    # may be 0, comparisons, a negation. The data-flow method bounds only the
+    # conversion, through the default method's retry.
+    ("truth_values.c", "bool_limit", [("int", "n"), ("long", "p")],
+     [TRUTH_LIMIT, [-4294967296, -1, 0, 1, 2, 4294967296]], ALL - RETRIED_BY_DEFAULT),
+    ("truth_values.c", "compared_limit", [("int", "n"), ("int", "a"), ("int", "b")],
+     [TRUTH_LIMIT, TRUTH_PAIR, TRUTH_PAIR], ALL - {"dataflow", "dataflow/own"}),
+    ("truth_values.c", "negated_limit", [("int", "n"), ("int", "a")],
+     [TRUTH_LIMIT, TRUTH_PAIR], frozenset({"default", "default/nest", "update-chain"})),
+    ("truth_values.c", "compared_start", [("int", "n"), ("int", "a"), ("int", "b")],
+     [TRUTH_LIMIT, TRUTH_PAIR, TRUTH_PAIR], ALL - {"dataflow", "dataflow/own"}),
     # One-off resets and limit raises behind flags; the runs double, so the
     # largest counters stay at a few hundred. Where the flag is tested first
     # only the default method bounds the loop; the nests fail everywhere.

@@ -119,6 +119,35 @@ class BoundTextTest(unittest.TestCase):
             with self.subTest(text=text):
                 self.assertEqual(parse_bound(text)(values), Fraction(expected))
 
+    def test_comparisons_as_numbers(self):
+        # A comparison written between its operands is 1 where it holds and
+        # 0 elsewhere; "/" before "=" is no division, "<" before "<" a shift.
+        values = dict(VALUES, p=0, q=-5)
+        table = [
+            ("1 + max(0, min((n + 2 × (p /= 0)), (n + 2 × (p /= 0))))", 8),
+            ("1 + max(0, (n + 2 × (q /= 0)))", 10),
+            ("(n > m) + (n >= 7) + (n < m) + (m <= 2) + (i = 2)", 3),
+            ("((n / 2) /= 3) × 5", 5),        # 7/2 is exact inside brackets
+            ("((n << 1) > (m >> 1))", 1),
+            ("(n - (x < 0))", 6),
+            ("not (p /= 0) + not (n = 7)", 1),
+            ("n >= m", 1),                     # the whole text
+            ("(if (and true (not false)) n m)", 7),
+        ]
+        for text, expected in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
+
+    def test_undefined_values(self):
+        # No run gives the undefined value: the bound is not evaluated there,
+        # and the reason names it.
+        for text, name in [("[*arr (and ? 7 )]", "?"), ("1 + max(0, (?3 - n))", "?3"),
+                           ("(if (> ? 0) n m)", "?")]:
+            with self.subTest(text=text):
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)(VALUES)
+                self.assertEqual(raised.exception.name, name)
+
     def test_assumptions(self):
         table = [
             ("(> m 0)", True),
@@ -135,7 +164,7 @@ class BoundTextTest(unittest.TestCase):
             with self.subTest(text=text):
                 with self.assertRaises(Unevaluable):
                     parse_bound(text)(VALUES)
-        for text in ("n +", "max(n", "(n))", "n ? m"):
+        for text in ("n +", "max(n", "(n))", "n ? m", "(n /= )", "(n < m < i)"):
             with self.subTest(text=text):
                 with self.assertRaises(BadText):
                     parse_bound(text)(VALUES)

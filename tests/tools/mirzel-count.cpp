@@ -79,6 +79,7 @@ std::string printedName(std::string const &Name) {
 }
 
 bool isUnsignedType(DIType const *T);
+DIType const *elementType(DIType const *T);
 
 /// A cell of memory that bounds may name: a global's or a local variable's
 /// integer, or one integer element or field of it, with the names mirzel's
@@ -168,9 +169,11 @@ std::vector<Cell> globalCells(Module &M) {
              Cells);
     SmallVector<DIGlobalVariableExpression *, 1> Debug;
     G.getDebugInfo(Debug);
-    if (Cells.size() == First + 1 && Cells.back().Path.empty() &&
-        !Debug.empty() && isUnsignedType(Debug.front()->getVariable()->getType()))
-      Cells.back().Unsigned = true;
+    // An integer, or the elements of an array, declared unsigned.
+    if (!Debug.empty() &&
+        isUnsignedType(elementType(Debug.front()->getVariable()->getType())))
+      for (size_t I = First; I < Cells.size(); ++I)
+        Cells[I].Unsigned = true;
     if (Cells.size() > MaxGlobalCells) {
       Cells.resize(MaxGlobalCells);
       break;
@@ -251,6 +254,14 @@ bool isUnsignedType(DIType const *T) {
   return Basic && (Basic->getEncoding() == dwarf::DW_ATE_unsigned ||
                    Basic->getEncoding() == dwarf::DW_ATE_unsigned_char ||
                    Basic->getEncoding() == dwarf::DW_ATE_boolean);
+}
+
+/// The type of an array's elements, or the type itself for any other.
+DIType const *elementType(DIType const *T) {
+  auto const *Composite = dyn_cast_or_null<DICompositeType>(T);
+  if (Composite && Composite->getTag() == dwarf::DW_TAG_array_type)
+    return Composite->getBaseType();
+  return T;
 }
 
 /// The parameters that debug information declares unsigned; none when the
