@@ -669,6 +669,20 @@ TABLE = [
     # can the update-chain method without y's value on entry.
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
+    # A value raised by a loop and spent by the loops after it: what an
+    # earlier loop adds counts in every later nest that reads the value, and
+    # a raise by a loop without a bound leaves the readers without one. The
+    # default and data-flow methods fail where the value also comes around
+    # the draining loop's outer loop.
+    ("carried.c", "two_consumers", [("int", "n"), ("int", "m")], [CHANGED, PAIR], ALL),
+    ("carried.c", "later_reader", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
+    ("carried.c", "drain_alone", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
+    ("carried.c", "three_readers", [("int", "n"), ("int", "m")], [CHANGED, PAIR], ALL),
+    ("carried.c", "nested_consumer", [("int", "n"), ("int", "m")], [span(-2, 12), PAIR], NONE),
+    ("carried.c", "bound_zero_after_unbounded", [("int", "n"), ("int", "m"), ("int", "q")],
+     [span(0, 9), span(-1, 3), [-1, 0, 1]], NONE),
+    ("carried.c", "unbounded_then_drains", [("int", "n"), ("int", "m")],
+     [span(0, 9), span(-1, 3)], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
