@@ -111,6 +111,17 @@ CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
 CHAIN_PASSES = [-2147483648, -1, 0, 1, 2, 3, 4, 5, 13, 19, 150]
 CHAIN_FEW = [-1, 0, 1, 2, 3, 4, 13, 19]
 CHAIN_ENTRY = [-2147483648, -300, -7, -1, 0, 1, 6, 99, 1000]
+# Growing values: the outer passes, a selector of the guarded raises or
+# resets, the value on entry of a drained one, and the passes of a middle
+# and an outer loop (few, as the inner counts grow with their product
+# squared).
+GROWTH_PASSES = [-2147483648, -1, 0, 1, 2, 3, 5, 9, 30]
+GROWTH_SELECT = [-2147483648, -1, 0, 1, 2, 3, 6]
+GROWTH_ENTRY = [-2147483648, -300, -1, 0, 1, 2, 4, 5, 7, 300]
+GROWTH_MIDDLE = [-2147483648, -1, 0, 1, 2, 5]
+GROWTH_OUTER = [-2147483648, -1, 0, 1, 2, 3, 8]
+GROWTH_RESET = [-1, 0, 1, 2, 6]
+GROWTH_DATAFLOW = frozenset({"dataflow", "dataflow/own"})
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -683,6 +694,39 @@ TABLE = [
      [span(0, 9), span(-1, 3), [-1, 0, 1]], NONE),
     ("carried.c", "unbounded_then_drains", [("int", "n"), ("int", "m")],
      [span(0, 9), span(-1, 3)], NONE),
+    # Values that grow over the passes of an outer loop: raised under a guard
+    # before an inner loop drains them, or an inner limit raised on every
+    # middle pass and reset only under a condition, whose inner loop then
+    # runs the sum of its values over all passes. The data-flow method does
+    # not bound the drains (the drained value is carried round the outer
+    # loop), the default method not a raise by the outer counter; per loop
+    # nest the update-chain method fails where the limit starts from the
+    # outer counter in each pass, and everywhere where it is reset on some
+    # outer passes.
+    ("growing_limits.c", "raise_if_positive", [("int", "n"), ("int", "q")],
+     [GROWTH_PASSES, GROWTH_SELECT], ALL - GROWTH_DATAFLOW),
+    ("growing_limits.c", "raise_on_even", [("int", "n"), ("int", "b")],
+     [GROWTH_PASSES, GROWTH_ENTRY], ALL - GROWTH_DATAFLOW),
+    ("growing_limits.c", "raise_if_small", [("int", "n"), ("int", "b")],
+     [GROWTH_PASSES, GROWTH_ENTRY], ALL - GROWTH_DATAFLOW),
+    ("growing_limits.c", "two_raises", [("int", "n"), ("int", "q"), ("int", "r")],
+     [GROWTH_PASSES, GROWTH_SELECT, GROWTH_SELECT], ALL - GROWTH_DATAFLOW),
+    ("growing_limits.c", "raise_either_way", [("int", "n"), ("int", "q")],
+     [GROWTH_PASSES, GROWTH_ENTRY], ALL - GROWTH_DATAFLOW),
+    ("growing_limits.c", "raise_by_counter", [("int", "n"), ("int", "q")],
+     [GROWTH_PASSES, GROWTH_SELECT], frozenset({"update-chain", "update-chain/own"})),
+    ("growing_limits.c", "limit_reset_if", [("int", "n"), ("int", "m"), ("int", "q")],
+     [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL),
+    ("growing_limits.c", "limit_never_reset", [("int", "n"), ("int", "m")],
+     [GROWTH_MIDDLE, GROWTH_OUTER], ALL),
+    ("growing_limits.c", "limit_raised_by_counter", [("int", "n"), ("int", "m"), ("int", "q")],
+     [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL),
+    ("growing_limits.c", "limit_reset_per_pass", [("int", "n"), ("int", "m")],
+     [GROWTH_MIDDLE, GROWTH_OUTER], ALL - {"update-chain", "update-chain/own"}),
+    ("growing_limits.c", "limit_reset_on_some_passes", [("int", "n"), ("int", "m"), ("int", "q")],
+     [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL - UPDATE_CHAIN),
+    ("growing_limits.c", "limit_copied", [("int", "n"), ("int", "m"), ("int", "q")],
+     [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

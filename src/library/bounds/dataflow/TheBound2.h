@@ -609,10 +609,11 @@ public:
   void mergeCyclicDataflows(Handle<DataflowComputation> Computation);
   /// For a counter reset from a variable that the same transition resets:
   /// the reset expressed through the variable's resets, and the increment
-  /// it inherits. Both empty when the rule does not apply.
+  /// it inherits. Both empty when the rule does not apply. Reset records,
+  /// per variable the rule looked at, whether it applied on some transition.
   std::pair<Update, Update>
   applyRrule(BoundModus Modus, Handle<Dataflow const> Flow,
-             std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Cache);
+             std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Reset);
 
   // Variable bounds.
 

@@ -359,7 +359,7 @@ void TheBound2::mergeCyclicDataflows(Handle<DataflowComputation> C) {
 
 std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
     BoundModus Modus, Handle<Dataflow const> F,
-    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Cache) {
+    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> &Reset) {
   std::pair<Update, Update> None;
   if (!F->transition)
     return None;
@@ -380,14 +380,12 @@ std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
   if (Direction == modusUpperLower)
     return None;
 
-  auto Cached = Cache.find(V);
-  bool Resets;
-  if (Cached != Cache.end()) {
-    Resets = Cached->second;
-  } else {
-    Resets = isResetOrIncrementOnTransition(V, Direction, F->transition).first;
-    Cache[V] = Resets;
-  }
+  // Asked per transition: where the variable is only raised (a limit grown
+  // on one path, reset on another), the counter takes all it has gathered,
+  // which its resets alone do not bound.
+  bool Resets =
+      isResetOrIncrementOnTransition(V, Direction, F->transition).first;
+  Reset[V] = Reset[V] || Resets;
   if (!Resets)
     return None;
   if (debug())

@@ -449,7 +449,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
     U->rf = M;
     U->modus = M0;
     bool UndefinedSeen = false;
-    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> RRuleCache;
+    std::map<Handle<XVariable const>, bool, XTerm::cmpXTerm> RRuleVariables;
 
     auto fail = [&]() {
       firstRFContext = SavedContext;
@@ -482,7 +482,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
           Add = sum(Add, XIntConstant::create(1));
         U->additionalIncrements.insert(simplifier.apply(Add, 0));
       } else if (!Upd.isIncrement && !Config.disableHalbidentifizierung) {
-        std::pair<Update, Update> R = applyRrule(M0, DF, RRuleCache);
+        std::pair<Update, Update> R = applyRrule(M0, DF, RRuleVariables);
         if (R.first.value || R.first.status == FAILED)
           Upd = R.first;
         if (R.second.value)
@@ -502,7 +502,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       }
     }
     firstRFContext = SavedContext;
-    if (!foldsSoundly(*U, RRuleCache)) {
+    if (!foldsSoundly(*U, RRuleVariables)) {
       if (debug())
         llvm::outs() << strintendBound(0) << "TB2: updates on RF " << M
                      << " do not fold into a bound\n";

@@ -100,8 +100,26 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
     // every run of T pays for the run of the loop before it, and the first
     // run of the loop, from the entry into the nest, is paid by the first
     // run of T. That first run starts from the values T sets, read before T.
-    Handle<XTerm const> First = firstPassValue(C, T);
-    if (First && differs(First, After) && rfIsUpdated(C, T, First)) {
+    TermSet Firsts;
+    if (Handle<XTerm const> First = firstPassValue(C, T))
+      Firsts.insert(First);
+    // A component over the outer variables that its inner loop's own are
+    // identified with reads, after T, the values left at the outer header:
+    // the run T starts begins from what T gives the inner variables (a
+    // value raised on the way in, under a guard or not).
+    for (CounterTransitionHandle const &K : getCoveredTransitions(RF)) {
+      if (!K->inverseVariableElimination ||
+          K->inverseVariableElimination->empty())
+        continue;
+      Handle<XTerm const> Inner = localize(C, K);
+      if (!Inner || !differs(Inner, C))
+        continue;
+      if (Handle<XTerm const> First = firstPassValue(Inner, T))
+        Firsts.insert(First);
+    }
+    for (Handle<XTerm const> const &First : Firsts) {
+      if (!differs(First, After) || !rfIsUpdated(C, T, First))
+        continue;
       Handle<XTerm const> FirstBound;
       if (isConstantReset(First)) {
         FirstBound = simplifier.apply(First);
