@@ -104,6 +104,11 @@ CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
 CHAIN_PASSES = [-2147483648, -1, 0, 1, 2, 3, 4, 5, 13, 19, 150]
 CHAIN_FEW = [-1, 0, 1, 2, 3, 4, 13, 19]
 CHAIN_ENTRY = [-2147483648, -300, -7, -1, 0, 1, 6, 99, 1000]
+# Multiples of outer counters: limits around the first passes' lengths and
+# far beyond (not the least int, which the scaled limits would overflow),
+# and the outer passes (the first few, and many).
+SCALED_LIMIT = span(-4, 24) + [100, 301]
+SCALED_PASSES = span(-1, 6) + [30, -2147483648]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -127,6 +132,7 @@ NOT_CHAIN_FUNCTION = frozenset({"update-chain/function"})
 # The data-flow method bounds the function only through the default
 # method's retry.
 RETRIED_BY_DEFAULT = frozenset({"dataflow/own"})
+DATAFLOW = frozenset({"dataflow", "dataflow/own"})
 
 
 def run_name(method, mode, own=False):
@@ -635,6 +641,32 @@ TABLE = [
     # can the update-chain method without y's value on entry.
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
+    # Inner starts and limits that are multiples of outer counters: the
+    # longest pass is where the factors together are largest. The first
+    # passes (b of 2 and 3) and limits just past them show a pass counted
+    # too short. The data-flow method bounds only some of them.
+    ("scaled_counters.c", "shrinking_limit", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "shrinking_limit_three", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "scaled_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "negative_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "growing_limit", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "counting_down", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "counting_down_three", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_down", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_down_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_by_two", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "two_counters", [("int", "a"), ("int", "b"), ("int", "c")],
+     [span(-3, 14), span(-1, 4), span(-1, 4)], ALL - DATAFLOW),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
