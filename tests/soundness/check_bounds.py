@@ -122,6 +122,11 @@ GROWTH_MIDDLE = [-2147483648, -1, 0, 1, 2, 5]
 GROWTH_OUTER = [-2147483648, -1, 0, 1, 2, 3, 8]
 GROWTH_RESET = [-1, 0, 1, 2, 6]
 GROWTH_DATAFLOW = frozenset({"dataflow", "dataflow/own"})
+# Multiples of outer counters: limits around the first passes' lengths and
+# far beyond (not the least int, which the scaled limits would overflow),
+# and the outer passes (the first few, and many).
+SCALED_LIMIT = span(-4, 24) + [100, 301]
+SCALED_PASSES = span(-1, 6) + [30, -2147483648]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -145,6 +150,7 @@ NOT_CHAIN_FUNCTION = frozenset({"update-chain/function"})
 # The data-flow method bounds the function only through the default
 # method's retry.
 RETRIED_BY_DEFAULT = frozenset({"dataflow/own"})
+DATAFLOW = frozenset({"dataflow", "dataflow/own"})
 
 
 def run_name(method, mode, own=False):
@@ -727,6 +733,32 @@ TABLE = [
      [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL - UPDATE_CHAIN),
     ("growing_limits.c", "limit_copied", [("int", "n"), ("int", "m"), ("int", "q")],
      [GROWTH_MIDDLE, GROWTH_OUTER, GROWTH_RESET], ALL),
+    # Inner starts and limits that are multiples of outer counters: the
+    # longest pass is where the factors together are largest. The first
+    # passes (b of 2 and 3) and limits just past them show a pass counted
+    # too short. The data-flow method bounds only some of them.
+    ("scaled_counters.c", "shrinking_limit", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "shrinking_limit_three", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "scaled_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "negative_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "growing_limit", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "counting_down", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "counting_down_three", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_down", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_down_start", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL),
+    ("scaled_counters.c", "outer_by_two", [("int", "a"), ("int", "b")],
+     [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
+    ("scaled_counters.c", "two_counters", [("int", "a"), ("int", "b"), ("int", "c")],
+     [span(-3, 14), span(-1, 4), span(-1, 4)], ALL - DATAFLOW),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

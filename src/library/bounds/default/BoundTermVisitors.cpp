@@ -2,7 +2,11 @@
 
 #include "library/bounds/default/BoundTermVisitors.h"
 
+#include "library/program/MonotoneTermBounds.h"
+
 #include "llvm/Support/Casting.h"
+
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -26,67 +30,164 @@ Term XSubstitutionInstantiator::visitXVariable(Handle<XVariable const> T) {
   auto Found = substitution->bindings.find(T);
   if (Found != substitution->bindings.end())
     return Found->second;
-  if (zeroMode && productDepth == 0)
-    return zero();
   return T;
 }
 
-Term XSubstitutionInstantiator::visitXArrayAccess(
-    Handle<XArrayAccess const> T) {
-  return zeroMode ? zero() : XTermXTermVisitor::visitXArrayAccess(T);
-}
+//===----------------------------------------------------------------------===//
+// Change of a term
+//===----------------------------------------------------------------------===//
 
-Term XSubstitutionInstantiator::visitXTupleAccess(
-    Handle<XTupleAccess const> T) {
-  return zeroMode ? zero() : XTermXTermVisitor::visitXTupleAccess(T);
-}
+namespace {
 
-Term XSubstitutionInstantiator::visitXAssocExpr(Handle<XACExpr const> T) {
-  bool Product = T->getOpCode() == XACExpr::PROD;
-  productDepth += Product;
-  // Strict: a sum without one of its summands would be too small a bound.
-  Term New = XTermXTermVisitor::visitXAssocExpr(T);
-  productDepth -= Product;
-  return New;
-}
+/// Answers false when the term holds a variable that `substitution` maps
+/// (looked up by handle, as the instantiator does).
+class NoMappedVariable : public XTermBooleanVisitor {
+public:
+  explicit NoMappedVariable(XSubstitution const &Substitution)
+      : substitution(Substitution) {}
+  bool visitXConstant(Handle<XConstant const>) override { return true; }
+  bool visitXVariable(Handle<XVariable const> T) override {
+    return !substitution.bindings.count(T);
+  }
+  bool visitXVariableLoaded(Handle<XVariableLoaded const> T) override {
+    return visitXVariable(T) && XTermBooleanVisitor::visitXVariableLoaded(T);
+  }
 
-Term XSubstitutionInstantiator::visitXBinaryOpExpr(
-    Handle<XBinaryOpExpr const> T) {
-  // A difference changes by the difference of its operands' changes; zeroed
-  // whole, the increment of a norm such as i - j would be lost and its bound
-  // too small.
-  if (zeroMode && T->getOpCode() != XBinaryOpExpr::DIFF)
-    return zero();
-  return XTermXTermVisitor::visitXBinaryOpExpr(T);
-}
+  XSubstitution const &substitution;
+};
 
-Term XSubstitutionInstantiator::visitXACIExpr(Handle<XACIExpr const> T) {
-  // Only a maximum and a minimum change with their operands' increments;
-  // a bitwise and/or of unchanged operands does not change at all.
-  if (zeroMode && T->getOpCode() != XACIExpr::MAX &&
-      T->getOpCode() != XACIExpr::MIN)
-    return zero();
-  return XTermXTermVisitor::visitXACIExpr(T);
-}
+/// The walk of changeOf.
+class ChangeBound {
+public:
+  explicit ChangeBound(Handle<XSubstitution const> Increments)
+      : increments(std::move(Increments)) {}
 
-Term XSubstitutionInstantiator::visitXCastExpr(Handle<XCastExpr const> T) {
-  if (zeroMode && llvm::isa<XBooleanType>(T->getOperand()->getType()))
-    return zero();
-  return XTermXTermVisitor::visitXCastExpr(T);
-}
+  Term change(Term const &T, bool Upper) {
+    // A value on entry keeps still whatever the variable inside it does.
+    if (llvm::isa<XInitialValue>(T.get()) || !changes(T))
+      return zero();
+    XType const *Type = T->getType();
 
-Term XSubstitutionInstantiator::visitXFunctionApp(
-    Handle<XFunctionApp const> T) {
-  return zeroMode ? zero() : XTermXTermVisitor::visitXFunctionApp(T);
-}
+    if (llvm::isa<XVariable>(T.get()))
+      return increments->map(Handle<XVariable const>(T));
 
-Term XSubstitutionInstantiator::visitXArrayAccessIndex(
-    Handle<XArrayAccessIndex const> T) {
-  return zeroMode ? zero() : XTermXTermVisitor::visitXArrayAccessIndex(T);
-}
+    if (auto *E = llvm::dyn_cast<XACExpr>(T.get())) {
+      if (E->getOpCode() == XACExpr::PROD)
+        return productChange(E, Upper);
+      std::vector<Term> Parts;
+      if (!changesOf(E->getOperands(), Upper, Parts))
+        return Term();
+      return XACExpr::create(Type, XACExpr::SUM, Parts.begin(), Parts.end());
+    }
+    if (auto *E = llvm::dyn_cast<XBinaryOpExpr>(T.get())) {
+      if (E->getOpCode() != XBinaryOpExpr::DIFF)
+        return Term();
+      Term L = change(E->getLeft(), Upper), R = change(E->getRight(), !Upper);
+      if (!L || !R)
+        return Term();
+      return XBinaryOpExpr::createDiff(Type, L, R);
+    }
+    if (auto *E = llvm::dyn_cast<XNegate>(T.get())) {
+      Term C = change(E->getOperand(), !Upper);
+      return C ? Term(XNegate::create(Type, C)) : C;
+    }
+    // max(x, y) and min(x, y) both move by an amount between the least and
+    // the largest of the changes of x and y; so does a choice between x
+    // and y whose condition keeps still.
+    std::vector<Term> Choices;
+    if (auto *E = llvm::dyn_cast<XACIExpr>(T.get())) {
+      if (E->getOpCode() != XACIExpr::MAX && E->getOpCode() != XACIExpr::MIN)
+        return Term();
+      if (!changesOf(E->getOperands(), Upper, Choices))
+        return Term();
+    } else if (auto *E = llvm::dyn_cast<XITEExpr>(T.get())) {
+      if (changes(E->getCondition()))
+        return Term();
+      Term Branches[] = {E->getThen(), E->getElse()};
+      if (!changesOf(Branches, Upper, Choices))
+        return Term();
+    }
+    if (!Choices.empty())
+      return XACIExpr::create(Type, Upper ? XACIExpr::MAX : XACIExpr::MIN,
+                              Choices.begin(), Choices.end());
+    if (auto *E = llvm::dyn_cast<XCastExpr>(T.get())) {
+      if (llvm::isa<XBooleanType>(E->getOperand()->getType()))
+        return Term();
+      Term C = change(E->getOperand(), Upper);
+      return C ? Term(XCastExpr::create(Type, C)) : C;
+    }
+    return Term();
+  }
 
-Term XSubstitutionInstantiator::visitXDSAccessDS(Handle<XDSAccessDS const> T) {
-  return zeroMode ? zero() : XTermXTermVisitor::visitXDSAccessDS(T);
+private:
+  bool changes(Term const &T) {
+    return !NoMappedVariable(*increments).visitXTerm(T);
+  }
+
+  /// The changes of Operands, in Parts; false when one has none.
+  template <typename Range>
+  bool changesOf(Range const &Operands, bool Upper, std::vector<Term> &Parts) {
+    for (Term const &Operand : Operands) {
+      Parts.push_back(change(Operand, Upper));
+      if (!Parts.back())
+        return false;
+    }
+    return true;
+  }
+
+  /// A product changes through its one changing factor, times the others.
+  Term productChange(XACExpr const *E, bool Upper) {
+    Term Changing;
+    std::vector<Term> Others;
+    for (Term const &Operand : E->getOperands()) {
+      if (!changes(Operand)) {
+        Others.push_back(Operand);
+        continue;
+      }
+      if (Changing)
+        return Term();
+      Changing = Operand;
+    }
+    if (Others.empty())
+      return change(Changing, Upper);
+    Term Factor = Others.size() == 1
+                      ? Others.front()
+                      : Term(XACExpr::create(E->getType(), XACExpr::PROD,
+                                             Others.begin(), Others.end()));
+    // Read the change in the direction the others' sign keeps; where that
+    // sign is unknown only an exact change (largest equal to least) will
+    // do.
+    Term C;
+    if (MonotoneTermBounds::isNonNegative(Factor)) {
+      C = change(Changing, Upper);
+    } else if (isNegativeConstant(Factor)) {
+      C = change(Changing, !Upper);
+    } else {
+      C = change(Changing, true);
+      Term Least = change(Changing, false);
+      if (!Least || (C && C->compare(Least.get()) != 0))
+        return Term();
+    }
+    return C ? Term(XACExpr::createProd(E->getType(), Factor, C)) : C;
+  }
+
+  static bool isNegativeConstant(Term const &T) {
+    if (auto *C = llvm::dyn_cast<XIntConstant>(T.get()))
+      return C->getValue() < 0;
+    if (auto *N = llvm::dyn_cast<XNegate>(T.get()))
+      if (auto *C = llvm::dyn_cast<XIntConstant>(N->getOperand().get()))
+        return C->getValue() > 0;
+    return false;
+  }
+
+  Handle<XSubstitution const> increments;
+};
+
+} // namespace
+
+Term changeOf(Term const &T, Handle<XSubstitution const> const &Increments,
+              bool Upper) {
+  return ChangeBound(Increments).change(T, Upper);
 }
 
 //===----------------------------------------------------------------------===//

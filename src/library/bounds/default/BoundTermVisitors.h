@@ -27,49 +27,45 @@ namespace defaultmethod {
 typedef Handle<XTerm const> Term;
 typedef std::set<Handle<XVariable const>> VariableSet;
 
-/// Replaces every variable by the term the substitution gives it. In zero
-/// mode the parts that cannot be summed up as an increment (unmapped
-/// variables outside products, memory accesses, binary operations other
-/// than differences, bitwise and/or, truth values read as numbers, function
-/// applications) become 0, which isolates the increment of a term.
-/// A strict rewrite: an operand without a result makes the whole term fail
-/// (the empty handle), in sums, products, maxima and minima too.
+/// Replaces every variable by the term the substitution gives it (unmapped
+/// variables stay). A strict rewrite: an operand without a result makes the
+/// whole term fail (the empty handle), in sums, products, maxima and minima
+/// too.
 class XSubstitutionInstantiator : public XTermXTermVisitor {
 public:
-  explicit XSubstitutionInstantiator(Handle<XSubstitution const> Substitution,
-                                     bool ZeroMode = false)
+  explicit XSubstitutionInstantiator(Handle<XSubstitution const> Substitution)
       : XTermXTermVisitor(/*Strict=*/true),
-        substitution(std::move(Substitution)), zeroMode(ZeroMode) {}
+        substitution(std::move(Substitution)) {}
 
-  Term apply(Term const &T) {
-    productDepth = 0;
-    return visitXTerm(T);
-  }
+  Term apply(Term const &T) { return visitXTerm(T); }
 
   Term visitXConstant(Handle<XConstant const> T) override;
   Term visitXVariable(Handle<XVariable const> T) override;
-  Term visitXArrayAccess(Handle<XArrayAccess const> T) override;
-  Term visitXTupleAccess(Handle<XTupleAccess const> T) override;
-  Term visitXAssocExpr(Handle<XACExpr const> T) override;
-  Term visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) override;
-  Term visitXACIExpr(Handle<XACIExpr const> T) override;
-  Term visitXCastExpr(Handle<XCastExpr const> T) override;
-  Term visitXFunctionApp(Handle<XFunctionApp const> T) override;
-  Term visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override;
-  Term visitXDSAccessDS(Handle<XDSAccessDS const> T) override;
 
   Handle<XSubstitution const> substitution;
-  bool zeroMode;
-  /// The number of enclosing products during a visit.
-  int productDepth = 0;
 };
 
 /// T instantiated over Substitution (unmapped variables stay).
 inline Term instantiate(Term const &T,
-                        Handle<XSubstitution const> const &Substitution,
-                        bool ZeroMode = false) {
-  return XSubstitutionInstantiator(Substitution, ZeroMode).apply(T);
+                        Handle<XSubstitution const> const &Substitution) {
+  return XSubstitutionInstantiator(Substitution).apply(T);
 }
+
+/// The largest (Upper) or least amount by which T changes when each
+/// variable that Increments maps grows by the term it is mapped to and
+/// every other variable keeps its value: 0 for a term without such a
+/// variable, the changes of its summands added up, a product's unchanged
+/// factors times the change of its one changing factor. A maximum, a
+/// minimum or an if-then-else (under an unchanged condition) changes by
+/// at most the largest change of its operands and by at least the least;
+/// negations, subtractions and negative factors swap the two. Empty where
+/// the change cannot be told: a product of two changing factors, a
+/// changing condition, an unchanged factor of unknown sign over a change
+/// that is only bounded, a variable mapped to nothing, and any other
+/// operation (a memory access, a division, ...) over a mapped variable,
+/// which the caller resets or bounds as a whole instead.
+Term changeOf(Term const &T, Handle<XSubstitution const> const &Increments,
+              bool Upper = true);
 
 /// Whether V occurs in Term.
 bool VarInExpr(Term const &T, Handle<XVariable const> const &V);

@@ -27,6 +27,7 @@
 namespace mirzel {
 namespace library {
 
+using defaultmethod::changeOf;
 using defaultmethod::instantiate;
 using defaultmethod::VarInExpr;
 
@@ -453,10 +454,11 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
     }
     return Increment;
   };
+  // What the increments add to the norm, on top of its reset value.
   auto increment = [&] {
-    return required(
-        simplifier.apply(instantiate(Norm, IncrementSubst, true), 0),
-        Failure::AbstractionFailed4);
+    Term Change =
+        required(changeOf(Norm, IncrementSubst), Failure::AbstractionFailed4);
+    return required(simplifier.apply(Change, 0), Failure::AbstractionFailed4);
   };
 
   if (HasReset) {

@@ -40,8 +40,7 @@ protected:
   Handle<XVariable const> x, y;
 };
 
-TEST_F(Bound3UpdatesTest,
-       InstantiationKeepsUnchangedTermsAndZeroesNonSummands) {
+TEST_F(Bound3UpdatesTest, InstantiationKeepsUnchangedTerms) {
   Handle<XVariable const> A =
       local("a", L, Types.getArrayType(Types.getIntegerType()));
   Term Access = XArrayAccess::create(Int, A, y);
@@ -55,18 +54,7 @@ TEST_F(Bound3UpdatesTest,
     EXPECT_EQ(T.get(), defaultmethod::instantiate(T, Empty).get());
   }
 
-  // Zero mode: unmapped summands and memory accesses become 0, a product
-  // keeps its variables.
-  EXPECT_EQ("(+ 0 (× y 3 ) )", text(defaultmethod::instantiate(
-                                   plus(x, times(num(3), y)), Empty, true)));
   Handle<XSubstitution const> IToN = substitution({{y, n}});
-  EXPECT_EQ("0", text(defaultmethod::instantiate(Access, IToN, true)));
-  EXPECT_EQ("0", text(defaultmethod::instantiate(Quotient, IToN, true)));
-  // A difference keeps the changes of its operands.
-  Term Difference = XBinaryOpExpr::create(Int, XBinaryOpExpr::DIFF, x, y,
-                                          XBinaryOpExpr::NONE);
-  EXPECT_EQ("(- 1 0)", text(defaultmethod::instantiate(
-                           Difference, substitution({{x, num(1)}}), true)));
   EXPECT_EQ("[a n]", text(defaultmethod::instantiate(Access, IToN)));
   // The rounding of a rebuilt division stays.
   Term Rebuilt = defaultmethod::instantiate(Quotient, substitution({{x, n}}));
@@ -74,16 +62,70 @@ TEST_F(Bound3UpdatesTest,
             llvm::cast<XBinaryOpExpr>(Rebuilt.get())->getRounding());
   // A variable bound to nothing makes the term fail, inside a sum or a
   // maximum as well: x + m without x would be read as a reset to m, and a
-  // bound from it too small. So in zero mode and under a product.
+  // bound from it too small. So for the change of a term.
   Handle<XSubstitution> ToNothing = XSubstitution::create();
   ToNothing->bindings[x] = Term();
   Term Max = XACIExpr::createMax(Int, x, m);
   for (Term const &T : {neg(x), plus(x, m), Max, times(x, m),
-                        plus(times(num(2), x), m), plus(Max, num(1))})
-    for (bool ZeroMode : {false, true}) {
-      SCOPED_TRACE(text(T) + (ZeroMode ? " zeroed" : ""));
-      EXPECT_FALSE(defaultmethod::instantiate(T, ToNothing, ZeroMode));
-    }
+                        plus(times(num(2), x), m), plus(Max, num(1))}) {
+    SCOPED_TRACE(text(T));
+    EXPECT_FALSE(defaultmethod::instantiate(T, ToNothing));
+    EXPECT_FALSE(defaultmethod::changeOf(T, ToNothing));
+  }
+}
+
+// The change of a term when x grows by 1 (y, n and m keep their values),
+// its largest and its least. Variables that keep still add nothing, in a
+// product too: -x - 2y changed by -1, not by -1 - 2y.
+TEST_F(Bound3UpdatesTest, ChangeOfATermWhenOneVariableGrows) {
+  Handle<XVariable const> A =
+      local("a", L, Types.getArrayType(Types.getIntegerType()));
+  Handle<XSubstitution const> XUp = substitution({{x, num(1)}});
+  Term Max = XACIExpr::createMax(Int, x, y);
+  Term Min = XACIExpr::createMin(Int, x, y);
+  struct Case {
+    char const *What;
+    Term T;
+    std::string Largest, Least;
+  } Cases[] = {
+      {"nothing that changes", plus(y, times(num(3), n)), "0", "0"},
+      {"-x - 2y", plus(neg(x), times(num(-2), y)), "-1", "-1"},
+      {"y - 3x + 5", plus(minus(y, times(num(3), x)), num(5)), "-3", "-3"},
+      {"n * x", times(n, x), "n", "n"},
+      {"x - y", minus(x, y), "1", "1"},
+      {"max(x, y)", Max, "1", "0"},
+      // min(x, y) rises by 1 where x is the smaller, and by 0 elsewhere.
+      {"min(x, y)", Min, "1", "0"},
+      {"-min(x, y)", neg(Min), "0", "-1"},
+      {"-3 * max(x, y)", times(num(-3), Max), "0", "-3"},
+      {"2 * min(x, y)", times(num(2), Min), "2", "0"},
+      {"y > 0 ? x : 0",
+       XITEExpr::create(Int, XCmpExpr::createGT(y, num(0)), x, num(0)), "1",
+       "0"},
+      {"the value of x on entry", plus(Term(XInitialValue::create(x)), y), "0",
+       "0"},
+      {"a[y]", XArrayAccess::create(Int, A, y), "0", "0"},
+      // Cannot be told: the sign of n over a bounded change, a product of
+      // two changing factors, a switching condition, a changing index, a
+      // division.
+      {"n * max(x, y)", times(n, Max), "<empty>", "<empty>"},
+      {"x * x", times(x, x), "<empty>", "<empty>"},
+      {"x > 0 ? x : 0",
+       XITEExpr::create(Int, XCmpExpr::createGT(x, num(0)), x, num(0)),
+       "<empty>", "<empty>"},
+      {"a[x]", XArrayAccess::create(Int, A, x), "<empty>", "<empty>"},
+      {"x / 2",
+       XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x, num(2),
+                             XBinaryOpExpr::FLOOR),
+       "<empty>", "<empty>"},
+  };
+  auto simplified = [&](Term const &T) { return T ? simplify(T) : T; };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    EXPECT_EQ(C.Largest, text(simplified(defaultmethod::changeOf(C.T, XUp))));
+    EXPECT_EQ(C.Least,
+              text(simplified(defaultmethod::changeOf(C.T, XUp, false))));
+  }
 }
 
 TEST_F(Bound3UpdatesTest, ConstantsAreSplitOffWithTheirSigns) {
@@ -214,6 +256,18 @@ TEST_F(Bound3UpdatesTest, UpdatesOfANorm) {
        plus(x, n),
        {{x, plus(x, n)}},
        {1, "", "n"},
+       NoFailure},
+      // j := i in the norm -j - 2i of j <= a - 2i: i keeps its value, so
+      // the norm becomes -3i and nothing is added on top.
+      {"-x - 2y, x := y",
+       plus(neg(x), times(num(-2), y)),
+       {{x, y}},
+       {2, "(× y -3 )", "0"},
+       NoFailure},
+      {"-x - 2y, x := y + 1 and y := y + 1",
+       plus(neg(x), times(num(-2), y)),
+       {{x, plus(y, num(1))}, {y, plus(y, num(1))}},
+       {2, "(× y -3 )", "-3"},
        NoFailure},
       {"x + a[i], x := 0 and i := i + 1",
        plus(x, XArrayAccess::create(Int, a, i)),
