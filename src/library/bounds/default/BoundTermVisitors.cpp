@@ -19,6 +19,10 @@ Term zero() { return XIntConstant::create(0); }
 //===----------------------------------------------------------------------===//
 
 Term XSubstitutionInstantiator::visitXConstant(Handle<XConstant const> T) {
+  // A constant summand of a norm changes nothing: kept, it would be added to
+  // the increment as well as to the reset value, twice in all.
+  if (zeroMode && productDepth == 0 && llvm::isa<XIntConstant>(T.get()))
+    return zero();
   return T;
 }
 

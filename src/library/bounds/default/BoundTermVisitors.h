@@ -29,9 +29,10 @@ typedef std::set<Handle<XVariable const>> VariableSet;
 
 /// Replaces every variable by the term the substitution gives it. In zero
 /// mode the parts that cannot be summed up as an increment (unmapped
-/// variables outside products, memory accesses, binary operations other
-/// than differences, bitwise and/or, truth values read as numbers, function
-/// applications) become 0, which isolates the increment of a term.
+/// variables and integer constants outside products, memory accesses,
+/// binary operations other than differences, bitwise and/or, truth values
+/// read as numbers, function applications) become 0, which isolates the
+/// increment of a term.
 /// A strict rewrite: an operand without a result makes the whole term fail
 /// (the empty handle), in sums, products, maxima and minima too.
 class XSubstitutionInstantiator : public XTermXTermVisitor {
