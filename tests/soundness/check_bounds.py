@@ -127,6 +127,11 @@ GROWTH_DATAFLOW = frozenset({"dataflow", "dataflow/own"})
 # and the outer passes (the first few, and many).
 SCALED_LIMIT = span(-4, 24) + [100, 301]
 SCALED_PASSES = span(-1, 6) + [30, -2147483648]
+# Where an outer counter starts: below zero (far and near), at zero, above.
+CHAIN_START = [-300, -20, -3, -1, 0, 2, 7]
+# The inner limit without the least int, from which the amounts a chain
+# subtracts would overflow.
+CHAIN_NEAR = CHAIN_LIMIT[1:]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -759,6 +764,35 @@ TABLE = [
      [SCALED_LIMIT, SCALED_PASSES], ALL - DATAFLOW),
     ("scaled_counters.c", "two_counters", [("int", "a"), ("int", "b"), ("int", "c")],
      [span(-3, 14), span(-1, 4), span(-1, 4)], ALL - DATAFLOW),
+    # Chains of resets whose levels add or subtract amounts: constants of
+    # both signs, the outer counter (rising, falling, starting below zero),
+    # values on entry of the levels, and branches between resets with
+    # different amounts.
+    ("chain_offsets.c", "offset_counter", [("int", "n"), ("int", "m")],
+     [CHAIN_NEAR, CHAIN_PASSES], ALL),
+    ("chain_offsets.c", "shift_counter", [("int", "n"), ("int", "m"), ("int", "p")],
+     [CHAIN_NEAR, CHAIN_PASSES, CHAIN_ENTRY], ALL),
+    ("chain_offsets.c", "counter_falling", [("int", "n"), ("int", "m")],
+     [CHAIN_NEAR, CHAIN_PASSES[1:]], ALL),
+    ("chain_offsets.c", "counter_below_zero", [("int", "n"), ("int", "m"), ("int", "s")],
+     [CHAIN_NEAR, CHAIN_FEW, CHAIN_START], ALL),
+    ("chain_offsets.c", "counter_added", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    ("chain_offsets.c", "four_levels", [("int", "n"), ("int", "m"), ("int", "y"), ("int", "z")],
+     [CHAIN_NEAR, CHAIN_FEW, CHAIN_ENTRY[1:], CHAIN_ENTRY[1:]], ALL),
+    ("chain_offsets.c", "offsets_cancel", [("int", "n"), ("int", "m"), ("int", "y")],
+     [CHAIN_LIMIT, CHAIN_FEW, CHAIN_ENTRY[1:]], ALL),
+    ("chain_offsets.c", "negated_level", [("int", "n"), ("int", "m"), ("int", "p")],
+     [CHAIN_NEAR, CHAIN_PASSES, CHAIN_NEAR], ALL),
+    ("chain_offsets.c", "branch_offsets", [("int", "n"), ("int", "m"), ("int", "p")],
+     [CHAIN_NEAR, CHAIN_PASSES, CHAIN_NEAR], ALL),
+    # Only the data-flow method bounds the level that a branch picks (the
+    # update-chain method per loop nest through it).
+    ("chain_offsets.c", "branch_levels", [("int", "n"), ("int", "m"), ("int", "c")],
+     [CHAIN_NEAR, CHAIN_FEW, span(-2, 2)],
+     frozenset({"dataflow", "dataflow/own", "update-chain"})),
+    ("chain_offsets.c", "branch_grow", [("int", "n"), ("int", "m")],
+     [CHAIN_LIMIT, CHAIN_PASSES], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -201,7 +201,12 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
     return false;
   }
 
+  // Once a post-term has filled the row (and resolved what waits for it),
+  // the updates of this component must not overwrite its entries.
+  unsigned const Rebasings = rebasedRows;
   for (int J = static_cast<int>(I) - 1; J >= 0; --J) {
+    if (Rebasings != rebasedRows)
+      return true;
     if (Config->debugLevel > 1)
       Out << "checking transitions " << J << "\n";
     std::vector<CounterTransitionHandle> Covered =
@@ -231,6 +236,8 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
       for (CounterTransitionHandle const &T : Covered) {
         checkTime(" Computing Updates for all Covered Transitions");
         Handle<XTerm const> U = getUpdateTerm(I, RF, J, T, nullptr);
+        if (Rebasings != rebasedRows)
+          return true;
         if (!U) {
           if (Config->debugLevel > 1)
             Out << "noupdate\n";
@@ -255,8 +262,12 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
       return false;
     }
   }
+  if (Rebasings != rebasedRows)
+    return true;
   if (!setLastPassUpdates(I, RF))
     return false;
+  if (Rebasings != rebasedRows)
+    return true;
 
   Handle<XTerm const> Chain;
   try {

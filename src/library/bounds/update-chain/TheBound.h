@@ -175,7 +175,8 @@ public:
   /// Fills the columns of row I that follow the ranking functions' ones,
   /// one per loop of lastPasses: how RF grows on the entries into inner
   /// loops that a pass leaving that loop makes. False when one failed; the
-  /// entries waiting for row I then fail too.
+  /// entries waiting for row I then fail too. Stops (true) where a
+  /// post-term filled the row anew.
   bool setLastPassUpdates(unsigned I, Level const *RF);
   /// Adds to Summands, for each last-pass column of row I, its update
   /// times the entries into its loop.
@@ -202,6 +203,11 @@ public:
   /// Whether Start's value on entry to the nest is over values known
   /// there.
   bool startsOnEntry(Handle<XTerm const> Start);
+  /// Whether every transition of the ranking functions before I and every
+  /// entry of a pass leaving a loop either cannot raise C or sets it to
+  /// After and resets After: only then may row I be filled from After.
+  bool resetAlikeEverywhere(unsigned I, Handle<XTerm const> C,
+                            Handle<XTerm const> After);
 
   /// How much ranking function I (RF) can grow when T, covered by ranking
   /// function J, runs; empty when T cannot make it larger. Seen, when given,
@@ -337,6 +343,9 @@ public:
   /// on its value on entry to the nest, which no update of the row counts;
   /// the chain term adds each one's value on entry once.
   std::vector<std::vector<Handle<XTerm const>>> rebasedStarts;
+  /// How many rows were filled anew from a post-term so far: a row's
+  /// filling stops once a post-term has filled it.
+  unsigned rebasedRows = 0;
   /// The counter transitions that no ranking function covers (the parts of
   /// the proof without a relation on a cycle). Outside every level's system
   /// such a transition runs at most once per entry into the nest; below a

@@ -25,6 +25,7 @@ typedef TheResult::ComputationFailedException Failure;
 
 bool TheBound::setLastPassUpdates(unsigned I, Level const *RF) {
   size_t N = rankingFunctions.size();
+  unsigned const Rebasings = rebasedRows;
   for (size_t K = 0; K < lastPasses.size(); ++K) {
     int Column = static_cast<int>(N + K);
     if (getMirzelConfig()->debugLevel > 1)
@@ -34,7 +35,11 @@ bool TheBound::setLastPassUpdates(unsigned I, Level const *RF) {
     try {
       for (CounterTransitionHandle const &T : lastPasses[K].second) {
         checkTime(" Computing Updates for all Covered Transitions");
-        if (Handle<XTerm const> U = getUpdateTerm(I, RF, Column, T, &Seen))
+        Handle<XTerm const> U = getUpdateTerm(I, RF, Column, T, &Seen);
+        // Filled from a post-term: the row is complete.
+        if (Rebasings != rebasedRows)
+          return true;
+        if (U)
           Results.insert(U);
       }
     } catch (Failure *E) {

@@ -204,7 +204,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
       // that value After is no starting point. A start over values without
       // one on entry is set on the way to the loop.
       if (Holds && RF->norms.size() + RF->negatedNorms.size() == 1 &&
-          startsOnEntry(After)) {
+          startsOnEntry(After) && resetAlikeEverywhere(I, C, After)) {
         Handle<XTerm const> First = firstPassValue(C, T);
         if (!First)
           First = C;
@@ -216,6 +216,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
         Handle<Level const> Rebasing(new Level(After));
         if (setUpdateTerm(I, Rebasing.get())) {
           Rebased = true;
+          ++rebasedRows;
           return Handle<XTerm const>();
         }
         Starts.resize(Known);
@@ -243,6 +244,34 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   if (Trace)
     Out << "tried substitute initial values with success\n";
   return S;
+}
+
+bool TheBound::resetAlikeEverywhere(unsigned I, Handle<XTerm const> C,
+                                    Handle<XTerm const> After) {
+  // The row filled from After counts After's values, one per reset of
+  // After: every transition that raises C must set it to After and reset
+  // After on the way, else it sets C to another value (a branch adding
+  // another amount) or to a value of After that an earlier run handed on.
+  Handle<XTerm const> Target = simplifier.apply(After);
+  auto alike = [&](CounterTransitionHandle const &T) {
+    Handle<XTerm const> Other = performCounterTransition(C, T);
+    if (!rfIsUpdated(C, T, Other))
+      return true;
+    if (differs(simplifier.apply(Other), Target))
+      return false;
+    Handle<XTerm const> Next = performCounterTransition(After, T);
+    return Next != After && isConstantReset(Next);
+  };
+  for (unsigned J = 0; J < I; ++J)
+    for (CounterTransitionHandle const &T :
+         getCoveredTransitions(rankingFunctions[J]))
+      if (!alike(T))
+        return false;
+  for (auto const &Pass : lastPasses)
+    for (CounterTransitionHandle const &T : Pass.second)
+      if (!alike(T))
+        return false;
+  return true;
 }
 
 bool TheBound::startsOnEntry(Handle<XTerm const> Start) {
