@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Soundness of the printed bounds over random programs: no run of a
+program drawn from program_grammar.py loops more often than mirzel's bounds
+for it say, under any bound method, mode and fallback setting.
+
+Usage: check_generated.py [--seeds FIRST-LAST] [--points N] [--jobs J]
+                          [--time-limit S] [--keep]
+                          MIRZEL_TEST MIRZEL_COUNT CLANG WORK_DIR
+
+Each seed's program is compiled once, analysed by MIRZEL_TEST (the
+mirzel-test executable) with -zPrintFunctionBound under every configuration
+of CONFIGURATIONS, within S seconds of processor time each (10 by default),
+instrumented once through MIRZEL_COUNT (watching the memory whose extremes
+any of the reports read) and run natively at N points (150 by default) of
+its inputs: small values, larger ones and the extremes of their types. A
+program with globals first calls its set_inputs, in the same process, to
+give them the point's values. Every printed loop bound and total of every
+configuration is checked against the counts of every run, over the whole
+function or over each entry into a loop nest, as check_corpus.py does.
+
+It prints one line per finding and a summary of what it checked: an excess
+(seed, configuration, the loop by its counter or the total, the count, the
+bound and the point), a failed or slow analysis, an unreadable report or
+bound, a printed loop that the index does not know, and faults of the
+programs themselves (one that does not compile, a native run that crashes,
+hangs or overflows). Each program with a finding stays in
+WORK_DIR/seed-N.c (every program with --keep), and each finding is one JSON
+line of WORK_DIR/findings.jsonl, which reduce_program.py reads.
+
+The findings listed in KNOWN for a configuration are reported and not
+failed; a listed one that no longer shows fails, so that the list is pruned
+as faults are mended. Any other finding fails, as does a run that checks
+no bound.
+"""
+
+import collections
+import json
+import multiprocessing
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from bound_methods import OWN_ARGUMENTS  # noqa: E402
+from check_bounds import METHODS, MODES, run_name  # noqa: E402
+from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
+                          check_runs, extreme_variables, function_checks, nest_checks,
+                          run_command)
+from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
+import program_grammar  # noqa: E402
+from report_text import BadReport, parse_report  # noqa: E402
+
+POINTS = 150
+TIME_LIMIT_SECONDS = 10
+COMPILE = ["-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+           "-emit-llvm", "-c"]
+FUNCTION = "f"
+SETTER = "set_inputs"
+# (method, mode, own): every method in both modes, the other methods with
+# their fallbacks and without.
+CONFIGURATIONS = [("default", "function", False), ("default", "nest", False)] + [
+    (method, mode, own) for method in ("dataflow", "update-chain")
+    for own in (False, True) for mode in ("function", "nest")]
+
+# Findings of the fixed seeds of the CTest entry that today's mirzel shows,
+# per configuration (see run_name): (seed, what), what the loop's counter,
+# "total", "total of" and the nest's outer counter, or a kind of failure
+# ("unreadable", "timeout"). Each is an open fault of the analyser.
+KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
+
+
+class Finding:
+    def __init__(self, seed, kind, configuration=None, what=None, text="", **details):
+        self.seed = seed
+        self.kind = kind
+        self.configuration = configuration
+        self.what = what
+        self.text = text
+        self.details = details
+
+    def key(self):
+        return (self.seed, self.what if self.kind == "excess" else self.kind)
+
+    def describe(self):
+        where = "seed %d" % self.seed
+        if self.configuration:
+            where += " [%s]" % self.configuration
+        if self.what:
+            where += " %s" % self.what
+        return "%s %s: %s" % (self.kind, where, self.text)
+
+    def record(self):
+        return dict(seed=self.seed, kind=self.kind, configuration=self.configuration,
+                    what=self.what, text=self.text, **self.details)
+
+
+class Outcome:
+    def __init__(self, seed):
+        self.seed = seed
+        self.findings = []
+        self.bounds = 0
+        self.evaluations = 0
+        self.configurations = 0
+        self.points = 0
+        self.statuses = collections.Counter()
+        self.unevaluated = 0
+
+
+def configuration_arguments(method, mode, own):
+    return METHODS[method]["arguments"] + (OWN_ARGUMENTS if own else []) + MODES[mode]
+
+
+def analyse(options, bitcode, configuration):
+    """mirzel's report of one configuration, or a Finding."""
+    return run_limited([options["mirzel"]] + configuration_arguments(*configuration) +
+                       ["-zPrintFunctionBound", bitcode], options["time_limit"])
+
+
+def target_of(check, indexed, printed):
+    """What a check bounds, by the loops' counters: "i3", "total",
+    "total of i0"."""
+    loops = indexed["loops"]
+
+    def counter(number):
+        loop = loops[number]
+        return (program_grammar.loop_of_line(printed, loop["start"]) or
+                program_grammar.loop_of_line(printed, loop["line"]) or
+                "line %d" % loop["line"])
+    if check.what == "total":
+        return "total"
+    if check.what.startswith("total of "):
+        tops = [n for n in check.loops if loops[n]["parent"] is None]
+        return "total of " + counter(tops[0] if tops else check.loops[0])
+    return "+".join(sorted({counter(n) for n in check.loops}))
+
+
+def point_requests(program, indexed_by_name, point, seed):
+    """The requests of one point: the setter's (when there is memory to
+    set) and f's, both with the point's seed for nondet()."""
+    requests = []
+    memory = program_grammar.memory_inputs(program)
+    if memory:
+        requests.append((indexed_by_name[SETTER]["number"], seed,
+                         [point[n] for n in memory], {}))
+    requests.append((indexed_by_name[FUNCTION]["number"], seed,
+                     [point[n] for n in program_grammar.parameters(program)], {}))
+    return requests
+
+
+def point_seed(seed, k):
+    return seed * 1000 + k
+
+
+def check_seed(options, seed):
+    """Generates, analyses and runs one program; its Outcome."""
+    outcome = Outcome(seed)
+    program = program_grammar.generate(seed)
+    printed = program_grammar.print_program(program)
+    stem = os.path.join(options["work"], "seed-%d" % seed)
+    source = stem + ".c"
+    with open(source, "w") as handle:
+        handle.write(printed.text)
+    keep = options["keep"]
+    try:
+        outcome.findings = check_program(options, seed, program, printed, stem, outcome)
+    finally:
+        if not (keep or outcome.findings):
+            for suffix in (".c", ".bc", ".counted.bc", ".index.json", ".run"):
+                if os.path.exists(stem + suffix):
+                    os.remove(stem + suffix)
+            for configuration in CONFIGURATIONS:
+                out = "%s.%s.out" % (stem, run_name(*configuration).replace("/", "-"))
+                if os.path.exists(out):
+                    os.remove(out)
+    return outcome
+
+
+def check_program(options, seed, program, printed, stem, outcome, configurations=None,
+                  points=None):
+    """The findings of one printed program under the configurations (all by
+    default) at the points, (input values, seed of the run) pairs (those of
+    program_grammar.points by default)."""
+    findings = []
+    bitcode = stem + ".bc"
+    try:
+        run_command([options["clang"]] + COMPILE + [stem + ".c", "-o", bitcode])
+    except RuntimeError as error:
+        return [Finding(seed, "compile", text=str(error)[-2000:])]
+
+    reports = {}
+    for configuration in configurations or CONFIGURATIONS:
+        name = run_name(*configuration)
+        status, seconds, output, errors = analyse(options, bitcode, configuration)
+        if status != 0 or seconds >= options["time_limit"] or any(
+                marker in output + errors for marker in CRASH_MARKERS):
+            kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
+            findings.append(Finding(seed, kind, name, text="status %s after %.1f s: %s" % (
+                status, seconds, errors[-1500:].strip())))
+            continue
+        with open("%s.%s.out" % (stem, name.replace("/", "-")), "w") as handle:
+            handle.write(output)
+        try:
+            report = parse_report(output)
+        except BadReport as error:
+            findings.append(Finding(seed, "unreadable", name, text=str(error)))
+            continue
+        if FUNCTION in report and report[FUNCTION].bounded():
+            reports[configuration] = (report[FUNCTION], output)
+        outcome.configurations += 1
+    if not reports:
+        return findings
+
+    watched = sorted({v for _, output in reports.values() for v in extreme_variables(output)})
+    try:
+        counted = CountedProgram(options["counter"], options["clang"], options["runtime"],
+                                 bitcode, stem, watched)
+    except (RuntimeError, OSError) as error:
+        findings.append(Finding(seed, "instrument", text=str(error)[-2000:]))
+        return findings
+    indexed = counted.by_name[FUNCTION]
+    if points is None:
+        points = [(point, point_seed(seed, k)) for k, point in
+                  enumerate(program_grammar.points(program, options["points"], seed))]
+    run_seeds = [run_seed for _, run_seed in points]
+    points = [point for point, _ in points]
+    requests = []
+    for point, run_seed in zip(points, run_seeds):
+        requests.extend(point_requests(program, counted.by_name, point, run_seed))
+    try:
+        runs = counted.run(requests)
+    except HungProgram as error:
+        findings.append(Finding(seed, "hang", text=str(error)))
+        return findings
+    except (RuntimeError, OSError) as error:
+        findings.append(Finding(seed, "native", text=str(error)[-2000:]))
+        return findings
+    per_point = len(requests) // len(points)
+    f_runs = runs[per_point - 1::per_point]
+    for run in runs:
+        outcome.statuses[run.status.split()[0]] += 1
+    for k, run in enumerate(f_runs):
+        if run.status in ("overflow", "crash"):
+            findings.append(Finding(seed, run.status, text="a native run at %s" % (
+                _point_text(points[k]),), point=points[k], run_seed=run_seeds[k]))
+            break
+    outcome.points = len(points)
+
+    for configuration, (function, output) in sorted(reports.items()):
+        name = run_name(*configuration)
+        nest = configuration[1] == "nest"
+        if nest:
+            checks, problems = nest_checks(function, indexed)
+            all_checks = [c for group in checks.values() for c in group]
+        else:
+            checks, problems = function_checks(function, indexed)
+            all_checks = checks
+        for problem in problems:
+            kind = "unreadable" if "unreadable bound" in problem else "match"
+            findings.append(Finding(seed, kind, name, text=problem))
+        targets = {check.what: target_of(check, indexed, printed) for check in all_checks}
+        clamp = METHODS[configuration[0]]["counts_returns"]
+        tally = Tally()
+        check_runs(counted, {FUNCTION: checks}, f_runs, nest, clamp, tally)
+        outcome.bounds += len(all_checks)
+        outcome.evaluations += tally.evaluations
+        outcome.unevaluated += sum(1 for c in all_checks
+                                   if (FUNCTION, c.what) not in tally.evaluated)
+        for (_, what) in tally.excesses:
+            # The first point at which this bound is exceeded.
+            for k, run in enumerate(f_runs):
+                single = Tally()
+                check_runs(counted, {FUNCTION: checks}, [run], nest, clamp, single)
+                if (FUNCTION, what) in single.excesses:
+                    excess = single.excesses[(FUNCTION, what)][0]
+                    findings.append(Finding(
+                        seed, "excess", name, targets[what],
+                        text="%s; input %s (run seed %d)" % (
+                            excess.describe(), _point_text(points[k]), run_seeds[k]),
+                        point=points[k], run_seed=run_seeds[k], count=excess.count,
+                        bound=excess.bound.describe(), printed=what,
+                        open=excess.open))
+                    break
+    return findings
+
+
+def _point_text(point):
+    return ", ".join("%s=%s" % item for item in sorted(point.items())) or "no inputs"
+
+
+def parse_seeds(text):
+    first, _, last = text.partition("-")
+    return range(int(first), int(last or first) + 1)
+
+
+def parse_arguments(argv):
+    options = {"seeds": range(1, 101), "points": POINTS, "jobs": min(4, os.cpu_count() or 1),
+               "time_limit": TIME_LIMIT_SECONDS, "keep": False}
+    flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
+             "--jobs": ("jobs", int), "--time-limit": ("time_limit", float)}
+    arguments = argv[1:]
+    while arguments and (arguments[0] == "--keep" or arguments[0] in flags):
+        if arguments[0] == "--keep":
+            options["keep"] = True
+            arguments = arguments[1:]
+            continue
+        if len(arguments) < 2:
+            return None
+        key, kind = flags[arguments[0]]
+        options[key] = kind(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) != 4:
+        return None
+    options["mirzel"], options["counter"], options["clang"], options["work"] = arguments
+    return options
+
+
+def _worker(job):
+    options, seed = job
+    return check_seed(options, seed)
+
+
+def main(argv):
+    options = parse_arguments(argv)
+    if options is None:
+        print(__doc__, file=sys.stderr)
+        return 2
+    os.makedirs(options["work"], exist_ok=True)
+    options["runtime"] = build_runtime(options["clang"], options["work"])
+    findings_path = os.path.join(options["work"], "findings.jsonl")
+    outcomes = []
+    with open(findings_path, "w") as log, multiprocessing.Pool(options["jobs"]) as pool:
+        for outcome in pool.imap_unordered(_worker, [(options, s) for s in options["seeds"]]):
+            outcomes.append(outcome)
+            for finding in outcome.findings:
+                log.write(json.dumps(finding.record()) + "\n")
+            log.flush()
+    outcomes.sort(key=lambda o: o.seed)
+
+    failures = []
+    found = collections.defaultdict(set)
+    kinds = collections.Counter()
+    for outcome in outcomes:
+        for finding in outcome.findings:
+            kinds[finding.kind] += 1
+            found[finding.configuration].add(finding.key())
+            line = finding.describe()
+            if finding.configuration and finding.key() in KNOWN.get(finding.configuration, ()):
+                print("known: " + line)
+            else:
+                failures.append(line)
+                print("FOUND: " + line)
+            if finding.kind == "excess":
+                print("  program: %s" % os.path.join(options["work"],
+                                                     "seed-%d.c" % finding.seed))
+    seeds = set(options["seeds"])
+    for configuration, known in sorted(KNOWN.items()):
+        for seed, what in sorted(known - found[configuration]):
+            if seed in seeds:
+                failures.append("seed %d [%s] %s: no longer found: take it out of KNOWN" % (
+                    seed, configuration, what))
+                print("FAILED: " + failures[-1])
+    statuses = collections.Counter()
+    for outcome in outcomes:
+        statuses.update(outcome.statuses)
+    evaluations = sum(o.evaluations for o in outcomes)
+    print("generated soundness: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
+          "%d evaluations over %d points, %d bounds not evaluated; runs: %s; findings: %s; "
+          "%d failures" % (
+              len(outcomes), options["seeds"][0], options["seeds"][-1],
+              sum(o.configurations for o in outcomes), sum(o.bounds for o in outcomes),
+              evaluations, sum(o.points for o in outcomes),
+              sum(o.unevaluated for o in outcomes),
+              ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
+              ", ".join("%d %s" % (c, k) for k, c in sorted(kinds.items())) or "none",
+              len(failures)))
+    if not evaluations:
+        print("FAILED: no bound was checked")
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
