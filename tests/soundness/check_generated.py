@@ -38,6 +38,7 @@ import json
 import multiprocessing
 import os
 import sys
+import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -163,6 +164,8 @@ def check_seed(options, seed):
     keep = options["keep"]
     try:
         outcome.findings = check_program(options, seed, program, printed, stem, outcome)
+    except Exception:  # noqa: BLE001 - a fault of the harness, kept with its seed
+        outcome.findings = [Finding(seed, "harness", text=traceback.format_exc())]
     finally:
         if not (keep or outcome.findings):
             for suffix in (".c", ".bc", ".counted.bc", ".index.json", ".run"):
@@ -216,6 +219,9 @@ def check_program(options, seed, program, printed, stem, outcome, configurations
                                  bitcode, stem, watched)
     except (RuntimeError, OSError) as error:
         findings.append(Finding(seed, "instrument", text=str(error)[-2000:]))
+        return findings
+    if FUNCTION not in counted.by_name:
+        # Its loops fell away when the module was prepared: nothing counts.
         return findings
     indexed = counted.by_name[FUNCTION]
     if points is None:

@@ -249,8 +249,9 @@ class _Generator:
         pick = self.random.random()
         if pick < 0.25:
             return Const(self.random.choice([-2, -1, 0, 0, 1, 1, 2, 3, 5, 10]))
-        if pick < 0.45 and loops:
-            return Name(self.random.choice(loops).counter, "counter")
+        counted = [loop for loop in loops if loop.declared]
+        if pick < 0.45 and counted:
+            return Name(self.random.choice(counted).counter, "counter")
         return self.input(numeric=True)
 
     def value(self, loops):
@@ -286,7 +287,7 @@ class _Generator:
         self.counters += 1
         down = self.chance(0.35)
         init, limit = self.value(loops), self.value(loops)
-        if self.chance(0.12):
+        if self.chance(0.07):
             step = self.input(numeric=True)
         else:
             step = Const(self.random.choice([1, 1, 1, 1, 2, 3]))
@@ -294,7 +295,7 @@ class _Generator:
             not isinstance(init, (Name, Const)) and self.chance(0.5))
         ctype = "long" if wide or self.chance(0.2) else "int"
         compare = self.random.choice(
-            [">", ">", ">=", "!="] if down else ["<", "<", "<=", "!="])
+            [">", ">", ">=", ">=", "!="] if down else ["<", "<", "<=", "<=", "!="])
         style = self.random.choice(["for"] * 6 + ["while"] * 2 + ["do"])
         loop = Loop(style, counter, ctype, init, compare, limit, step, down, [])
         loop.body = self.block(depth + 1, loops + [loop], jumps)
@@ -392,26 +393,63 @@ class _Generator:
             text = "goto " + jumps[0]
         return If(self.condition(loops), [Jump(text)])
 
+    def linear_inner(self, depth, loops, jumps):
+        """An inner loop from the outer counter up to a linear term of it:
+        for (j = i; j <= a - 2 * i; j++)."""
+        outer = self.random.choice([loop for loop in loops if loop.declared])
+        counter = "i%d" % self.counters
+        self.counters += 1
+        term = Name(outer.counter, "counter", wide=outer.ctype == "long")
+        factor = self.random.choice([1, 2, 2, 3])
+        limit = Binary(self.random.choice("-+"), self.input(numeric=True),
+                       term if factor == 1 else Binary("*", Const(factor), term))
+        init = term if self.chance(0.7) else Const(0)
+        ctype = "long" if outer.ctype == "long" or self.chance(0.3) else "int"
+        loop = Loop("for", counter, ctype, init, self.random.choice(["<", "<=", "<="]), limit,
+                    Const(1), False, [])
+        loop.body = self.block(depth + 1, loops + [loop], jumps, size=1)
+        return loop
+
+    def raise_then_drain(self, depth, loops, jumps):
+        """A guarded raise of an accumulator, then a loop that drains it."""
+        raised = self.raise_or_lower(loops)
+        drain = self.drain(depth, loops, jumps)
+        target = raised.then[0] if isinstance(raised, If) else raised
+        if isinstance(target, (Assign, Call)):
+            target.target = Name(drain.counter, "accumulator",
+                                 wide=self.locals[drain.counter][0] == "long")
+            if isinstance(target, Call):
+                target.helper = "add_long" if target.target.wide else "add_int"
+            if isinstance(target, Assign) and target.target.wide is False and is_wide(
+                    target.value):
+                target.value = Const(1)
+        return [raised, drain]
+
     def statement(self, depth, loops, jumps):
         pick = self.random.random()
-        if depth < 4 and pick < (0.5 if depth == 0 else 0.3):
+        counted = [loop for loop in loops if loop.declared]
+        if depth < 4 and counted and pick < 0.12:
+            return [self.linear_inner(depth, loops, jumps)]
+        if depth < 4 and pick < 0.2:
+            return self.raise_then_drain(depth, loops, jumps)
+        if depth < 4 and pick < (0.5 if depth == 0 else 0.35):
             if self.accumulators and self.chance(0.3):
                 return [self.drain(depth, loops, jumps)]
             return [self.counted_loop(depth, loops, jumps)]
-        if loops and pick < 0.45 and self.chance(0.35):
+        if counted and pick < 0.5 and self.chance(0.4):
             return self.reset_chain(loops, depth, jumps)
-        if loops and pick < 0.55:
+        if loops and pick < 0.58:
             return [self.jump(loops, jumps)]
-        if pick < 0.65:
+        if pick < 0.68:
             return [self.memory_write(loops)]
-        if pick < 0.72 and depth < 4:
+        if pick < 0.75 and depth < 4:
             then = self.block(depth + 1, loops, jumps, size=2)
             otherwise = self.block(depth + 1, loops, jumps, size=1) if self.chance(0.3) else []
             return [If(self.condition(loops), then, otherwise)]
         return [self.raise_or_lower(loops)]
 
     def block(self, depth, loops, jumps, size=None):
-        count = size or self.random.choice([1, 1, 2, 2, 3])
+        count = size or self.random.choice([1, 1, 1, 2, 2, 3])
         statements = []
         for _ in range(count):
             if not loops:
