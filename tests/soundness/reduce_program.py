@@ -11,7 +11,7 @@ under CONFIGURATION (a run name: "default", "dataflow/own",
 "total", or "total of i0") gives the input and the run's seed. The program
 of SEED is drawn again and shrunk step by step: statements, loops and
 branches dropped, loops and branches replaced by their bodies, expressions
-replaced by a part of them or by 0 or 1, as long as the loop with the same
+and initial values replaced by a part of them or by 0 or 1, as long as the loop with the same
 counter (or the total) still exceeds its bound at that input under that
 configuration. The loops keep their counters' names through every step, so
 the loop is the same whatever lines it moves to. The smallest program is
@@ -87,6 +87,10 @@ def edits(program, keep):
                     continue
                 for k in range(len(_simpler(expression))):
                     simplifications.append(("expression", path, i, (slot, k)))
+    for name in sorted(program_grammar.used_locals(program)):
+        init = program.locals[name][1]
+        for k in range(len(_simpler(init))):
+            simplifications.append(("local", (), name, k))
     return deletions + unwraps + simplifications
 
 
@@ -94,6 +98,10 @@ def apply(program, edit):
     """A copy of program with edit made."""
     kind, path, i, detail = edit
     result = program_grammar.clone(program)
+    if kind == "local":
+        ctype, init = result.locals[i]
+        result.locals[i] = (ctype, _simpler(init)[detail])
+        return result
     block = _block_at(result, path)
     statement = block[i]
     if kind == "delete":
