@@ -19,7 +19,8 @@ configuration is checked against the counts of every run, over the whole
 function or over each entry into a loop nest, as check_corpus.py does.
 
 It prints one line per finding and a summary of what it checked: an excess
-(seed, configuration, the loop by its counter or the total, the count, the
+(seed, configuration, the loop by its name (its counter, "i3", or "d4" for a
+loop that drains an accumulator) or the total, the count, the
 bound and the point), a failed or slow analysis, an unreadable report or
 bound, a printed loop that the index does not know, and faults of the
 programs themselves (one that does not compile, a native run that crashes,
@@ -52,6 +53,9 @@ import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
 POINTS = 150
+# Programs analysed together, in one file: mirzel-test spends most of a
+# short run loading LLVM.
+BATCH = 10
 TIME_LIMIT_SECONDS = 10
 COMPILE = ["-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
            "-emit-llvm", "-c"]
@@ -117,16 +121,33 @@ def analyse(options, bitcode, configuration):
                        ["-zPrintFunctionBound", bitcode], options["time_limit"])
 
 
-def target_of(check, indexed, printed):
-    """What a check bounds, by the loops' counters: "i3", "total",
+class Case:
+    """One program in a batch: its functions and memory carry the suffix,
+    and its lines start after offset lines of the batch's file."""
+
+    def __init__(self, seed, program, suffix, offset):
+        self.seed = seed
+        self.program = program
+        self.printed = program_grammar.print_program(program)
+        self.suffix = suffix
+        self.offset = offset
+        self.text = program_grammar.rename(self.printed.text, suffix)
+        self.function = FUNCTION + suffix
+        self.setter = SETTER + suffix
+
+    def loop(self, line):
+        return program_grammar.loop_of_line(self.printed, line - self.offset)
+
+
+def target_of(check, indexed, case):
+    """What a check bounds, by the loops' names: "i3", "d4", "total",
     "total of i0"."""
     loops = indexed["loops"]
 
     def counter(number):
         loop = loops[number]
-        return (program_grammar.loop_of_line(printed, loop["start"]) or
-                program_grammar.loop_of_line(printed, loop["line"]) or
-                "line %d" % loop["line"])
+        return case.loop(loop["start"]) or case.loop(loop["line"]) or (
+            "line %d" % loop["line"])
     if check.what == "total":
         return "total"
     if check.what.startswith("total of "):
@@ -135,16 +156,16 @@ def target_of(check, indexed, printed):
     return "+".join(sorted({counter(n) for n in check.loops}))
 
 
-def point_requests(program, indexed_by_name, point, seed):
+def point_requests(case, indexed_by_name, point, seed):
     """The requests of one point: the setter's (when there is memory to
     set) and f's, both with the point's seed for nondet()."""
     requests = []
-    memory = program_grammar.memory_inputs(program)
+    memory = program_grammar.memory_inputs(case.program)
     if memory:
-        requests.append((indexed_by_name[SETTER]["number"], seed,
+        requests.append((indexed_by_name[case.setter]["number"], seed,
                          [point[n] for n in memory], {}))
-    requests.append((indexed_by_name[FUNCTION]["number"], seed,
-                     [point[n] for n in program_grammar.parameters(program)], {}))
+    requests.append((indexed_by_name[case.function]["number"], seed,
+                     [point[n] for n in program_grammar.parameters(case.program)], {}))
     return requests
 
 
@@ -152,96 +173,138 @@ def point_seed(seed, k):
     return seed * 1000 + k
 
 
-def check_seed(options, seed):
-    """Generates, analyses and runs one program; its Outcome."""
-    outcome = Outcome(seed)
-    program = program_grammar.generate(seed)
-    printed = program_grammar.print_program(program)
-    stem = os.path.join(options["work"], "seed-%d" % seed)
-    source = stem + ".c"
-    with open(source, "w") as handle:
-        handle.write(printed.text)
-    keep = options["keep"]
+def write_program(options, seed, program):
+    path = os.path.join(options["work"], "seed-%d.c" % seed)
+    with open(path, "w") as handle:
+        handle.write(program_grammar.print_program(program).text)
+    return path
+
+
+def check_seeds(options, seeds):
+    """Generates, analyses and runs the programs of seeds in one batch: one
+    file, one analysis per configuration, one native program. When the
+    analysis of the batch fails, each program is checked alone, to tell
+    which one fails. The Outcome of each seed."""
+    cases, offset = [], 0
+    for seed in seeds:
+        cases.append(Case(seed, program_grammar.generate(seed),
+                          "_%d" % seed if len(seeds) > 1 else "", offset))
+        offset += cases[-1].text.count("\n")
+    stem = os.path.join(options["work"], "batch-%d" % seeds[0])
+    outcomes = {seed: Outcome(seed) for seed in seeds}
     try:
-        outcome.findings = check_program(options, seed, program, printed, stem, outcome)
-    except Exception:  # noqa: BLE001 - a fault of the harness, kept with its seed
-        outcome.findings = [Finding(seed, "harness", text=traceback.format_exc())]
-    finally:
-        if not (keep or outcome.findings):
-            for suffix in (".c", ".bc", ".counted.bc", ".index.json", ".run"):
-                if os.path.exists(stem + suffix):
-                    os.remove(stem + suffix)
-            for configuration in CONFIGURATIONS:
-                out = "%s.%s.out" % (stem, run_name(*configuration).replace("/", "-"))
-                if os.path.exists(out):
-                    os.remove(out)
-    return outcome
+        done = check_cases(options, cases, stem, outcomes, alone=len(cases) == 1)
+    except Exception:  # noqa: BLE001 - a fault of the harness, kept with its seeds
+        for outcome in outcomes.values():
+            outcome.findings = [Finding(outcome.seed, "harness", text=traceback.format_exc())]
+        done = True
+    if not done:
+        return [o for seed in seeds for o in check_seeds(options, [seed])]
+    for case in cases:
+        if outcomes[case.seed].findings or options["keep"]:
+            write_program(options, case.seed, case.program)
+    if not options["keep"]:
+        for name in os.listdir(options["work"]):
+            if name.startswith(os.path.basename(stem) + "."):
+                os.remove(os.path.join(options["work"], name))
+    return [outcomes[seed] for seed in seeds]
 
 
-def check_program(options, seed, program, printed, stem, outcome, configurations=None,
-                  points=None):
-    """The findings of one printed program under the configurations (all by
+def check_cases(options, cases, stem, outcomes, configurations=None, points=None,
+                alone=True):
+    """Checks the cases, as one file, under the configurations (all by
     default) at the points, (input values, seed of the run) pairs (those of
-    program_grammar.points by default)."""
-    findings = []
+    program_grammar.points by default), and adds the findings to their
+    outcomes. Returns False, having checked nothing, when the analysis of
+    several cases together fails."""
     bitcode = stem + ".bc"
+    with open(stem + ".c", "w") as handle:
+        handle.write("".join(case.text for case in cases))
     try:
         run_command([options["clang"]] + COMPILE + [stem + ".c", "-o", bitcode])
     except RuntimeError as error:
-        return [Finding(seed, "compile", text=str(error)[-2000:])]
+        if not alone:
+            return False
+        outcomes[cases[0].seed].findings.append(
+            Finding(cases[0].seed, "compile", text=str(error)[-2000:]))
+        return True
 
     reports = {}
     for configuration in configurations or CONFIGURATIONS:
         name = run_name(*configuration)
         status, seconds, output, errors = analyse(options, bitcode, configuration)
+        problem = None
         if status != 0 or seconds >= options["time_limit"] or any(
                 marker in output + errors for marker in CRASH_MARKERS):
             kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
-            findings.append(Finding(seed, kind, name, text="status %s after %.1f s: %s" % (
-                status, seconds, errors[-1500:].strip())))
+            problem = Finding(cases[0].seed, kind, name, text="status %s after %.1f s: %s" % (
+                status, seconds, errors[-1500:].strip()))
+        else:
+            with open("%s.%s.out" % (stem, name.replace("/", "-")), "w") as handle:
+                handle.write(output)
+            try:
+                reports[configuration] = (parse_report(output), output)
+            except BadReport as error:
+                problem = Finding(cases[0].seed, "unreadable", name, text=str(error))
+        if problem is not None:
+            if not alone:
+                return False
+            outcomes[cases[0].seed].findings.append(problem)
             continue
-        with open("%s.%s.out" % (stem, name.replace("/", "-")), "w") as handle:
-            handle.write(output)
-        try:
-            report = parse_report(output)
-        except BadReport as error:
-            findings.append(Finding(seed, "unreadable", name, text=str(error)))
-            continue
-        if FUNCTION in report and report[FUNCTION].bounded():
-            reports[configuration] = (report[FUNCTION], output)
-        outcome.configurations += 1
+        for case in cases:
+            outcomes[case.seed].configurations += 1
     if not reports:
-        return findings
+        return True
 
     watched = sorted({v for _, output in reports.values() for v in extreme_variables(output)})
     try:
         counted = CountedProgram(options["counter"], options["clang"], options["runtime"],
                                  bitcode, stem, watched)
     except (RuntimeError, OSError) as error:
-        findings.append(Finding(seed, "instrument", text=str(error)[-2000:]))
-        return findings
-    if FUNCTION not in counted.by_name:
-        # Its loops fell away when the module was prepared: nothing counts.
-        return findings
-    indexed = counted.by_name[FUNCTION]
-    if points is None:
-        points = [(point, point_seed(seed, k)) for k, point in
-                  enumerate(program_grammar.points(program, options["points"], seed))]
-    run_seeds = [run_seed for _, run_seed in points]
-    points = [point for point, _ in points]
-    requests = []
-    for point, run_seed in zip(points, run_seeds):
-        requests.extend(point_requests(program, counted.by_name, point, run_seed))
+        if not alone:
+            return False
+        outcomes[cases[0].seed].findings.append(
+            Finding(cases[0].seed, "instrument", text=str(error)[-2000:]))
+        return True
+    # Cases whose loops fell away when the module was prepared count nothing.
+    cases = [case for case in cases if case.function in counted.by_name]
+    requests, spans = [], []
+    for case in cases:
+        if points is None:
+            case_points = [(point, point_seed(case.seed, k)) for k, point in enumerate(
+                program_grammar.points(case.program, options["points"], case.seed))]
+        else:
+            case_points = points
+        first = len(requests)
+        for point, run_seed in case_points:
+            requests.extend(point_requests(case, counted.by_name, point, run_seed))
+        spans.append((first, len(requests), case_points))
     try:
         runs = counted.run(requests)
     except HungProgram as error:
-        findings.append(Finding(seed, "hang", text=str(error)))
-        return findings
+        if not alone:
+            return False
+        outcomes[cases[0].seed].findings.append(Finding(cases[0].seed, "hang", text=str(error)))
+        return True
     except (RuntimeError, OSError) as error:
-        findings.append(Finding(seed, "native", text=str(error)[-2000:]))
-        return findings
-    per_point = len(requests) // len(points)
+        if not alone:
+            return False
+        outcomes[cases[0].seed].findings.append(
+            Finding(cases[0].seed, "native", text=str(error)[-2000:]))
+        return True
+    for case, (first, last, case_points) in zip(cases, spans):
+        check_case(case, counted, reports, runs[first:last], case_points, outcomes[case.seed])
+    return True
+
+
+def check_case(case, counted, reports, runs, case_points, outcome):
+    """Checks one case's runs against every configuration's bounds."""
+    seed = case.seed
+    findings = outcome.findings
+    per_point = len(runs) // len(case_points)
     f_runs = runs[per_point - 1::per_point]
+    points = [point for point, _ in case_points]
+    run_seeds = [run_seed for _, run_seed in case_points]
     for run in runs:
         outcome.statuses[run.status.split()[0]] += 1
     for k, run in enumerate(f_runs):
@@ -250,8 +313,12 @@ def check_program(options, seed, program, printed, stem, outcome, configurations
                 _point_text(points[k]),), point=points[k], run_seed=run_seeds[k]))
             break
     outcome.points = len(points)
+    indexed = counted.by_name[case.function]
 
-    for configuration, (function, output) in sorted(reports.items()):
+    for configuration, (report, _) in sorted(reports.items()):
+        function = report.get(case.function)
+        if function is None or not function.bounded():
+            continue
         name = run_name(*configuration)
         nest = configuration[1] == "nest"
         if nest:
@@ -263,21 +330,21 @@ def check_program(options, seed, program, printed, stem, outcome, configurations
         for problem in problems:
             kind = "unreadable" if "unreadable bound" in problem else "match"
             findings.append(Finding(seed, kind, name, text=problem))
-        targets = {check.what: target_of(check, indexed, printed) for check in all_checks}
+        targets = {check.what: target_of(check, indexed, case) for check in all_checks}
         clamp = METHODS[configuration[0]]["counts_returns"]
         tally = Tally()
-        check_runs(counted, {FUNCTION: checks}, f_runs, nest, clamp, tally)
+        check_runs(counted, {case.function: checks}, f_runs, nest, clamp, tally)
         outcome.bounds += len(all_checks)
         outcome.evaluations += tally.evaluations
         outcome.unevaluated += sum(1 for c in all_checks
-                                   if (FUNCTION, c.what) not in tally.evaluated)
+                                   if (case.function, c.what) not in tally.evaluated)
         for (_, what) in tally.excesses:
             # The first point at which this bound is exceeded.
             for k, run in enumerate(f_runs):
                 single = Tally()
-                check_runs(counted, {FUNCTION: checks}, [run], nest, clamp, single)
-                if (FUNCTION, what) in single.excesses:
-                    excess = single.excesses[(FUNCTION, what)][0]
+                check_runs(counted, {case.function: checks}, [run], nest, clamp, single)
+                if (case.function, what) in single.excesses:
+                    excess = single.excesses[(case.function, what)][0]
                     findings.append(Finding(
                         seed, "excess", name, targets[what],
                         text="%s; input %s (run seed %d)" % (
@@ -286,7 +353,6 @@ def check_program(options, seed, program, printed, stem, outcome, configurations
                         bound=excess.bound.describe(), printed=what,
                         open=excess.open))
                     break
-    return findings
 
 
 def _point_text(point):
@@ -300,8 +366,9 @@ def parse_seeds(text):
 
 def parse_arguments(argv):
     options = {"seeds": range(1, 101), "points": POINTS, "jobs": min(4, os.cpu_count() or 1),
-               "time_limit": TIME_LIMIT_SECONDS, "keep": False}
+               "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH}
     flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
+             "--batch": ("batch", int),
              "--jobs": ("jobs", int), "--time-limit": ("time_limit", float)}
     arguments = argv[1:]
     while arguments and (arguments[0] == "--keep" or arguments[0] in flags):
@@ -321,8 +388,8 @@ def parse_arguments(argv):
 
 
 def _worker(job):
-    options, seed = job
-    return check_seed(options, seed)
+    options, seeds = job
+    return check_seeds(options, seeds)
 
 
 def main(argv):
@@ -335,9 +402,11 @@ def main(argv):
     findings_path = os.path.join(options["work"], "findings.jsonl")
     outcomes = []
     with open(findings_path, "w") as log, multiprocessing.Pool(options["jobs"]) as pool:
-        for outcome in pool.imap_unordered(_worker, [(options, s) for s in options["seeds"]]):
-            outcomes.append(outcome)
-            for finding in outcome.findings:
+        seeds = list(options["seeds"])
+        batches = [seeds[k:k + options["batch"]] for k in range(0, len(seeds), options["batch"])]
+        for batch in pool.imap_unordered(_worker, [(options, b) for b in batches]):
+            outcomes.extend(batch)
+            for finding in (f for outcome in batch for f in outcome.findings):
                 log.write(json.dumps(finding.record()) + "\n")
             log.flush()
     outcomes.sort(key=lambda o: o.seed)

@@ -19,6 +19,7 @@ constants.
 """
 
 import copy
+import re
 import random
 
 # Inputs: their C types, and where they live.
@@ -108,7 +109,9 @@ class Loop:
     falls by step."""
 
     def __init__(self, style, counter, ctype, init, compare, limit, step, down, body,
-                 declared=True):
+                 declared=True, name=None):
+        # The loop's name: its counter, or "dN" for a drain.
+        self.name = name or counter
         self.style = style
         self.counter = counter
         self.ctype = ctype
@@ -295,7 +298,7 @@ class _Generator:
             not isinstance(init, (Name, Const)) and self.chance(0.5))
         ctype = "long" if wide or self.chance(0.2) else "int"
         compare = self.random.choice(
-            [">", ">", ">=", ">=", "!="] if down else ["<", "<", "<=", "<=", "!="])
+            [">", ">", ">", ">=", ">=", "!="] if down else ["<", "<", "<", "<=", "<=", "!="])
         style = self.random.choice(["for"] * 6 + ["while"] * 2 + ["do"])
         loop = Loop(style, counter, ctype, init, compare, limit, step, down, [])
         loop.body = self.block(depth + 1, loops + [loop], jumps)
@@ -309,7 +312,8 @@ class _Generator:
         style = self.random.choice(["for", "while", "while"])
         compare = self.random.choice([">", ">", ">="])
         loop = Loop(style, accumulator.name, None, None, compare, limit, step, True, [],
-                    declared=False)
+                    declared=False, name="d%d" % self.counters)
+        self.counters += 1
         loop.body = self.block(depth + 1, loops + [loop], jumps)
         return loop
 
@@ -553,7 +557,7 @@ def memory_inputs(program):
 
 
 class Printed:
-    """The C text and, per loop counter, the lines of the loop: (first,
+    """The C text and, per loop name, the lines of the loop: (first,
     last)."""
 
     def __init__(self, text, lines):
@@ -637,26 +641,28 @@ def _print_block(block, level, out, lines):
             first = len(out) + 1
             condition = "%s %s %s" % (statement.counter, statement.compare,
                                       statement.limit.text())
+            note = "" if statement.declared else " // " + statement.name
             if statement.style == "for":
                 init = ""
                 if statement.init is not None:
                     init = "%s %s = %s" % (statement.ctype, statement.counter,
                                            statement.init.text())
-                out.append("%sfor (%s; %s; %s) {" % (pad, init, condition, _step(statement)))
+                out.append("%sfor (%s; %s; %s) {%s" % (pad, init, condition, _step(statement),
+                                                       note))
                 _print_block(statement.body, level + 1, out, lines)
             else:
                 if statement.init is not None:
                     out.append("%s%s = %s;" % (pad, statement.counter, statement.init.text()))
                     first += 1
-                out.append("%s%s {" % (pad, "do" if statement.style == "do"
-                                       else "while (%s)" % condition))
+                out.append("%s%s {%s" % (pad, "do" if statement.style == "do"
+                                         else "while (%s)" % condition, note))
                 _print_block(statement.body, level + 1, out, lines)
                 out.append("%s  %s;" % (pad, _step(statement)))
             if statement.style == "do":
                 out.append("%s} while (%s);" % (pad, condition))
             else:
                 out.append("%s}" % pad)
-            lines[statement.counter] = (first, len(out))
+            lines[statement.name] = (first, len(out))
         elif isinstance(statement, If):
             out.append("%sif (%s) {" % (pad, statement.condition.text()))
             _print_block(statement.then, level + 1, out, lines)
@@ -677,7 +683,7 @@ def _print_block(block, level, out, lines):
 
 
 def loop_of_line(printed, line):
-    """The counter of the innermost loop whose lines hold line, or None."""
+    """The name of the innermost loop whose lines hold line, or None."""
     best = None
     for counter, (first, last) in printed.lines.items():
         if first <= line <= last and (best is None or first >= printed.lines[best][0]):
@@ -687,3 +693,13 @@ def loop_of_line(printed, line):
 
 def clone(program):
     return copy.deepcopy(program)
+
+
+# The names of a program's functions and memory, which rename suffixes so
+# that several programs share one file.
+_GLOBAL_NAMES = re.compile(r"\b(g\d+|s\d+|cells|span|range|f|set_inputs|add_long|add_int|"
+                           r"put_int)\b")
+
+
+def rename(text, suffix):
+    return _GLOBAL_NAMES.sub(lambda m: m.group(1) + suffix, text) if suffix else text

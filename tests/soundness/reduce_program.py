@@ -7,13 +7,14 @@ Usage: reduce_program.py [--jobs J] [--time-limit S] FINDINGS SEED CONFIGURATION
 
 FINDINGS is the findings.jsonl of check_generated.py; the excess of SEED
 under CONFIGURATION (a run name: "default", "dataflow/own",
-"update-chain/function", ...) of WHAT (a loop by its counter, "i3", or
+"update-chain/function", ...) of WHAT (a loop by its name: its counter, "i3", "d4" for one that drains an
+accumulator, or
 "total", or "total of i0") gives the input and the run's seed. The program
 of SEED is drawn again and shrunk step by step: statements, loops and
 branches dropped, loops and branches replaced by their bodies, expressions
 and initial values replaced by a part of them or by 0 or 1, as long as the loop with the same
 counter (or the total) still exceeds its bound at that input under that
-configuration. The loops keep their counters' names through every step, so
+configuration. The loops keep their names through every step, so
 the loop is the same whatever lines it moves to. The smallest program is
 written to WORK_DIR/reduced-SEED.c and printed with the excess it shows.
 """
@@ -25,12 +26,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_generated  # noqa: E402
-from check_generated import CONFIGURATIONS, check_program  # noqa: E402
+from check_generated import CONFIGURATIONS, Case, Outcome, check_cases  # noqa: E402
 from check_bounds import run_name  # noqa: E402
 from counted_runs import build_runtime  # noqa: E402
 import program_grammar  # noqa: E402
 from program_grammar import Binary, Const, If, Label, Loop, Unary, children  # noqa: E402
 
+# Seeds of runs tried when the finding's own does not show the excess.
+SEARCHED_SEEDS = 300
 # The expressions of each kind of statement, by attribute.
 SLOTS = {Loop: ("init", "limit", "step"), If: ("condition",),
          program_grammar.Assign: ("value",), program_grammar.Call: ("value",)}
@@ -68,12 +71,12 @@ def edits(program, keep):
     deletions, unwraps, simplifications = [], [], []
     for path, block in _blocks(program.body):
         for i, statement in enumerate(block):
-            holds_kept = isinstance(statement, Loop) and statement.counter == keep or any(
-                isinstance(s, Loop) and s.counter == keep
+            holds_kept = isinstance(statement, Loop) and statement.name == keep or any(
+                isinstance(s, Loop) and s.name == keep
                 for child in children(statement) for s in program_grammar.walk(child))
             if not holds_kept:
                 deletions.append(("delete", path, i, None))
-            if isinstance(statement, Loop) and statement.counter != keep or isinstance(
+            if isinstance(statement, Loop) and statement.name != keep or isinstance(
                     statement, If):
                 for j, child in enumerate(children(statement)):
                     unwraps.append(("unwrap", path, i, j))
@@ -130,19 +133,16 @@ class Reducer:
         self.configuration = next(c for c in CONFIGURATIONS
                                   if run_name(*c) == finding["configuration"])
         self.points = [(finding["point"], finding["run_seed"])]
-        self.keep = self.what.split()[-1] if self.what.startswith(("i", "total of ")) else None
+        self.keep = None if self.what == "total" else self.what.split()[-1]
         self.attempts = 0
 
     def excess(self, program, tag):
         """The excess of WHAT that program shows, or None."""
         stem = os.path.join(self.options["work"], "try-%d-%s" % (self.seed, tag))
-        printed = program_grammar.print_program(program)
-        with open(stem + ".c", "w") as handle:
-            handle.write(printed.text)
-        findings = check_program(self.options, self.seed, program, printed, stem,
-                                 check_generated.Outcome(self.seed), [self.configuration],
-                                 self.points)
-        for finding in findings:
+        outcome = Outcome(self.seed)
+        check_cases(self.options, [Case(self.seed, program, "", 0)], stem,
+                    {self.seed: outcome}, [self.configuration], self.points)
+        for finding in outcome.findings:
             if finding.kind == "excess" and finding.what == self.what:
                 return finding
         return None
@@ -150,7 +150,15 @@ class Reducer:
     def reduce(self, program):
         current = self.excess(program, "start")
         if current is None:
-            return program, None
+            # Alone, the program's calls of nondet() may return other values
+            # than in its batch: the same input with other runs' seeds.
+            point = self.points[0][0]
+            self.points = [(point, check_generated.point_seed(self.seed, k))
+                           for k in range(SEARCHED_SEEDS)]
+            current = self.excess(program, "search")
+            if current is None:
+                return program, None
+            self.points = [(point, current.details["run_seed"])]
         jobs = self.options["jobs"]
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             progress = True
