@@ -409,6 +409,9 @@ def main(argv):
             for finding in (f for outcome in batch for f in outcome.findings):
                 log.write(json.dumps(finding.record()) + "\n")
             log.flush()
+            print("checked seeds %d-%d: %d findings; %d of %d programs done" % (
+                batch[0].seed, batch[-1].seed, sum(len(o.findings) for o in batch),
+                len(outcomes), len(seeds)), file=sys.stderr, flush=True)
     outcomes.sort(key=lambda o: o.seed)
 
     failures = []

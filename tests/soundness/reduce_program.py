@@ -30,7 +30,7 @@ from check_generated import CONFIGURATIONS, Case, Outcome, check_cases  # noqa: 
 from check_bounds import run_name  # noqa: E402
 from counted_runs import build_runtime  # noqa: E402
 import program_grammar  # noqa: E402
-from program_grammar import Binary, Const, If, Label, Loop, Unary, children  # noqa: E402
+from program_grammar import Binary, Const, If, Loop, Unary, children  # noqa: E402
 
 # Seeds of runs tried when the finding's own does not show the excess.
 SEARCHED_SEEDS = 300
