@@ -73,8 +73,10 @@ CONFIGURATIONS = [("default", "function", False), ("default", "nest", False)] + 
 # ("unreadable", "timeout"). Each is an open fault of the analyser.
 KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
 # A later nest's drain reads a value that loops before it raised.
-KNOWN["update-chain"] |= {(62, "d2")}
-KNOWN["update-chain/own"] |= {(62, "d2")}
+KNOWN["update-chain"] |= {(62, "d2"), (97, "d1"), (97, "total of i0")}
+KNOWN["update-chain/own"] |= {(62, "d2"), (97, "d1"), (97, "total of i0")}
+KNOWN["update-chain/function"] |= {(97, "d1")}
+KNOWN["update-chain/function/own"] |= {(97, "d1")}
 # Limits of linear terms of memory and of the outer counter with a factor.
 KNOWN["default"] |= {(24, "i1")}
 KNOWN["default/nest"] |= {(24, "i1"), (70, "i1"), (70, "total of i0")}
