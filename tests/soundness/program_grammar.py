@@ -1,0 +1,705 @@
+"""Random C functions from a small grammar of everyday loops, for the
+soundness runs of check_generated.py.
+
+generate(seed) draws one program: a function f whose loops run in sequence
+and in nests up to four deep, over counters up and down, limits from
+parameters, globals, statics, array cells, structure fields and linear terms
+of them, accumulators raised and drained, chains of resets, jumps out of
+loops and helpers that write memory. The same seed always gives the same
+program. The program is a small tree, which reduce_program.py shrinks, and
+prints as C with the line of every loop noted.
+
+No run has undefined behaviour: f returns at once when an input of type
+int, long or unsigned lies far from zero (the inputs of narrower types are
+small anyway), so that with the runtime's caps (100000 returns to one
+header, 3000000 in a run) counters of type int stay far from overflow. Steps
+read from the inputs, values that grow in resets and everything mixed with
+them are of type long; accumulators of type int are only raised by
+constants.
+"""
+
+import copy
+import re
+import random
+
+# Inputs: their C types, and where they live.
+INPUT_TYPES = ["int", "int", "int", "unsigned", "char", "short", "long", "_Bool",
+               "unsigned char", "unsigned short"]
+WHERE = ["param", "param", "param", "global", "static", "cell", "field"]
+# How far from zero an input of a wide type may lie.
+INPUT_LIMIT = 1000000
+GUARDED = {"int", "long", "unsigned"}
+CELLS = 4
+HELPERS = {
+    "add_long": "static void add_long(long *p, long d) { *p += d; }",
+    "add_int": "static void add_int(int *p, int d) { *p += d; }",
+    "put_int": "static void put_int(int *p, int v) { *p = v; }",
+}
+
+
+# Expressions.
+class Const:
+    def __init__(self, value):
+        self.value = value
+
+    def text(self):
+        return "(%d)" % self.value if self.value < 0 else str(self.value)
+
+
+class Name:
+    """A variable or a piece of memory. kind: "input", "counter",
+    "accumulator", "chain"; wide: may grow beyond int."""
+
+    def __init__(self, name, kind, wide=False):
+        self.name = name
+        self.kind = kind
+        self.wide = wide
+
+    def text(self):
+        return self.name
+
+
+class Nondet:
+    def text(self):
+        return "nondet()"
+
+
+class Binary:
+    def __init__(self, operator, left, right):
+        self.operator = operator
+        self.left = left
+        self.right = right
+
+    def text(self):
+        return "%s %s %s" % (_operand(self.left), self.operator, _operand(self.right))
+
+
+class Unary:
+    def __init__(self, operator, operand):
+        self.operator = operator
+        self.operand = operand
+
+    def text(self):
+        return "%s%s" % (self.operator, _operand(self.operand))
+
+
+def _operand(expression):
+    text = expression.text()
+    return "(%s)" % text if isinstance(expression, Binary) else text
+
+
+def names_in(expression):
+    if isinstance(expression, Name):
+        return [expression]
+    if isinstance(expression, Binary):
+        return names_in(expression.left) + names_in(expression.right)
+    if isinstance(expression, Unary):
+        return names_in(expression.operand)
+    return []
+
+
+def is_wide(expression):
+    return any(n.wide for n in names_in(expression))
+
+
+# Statements.
+class Loop:
+    """style "for", "while" or "do"; declared: the counter is the loop's
+    own (else an accumulator it drains, with init None); down: the counter
+    falls by step."""
+
+    def __init__(self, style, counter, ctype, init, compare, limit, step, down, body,
+                 declared=True, name=None):
+        # The loop's name: its counter, or "dN" for a drain.
+        self.name = name or counter
+        self.style = style
+        self.counter = counter
+        self.ctype = ctype
+        self.init = init
+        self.compare = compare
+        self.limit = limit
+        self.step = step
+        self.down = down
+        self.body = body
+        self.declared = declared
+
+
+class If:
+    def __init__(self, condition, then, otherwise=None):
+        self.condition = condition
+        self.then = then
+        self.otherwise = otherwise or []
+
+
+class Assign:
+    """target (a Name) operator ("=", "+=", "-=") value."""
+
+    def __init__(self, target, operator, value):
+        self.target = target
+        self.operator = operator
+        self.value = value
+
+
+class Call:
+    """A helper that writes through a pointer: helper(&target, value)."""
+
+    def __init__(self, helper, target, value):
+        self.helper = helper
+        self.target = target
+        self.value = value
+
+
+class Jump:
+    """"break", "continue" or "goto LABEL"."""
+
+    def __init__(self, text):
+        self.text = text
+
+
+class Label:
+    def __init__(self, name):
+        self.name = name
+
+
+class Input:
+    """An input of f: where is "param", "global", "static", "cell" (of the
+    global array cells) or "field" (of the global structure span)."""
+
+    def __init__(self, name, ctype, where):
+        self.name = name
+        self.ctype = ctype
+        self.where = where
+
+
+class Program:
+    def __init__(self, seed, inputs, locals_, body):
+        self.seed = seed
+        # {name: Input}, {name: (C type, initial expression or None)}.
+        self.inputs = inputs
+        self.locals = locals_
+        self.body = body
+
+
+def children(statement):
+    """The blocks of a statement."""
+    if isinstance(statement, Loop):
+        return [statement.body]
+    if isinstance(statement, If):
+        return [statement.then, statement.otherwise]
+    return []
+
+
+def walk(block):
+    """Every statement under block, outer before inner."""
+    for statement in block:
+        yield statement
+        for inner in children(statement):
+            yield from walk(inner)
+
+
+class _Generator:
+    def __init__(self, seed):
+        self.random = random.Random(seed)
+        self.seed = seed
+        self.inputs = {}
+        self.locals = {}
+        self.counters = 0
+        self.labels = 0
+        self.accumulators = []
+        self.chains = []
+
+    def chance(self, p):
+        return self.random.random() < p
+
+    def input(self, numeric=False):
+        """An input, new or one drawn before."""
+        known = list(self.inputs.values())
+        if known and self.chance(0.4):
+            chosen = self.random.choice(known)
+            if not numeric or chosen.ctype != "_Bool":
+                return Name(chosen.name, "input")
+        where = self.random.choice(WHERE)
+        ctype = self.random.choice(INPUT_TYPES[:-3] if numeric else INPUT_TYPES)
+        if numeric and ctype == "_Bool":
+            ctype = "int"
+        if where == "cell":
+            ctype = "int"
+            name = "cells[%d]" % self.random.randrange(CELLS)
+        elif where == "field":
+            ctype = "int"
+            name = "span.%s" % self.random.choice(["lo", "hi"])
+        else:
+            prefix = {"param": "n", "global": "g", "static": "s"}[where]
+            name = "%s%d" % (prefix, sum(1 for i in self.inputs.values() if i.where == where))
+        self.inputs.setdefault(name, Input(name, ctype, where))
+        return Name(name, "input")
+
+    def accumulator(self):
+        if self.accumulators and self.chance(0.7):
+            return self.random.choice(self.accumulators)
+        name = "a%d" % len(self.accumulators)
+        ctype = self.random.choice(["int", "long"])
+        init = Const(0) if self.chance(0.6) else self.simple_value([])
+        self.locals[name] = (ctype, init)
+        accumulator = Name(name, "accumulator", wide=ctype == "long")
+        # An int accumulator never takes a wide value, see raise_or_lower.
+        accumulator.ctype = ctype
+        self.accumulators.append(accumulator)
+        return accumulator
+
+    def simple_value(self, loops):
+        """A constant, an input, or a counter of an enclosing loop."""
+        pick = self.random.random()
+        if pick < 0.25:
+            return Const(self.random.choice([-2, -1, 0, 0, 1, 1, 2, 3, 5, 10]))
+        counted = [loop for loop in loops if loop.declared]
+        if pick < 0.45 and counted:
+            return Name(self.random.choice(counted).counter, "counter")
+        return self.input(numeric=True)
+
+    def value(self, loops):
+        """A limit or a start: simple, an accumulator, a chain's end, or a
+        linear term with a factor."""
+        pick = self.random.random()
+        if pick < 0.5:
+            return self.simple_value(loops)
+        if pick < 0.62 and self.accumulators:
+            return self.random.choice(self.accumulators)
+        if pick < 0.68 and self.chains:
+            return self.random.choice(self.chains)
+        base = self.simple_value(loops)
+        other = self.simple_value(loops)
+        if isinstance(other, Const):
+            return Binary(self.random.choice("+-"), base, Const(abs(other.value) or 1))
+        factor = self.random.choice([1, 1, 2, 2, 3])
+        term = other if factor == 1 else Binary("*", Const(factor), other)
+        return Binary(self.random.choice("+--"), base, term)
+
+    def condition(self, loops):
+        pick = self.random.random()
+        if pick < 0.25:
+            return Nondet() if self.chance(0.5) else Binary(">", Nondet(), Const(0))
+        subject = self.value(loops) if pick < 0.8 else self.input()
+        if self.chance(0.2):
+            return Unary("!", subject)
+        operator = self.random.choice(["==", "!=", ">", "<", "<=", ">="])
+        return Binary(operator, subject, Const(self.random.choice([-1, 0, 1, 2, 3, 7])))
+
+    def counted_loop(self, depth, loops, jumps):
+        counter = "i%d" % self.counters
+        self.counters += 1
+        down = self.chance(0.35)
+        init, limit = self.value(loops), self.value(loops)
+        if self.chance(0.07):
+            step = self.input(numeric=True)
+        else:
+            step = Const(self.random.choice([1, 1, 1, 1, 2, 3]))
+        wide = not isinstance(step, Const) or is_wide(init) or is_wide(limit) or (
+            not isinstance(init, (Name, Const)) and self.chance(0.5))
+        ctype = "long" if wide or self.chance(0.2) else "int"
+        compare = self.random.choice(
+            [">", ">", ">", ">=", ">=", "!="] if down else ["<", "<", "<", "<=", "<=", "!="])
+        style = self.random.choice(["for"] * 6 + ["while"] * 2 + ["do"])
+        loop = Loop(style, counter, ctype, init, compare, limit, step, down, [])
+        loop.body = self.block(depth + 1, loops + [loop], jumps)
+        return loop
+
+    def drain(self, depth, loops, jumps):
+        """A loop that lowers an accumulator until it is small."""
+        accumulator = self.accumulator()
+        limit = Const(0) if self.chance(0.7) else self.simple_value(loops)
+        step = Const(self.random.choice([1, 1, 2]))
+        style = self.random.choice(["for", "while", "while"])
+        compare = self.random.choice([">", ">", ">="])
+        loop = Loop(style, accumulator.name, None, None, compare, limit, step, True, [],
+                    declared=False, name="d%d" % self.counters)
+        self.counters += 1
+        loop.body = self.block(depth + 1, loops + [loop], jumps)
+        return loop
+
+    def raise_or_lower(self, loops):
+        accumulator = self.accumulator()
+        pick = self.random.random()
+        if pick < 0.55:
+            statement = Assign(accumulator, self.random.choice(["+=", "+=", "-="]),
+                               Const(self.random.choice([1, 1, 2, 3])))
+        elif pick < 0.8:
+            value = self.value(loops)
+            if is_wide(value) and accumulator.ctype == "int":
+                value = self.simple_value(loops)
+            statement = Assign(accumulator, "=", value)
+        else:
+            helper = "add_long" if accumulator.ctype == "long" else "add_int"
+            statement = Call(helper, accumulator, Const(self.random.choice([1, 2, -1])))
+        if self.chance(0.45):
+            return If(self.condition(loops), [statement])
+        return statement
+
+    def memory_write(self, loops):
+        """A write of an int global, cell or field that may be a limit."""
+        target = self.input(numeric=True)
+        known = self.inputs[target.name]
+        if known.where == "param" or known.ctype != "int":
+            return self.raise_or_lower(loops)
+        value = self.simple_value(loops)
+        if self.chance(0.5):
+            return Call("put_int", target, value)
+        if self.chance(0.5):
+            return Assign(target, "=", value)
+        return Assign(target, "+=", Const(self.random.choice([1, -1])))
+
+    def reset_chain(self, loops, depth, jumps):
+        """v0 = v1; v1 = v2 - o; v2 += v3; v3 = n; and an inner loop up to
+        v0, inside the innermost loop (o its counter)."""
+        length = self.random.randrange(2, 5)
+        start = len(self.chains)
+        names = []
+        for k in range(length):
+            name = "v%d" % (start + k)
+            init = Const(self.random.choice([0, 0, -5, 3])) if self.chance(0.6) else \
+                self.input(numeric=True)
+            self.locals[name] = ("long", init)
+            names.append(Name(name, "chain", wide=True))
+        outer = Name(loops[-1].counter, "counter", wide=loops[-1].ctype == "long")
+        statements = []
+        for k in range(length - 1):
+            pick = self.random.random()
+            if pick < 0.3:
+                value = names[k + 1]
+            elif pick < 0.6:
+                value = Binary("-", names[k + 1], outer)
+            else:
+                value = Binary(self.random.choice("+-"), names[k + 1],
+                               Const(self.random.choice([1, 2, 3])))
+            operator = "+=" if k == length - 2 and self.chance(0.5) else "="
+            statements.append(Assign(names[k], operator, value))
+        statements.append(Assign(names[-1], "=", self.simple_value(loops)))
+        self.chains.extend(names)
+        if depth < 4:
+            counter = "i%d" % self.counters
+            self.counters += 1
+            inner = Loop("for", counter, "long", Const(0), "<", names[0], Const(1), False, [])
+            inner.body = self.block(depth + 1, loops + [inner], jumps)
+            position = self.random.randrange(len(statements) + 1)
+            statements.insert(position, inner)
+        return statements
+
+    def jump(self, loops, jumps):
+        pick = self.random.random()
+        if pick < 0.4:
+            text = "break"
+        elif pick < 0.7 and loops[-1].style == "for":
+            text = "continue"
+        else:
+            if jumps[0] is None:
+                jumps[0] = "out%d" % self.labels
+                self.labels += 1
+            text = "goto " + jumps[0]
+        return If(self.condition(loops), [Jump(text)])
+
+    def linear_inner(self, depth, loops, jumps):
+        """An inner loop from the outer counter up to a linear term of it:
+        for (j = i; j <= a - 2 * i; j++)."""
+        outer = self.random.choice([loop for loop in loops if loop.declared])
+        counter = "i%d" % self.counters
+        self.counters += 1
+        term = Name(outer.counter, "counter", wide=outer.ctype == "long")
+        factor = self.random.choice([1, 2, 2, 3])
+        limit = Binary(self.random.choice("-+"), self.input(numeric=True),
+                       term if factor == 1 else Binary("*", Const(factor), term))
+        init = term if self.chance(0.7) else Const(0)
+        ctype = "long" if outer.ctype == "long" or self.chance(0.3) else "int"
+        loop = Loop("for", counter, ctype, init, self.random.choice(["<", "<=", "<="]), limit,
+                    Const(1), False, [])
+        loop.body = self.block(depth + 1, loops + [loop], jumps, size=1)
+        return loop
+
+    def raise_then_drain(self, depth, loops, jumps):
+        """A guarded raise of an accumulator, then a loop that drains it."""
+        raised = self.raise_or_lower(loops)
+        drain = self.drain(depth, loops, jumps)
+        target = raised.then[0] if isinstance(raised, If) else raised
+        if isinstance(target, (Assign, Call)):
+            target.target = Name(drain.counter, "accumulator",
+                                 wide=self.locals[drain.counter][0] == "long")
+            if isinstance(target, Call):
+                target.helper = "add_long" if target.target.wide else "add_int"
+            if isinstance(target, Assign) and target.target.wide is False and is_wide(
+                    target.value):
+                target.value = Const(1)
+        return [raised, drain]
+
+    def statement(self, depth, loops, jumps):
+        pick = self.random.random()
+        counted = [loop for loop in loops if loop.declared]
+        if depth < 4 and counted and pick < 0.12:
+            return [self.linear_inner(depth, loops, jumps)]
+        if depth < 4 and pick < 0.2:
+            return self.raise_then_drain(depth, loops, jumps)
+        if depth < 4 and pick < (0.5 if depth == 0 else 0.35):
+            if self.accumulators and self.chance(0.3):
+                return [self.drain(depth, loops, jumps)]
+            return [self.counted_loop(depth, loops, jumps)]
+        if counted and pick < 0.5 and self.chance(0.4):
+            return self.reset_chain(loops, depth, jumps)
+        if loops and pick < 0.58:
+            return [self.jump(loops, jumps)]
+        if pick < 0.68:
+            return [self.memory_write(loops)]
+        if pick < 0.75 and depth < 4:
+            then = self.block(depth + 1, loops, jumps, size=2)
+            otherwise = self.block(depth + 1, loops, jumps, size=1) if self.chance(0.3) else []
+            return [If(self.condition(loops), then, otherwise)]
+        return [self.raise_or_lower(loops)]
+
+    def block(self, depth, loops, jumps, size=None):
+        count = size or self.random.choice([1, 1, 1, 2, 2, 3])
+        statements = []
+        for _ in range(count):
+            if not loops:
+                # A goto leaves the loop nest it is in, to a label after it.
+                nest_jumps = [None]
+                made = self.statement(depth, loops, nest_jumps)
+                statements.extend(made)
+                if nest_jumps[0]:
+                    statements.append(Label(nest_jumps[0]))
+            else:
+                statements.extend(self.statement(depth, loops, jumps))
+        return statements
+
+    def program(self):
+        body = []
+        while not any(isinstance(s, Loop) for s in walk(body)):
+            body.extend(self.block(0, [], [None], size=self.random.choice([1, 2, 2, 3])))
+        return Program(self.seed, self.inputs, self.locals, body)
+
+
+def generate(seed):
+    return _Generator(seed).program()
+
+
+# Values of each type for the runs: near zero, larger, and the extremes.
+VALUES = {
+    "int": [-2147483648, -1000000, -300, -7, -2, -1, 0, 1, 2, 3, 4, 5, 7, 10, 20, 100, 301,
+            1000000, 2147483647],
+    "long": [-9223372036854775808, -1000000, -100, -2, -1, 0, 1, 2, 3, 5, 9, 30, 300, 1000000,
+             9223372036854775807],
+    "unsigned": [0, 1, 2, 3, 5, 9, 30, 300, 1000000, 2147483648, 4293967296, 4294967295],
+    "char": [-128, -100, -2, -1, 0, 1, 2, 3, 5, 9, 127],
+    "short": [-32768, -300, -2, -1, 0, 1, 2, 3, 6, 40, 300, 32767],
+    "_Bool": [0, 1],
+    "unsigned char": [0, 1, 2, 3, 7, 128, 255],
+    "unsigned short": [0, 1, 2, 5, 300, 65535],
+}
+SMALL = range(-2, 8)
+
+
+def points(program, count, seed):
+    """count points: {input: value}, the first ones small, the rest drawn
+    from VALUES; the same for the same seed."""
+    generator = random.Random(seed)
+    names = sorted(used_inputs(program))
+    result = []
+    for k in range(count):
+        point = {}
+        for name in names:
+            values = VALUES[program.inputs[name].ctype]
+            if k < count // 4 or generator.random() < 0.35:
+                small = [v for v in values if v in SMALL]
+                point[name] = generator.choice(small)
+            else:
+                point[name] = generator.choice(values)
+        result.append(point)
+    return result
+
+
+def used_inputs(program):
+    used = set()
+
+    def note(expression):
+        used.update(n.name for n in names_in(expression) if n.kind == "input")
+    for statement in walk(program.body):
+        for expression in expressions(statement):
+            note(expression)
+    for name, (_, init) in program.locals.items():
+        if init is not None and name in used_locals(program):
+            note(init)
+    return {name for name in used if name in program.inputs}
+
+
+def expressions(statement):
+    if isinstance(statement, Loop):
+        return [e for e in (statement.init, statement.limit, statement.step) if e is not None]
+    if isinstance(statement, If):
+        return [statement.condition]
+    if isinstance(statement, (Assign, Call)):
+        return [statement.target, statement.value]
+    return []
+
+
+def used_locals(program):
+    used = set()
+    for statement in walk(program.body):
+        for expression in expressions(statement):
+            used.update(n.name for n in names_in(expression))
+        if isinstance(statement, Loop) and not statement.declared:
+            used.add(statement.counter)
+    return {name for name in program.locals if name in used}
+
+
+def parameters(program):
+    return [n for n in sorted(used_inputs(program)) if program.inputs[n].where == "param"]
+
+
+def memory_inputs(program):
+    """The inputs the setter writes before each run of f, in its order."""
+    return [n for n in sorted(used_inputs(program)) if program.inputs[n].where != "param"]
+
+
+class Printed:
+    """The C text and, per loop name, the lines of the loop: (first,
+    last)."""
+
+    def __init__(self, text, lines):
+        self.text = text
+        self.lines = lines
+
+
+def _guard(input_):
+    name = input_.name
+    if input_.ctype == "unsigned":
+        return "%s > %du && %s < %du" % (name, INPUT_LIMIT, name, 2 ** 32 - INPUT_LIMIT)
+    if input_.ctype in GUARDED:
+        return "%s < -%d || %s > %d" % (name, INPUT_LIMIT, name, INPUT_LIMIT)
+    return None
+
+
+def print_program(program):
+    out = []
+    lines = {}
+    inputs = used_inputs(program)
+    memory = memory_inputs(program)
+    out.append("int nondet(void);")
+    for name in memory:
+        input_ = program.inputs[name]
+        if input_.where in ("global", "static"):
+            out.append("%s%s %s;" % ("static " if input_.where == "static" else "",
+                                     input_.ctype, name))
+    if any(n.startswith("cells[") for n in memory):
+        out.append("int cells[%d];" % CELLS)
+    if any(n.startswith("span.") for n in memory):
+        out.append("struct range { int lo; int hi; } span;")
+    helpers = sorted({s.helper for s in walk(program.body) if isinstance(s, Call)})
+    out.extend(HELPERS[h] for h in helpers)
+    if memory:
+        out.append("void set_inputs(%s) {" % ", ".join(
+            "long x%d" % k for k in range(len(memory))))
+        out.append("  for (int k = 0; k < 1; k++) {")
+        out.extend("    %s = x%d;" % (name, k) for k, name in enumerate(memory))
+        out.append("  }")
+        out.append("}")
+    params = parameters(program)
+    out.append("long f(%s) {" % (", ".join(
+        "%s %s" % (program.inputs[n].ctype, n) for n in params) or "void"))
+    for name in sorted(inputs):
+        guard = _guard(program.inputs[name])
+        if guard:
+            out.append("  if (%s)" % guard)
+            out.append("    return 0;")
+    used = used_locals(program)
+    for name in sorted(used, key=_natural):
+        ctype, init = program.locals[name]
+        out.append("  %s %s = %s;" % (ctype, name, init.text()))
+    undeclared = sorted({s.counter for s in walk(program.body)
+                         if isinstance(s, Loop) and s.declared and s.style != "for"},
+                        key=_natural)
+    for counter in undeclared:
+        loop = next(s for s in walk(program.body) if isinstance(s, Loop) and s.counter == counter)
+        out.append("  %s %s;" % (loop.ctype, counter))
+    _print_block(program.body, 1, out, lines)
+    result = " + ".join(sorted(used, key=_natural)) or "0"
+    out.append("  return %s;" % result)
+    out.append("}")
+    return Printed("\n".join(out) + "\n", lines)
+
+
+def _natural(name):
+    return (name[0], int(name[1:]) if name[1:].isdigit() else 0, name)
+
+
+def _step(loop):
+    operator = "-=" if loop.down else "+="
+    if isinstance(loop.step, Const) and loop.step.value == 1:
+        return "%s%s" % (loop.counter, "--" if loop.down else "++")
+    return "%s %s %s" % (loop.counter, operator, loop.step.text())
+
+
+def _print_block(block, level, out, lines):
+    pad = "  " * level
+    for statement in block:
+        if isinstance(statement, Loop):
+            first = len(out) + 1
+            condition = "%s %s %s" % (statement.counter, statement.compare,
+                                      statement.limit.text())
+            note = "" if statement.declared else " // " + statement.name
+            if statement.style == "for":
+                init = ""
+                if statement.init is not None:
+                    init = "%s %s = %s" % (statement.ctype, statement.counter,
+                                           statement.init.text())
+                out.append("%sfor (%s; %s; %s) {%s" % (pad, init, condition, _step(statement),
+                                                       note))
+                _print_block(statement.body, level + 1, out, lines)
+            else:
+                if statement.init is not None:
+                    out.append("%s%s = %s;" % (pad, statement.counter, statement.init.text()))
+                    first += 1
+                out.append("%s%s {%s" % (pad, "do" if statement.style == "do"
+                                         else "while (%s)" % condition, note))
+                _print_block(statement.body, level + 1, out, lines)
+                out.append("%s  %s;" % (pad, _step(statement)))
+            if statement.style == "do":
+                out.append("%s} while (%s);" % (pad, condition))
+            else:
+                out.append("%s}" % pad)
+            lines[statement.name] = (first, len(out))
+        elif isinstance(statement, If):
+            out.append("%sif (%s) {" % (pad, statement.condition.text()))
+            _print_block(statement.then, level + 1, out, lines)
+            if statement.otherwise:
+                out.append("%s} else {" % pad)
+                _print_block(statement.otherwise, level + 1, out, lines)
+            out.append("%s}" % pad)
+        elif isinstance(statement, Assign):
+            out.append("%s%s %s %s;" % (pad, statement.target.text(), statement.operator,
+                                        statement.value.text()))
+        elif isinstance(statement, Call):
+            out.append("%s%s(&%s, %s);" % (pad, statement.helper, statement.target.text(),
+                                           statement.value.text()))
+        elif isinstance(statement, Jump):
+            out.append("%s%s;" % (pad, statement.text))
+        elif isinstance(statement, Label):
+            out.append("%s%s:;" % (pad, statement.name))
+
+
+def loop_of_line(printed, line):
+    """The name of the innermost loop whose lines hold line, or None."""
+    best = None
+    for counter, (first, last) in printed.lines.items():
+        if first <= line <= last and (best is None or first >= printed.lines[best][0]):
+            best = counter
+    return best
+
+
+def clone(program):
+    return copy.deepcopy(program)
+
+
+# The names of a program's functions and memory, which rename suffixes so
+# that several programs share one file.
+_GLOBAL_NAMES = re.compile(r"\b(g\d+|s\d+|cells|span|range|f|set_inputs|add_long|add_int|"
+                           r"put_int)\b")
+
+
+def rename(text, suffix):
+    return _GLOBAL_NAMES.sub(lambda m: m.group(1) + suffix, text) if suffix else text

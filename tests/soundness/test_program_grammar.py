@@ -1,0 +1,119 @@
+"""The random programs must be valid C without undefined behaviour, the
+same for the same seed, and their loops must be found again by their
+counters; the reducer must keep what it was asked to keep."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import program_grammar
+from check_generated import COMPILE, FUNCTION, Case, point_requests
+from counted_runs import CountedProgram, build_runtime, run_command
+from program_grammar import Loop
+from reduce_program import Reducer, apply, edits
+
+CLANG = os.environ.get("SOUNDNESS_CLANG", "clang-14")
+COUNTER = os.environ.get("MIRZEL_COUNT")
+SEEDS = range(1, 21)
+
+
+class GeneratorTest(unittest.TestCase):
+    def test_same_seed_same_program(self):
+        texts = [program_grammar.print_program(program_grammar.generate(s)).text for s in SEEDS]
+        again = [program_grammar.print_program(program_grammar.generate(s)).text for s in SEEDS]
+        self.assertEqual(texts, again)
+        self.assertGreater(len(set(texts)), len(texts) * 9 // 10)
+        self.assertEqual(program_grammar.points(program_grammar.generate(7), 50, 7),
+                         program_grammar.points(program_grammar.generate(7), 50, 7))
+
+    def test_every_program_has_loops_and_compiles(self):
+        with tempfile.TemporaryDirectory() as work:
+            sources = []
+            for seed in range(1, 121):
+                program = program_grammar.generate(seed)
+                self.assertTrue(any(isinstance(s, Loop) for s in program_grammar.walk(
+                    program.body)), seed)
+                sources.append(os.path.join(work, "seed-%d.c" % seed))
+                with open(sources[-1], "w") as handle:
+                    handle.write(program_grammar.print_program(program).text)
+            run_command([CLANG, "-fsyntax-only", "-Werror=implicit-function-declaration",
+                         "-Werror=return-type"] + sources)
+
+
+@unittest.skipUnless(COUNTER, "MIRZEL_COUNT names no mirzel-count")
+class RunsTest(unittest.TestCase):
+    """Counted native runs of the programs: no signed overflow, no crash,
+    and each counted loop is the loop of one counter."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp()
+        cls.runtime = build_runtime(CLANG, cls.work)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def test_runs_are_defined_and_loops_found_by_counter(self):
+        for seed in SEEDS:
+            program = program_grammar.generate(seed)
+            printed = program_grammar.print_program(program)
+            stem = os.path.join(self.work, "seed-%d" % seed)
+            with open(stem + ".c", "w") as handle:
+                handle.write(printed.text)
+            run_command([CLANG] + COMPILE + [stem + ".c", "-o", stem + ".bc"])
+            counted = CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
+            if FUNCTION not in counted.by_name:
+                continue
+            loops = counted.by_name[FUNCTION]["loops"]
+            counters = [program_grammar.loop_of_line(printed, loop["start"]) for loop in loops]
+            # Loops that never run again may fall away when the module is
+            # prepared; each one left is one loop of the program.
+            self.assertEqual(len(set(counters)), len(counters), seed)
+            self.assertLessEqual(set(counters), set(printed.lines), seed)
+            requests = []
+            for k, point in enumerate(program_grammar.points(program, 40, seed)):
+                requests.extend(point_requests(Case(seed, program, "", 0), counted.by_name, point, k))
+            runs = counted.run(requests)
+            statuses = {run.status for run in runs}
+            self.assertLessEqual(statuses, {"ok", "capped"}, "%s: %s" % (seed, printed.text))
+
+
+class ReducerTest(unittest.TestCase):
+    def test_reduces_to_what_the_predicate_needs(self):
+        # The predicate in place of an excess: the loop i1 exists and some
+        # loop still reads the parameter n0. A reduced program is smaller,
+        # keeps both, and no single edit of it does.
+        def holds(program):
+            counters = {s.name for s in program_grammar.walk(program.body)
+                        if isinstance(s, Loop)}
+            text = program_grammar.print_program(program).text
+            return "i1" in counters and "n0" in text.split("long f(", 1)[1]
+
+        class Fake(Reducer):
+            def __init__(self):
+                self.options = {"jobs": 3}
+                self.keep = "i1"
+                self.attempts = 0
+
+            def excess(self, program, tag):
+                return "kept" if holds(program) else None
+
+        seed = next(s for s in range(1, 500) if holds(program_grammar.generate(s)) and len(
+            program_grammar.print_program(program_grammar.generate(s)).text) > 900)
+        original = program_grammar.generate(seed)
+        reduced, excess = Fake().reduce(original)
+        self.assertEqual(excess, "kept")
+        self.assertTrue(holds(reduced))
+        self.assertLess(len(program_grammar.print_program(reduced).text),
+                        len(program_grammar.print_program(original).text) // 2)
+        for edit in edits(reduced, "i1"):
+            smaller = apply(reduced, edit)
+            if edit[0] != "style":
+                self.assertFalse(holds(smaller) and len(program_grammar.print_program(
+                    smaller).text) < len(program_grammar.print_program(reduced).text), edit)
+
+
+if __name__ == "__main__":
+    unittest.main()
