@@ -12,11 +12,11 @@ void f(int n){int i=0,j=0; while(i<n){i++;j+=i;} while(j>0) j--;}
 // DEFAULT-LABEL: Function f
 // DEFAULT-EMPTY:
 // DEFAULT-NEXT:    line 1 / 1
-// DEFAULT-NEXT:    1 + max(n, 0) × max(0, (2 + 2 × max(n, 0)))
+// DEFAULT-NEXT:    1 + max(n, 0) × max(0, (1 + max(n, 0)))
 // DEFAULT-NEXT:    line 1 / 1
 // DEFAULT-NEXT:    1 + max(n, 0)
 // DEFAULT-EMPTY:
-// DEFAULT-NEXT:Total Bound: 1 + max(n, 0) × max(0, (2 + 2 × max(n, 0))) + max(n, 0)
+// DEFAULT-NEXT:Total Bound: 1 + max(n, 0) × max(0, (1 + max(n, 0))) + max(n, 0)
 // DEFAULT-NOT:{{.}}
 //
 // RUN: %mirzel -zCompetitionOutput s.bc > competition.out
