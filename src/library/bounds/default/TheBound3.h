@@ -35,7 +35,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -200,8 +199,7 @@ public:
   Handle<XResets> getResets(Term const &Norm);
   Handle<XIncrements> getIncrements(Term const &Norm);
   /// Classifies the changes of Norm along its may-increase transitions and
-  /// stores its resets and increments. A norm whose classification failed
-  /// fails again on every request.
+  /// stores its resets and increments.
   void determineChangeOf(Term const &Norm);
   /// The bound term of T; empty when T has none.
   Term getPotential(Transition const &T) const;
@@ -416,48 +414,7 @@ public:
   /// again when the assumptions decide nothing.
   std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
 
-  // Classifications that reach back to a norm still being classified read
-  // its entries before they are complete (a value carried around a loop
-  // and into the loops after it, say). The readers stay provisional until
-  // the outermost classification ends; then they merge their sources again
-  // until nothing grows. No bound is made from a provisional entry.
-  /// The norms whose sources are being merged now.
-  TermSet classifying;
-  /// The norms that read an incomplete entry, directly or through another.
-  TermSet provisional;
-  typedef std::map<Term, TransitionSet, XTerm::cmpXTerm> SourceTransitions;
-  typedef std::map<Term, TermSet, XTerm::cmpXTerm> SourceOffsetMap;
-  typedef std::pair<SourceTransitions, SourceOffsetMap> SourceMap;
-  /// The reset sources of each provisional norm, to merge again.
-  std::map<Term, SourceMap, XTerm::cmpXTerm> pendingSources;
-  /// The norms stored since the outermost classification began, in order.
-  std::vector<Term> classificationLog;
-  /// How many incomplete entries have been read; a bound whose computation
-  /// sees this grow rests on one.
-  unsigned long partialReads = 0;
-  /// How many bound evaluations (potential bounds, upper bounds) are under
-  /// way, and the count at the start of each merge of sources now running.
-  unsigned evaluationDepth = 0;
-  std::vector<unsigned> mergeDepths;
-  /// Set while the provisional norms are completed.
-  bool completing = false;
-  /// The norms whose classification failed, with the failure's code.
-  std::map<Term, int, XTerm::cmpXTerm> failedNorms;
-
 private:
-  /// Counts a read of Norm's entries when they are incomplete.
-  void notePartialRead(Term const &Norm);
-  /// The classification proper; determineChangeOf adds the bookkeeping.
-  void classifyNorm(Term const &Norm);
-  /// Files what the values of ResetSources are reset to and add, as the
-  /// norm's resets and increments in R and I.
-  void mergeResetSources(Term const &Norm, Handle<XResets> const &R,
-                         Handle<XIncrements> const &I,
-                         SourceTransitions const &ResetSources,
-                         SourceOffsetMap const &SourceOffsets);
-  /// Merges the sources of the provisional norms again until their entries
-  /// stop growing.
-  void completeProvisional();
   /// The context in which the may-increase test decides Norm's changes.
   Handle<SMTContext> const &assumptionContext(Term const &Norm);
   Handle<SMTContext> const &

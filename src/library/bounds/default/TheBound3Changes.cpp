@@ -217,7 +217,6 @@ Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm) {
     determineChangeOf(Norm);
     Found = resets.find(Norm);
   }
-  notePartialRead(Norm);
   return Found->second;
 }
 
@@ -227,111 +226,10 @@ Handle<TheBound3::XIncrements> TheBound3::getIncrements(Term const &Norm) {
     determineChangeOf(Norm);
     Found = increments.find(Norm);
   }
-  notePartialRead(Norm);
   return Found->second;
 }
 
-void TheBound3::notePartialRead(Term const &Norm) {
-  if (!classifying.count(Norm) && !provisional.count(Norm))
-    return;
-  // A bound computed from the entry may be too small; a merge of sources
-  // is merged again once the entry is complete.
-  if (mergeDepths.empty() || mergeDepths.back() != evaluationDepth) {
-    ++partialReads;
-    return;
-  }
-  for (Term const &Reader : classifying)
-    provisional.insert(Reader);
-}
-
 void TheBound3::determineChangeOf(Term const &Norm) {
-  auto Failed = failedNorms.find(Norm);
-  if (Failed != failedNorms.end())
-    throw new Failure(Failed->second);
-  size_t const LogStart = classificationLog.size();
-  bool const Outermost = classifying.empty() && !completing;
-  try {
-    classifyNorm(Norm);
-  } catch (Failure *E) {
-    // The entries of the norms whose classification was under way, and of
-    // those that took over one of theirs, are incomplete: a later request
-    // for them fails as this one did.
-    std::vector<Term> Dropped(1, Norm);
-    for (size_t Index = LogStart; Index < classificationLog.size(); ++Index)
-      if (provisional.count(classificationLog[Index]))
-        Dropped.push_back(classificationLog[Index]);
-    for (Term const &D : Dropped) {
-      resets.erase(D);
-      increments.erase(D);
-      provisional.erase(D);
-      pendingSources.erase(D);
-      failedNorms.insert(std::make_pair(D, E->code));
-    }
-    classifying.erase(Norm);
-    classificationLog.resize(LogStart);
-    throw;
-  }
-  if (!Outermost)
-    return;
-  completing = true;
-  try {
-    completeProvisional();
-  } catch (Failure *E) {
-    completing = false;
-    for (Term const &D : TermSet(provisional)) {
-      resets.erase(D);
-      increments.erase(D);
-      failedNorms.insert(std::make_pair(D, E->code));
-    }
-    provisional.clear();
-    pendingSources.clear();
-    classificationLog.clear();
-    throw;
-  }
-  completing = false;
-}
-
-void TheBound3::completeProvisional() {
-  // The norms that read an entry still being made merge what their
-  // sources hold now, until nothing grows.
-  auto Size = [this] {
-    size_t Total = 0;
-    for (Term const &Norm : provisional) {
-      for (auto const &Group : *resets[Norm])
-        Total += Group.second->resetValues.size() +
-                 Group.second->addedTerms.size() +
-                 Group.second->valueIncrements.size();
-      for (auto const &Entry : *increments[Norm])
-        for (auto const &Flow : Entry.second)
-          Total += 1 + Flow.second.size();
-    }
-    return Total;
-  };
-  mergeDepths.push_back(evaluationDepth);
-  struct PopDepth {
-    std::vector<unsigned> &Depths;
-    ~PopDepth() { Depths.pop_back(); }
-  } Pop{mergeDepths};
-  for (unsigned Pass = 0; !provisional.empty(); ++Pass) {
-    if (Pass > 20)
-      throw new Failure(Failure::AbstractionFailed1);
-    size_t Before = Size();
-    TermSet const Norms = provisional;
-    for (Term const &Norm : Norms) {
-      expandedResetValues.erase(resets[Norm]);
-      SourceMap const &Sources = pendingSources[Norm];
-      mergeResetSources(Norm, resets[Norm], increments[Norm], Sources.first,
-                        Sources.second);
-    }
-    if (Size() == Before)
-      break;
-  }
-  provisional.clear();
-  pendingSources.clear();
-  classificationLog.clear();
-}
-
-void TheBound3::classifyNorm(Term const &Norm) {
   XControlLocation const *Location;
   VariableSet Variables;
   std::tie(Location, Variables) = getVarsIn(Norm, program);
@@ -486,28 +384,9 @@ void TheBound3::classifyNorm(Term const &Norm) {
   R = resets.insert(std::make_pair(Norm, R)).first->second;
   I = increments.insert(std::make_pair(Norm, I)).first->second;
 
-  classifying.insert(Norm);
-  classificationLog.push_back(Norm);
-  mergeDepths.push_back(evaluationDepth);
-  try {
-    mergeResetSources(Norm, R, I, ResetSources, SourceOffsets);
-  } catch (...) {
-    mergeDepths.pop_back();
-    throw;
-  }
-  mergeDepths.pop_back();
-  classifying.erase(Norm);
-  if (provisional.count(Norm))
-    pendingSources[Norm] = std::make_pair(ResetSources, SourceOffsets);
-}
-
-void TheBound3::mergeResetSources(
-    Term const &Norm, Handle<XResets> const &R, Handle<XIncrements> const &I,
-    std::map<Term, TransitionSet, XTerm::cmpXTerm> const &ResetSources,
-    std::map<Term, TermSet, XTerm::cmpXTerm> const &SourceOffsets) {
   for (auto const &Source : ResetSources) {
     Handle<XResets> SourceResets = getResets(Source.first);
-    TermSet const &Offsets = SourceOffsets.at(Source.first);
+    TermSet const &Offsets = SourceOffsets[Source.first];
     Term Offset =
         Offsets.size() == 1
             ? *Offsets.begin()

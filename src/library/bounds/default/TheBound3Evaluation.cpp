@@ -45,13 +45,6 @@ int const InProgress = -666;
 
 Term inProgressMarker() { return XIntConstant::create(InProgress); }
 
-/// Counts an evaluation under way for as long as it lives.
-struct Evaluating {
-  explicit Evaluating(unsigned &Depth) : depth(Depth) { ++depth; }
-  ~Evaluating() { --depth; }
-  unsigned &depth;
-};
-
 bool isInProgressMarker(Term const &T) {
   auto *C = llvm::dyn_cast_or_null<XIntConstant>(T.get());
   return C && C->getValue() == InProgress;
@@ -155,8 +148,6 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   }
   bool Marked =
       potentialBounds.insert(std::make_pair(T, inProgressMarker())).second;
-  unsigned long const ReadsBefore = partialReads;
-  Evaluating Depth(evaluationDepth);
   if (debugging())
     llvm::outs() << "potentialbound: " << T << "\n";
 
@@ -201,12 +192,6 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   if (Increments)
     Result = XACExpr::createSum(Int, Increments, Result);
 
-  // Over an entry still being made the result may be too small.
-  if (partialReads != ReadsBefore) {
-    if (Marked)
-      potentialBounds.erase(T);
-    throw new Failure(Failure::PotentialBoundLoops);
-  }
   if (Memoise) {
     potentialBounds.erase(T);
     potentialBounds.insert(std::make_pair(T, Result));
@@ -251,8 +236,6 @@ Term TheBound3::ExpressionUpperBound(Term E) {
     return Known->second;
   }
   expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
-  unsigned long const ReadsBefore = partialReads;
-  Evaluating Depth(evaluationDepth);
   if (debugging())
     llvm::outs() << "exprupperbound: " << E << "\n";
   // Not linear in what the nest changes: bounded through the bounds of its
@@ -261,10 +244,6 @@ Term TheBound3::ExpressionUpperBound(Term E) {
     Term Bound = boundChangingTerm(E);
     if (!Bound)
       throw new Failure(Failure::UpdateNotClassifiable);
-    if (partialReads != ReadsBefore) {
-      expressionUpperBounds.erase(E);
-      throw new Failure(Failure::ExpressionUpperBoundLoops);
-    }
     expressionUpperBounds[E] = Bound;
     return Bound;
   }
@@ -299,11 +278,6 @@ Term TheBound3::ExpressionUpperBound(Term E) {
   if (Increments)
     Result = XACExpr::createSum(Int, Increments, Result);
 
-  // Over an entry still being made the result may be too small.
-  if (partialReads != ReadsBefore) {
-    expressionUpperBounds.erase(E);
-    throw new Failure(Failure::ExpressionUpperBoundLoops);
-  }
   expressionUpperBounds.erase(E);
   expressionUpperBounds.insert(std::make_pair(E, Result));
   return Result;
