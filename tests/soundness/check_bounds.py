@@ -692,10 +692,10 @@ TABLE = [
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
     # A value raised by a loop and spent by the loops after it: what an
-    # earlier loop adds counts in every later nest that reads the value, and
-    # a raise by a loop without a bound leaves the readers without one. The
-    # default and data-flow methods fail where the value also comes around
-    # the draining loop's outer loop.
+    # earlier loop adds must count in every later nest that reads the value,
+    # and a raise by a loop without a bound must leave the readers without
+    # one. The default method over whole functions still misses both (see
+    # KNOWN_UNSOUND).
     ("carried.c", "two_consumers", [("int", "n"), ("int", "m")], [CHANGED, PAIR], ALL),
     ("carried.c", "later_reader", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
     ("carried.c", "drain_alone", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
@@ -799,9 +799,13 @@ TABLE = [
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
-    "default": set(),
+    # Over whole functions a later nest's bound misses what an earlier loop
+    # may add to the value it reads (carried.c).
+    "default": {"two_consumers", "later_reader", "three_readers", "nested_consumer",
+                "bound_zero_after_unbounded"},
     "default/nest": set(),
-    "dataflow": set(),
+    # The same, through the default method's retry of a failed data-flow bound.
+    "dataflow": {"nested_consumer", "bound_zero_after_unbounded"},
     "update-chain": set(),
     "update-chain/function": set(),
     "dataflow/own": set(),

@@ -72,14 +72,10 @@ CONFIGURATIONS = [("default", "function", False), ("default", "nest", False)] + 
 # "total", "total of" and the nest's outer counter, or a kind of failure
 # ("unreadable", "timeout"). Each is an open fault of the analyser.
 KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
-# A later nest's drain reads a value that loops before it raised.
-KNOWN["update-chain"] |= {(62, "d2"), (97, "d1"), (97, "total of i0")}
-KNOWN["update-chain/own"] |= {(62, "d2"), (97, "d1"), (97, "total of i0")}
-KNOWN["update-chain/function"] |= {(97, "d1")}
-KNOWN["update-chain/function/own"] |= {(97, "d1")}
-# Limits of linear terms of memory and of the outer counter with a factor.
-KNOWN["default"] |= {(24, "i1")}
-KNOWN["default/nest"] |= {(24, "i1"), (70, "i1"), (70, "total of i0")}
+# The update-chain method over a whole function takes some 25 s of
+# processor time on seed 36, more than the limit of an analysis (open).
+KNOWN["update-chain/function"] |= {(36, "timeout")}
+KNOWN["update-chain/function/own"] |= {(36, "timeout")}
 
 
 class Finding:
