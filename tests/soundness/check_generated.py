@@ -373,7 +373,7 @@ def parse_arguments(argv):
                "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH}
     flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
              "--batch": ("batch", int),
-             "--jobs": ("jobs", int), "--time-limit": ("time_limit", float)}
+             "--jobs": ("jobs", int), "--time-limit": ("time_limit", int)}
     arguments = argv[1:]
     while arguments and (arguments[0] == "--keep" or arguments[0] in flags):
         if arguments[0] == "--keep":
