@@ -122,31 +122,25 @@ bool SMTContext::isConsistent() {
   return solver->check() != Unsat;
 }
 
-bool SMTContext::implies(Handle<XTerm const> t) {
+int SMTContext::checkWith(Handle<XTerm const> t) {
   _prepareContext();
   solver->push();
-  solver->assertToContext(negation(t));
+  solver->assertToContext(t);
   int answer = solver->check();
   solver->pop(1);
-  return answer == Unsat;
+  return answer;
+}
+
+bool SMTContext::implies(Handle<XTerm const> t) {
+  return checkWith(negation(t)) == Unsat;
 }
 
 bool SMTContext::satisfies(Handle<XTerm const> t) {
-  _prepareContext();
-  solver->push();
-  solver->assertToContext(t);
-  int answer = solver->check();
-  solver->pop(1);
-  return answer == Sat;
+  return checkWith(t) == Sat;
 }
 
 bool SMTContext::admits(Handle<XTerm const> t) {
-  _prepareContext();
-  solver->push();
-  solver->assertToContext(t);
-  int answer = solver->check();
-  solver->pop(1);
-  return answer != Unsat;
+  return checkWith(t) != Unsat;
 }
 
 bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,

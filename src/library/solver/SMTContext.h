@@ -50,6 +50,9 @@ public:
   /// Puts exactly this context's conditions (with its ancestors') on the
   /// solver. Clients that drive `solver` themselves call this first.
   void _prepareContext();
+  /// The solver's answer for t under the context, asked on a level of its
+  /// own.
+  int checkWith(Handle<XTerm const> t);
 
   /// False only when the solver proves the conditions unsatisfiable.
   bool isConsistent();
