@@ -332,8 +332,8 @@ int Z3ContextWrap::check() {
     code = 2;
   } else if (Z3CallTimeLimit::analysisTimeIsUp()) {
     // The analysis stops at its next look at the clock; until then every
-    // check is undecided at once.
-    llvm::outs() << "z3 timeout reached\n";
+    // check is undecided at once, without a reason line: the analysis's
+    // TIMEOUT says it, and a line here would break the one-line formats.
     code = 2;
   } else {
     applyResourceLimit();
@@ -376,8 +376,9 @@ int Z3ContextWrap::check() {
       std::string reason = Z3_solver_get_reason_unknown(z3Context, z3Solver);
       bool spent = resourceLimit > 0 && timeLimit <= 0 &&
                    reason.find("cancel") != std::string::npos;
-      llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
-                                         : reasonLine(reason));
+      if (!(timedOut && Z3CallTimeLimit::analysisTimeIsUp()))
+        llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
+                                           : reasonLine(reason));
     }
   }
 

@@ -30,7 +30,7 @@
 // RUN: sh -c 'ulimit -t %program_time_limit && exec %mirzel_test --set solverCheckResourceLimit=0 -zT=1 t.bc:guard_of_ten:' > limit.out
 // RUN: FileCheck %s --check-prefix=TIMEOUT --match-full-lines < limit.out
 // TIMEOUT:      ANALYZING FUNCTION guard_of_ten
-// TIMEOUT:      z3 timeout reached
+// TIMEOUT-NOT:  z3 timeout reached
 // TIMEOUT:      {{.\[37;36m}}TIMEOUT {{.\[0m}}
 // TIMEOUT-NOT:  Total Bound
 

@@ -672,7 +672,8 @@ TEST_F(Z3InterfaceTest, ChecksPastTheAnalysisDeadlineAreUndecided) {
     Z3AnalysisDeadline deadline(static_cast<long>(std::time(nullptr)) - 2, 1);
     std::string out =
         test::captureOutput([&] { EXPECT_EQ(2, query(contradiction)); });
-    EXPECT_EQ("z3 timeout reached\n", out);
+    // The analysis reports its own time-out; the check says nothing.
+    EXPECT_EQ("", out);
   }
   EXPECT_EQ(1, query(contradiction));
 }
