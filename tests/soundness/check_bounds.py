@@ -694,11 +694,12 @@ TABLE = [
     # A value raised by a loop and spent by the loops after it: what an
     # earlier loop adds must count in every later nest that reads the value,
     # and a raise by a loop without a bound must leave the readers without
-    # one. The default method over whole functions still misses both (see
-    # KNOWN_UNSOUND).
+    # one.
     ("carried.c", "two_consumers", [("int", "n"), ("int", "m")], [CHANGED, PAIR], ALL),
-    ("carried.c", "later_reader", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
-    ("carried.c", "drain_alone", [("int", "n"), ("int", "m")], [PAIR, CHANGED], UPDATE_CHAIN),
+    ("carried.c", "later_reader", [("int", "n"), ("int", "m")], [PAIR, CHANGED],
+     ALL - RETRIED_BY_DEFAULT),
+    ("carried.c", "drain_alone", [("int", "n"), ("int", "m")], [PAIR, CHANGED],
+     ALL - RETRIED_BY_DEFAULT),
     ("carried.c", "three_readers", [("int", "n"), ("int", "m")], [CHANGED, PAIR], ALL),
     ("carried.c", "nested_consumer", [("int", "n"), ("int", "m")], [span(-2, 12), PAIR], NONE),
     ("carried.c", "bound_zero_after_unbounded", [("int", "n"), ("int", "m"), ("int", "q")],
@@ -799,13 +800,9 @@ TABLE = [
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
-    # Over whole functions a later nest's bound misses what an earlier loop
-    # may add to the value it reads (carried.c).
-    "default": {"two_consumers", "later_reader", "three_readers", "nested_consumer",
-                "bound_zero_after_unbounded"},
+    "default": set(),
     "default/nest": set(),
-    # The same, through the default method's retry of a failed data-flow bound.
-    "dataflow": {"nested_consumer", "bound_zero_after_unbounded"},
+    "dataflow": set(),
     "update-chain": set(),
     "update-chain/function": set(),
     "dataflow/own": set(),

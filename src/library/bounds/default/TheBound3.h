@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -201,6 +202,8 @@ public:
   /// Classifies the changes of Norm along its may-increase transitions and
   /// stores its resets and increments.
   void determineChangeOf(Term const &Norm);
+  /// determineChangeOf's work, without the bookkeeping of what it read.
+  void determineChangeOfNorm(Term const &Norm);
   /// The bound term of T; empty when T has none.
   Term getPotential(Transition const &T) const;
   /// The transitions at Location and those passing through it; memoised.
@@ -379,6 +382,38 @@ public:
   /// Memos of the classification, per norm.
   std::map<Term, Handle<XResets>, XTerm::cmpXTerm> resets;
   std::map<Term, Handle<XIncrements>, XTerm::cmpXTerm> increments;
+  /// The norms whose classification is under way, innermost last. A norm's
+  /// entries are stored before the values of its reset chains are merged
+  /// into them, so that chains leading back to it end; a norm classified
+  /// meanwhile may read them unfinished.
+  std::vector<Term> classifying;
+  /// A reset value with the key it is filed under.
+  typedef std::pair<Term, Term> KeyedValue;
+  /// What a norm's entries cover: its reset values by key and the keys of
+  /// its increments. The amounts added are left out: around a cycle of
+  /// reset chains they come back as what the norm counts as increments.
+  struct EntrySnapshot {
+    std::set<KeyedValue, XTerm::cmpXTermPair> resetValues;
+    TermSet incrementKeys;
+  };
+  /// A read of a norm's entries while a classification was under way, by
+  /// the norm then classified innermost; where the source's own
+  /// classification was under way too, with what they held then.
+  struct ClassificationRead {
+    Term reader;
+    Term source;
+    bool unfinished;
+    EntrySnapshot then;
+  };
+  std::vector<ClassificationRead> classificationReads;
+  /// Norms without sound entries, with the failure their requests raise:
+  /// those whose classification failed after storing their entries, and
+  /// those that read unfinished entries which then got resets or
+  /// increments the reader lacks.
+  std::map<Term, int, XTerm::cmpXTerm> failedNorms;
+  /// The memos of the bound evaluation filled while a classification was
+  /// under way; dropped when a norm they may rest on fails.
+  std::vector<Term> unsettledPotentials, unsettledExpressions;
   /// The analysis's loop tree; may be null.
   LoopTree const *loopTree;
   /// Per loop whose passes may leave it, the entries into its inner loops
@@ -415,6 +450,20 @@ public:
   std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
 
 private:
+  /// Notes a read of Norm's stored entries while a classification is under
+  /// way; throws the failure of a failed norm.
+  void noteRead(Term const &Norm);
+  /// What Norm's entries cover as they stand.
+  EntrySnapshot snapshotEntries(Term const &Norm) const;
+  /// Whether Reader, whose entries cover Own, has Reset already: as its own
+  /// or as one it handed on and gets back around a cycle of reset chains.
+  bool holdsReset(Term const &Reader, EntrySnapshot const &Own,
+                  KeyedValue const &Reset) const;
+  /// At the end of the outermost classification: a norm that read
+  /// unfinished entries which then got more than its own values back, or
+  /// whose classification failed, fails, and with it every norm that read
+  /// its entries.
+  void settleClassification();
   /// The context in which the may-increase test decides Norm's changes.
   Handle<SMTContext> const &assumptionContext(Term const &Norm);
   Handle<SMTContext> const &

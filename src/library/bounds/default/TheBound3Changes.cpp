@@ -211,12 +211,43 @@ Term TheBound3::levelKey(Handle<XResets> const &Level, Term const &Key,
   return Own;
 }
 
+TheBound3::EntrySnapshot TheBound3::snapshotEntries(Term const &Norm) const {
+  EntrySnapshot Snapshot;
+  auto R = resets.find(Norm);
+  if (R != resets.end())
+    for (auto const &Group : *R->second)
+      for (Term const &Value : Group.second->resetValues)
+        Snapshot.resetValues.emplace(Group.first, Value);
+  auto I = increments.find(Norm);
+  if (I != increments.end())
+    for (auto const &Entry : *I->second)
+      Snapshot.incrementKeys.insert(Entry.first);
+  return Snapshot;
+}
+
+void TheBound3::noteRead(Term const &Norm) {
+  auto Failed = failedNorms.find(Norm);
+  if (Failed != failedNorms.end())
+    throw new Failure(Failed->second);
+  if (classifying.empty() || classifying.back()->compare(Norm) == 0)
+    return;
+  // Only a norm whose classification is under way can still grow; the
+  // other reads tell who rests on whom.
+  bool Unfinished =
+      std::any_of(classifying.begin(), classifying.end(),
+                  [&Norm](Term const &N) { return N->compare(Norm) == 0; });
+  classificationReads.push_back(
+      {classifying.back(), Norm, Unfinished,
+       Unfinished ? snapshotEntries(Norm) : EntrySnapshot()});
+}
+
 Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm) {
   auto Found = resets.find(Norm);
   if (Found == resets.end()) {
     determineChangeOf(Norm);
     Found = resets.find(Norm);
   }
+  noteRead(Norm);
   return Found->second;
 }
 
@@ -226,10 +257,99 @@ Handle<TheBound3::XIncrements> TheBound3::getIncrements(Term const &Norm) {
     determineChangeOf(Norm);
     Found = increments.find(Norm);
   }
+  noteRead(Norm);
   return Found->second;
 }
 
+bool TheBound3::holdsReset(Term const &Reader, EntrySnapshot const &Own,
+                           KeyedValue const &Reset) const {
+  if (Own.resetValues.count(Reset))
+    return true;
+  // Handed on under a key of the chain's own, in place of one of Reader's.
+  auto Level = resets.find(Reader);
+  if (Level == resets.end())
+    return false;
+  auto Keys = levelKeys.find(Level->second.get());
+  if (Keys == levelKeys.end())
+    return false;
+  for (auto const &Rekeyed : Keys->second)
+    if (Rekeyed.second->compare(Reset.first) == 0 &&
+        Own.resetValues.count(KeyedValue(Rekeyed.first, Reset.second)))
+      return true;
+  return false;
+}
+
+void TheBound3::settleClassification() {
+  std::map<Term, int, XTerm::cmpXTerm> Failing;
+  for (ClassificationRead const &Read : classificationReads) {
+    auto Failed = failedNorms.find(Read.source);
+    if (Failed != failedNorms.end()) {
+      Failing.emplace(Read.reader, Failed->second);
+      continue;
+    }
+    if (!Read.unfinished || Failing.count(Read.reader))
+      continue;
+    EntrySnapshot Now = snapshotEntries(Read.source);
+    EntrySnapshot Own = snapshotEntries(Read.reader);
+    bool Missed = std::any_of(
+        Now.resetValues.begin(), Now.resetValues.end(),
+        [&](KeyedValue const &Reset) {
+          return !Read.then.resetValues.count(Reset) &&
+                 !holdsReset(Read.reader, Own, Reset);
+        });
+    for (Term const &Key : Now.incrementKeys)
+      if (!Read.then.incrementKeys.count(Key) && !Own.incrementKeys.count(Key))
+        Missed = true;
+    if (Missed)
+      Failing.emplace(Read.reader, Failure::PotentialBoundLoops);
+  }
+  // Whatever read a failing norm's entries rests on them.
+  for (bool Grew = !Failing.empty(); Grew;) {
+    Grew = false;
+    for (ClassificationRead const &Read : classificationReads) {
+      auto Source = Failing.find(Read.source);
+      if (Source != Failing.end() &&
+          Failing.emplace(Read.reader, Source->second).second)
+        Grew = true;
+    }
+  }
+  classificationReads.clear();
+  if (!Failing.empty()) {
+    failedNorms.insert(Failing.begin(), Failing.end());
+    // Bounds evaluated meanwhile may rest on a failing norm.
+    for (Term const &T : unsettledPotentials)
+      potentialBounds.erase(T);
+    for (Term const &E : unsettledExpressions)
+      expressionUpperBounds.erase(E);
+  }
+  unsettledPotentials.clear();
+  unsettledExpressions.clear();
+}
+
 void TheBound3::determineChangeOf(Term const &Norm) {
+  // The outermost classification settles what the others read meanwhile.
+  struct Classifying {
+    TheBound3 &Owner;
+    ~Classifying() {
+      Owner.classifying.pop_back();
+      if (Owner.classifying.empty())
+        Owner.settleClassification();
+    }
+  };
+  classifying.push_back(Norm);
+  Classifying Guard{*this};
+  try {
+    determineChangeOfNorm(Norm);
+  } catch (Failure *E) {
+    // Entries stored before the failure are unfinished: the norm fails from
+    // then on, as does whatever read them.
+    if (resets.count(Norm))
+      failedNorms.emplace(Norm, E->code);
+    throw;
+  }
+}
+
+void TheBound3::determineChangeOfNorm(Term const &Norm) {
   XControlLocation const *Location;
   VariableSet Variables;
   std::tie(Location, Variables) = getVarsIn(Norm, program);

@@ -195,6 +195,8 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   if (Memoise) {
     potentialBounds.erase(T);
     potentialBounds.insert(std::make_pair(T, Result));
+    if (!classifying.empty())
+      unsettledPotentials.push_back(T);
   } else if (Marked) {
     potentialBounds.erase(T);
   }
@@ -245,6 +247,8 @@ Term TheBound3::ExpressionUpperBound(Term E) {
     if (!Bound)
       throw new Failure(Failure::UpdateNotClassifiable);
     expressionUpperBounds[E] = Bound;
+    if (!classifying.empty())
+      unsettledExpressions.push_back(E);
     return Bound;
   }
 
@@ -280,6 +284,8 @@ Term TheBound3::ExpressionUpperBound(Term E) {
 
   expressionUpperBounds.erase(E);
   expressionUpperBounds.insert(std::make_pair(E, Result));
+  if (!classifying.empty())
+    unsettledExpressions.push_back(E);
   return Result;
 }
 
