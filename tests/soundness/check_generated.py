@@ -72,10 +72,6 @@ CONFIGURATIONS = [("default", "function", False), ("default", "nest", False)] + 
 # "total", "total of" and the nest's outer counter, or a kind of failure
 # ("unreadable", "timeout"). Each is an open fault of the analyser.
 KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
-# The update-chain method over a whole function takes some 25 s of
-# processor time on seed 36, more than the limit of an analysis (open).
-KNOWN["update-chain/function"] |= {(36, "timeout")}
-KNOWN["update-chain/function/own"] |= {(36, "timeout")}
 
 
 class Finding:

@@ -270,6 +270,9 @@ public:
   /// CT can make T larger; TAfter is T's post-term over CT.
   bool rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
                    Handle<XTerm const> TAfter);
+  /// rfIsUpdated's questions to the solver, not memoised.
+  bool askRfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
+                      Handle<XTerm const> TAfter);
   /// Some counter transition can make T larger.
   bool rfIsUpdatedGlobally(Handle<XTerm const> T);
   /// Classification through array accesses and pointer shadows: the update
@@ -365,6 +368,26 @@ public:
       lastPasses;
   /// Which transitions make the entries into each loop.
   LoopEntries loopEntries;
+  /// Memos of isConstantReset and isConstantIncrement: the recursion of
+  /// substituteInitialValues asks them of the same terms over and over, and
+  /// each answer costs a solver question per counter transition. Every
+  /// question goes to contexts that do not change during the analysis.
+  std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm> constantResets;
+  std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
+           XTerm::cmpXTermPair>
+      constantIncrements;
+  /// Memo of getRankingFunction.
+  std::map<CounterTransitionHandle, unsigned> transitionLevels;
+  /// Memo of performCounterTransition, per transition; empty for a term
+  /// that the transition leaves as it is.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      postTerms;
+  /// Memo of rfIsUpdated, per transition and (term, post-term).
+  std::map<CounterTransitionHandle,
+           std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
+                    XTerm::cmpXTermPair>>
+      updatedTerms;
 
 private:
   /// Every counter transition of the relation map, relation by relation.

@@ -63,7 +63,16 @@ Handle<XTerm const> dropConstantSum(Handle<XTerm const> T,
 Handle<XTerm const>
 TheBound::performCounterTransition(Handle<XTerm const> T,
                                    CounterTransitionHandle CT) {
-  return instantiate(T, CT->substitution, initialMemoryState);
+  // An unchanged term comes back as the caller's own object (an empty
+  // entry), as the callers compare by identity.
+  auto &Known = postTerms[CT];
+  auto Found = Known.find(T);
+  if (Found != Known.end())
+    return Found->second ? Found->second : T;
+  Handle<XTerm const> After =
+      instantiate(T, CT->substitution, initialMemoryState);
+  Known.emplace(T, After.get() == T.get() ? Handle<XTerm const>() : After);
+  return After;
 }
 
 Handle<XTerm const> TheBound::performTransition(Handle<XTerm const> T,
@@ -79,29 +88,43 @@ Handle<XTerm const> TheBound::localize(Handle<XTerm const> T,
 bool TheBound::isConstantReset(Handle<XTerm const> T) {
   if (definednessChecker->check(T))
     return true;
+  auto Known = constantResets.find(T);
+  if (Known != constantResets.end())
+    return Known->second;
   Handle<SMTContext> Root = contextManager->getRoot();
+  bool Constant = true;
   for (CounterTransitionHandle const &CT : allCounterTransitions()) {
     Handle<XTerm const> After = performCounterTransition(T, CT);
-    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, T, After)))
-      return false;
+    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, T, After))) {
+      Constant = false;
+      break;
+    }
   }
-  return true;
+  constantResets.emplace(T, Constant);
+  return Constant;
 }
 
 bool TheBound::isConstantIncrement(Handle<XTerm const> T,
                                    Handle<XTerm const> TAfter) {
+  auto Known = constantIncrements.find(std::make_pair(T, TAfter));
+  if (Known != constantIncrements.end())
+    return Known->second;
   Handle<SMTContext> Root = contextManager->getRoot();
   Handle<XTerm const> Step =
       XBinaryOpExpr::createDiff(TAfter->getType(), TAfter, T);
+  bool Constant = true;
   for (CounterTransitionHandle const &CT : allCounterTransitions()) {
     Handle<XTerm const> Before = performCounterTransition(T, CT);
     Handle<XTerm const> After = performCounterTransition(TAfter, CT);
     Handle<XTerm const> StepThen =
         XBinaryOpExpr::createDiff(After->getType(), After, Before);
-    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, Step, StepThen)))
-      return false;
+    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, Step, StepThen))) {
+      Constant = false;
+      break;
+    }
   }
-  return true;
+  constantIncrements.emplace(std::make_pair(T, TAfter), Constant);
+  return Constant;
 }
 
 bool TheBound::isReset(Handle<XTerm const> T, CounterTransitionHandle CT) {
@@ -125,6 +148,18 @@ bool TheBound::isReset(Handle<XTerm const> T, CounterTransitionHandle CT) {
 
 bool TheBound::rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
                            Handle<XTerm const> TAfter) {
+  auto &Known = updatedTerms[CT];
+  auto Found = Known.find(std::make_pair(T, TAfter));
+  if (Found != Known.end())
+    return Found->second;
+  bool Updated = askRfIsUpdated(T, CT, TAfter);
+  Known.emplace(std::make_pair(T, TAfter), Updated);
+  return Updated;
+}
+
+bool TheBound::askRfIsUpdated(Handle<XTerm const> T,
+                              CounterTransitionHandle CT,
+                              Handle<XTerm const> TAfter) {
   // Only a positive value counts as a change of a ranking function.
   Handle<XTerm const> Positive;
   switch (TAfter->getType()->getSubClassId()) {

@@ -568,13 +568,20 @@ TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
 }
 
 unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {
-  for (size_t K = 0; K < rankingFunctions.size(); ++K)
+  auto Known = transitionLevels.find(T);
+  if (Known != transitionLevels.end())
+    return Known->second;
+  unsigned Level = ~0u;
+  for (size_t K = 0; K < rankingFunctions.size() && Level == ~0u; ++K)
     for (CounterTransitionHandle const &Covered :
          getCoveredTransitions(rankingFunctions[K]))
       if (Covered == T || sameTransition(*Covered->associatedTransition,
-                                         *T->associatedTransition))
-        return static_cast<unsigned>(K);
-  return ~0u;
+                                         *T->associatedTransition)) {
+        Level = static_cast<unsigned>(K);
+        break;
+      }
+  transitionLevels.emplace(T, Level);
+  return Level;
 }
 
 } // namespace library
