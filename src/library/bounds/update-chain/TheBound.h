@@ -234,9 +234,14 @@ public:
   Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
                                      CounterTransitionHandle T);
   /// A bound of the value R over the whole loop nest; empty when none.
+  /// Calls from outside (Depth 0, nothing visited) are memoised where the
+  /// walk left the dependencies between rows as they were.
   Handle<XTerm const> substituteInitialValues(int I, Handle<XTerm const> R,
                                               int J, TermSet &Visited,
                                               int Depth);
+  /// substituteInitialValues's walk, not memoised.
+  Handle<XTerm const> walkInitialValues(int I, Handle<XTerm const> R, int J,
+                                        TermSet &Visited, int Depth);
   /// The contribution of one change X of class Class on T: X itself for a
   /// reset, X times how often T can run for an increment; empty when that
   /// is not known.
@@ -376,6 +381,15 @@ public:
   std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
            XTerm::cmpXTermPair>
       constantIncrements;
+  /// Memo of substituteInitialValues from outside, per row, column and
+  /// term; an empty bound where the walk found none.
+  std::map<std::pair<int, int>,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      initialValueBounds;
+  /// Whether findOuterConstrainingLoop has read or set the dependencies
+  /// between rows since the flag was last cleared: such a walk is not
+  /// memoised, as a second one would read and set them again.
+  bool touchedRowDependencies = false;
   /// Memo of getRankingFunction.
   std::map<CounterTransitionHandle, unsigned> transitionLevels;
   /// Memo of performCounterTransition, per transition; empty for a term

@@ -327,6 +327,27 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
                                                       Handle<XTerm const> R,
                                                       int J, TermSet &Visited,
                                                       int Depth) {
+  if (Depth > 0 || !Visited.empty())
+    return walkInitialValues(I, R, J, Visited, Depth);
+  // The boundPostTerm of every transition that resets a component to the
+  // same value asks again for the same bound.
+  auto &Known = initialValueBounds[std::make_pair(I, J)];
+  Handle<XTerm const> Key = simplifier.apply(R);
+  auto Found = Known.find(Key);
+  if (Found != Known.end())
+    return Found->second;
+  bool Touched = touchedRowDependencies;
+  touchedRowDependencies = false;
+  Handle<XTerm const> Bound = walkInitialValues(I, R, J, Visited, Depth);
+  if (!touchedRowDependencies)
+    Known.emplace(Key, Bound);
+  touchedRowDependencies = touchedRowDependencies || Touched;
+  return Bound;
+}
+
+Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
+                                                int J, TermSet &Visited,
+                                                int Depth) {
   MirzelConfig const *Config = getMirzelConfig();
   llvm::raw_ostream &Out = llvm::outs();
   bool Trace = Config->debugLevel > 1;
@@ -541,18 +562,21 @@ TheBound::findOuterConstrainingLoop(int I, int J, Handle<XTerm const> X,
     Factor = XSubstitutorWithMemory(initialMemoryState, initialSubstitution)
                  .apply(Component);
   } else if (KI < I) {
+    touchedRowDependencies = true;
     if (dependencies.someEntryWaitsFor(KI, I))
       return Handle<XTerm const>();
     if (dependencies.hasWaitingEntries(KI))
       dependencies.copyUpdateDependencies(KI, I, J);
     Factor = getChainTerm2(KI);
   } else if (KI == I) {
+    touchedRowDependencies = true;
     if (getMirzelConfig()->debugLevel > 0)
       llvm::outs() << "Bound depends on itself!\n";
     if (environment->result)
       environment->result->boundDependsOnItself = true;
     return Handle<XTerm const>();
   } else {
+    touchedRowDependencies = true;
     if (!dependencies.setRecursiveUpdateDependency(I, J, KI))
       return Handle<XTerm const>();
     Factor = dependencies.setAndGetPlaceHolder(KI);
