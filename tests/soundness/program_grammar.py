@@ -4,8 +4,9 @@ soundness runs of check_generated.py.
 generate(seed) draws one program: a function f whose loops run in sequence
 and in nests up to four deep, over counters up and down, limits from
 parameters, globals, statics, array cells, structure fields and linear terms
-of them, accumulators raised and drained, chains of resets, jumps out of
-loops and helpers that write memory. The same seed always gives the same
+of them, accumulators raised and drained (by the loops after the one that
+raised them, too), chains of resets, jumps out of loops and helpers that
+write memory. The same seed always gives the same
 program. The program is a small tree, which reduce_program.py shrinks, and
 prints as C with the line of every loop noted.
 
@@ -285,11 +286,12 @@ class _Generator:
         operator = self.random.choice(["==", "!=", ">", "<", "<=", ">="])
         return Binary(operator, subject, Const(self.random.choice([-1, 0, 1, 2, 3, 7])))
 
-    def counted_loop(self, depth, loops, jumps):
+    def counted_loop(self, depth, loops, jumps, limit=None):
         counter = "i%d" % self.counters
         self.counters += 1
         down = self.chance(0.35)
-        init, limit = self.value(loops), self.value(loops)
+        init = self.value(loops)
+        limit = limit or self.value(loops)
         if self.chance(0.07):
             step = self.input(numeric=True)
         else:
@@ -304,9 +306,9 @@ class _Generator:
         loop.body = self.block(depth + 1, loops + [loop], jumps)
         return loop
 
-    def drain(self, depth, loops, jumps):
+    def drain(self, depth, loops, jumps, accumulator=None):
         """A loop that lowers an accumulator until it is small."""
-        accumulator = self.accumulator()
+        accumulator = accumulator or self.accumulator()
         limit = Const(0) if self.chance(0.7) else self.simple_value(loops)
         step = Const(self.random.choice([1, 1, 2]))
         style = self.random.choice(["for", "while", "while"])
@@ -429,7 +431,35 @@ class _Generator:
                 target.value = Const(1)
         return [raised, drain]
 
+    def carried_values(self, depth, loops, jumps):
+        """A loop that raises an accumulator, then loops in sequence that
+        read what it left: drains, drains inside an outer loop that may
+        raise the value again, and counted loops up to it."""
+        accumulator = self.accumulator()
+        raiser = self.counted_loop(depth, loops, jumps)
+        raise_ = Assign(accumulator, "+=", Const(self.random.choice([1, 2, 3])))
+        raiser.body.insert(self.random.randrange(len(raiser.body) + 1),
+                           If(self.condition(loops + [raiser]), [raise_])
+                           if self.chance(0.3) else raise_)
+        statements = [raiser]
+        for _ in range(self.random.choice([1, 2, 2, 3])):
+            pick = self.random.random()
+            if pick < 0.35:
+                statements.append(self.drain(depth, loops, jumps, accumulator))
+            elif pick < 0.75:
+                outer = self.counted_loop(depth, loops, jumps)
+                inner = self.drain(depth + 1, loops + [outer], jumps, accumulator)
+                outer.body.insert(self.random.randrange(len(outer.body) + 1), inner)
+                if self.chance(0.4):
+                    outer.body.append(Assign(accumulator, "+=", Const(1)))
+                statements.append(outer)
+            else:
+                statements.append(self.counted_loop(depth, loops, jumps, limit=accumulator))
+        return statements
+
     def statement(self, depth, loops, jumps):
+        if depth == 0 and self.chance(0.15):
+            return self.carried_values(depth, loops, jumps)
         pick = self.random.random()
         counted = [loop for loop in loops if loop.declared]
         if depth < 4 and counted and pick < 0.12:

@@ -15,6 +15,9 @@ from bound_text import Unevaluable, parse_assumption, parse_bound
 LOOP_NAME = re.compile(r"^( +)line (\d+)(?: / (\d+))?$")
 FUNCTION = re.compile(r"^\s*Function (\S+)\s*$")
 FAILED = "\033[37;31mFAILED\033[0m"
+# What the default method reports of a term it cannot bound, each on a line
+# of its own, before the loop's failure line goes on.
+UNBOUND_TERM_LINES = ("potential: ", "incr: ", "defined at entry!")
 
 
 class BadReport(Exception):
@@ -159,6 +162,9 @@ def parse_report(text):
             if not body.startswith(indentation):
                 raise BadReport("loop line %r followed by %r" % (line, body))
             body = body[len(indentation):]
+            while body.startswith(UNBOUND_TERM_LINES) and index < len(lines):
+                body = lines[index]
+                index += 1
             while open_loops and len(open_loops[-1][0]) >= len(indentation):
                 open_loops.pop()
             parent = open_loops[-1][1] if open_loops else None

@@ -198,6 +198,14 @@ class BoundTextTest(unittest.TestCase):
         self.assertEqual([(t.bound[0], [r.name() for r in t.roots]) for t in nests.totals],
                          [("m", ["line 9 / 9"]), ("n + n × n", ["line 3 / 3"])])
         self.assertEqual(nests.totals[1].roots[0].children[0].bound, ("n × n", []))
+        # A term the default method cannot bound is reported before the
+        # failure line goes on; the loop after it is read as usual.
+        unbound = parse_report("\n Function u\n\n"
+                               "  line 3 / 3\n  potential: a1\nincr: 1\ndefined at entry!\n"
+                               "\033[37;31mFAILED\033[0m to compute Bound ( UnboundLocalVariable)\n"
+                               "  line 7 / 7\n  n\n")["u"]
+        self.assertEqual([(l.name(), l.bound) for l in unbound.loops()],
+                         [("line 3 / 3", None), ("line 7 / 7", ("n", []))])
         self.assertEqual(split_assumptions("n"), ("n", []))
         text, assumptions = joint_bound([("n × n", ["(> n 0)"]), ("1 + n", [])])
         self.assertEqual(assumptions, ["(> n 0)"])
