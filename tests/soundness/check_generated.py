@@ -183,8 +183,9 @@ def write_program(options, seed, program):
 def check_seeds(options, seeds):
     """Generates, analyses and runs the programs of seeds in one batch: one
     file, one analysis per configuration, one native program. When the
-    analysis of the batch fails, each program is checked alone, to tell
-    which one fails. The Outcome of each seed."""
+    analysis of the batch fails (a slow analysis among them), each half is
+    checked as a batch of its own, down to single programs, to tell which
+    one fails. The Outcome of each seed."""
     cases, offset = [], 0
     for seed in seeds:
         cases.append(Case(seed, program_grammar.generate(seed),
@@ -199,7 +200,8 @@ def check_seeds(options, seeds):
             outcome.findings = [Finding(outcome.seed, "harness", text=traceback.format_exc())]
         done = True
     if not done:
-        return [o for seed in seeds for o in check_seeds(options, [seed])]
+        half = len(seeds) // 2
+        return check_seeds(options, seeds[:half]) + check_seeds(options, seeds[half:])
     for case in cases:
         if outcomes[case.seed].findings or options["keep"]:
             write_program(options, case.seed, case.program)
