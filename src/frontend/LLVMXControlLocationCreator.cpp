@@ -4,6 +4,7 @@
 
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
+#include "library/terms/PrintedNames.h"
 #include "preprocessing/BlockInfo.h"
 
 #include "llvm/Analysis/LoopInfo.h"
@@ -66,7 +67,11 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
     V = XVariable::create(creator->translateType(I), false, I->getName().str());
     location->variables.insert(V);
   } else {
+    // Printed names end at their first dot: a value LLVM named ".promoted"
+    // would print as nothing, so such a name counts as none.
     std::string Name = I->getName().str();
+    if (printedVariableName(Name).empty())
+      Name.clear();
     if (Name.empty())
       if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(I)) {
         auto const *Callee =
@@ -80,7 +85,7 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
     if (Name.empty())
       if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(I))
         if (creator->readsUnknownValue(Load))
-          Name = Load->getPointerOperand()->getName().split('.').first.str();
+          Name = getNameOfMemory(Load->getPointerOperand());
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));
     Name += "_" + int2string(lineOfInstruction(I));

@@ -322,7 +322,7 @@ void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
     Handle<XTerm const> &Value = creator->newValues[I][Pointer];
     if (!Value)
       Value = XVariable::create(Type->getPointee(), false,
-                                Pointer->getName().split('.').first.str() +
+                                getNameOfMemory(Pointer) +
                                     "_" + int2string(Line));
     Bindings.emplace(O, Value);
   }

@@ -6,6 +6,7 @@
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/Analysis/LoopInfo.h"
+#include "llvm/Analysis/ValueTracking.h"
 // CFGPrinter.h pulls in formatting code on which GCC gives a false
 // maybe-uninitialized warning.
 #pragma GCC diagnostic push
@@ -91,6 +92,12 @@ unsigned getLineNumberPred(llvm::BasicBlock const *B) {
 
 std::string getNameOfBB(llvm::BasicBlock const *B) {
   return "line " + int2string(getLineNumber(B));
+}
+
+std::string getNameOfMemory(llvm::Value const *Pointer) {
+  llvm::Value const *Memory =
+      Pointer->hasName() ? Pointer : llvm::getUnderlyingObject(Pointer);
+  return Memory->getName().split('.').first.str();
 }
 
 unsigned getLoopLineNumber(llvm::Loop const *L) {

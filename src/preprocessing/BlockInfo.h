@@ -21,6 +21,7 @@ class Instruction;
 class LLVMContext;
 class Loop;
 class Type;
+class Value;
 } // namespace llvm
 
 namespace mirzel {
@@ -37,6 +38,11 @@ unsigned getLineNumberPred(llvm::BasicBlock const *B);
 
 /// Location name of a block: "line " and its source line.
 std::string getNameOfBB(llvm::BasicBlock const *B);
+
+/// The name a read of the memory behind Pointer prints under: the pointer's
+/// own up to its first dot, else (a constant address of a cell of a global)
+/// the name of the object it points into; empty when neither has one.
+std::string getNameOfMemory(llvm::Value const *Pointer);
 
 /// Source line that names loop L: the line of its header. When that is the
 /// line of a loop nested in L as well (the header holds no statement of its

@@ -436,6 +436,8 @@ TABLE = [
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
     ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
      {"_118": READ_BEFORE}),
+    ("memory.c", "cell_after_call", [("int", "n")], [MEMORY_WIDE],
+     frozenset({"default/nest", "update-chain"})),
     # C's / and % over negative values and values a loop changed; the int
     # limits where the runs stay short. No ranking function is found yet
     # where the guard's quotient or remainder is all that changes.

@@ -214,14 +214,16 @@ unsigned lineOfInstruction(Instruction const *I) {
 
 /// The names under which mirzel's bounds may show V: a location variable
 /// (a phi) by its own name, any other instruction by its name (a call
-/// without one by its callee's), "_" and its line. A read without a name
-/// that a call may have changed is named after its memory, cut at the
-/// first dot, and its line.
+/// without one by its callee's; a name that prints as nothing counts as
+/// none), "_" and its line. A read without a name that a call may have
+/// changed is named after its memory and its line.
 std::vector<std::string> printedNames(Value const *V) {
   if (isa<Argument>(V))
     return {printedName(V->getName().str())};
   auto const *I = cast<Instruction>(V);
   std::string Name = I->getName().str();
+  if (printedName(Name).empty())
+    Name.clear();
   if (Name.empty())
     if (auto const *Call = dyn_cast<CallBase>(I)) {
       auto const *Callee = dyn_cast<Function>(Call->getCalledOperand());
@@ -231,11 +233,11 @@ std::vector<std::string> printedNames(Value const *V) {
   std::string Local = printedName(Name + Line);
   if (isa<PHINode>(I) && printedName(Name) != Local)
     return {printedName(Name), Local};
-  if (auto const *Load = dyn_cast<LoadInst>(I))
-    if (Name.empty() && Load->getPointerOperand()->hasName())
-      return {Load->getPointerOperand()->getName().split('.').first.str() +
-                  Line,
-              Local};
+  if (auto const *Load = dyn_cast<LoadInst>(I)) {
+    std::string Memory = getNameOfMemory(Load->getPointerOperand());
+    if (Name.empty() && !Memory.empty())
+      return {Memory + Line, Local};
+  }
   return {Local};
 }
 
