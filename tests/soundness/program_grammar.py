@@ -374,6 +374,12 @@ class _Generator:
                 value = Binary(self.random.choice("+-"), names[k + 1],
                                Const(self.random.choice([1, 2, 3])))
             operator = "+=" if k == length - 2 and self.chance(0.5) else "="
+            # Adding an outer counter that steps by an input on every pass
+            # grows with the square of the passes: past a long's range for
+            # an unsigned step near 2^32.
+            if operator == "+=" and isinstance(value, Binary) and value.right is outer and \
+                    not isinstance(loops[-1].step, Const):
+                value = names[k + 1]
             statements.append(Assign(names[k], operator, value))
         statements.append(Assign(names[-1], "=", self.simple_value(loops)))
         self.chains.extend(names)
