@@ -247,6 +247,10 @@ Handle<XTerm const> TheBound2::computeRFBound(int RF,
   }
   if (debug())
     llvm::outs() << LRF->toString() << "\n";
+  if (!Config.neverIdentify && identificationMissesEntry(Index, LRF->counter)) {
+    setFailedRF(Index);
+    return Handle<XTerm const>();
+  }
 
   Handle<XTerm const> Bound;
   if (Config.enableBackwardSubstitution &&
