@@ -406,14 +406,14 @@ bool TheBound2::identificationMissesEntry(unsigned RF,
   if (!Counter || Covered == coveredTransitions.rfTransitions.end())
     return false;
   // Inner variable -> the outer variable it stands for, where the counter
-  // reads either.
+  // reads the outer one. A counter over the inner variable follows the
+  // values entering it itself.
   std::map<Handle<XVariable const>, Handle<XTerm const>> Identified;
   for (CoveredTransitions::CounterTransitionHandle const &T : Covered->second) {
     if (!T->variableElimination)
       continue;
     for (auto const &Binding : *T->variableElimination)
-      if (Binding.second && (!HasSubTermChecker(Binding.first).check(Counter) ||
-                             !HasSubTermChecker(Binding.second).check(Counter)))
+      if (Binding.second && !HasSubTermChecker(Binding.second).check(Counter))
         Identified.emplace(Binding.first, Binding.second);
   }
   if (Identified.empty())
