@@ -796,6 +796,19 @@ TABLE = [
      frozenset({"dataflow", "dataflow/own", "update-chain"})),
     ("chain_offsets.c", "branch_grow", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    # An inner loop entered one above the outer value on some passes: the
+    # data-flow method per loop nest missed the raise, and fails there now
+    # (over the whole function too, but for the default method's retry);
+    # the update-chain method per loop nest misses it still.
+    ("dataflow_faults.c", "raised_entry", [("int", "a"), ("int", "s"), ("int", "up")],
+     [span(-2, 30) + [300], [-300, -5, -2, -1, 0, 1, 3, 50], [-1, 0, 1]],
+     ALL - {"dataflow/own"}),
+    # A value raised in a loop that the proof does not end, then drained:
+    # the data-flow method skipped the raise as one below the drain's level.
+    # The step of 1 ends the last loop; no method proves the outer ones.
+    ("dataflow_faults.c", "unproven_fill",
+     [("unsigned", "n2"), ("int", "n0"), ("char", "s")],
+     [[1], [2, 3, 4], [-128, -1, 0, 1, 5, 127]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -805,10 +818,10 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    "update-chain": set(),
+    "update-chain": {"raised_entry"},
     "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": set(),
+    "update-chain/own": {"raised_entry"},
 }
 
 

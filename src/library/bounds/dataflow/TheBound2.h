@@ -464,6 +464,12 @@ public:
   /// identify with outer ones, and the counter transition it came from.
   std::pair<Handle<XTerm const>, CoveredTransitions::CounterTransitionHandle>
   withdrawVariableElimination(Handle<XTerm const> Term, unsigned RF);
+  /// Whether a transition of the nest enters an inner variable that RF's
+  /// transitions identify with an outer one that Counter reads at another
+  /// value than the outer variable's. The inner transitions are repeated
+  /// over the outer variable, whose flows would miss that change.
+  bool identificationMissesEntry(unsigned RF,
+                                 Handle<XTerm const> Counter) const;
 
   // Steps.
   StepExtraction extractStep(Handle<XTerm const> Term,

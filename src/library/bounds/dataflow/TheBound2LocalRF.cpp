@@ -11,6 +11,7 @@
 
 #include "common/MirzelConfig.h"
 #include "library/analysis/ComputationEnvironment.h"
+#include "library/program/HasSubTermChecker.h"
 #include "library/program/XTermRewriters.h"
 #include "library/solver/EquationNormalizer.h"
 #include "library/solver/SMTContext.h"
@@ -397,6 +398,58 @@ TheBound2::withdrawVariableElimination(Handle<XTerm const> Term, unsigned RF) {
     }
   }
   return Result;
+}
+
+bool TheBound2::identificationMissesEntry(unsigned RF,
+                                          Handle<XTerm const> Counter) const {
+  auto Covered = coveredTransitions.rfTransitions.find(RF);
+  if (!Counter || Covered == coveredTransitions.rfTransitions.end())
+    return false;
+  // Inner variable -> the outer variable it stands for, where the counter
+  // reads the outer one. A counter over the inner variable follows the
+  // values entering it itself.
+  std::map<Handle<XVariable const>, Handle<XTerm const>> Identified;
+  for (CoveredTransitions::CounterTransitionHandle const &T : Covered->second) {
+    if (!T->variableElimination)
+      continue;
+    for (auto const &Binding : *T->variableElimination)
+      if (Binding.second && !HasSubTermChecker(Binding.second).check(Counter))
+        Identified.emplace(Binding.first, Binding.second);
+  }
+  if (Identified.empty())
+    return false;
+  // A transition that identifies the variable is the inner loop's own,
+  // repeated; any other one that sets it enters the inner loop, and must
+  // enter it at the outer value (w++ before the inner loop would start its
+  // run one higher than the counter's flows know).
+  for (auto const &Entry : coveredTransitions.transitionLocations) {
+    CoveredTransitions::CounterTransitionHandle const &T = Entry.first;
+    TransitionHandle const &Associated = T->associatedTransition;
+    if (!Associated || !Associated->update)
+      continue;
+    for (auto const &Pair : Identified) {
+      if (T->variableElimination && T->variableElimination->map(Pair.first))
+        continue;
+      Handle<XTerm const> Value = Associated->update->map(Pair.first);
+      // The entry value over the variables that this transition identifies
+      // in turn (a middle loop's copy of the outer variable).
+      if (Value && T->variableElimination && !T->variableElimination->empty())
+        if (Handle<XTerm const> Outer =
+                XTermInstantiator(T->variableElimination->begin(),
+                                  T->variableElimination->end(),
+                                  environment->initialMemoryState, false)
+                    .apply(Value))
+          Value = Outer;
+      if (Value && Value->compare(Pair.second) != 0) {
+        if (debug())
+          llvm::outs() << "TB2: transition " << Associated->id << " enters "
+                       << Handle<XTerm const>(Pair.first) << " at " << Value
+                       << ", not at the identified " << Pair.second << "\n";
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 } // namespace library

@@ -247,6 +247,10 @@ Handle<XTerm const> TheBound2::computeRFBound(int RF,
   }
   if (debug())
     llvm::outs() << LRF->toString() << "\n";
+  if (!Config.neverIdentify && identificationMissesEntry(Index, LRF->counter)) {
+    setFailedRF(Index);
+    return Handle<XTerm const>();
+  }
 
   Handle<XTerm const> Bound;
   if (Config.enableBackwardSubstitution &&
@@ -413,6 +417,19 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       return;
     }
     if (M >= 0 && M >= OwnRF) {
+      // Nothing bounds how often the transitions of a failed ranking
+      // function run, nor so the increments they make.
+      if (rankingFunctions[M]->failed &&
+          std::any_of(Entry.second.begin(), Entry.second.end(),
+                      [](Handle<Dataflow const> const &DF) {
+                        return DF->isIncrement;
+                      })) {
+        if (debug())
+          llvm::outs() << strintendBound(0) << "TB2: updates on failed RF " << M
+                       << "\n";
+        Computation->status = FAILED;
+        return;
+      }
       if (!cannotPushBack(M)) {
         // Another part of a contextualised nest: it runs after this one in
         // a round, and what it leaves counts again in the next round.
@@ -468,6 +485,28 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
         // though it can come again on every run of the edge's; only an
         // edge of this ranking function or one below it cannot lengthen it.
         int Edge = DF->chainedFlows.back()->rf;
+        // An edge on a failed ranking function may run without bound for
+        // each run of the others: one that changes the value it carries (an
+        // increment inside a loop not proven to end) adds without bound.
+        // Copies and constants carry nothing more.
+        bool OverFailedRF = std::any_of(
+            DF->chainedFlows.begin(), DF->chainedFlows.end(),
+            [&](Handle<Dataflow> const &Chained) {
+              bool Failed =
+                  Chained->rf >= 0 &&
+                  Chained->rf < static_cast<int>(rankingFunctions.size()) &&
+                  rankingFunctions[Chained->rf]->failed;
+              return Failed &&
+                     (Chained->isIncrement || !Chained->value ||
+                      !(llvm::isa<XVariable>(Chained->value.get()) ||
+                        llvm::isa<XIntConstant>(Chained->value.get())));
+            });
+        if (OverFailedRF) {
+          if (debug())
+            llvm::outs() << strintendBound(0)
+                         << "TB2: value carried over a failed RF\n";
+          return fail();
+        }
         if (Edge != M && !cannotPushBack(Edge)) {
           if (debug())
             llvm::outs() << strintendBound(0)
