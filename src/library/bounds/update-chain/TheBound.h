@@ -233,6 +233,13 @@ public:
   /// none of them.
   Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
                                      CounterTransitionHandle T);
+  /// Whether a transition of the nest gives V a value.
+  bool setInTheNest(Handle<XVariable const> V);
+  /// The values C starts a new run of its loop from when T starts one:
+  /// firstPassValue of C, and of C read over the inner variables that RF's
+  /// transitions identify with C's.
+  TermSet firstPassValues(Level const *RF, Handle<XTerm const> C,
+                          CounterTransitionHandle T);
   /// A bound of the value R over the whole loop nest; empty when none.
   /// Calls from outside (Depth 0, nothing visited) are memoised where the
   /// walk left the dependencies between rows as they were.
