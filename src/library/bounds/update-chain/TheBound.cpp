@@ -325,6 +325,13 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
   bool WithInitialValue = initialValueChecker->check(Component);
   if (WithInitialValue)
     Summands.push_back(initialValue());
+  // Without its value on entry the chain term counts only what transitions
+  // set: a value read inside the nest, which none sets, is never counted.
+  if (!WithInitialValue)
+    for (Handle<XVariable const> const &V :
+         symbolicVariableExtractor.apply(Component))
+      if (!initialValueChecker->check(V) && !setInTheNest(V))
+        throw new Failure(Failure::UnboundLocalVariable);
   for (size_t J = 0; J < rankingFunctions.size(); ++J) {
     Update const &Entry = updates[I][J];
     if (!Entry.set)

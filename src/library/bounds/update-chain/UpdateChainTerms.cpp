@@ -21,6 +21,8 @@
 
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+
 namespace mirzel {
 namespace library {
 
@@ -389,12 +391,17 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   // binding (over the whole function) is read as itself on entry. A value
   // without one on entry that no transition sets (one read inside the
   // nest) is never known: R's values are not all values after transitions.
+  // A transition that sets such a variable gives R a value of its own,
+  // whatever R held before: it counts even where R does not grow.
+  std::vector<Handle<XVariable const>> WithoutEntry;
   if (!OnEntry)
     for (Handle<XVariable const> const &V :
          symbolicVariableExtractor.apply(R)) {
       bool Entered = initialValueChecker->check(V);
       if (!Entered && !setInTheNest(V))
         return Handle<XTerm const>();
+      if (!Entered)
+        WithoutEntry.push_back(V);
       Handle<XTerm const> Value = initialSubstitution->map(V);
       if (!Value || !Entered)
         continue;
@@ -429,7 +436,13 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       unsigned K = getRankingFunction(T);
       if (!Handled[K].insert(After).second)
         continue;
-      if (!rfIsUpdated(R, T, After))
+      bool Sets = std::any_of(
+          WithoutEntry.begin(), WithoutEntry.end(),
+          [&T](Handle<XVariable const> const &V) {
+            Handle<XTerm const> Value = T->substitution->map(V);
+            return Value && differs(Value, V);
+          });
+      if (!Sets && !rfIsUpdated(R, T, After))
         continue;
       if (Trace)
         Out << Indent << "substituteInitialValues: termAfter " << After
