@@ -803,6 +803,10 @@ TABLE = [
      [SMALL, span(-2, 12) + [300]], NONE),
     ("update_chain_faults.c", "outer_of_failed_inner", [("int", "c"), ("int", "a")],
      [[-1, 0, 3], SMALL + [300]], NONE),
+    ("update_chain_faults.c", "drained_to_limit_read_in_nest", [("int", "v"), ("int", "call_50")],
+     [span(-5, 3) + [300], [0, 1]], NONE),
+    ("update_chain_faults.c", "started_by_failed_inner", [("int", "v"), ("int", "call_64")],
+     [span(-5, 3), [0, 1]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
