@@ -325,13 +325,6 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
   bool WithInitialValue = initialValueChecker->check(Component);
   if (WithInitialValue)
     Summands.push_back(initialValue());
-  // Without its value on entry the chain term counts only what transitions
-  // set: a value read inside the nest, which none sets, is never counted.
-  if (!WithInitialValue)
-    for (Handle<XVariable const> const &V :
-         symbolicVariableExtractor.apply(Component))
-      if (!initialValueChecker->check(V) && !setInTheNest(V))
-        throw new Failure(Failure::UnboundLocalVariable);
   for (size_t J = 0; J < rankingFunctions.size(); ++J) {
     Update const &Entry = updates[I][J];
     if (!Entry.set)
@@ -358,6 +351,13 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
   }
   if (Summands.empty())
     return initialValue();
+  // Without its value on entry the chain term counts only what transitions
+  // set: a value read inside the nest, which none sets, is never counted.
+  if (!WithInitialValue)
+    for (Handle<XVariable const> const &V :
+         symbolicVariableExtractor.apply(Component))
+      if (!initialValueChecker->check(V) && !setInTheNest(V))
+        throw new Failure(Failure::UnboundLocalVariable);
   if (Summands.size() == 1)
     return Summands.front();
   // A reset sets the component whatever it was before: an initial value

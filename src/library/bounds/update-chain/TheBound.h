@@ -233,7 +233,10 @@ public:
   /// none of them.
   Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
                                      CounterTransitionHandle T);
-  /// Whether a transition of the nest gives V a value.
+  /// Whether T sets V to a value that does not read V.
+  bool setsAnew(CounterTransitionHandle const &T,
+                Handle<XVariable const> const &V);
+  /// Whether a transition of the nest sets V anew.
   bool setInTheNest(Handle<XVariable const> V);
   /// The values C starts a new run of its loop from when T starts one:
   /// firstPassValue of C, and of C read over the inner variables that RF's

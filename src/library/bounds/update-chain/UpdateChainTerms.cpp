@@ -436,12 +436,10 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       unsigned K = getRankingFunction(T);
       if (!Handled[K].insert(After).second)
         continue;
-      bool Sets = std::any_of(
-          WithoutEntry.begin(), WithoutEntry.end(),
-          [&T](Handle<XVariable const> const &V) {
-            Handle<XTerm const> Value = T->substitution->map(V);
-            return Value && differs(Value, V);
-          });
+      bool Sets = std::any_of(WithoutEntry.begin(), WithoutEntry.end(),
+                              [&](Handle<XVariable const> const &V) {
+                                return setsAnew(T, V);
+                              });
       if (!Sets && !rfIsUpdated(R, T, After))
         continue;
       if (Trace)
@@ -564,12 +562,20 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   return simplifier.apply(variableSubstitutor.apply(Bound, Initial));
 }
 
+bool TheBound::setsAnew(CounterTransitionHandle const &T,
+                        Handle<XVariable const> const &V) {
+  Handle<XTerm const> Value = T->substitution->map(V);
+  if (!Value || !differs(Value, V))
+    return false;
+  symbolicVariableExtractor.clear();
+  symbolicVariableExtractor.visitXTerm(Value);
+  return !symbolicVariableExtractor.getVariables().count(V);
+}
+
 bool TheBound::setInTheNest(Handle<XVariable const> V) {
-  for (CounterTransitionHandle const &T : allCounterTransitions()) {
-    Handle<XTerm const> Value = T->substitution->map(V);
-    if (Value && Value.get() != V.get())
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    if (setsAnew(T, V))
       return true;
-  }
   return false;
 }
 

@@ -165,11 +165,12 @@ TEST_F(ChainTermTableTest, EachStepAsksItsOwnChecker) {
   Bound->updates[1][0] = Update{num(2), 0, true};
 
   Fifth.questions = Seventh.questions = 0;
-  // x1 is no initial value: the chain starts from the updates alone (the
-  // fifth finds x1 symbolic, the seventh refuses it, and a transition sets
-  // it)...
-  EXPECT_EQ("2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
-  EXPECT_EQ(1, Fifth.questions);
+  // x1 is no initial value, and no step sets it anew: the updates alone
+  // would leave out the value it starts from, so its chain term fails (the
+  // fifth finds x1 symbolic, the seventh refuses it)...
+  EXPECT_EQ(Failure::UnboundLocalVariable,
+            failure([&] { Bound->getChainTerm2(1); }));
+  EXPECT_LT(0, Fifth.questions);
   EXPECT_EQ(2, Seventh.questions);
   // ...and without updates from the value on entry anyway.
   EXPECT_EQ("N3", show(Bound->getChainTerm2(3)));
