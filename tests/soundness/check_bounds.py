@@ -809,13 +809,29 @@ TABLE = [
     ("dataflow_faults.c", "unproven_fill",
      [("unsigned", "n2"), ("int", "n0"), ("char", "s")],
      [[1], [2, 3, 4], [-128, -1, 0, 1, 5, 127]], NONE),
+    # The update-chain method's faults: an increase the chain terms do not
+    # see (a failed outer level's, a value read inside the nest) and a loop
+    # read as running once where the proof failed.
+    ("update_chain_faults.c", "raised_under_failed_outer", [("int", "m"), ("int", "call_16")],
+     [span(-3, 2), [-1, 0, 1, 7]], NONE),
+    ("update_chain_faults.c", "limit_read_in_nest", [("int", "n"), ("int", "v")],
+     [SMALL, span(-2, 12) + [300]], NONE),
+    ("update_chain_faults.c", "outer_of_failed_inner", [("int", "c"), ("int", "a")],
+     [[-1, 0, 3], SMALL + [300]], NONE),
+    ("update_chain_faults.c", "drained_to_limit_read_in_nest", [("int", "v"), ("int", "call_50")],
+     [span(-5, 3) + [300], [0, 1]], NONE),
+    ("update_chain_faults.c", "started_by_failed_inner", [("int", "v"), ("int", "call_64")],
+     [span(-5, 3), [0, 1]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
-    "default": set(),
+    # An outer loop whose inner one has no ranking function: over whole
+    # functions the default method takes it to run once (the proof's parts
+    # miss its cycle).
+    "default": {"outer_of_failed_inner"},
     "default/nest": set(),
     "dataflow": set(),
     "update-chain": {"raised_entry"},

@@ -351,6 +351,13 @@ Handle<XTerm const> TheBound::getChainTerm2(int I) {
   }
   if (Summands.empty())
     return initialValue();
+  // Without its value on entry the chain term counts only what transitions
+  // set: a value read inside the nest, which none sets, is never counted.
+  if (!WithInitialValue)
+    for (Handle<XVariable const> const &V :
+         symbolicVariableExtractor.apply(Component))
+      if (!initialValueChecker->check(V) && !setInTheNest(V))
+        throw new Failure(Failure::UnboundLocalVariable);
   if (Summands.size() == 1)
     return Summands.front();
   // A reset sets the component whatever it was before: an initial value
@@ -538,8 +545,10 @@ void TheBound::findUncoveredTransitions() {
   // often as the round goes; otherwise it is on no cycle of the nest and
   // runs at most once per entry.
   std::map<CounterTransitionHandle, bool> BelowLevel;
+  // A failed level's transitions are counted by no chain term either.
   auto Note = [&](CounterTransitionHandle const &T, bool Below) {
-    if (getRankingFunction(T) < updates.size())
+    unsigned Level = getRankingFunction(T);
+    if (Level < updates.size() && !rankingFunctions[Level]->failed)
       return;
     auto Found = BelowLevel.insert(std::make_pair(T, Below));
     if (Found.second)
@@ -547,12 +556,21 @@ void TheBound::findUncoveredTransitions() {
     else if (Below)
       Found.first->second = true;
   };
+  // Where the proof failed, its parts need not be the nest's cycles (a
+  // guard that the failed part's own values refute can cut a cycle that
+  // runs): a transition outside every level may then run any number of
+  // times.
+  bool ProofFailed =
+      rfFailed || std::any_of(rankingFunctions.begin(), rankingFunctions.end(),
+                              [](Level const *L) { return L->failed; });
   for (auto const &Entry : *relationTransitions) {
-    bool Below = std::any_of(rankingFunctions.begin(), rankingFunctions.end(),
-                             [&Entry](Level const *L) {
-                               return L->system && L->system->relations.count(
-                                                       Entry.first) != 0;
-                             });
+    bool Below =
+        ProofFailed ||
+        std::any_of(rankingFunctions.begin(), rankingFunctions.end(),
+                    [&Entry](Level const *L) {
+                      return L->system &&
+                             L->system->relations.count(Entry.first) != 0;
+                    });
     for (CounterTransitionHandle const &T : Entry.second)
       Note(T, Below);
   }
@@ -595,6 +613,10 @@ void TheBound::checkUncoveredIncreases(Level const *RF) {
     Handle<XTerm const> After = performCounterTransition(C, T);
     if (rfIsUpdated(C, T, After))
       storeError(C, T, After);
+    // Nor may it raise the values a run of the loop starts from.
+    for (Handle<XTerm const> const &First : firstPassValues(RF, C, T))
+      if (rfIsUpdated(C, T, First))
+        storeError(C, T, First);
   }
 }
 

@@ -233,6 +233,16 @@ public:
   /// none of them.
   Handle<XTerm const> firstPassValue(Handle<XTerm const> C,
                                      CounterTransitionHandle T);
+  /// Whether T sets V to a value that does not read V.
+  bool setsAnew(CounterTransitionHandle const &T,
+                Handle<XVariable const> const &V);
+  /// Whether a transition of the nest sets V anew.
+  bool setInTheNest(Handle<XVariable const> V);
+  /// The values C starts a new run of its loop from when T starts one:
+  /// firstPassValue of C, and of C read over the inner variables that RF's
+  /// transitions identify with C's.
+  TermSet firstPassValues(Level const *RF, Handle<XTerm const> C,
+                          CounterTransitionHandle T);
   /// A bound of the value R over the whole loop nest; empty when none.
   /// Calls from outside (Depth 0, nothing visited) are memoised where the
   /// walk left the dependencies between rows as they were.

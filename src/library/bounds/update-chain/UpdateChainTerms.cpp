@@ -21,6 +21,8 @@
 
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+
 namespace mirzel {
 namespace library {
 
@@ -100,24 +102,7 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
     // every run of T pays for the run of the loop before it, and the first
     // run of the loop, from the entry into the nest, is paid by the first
     // run of T. That first run starts from the values T sets, read before T.
-    TermSet Firsts;
-    if (Handle<XTerm const> First = firstPassValue(C, T))
-      Firsts.insert(First);
-    // A component over the outer variables that its inner loop's own are
-    // identified with reads, after T, the values left at the outer header:
-    // the run T starts begins from what T gives the inner variables (a
-    // value raised on the way in, under a guard or not).
-    for (CounterTransitionHandle const &K : getCoveredTransitions(RF)) {
-      if (!K->inverseVariableElimination ||
-          K->inverseVariableElimination->empty())
-        continue;
-      Handle<XTerm const> Inner = localize(C, K);
-      if (!Inner || !differs(Inner, C))
-        continue;
-      if (Handle<XTerm const> First = firstPassValue(Inner, T))
-        Firsts.insert(First);
-    }
-    for (Handle<XTerm const> const &First : Firsts) {
+    for (Handle<XTerm const> const &First : firstPassValues(RF, C, T)) {
       if (!differs(First, After) || !rfIsUpdated(C, T, First))
         continue;
       Handle<XTerm const> FirstBound;
@@ -302,6 +287,29 @@ Handle<XTerm const> TheBound::boundUnderGuard(Handle<XTerm const> C,
   return boundsPostTerm(S) ? S : Handle<XTerm const>();
 }
 
+TheBound::TermSet TheBound::firstPassValues(Level const *RF,
+                                            Handle<XTerm const> C,
+                                            CounterTransitionHandle T) {
+  TermSet Firsts;
+  if (Handle<XTerm const> First = firstPassValue(C, T))
+    Firsts.insert(First);
+  // A component over the outer variables that its inner loop's own are
+  // identified with reads, after T, the values left at the outer header:
+  // the run T starts begins from what T gives the inner variables (a
+  // value raised on the way in, under a guard or not).
+  for (CounterTransitionHandle const &K : getCoveredTransitions(RF)) {
+    if (!K->inverseVariableElimination ||
+        K->inverseVariableElimination->empty())
+      continue;
+    Handle<XTerm const> Inner = localize(C, K);
+    if (!Inner || !differs(Inner, C))
+      continue;
+    if (Handle<XTerm const> First = firstPassValue(Inner, T))
+      Firsts.insert(First);
+  }
+  return Firsts;
+}
+
 Handle<XTerm const> TheBound::firstPassValue(Handle<XTerm const> C,
                                              CounterTransitionHandle T) {
   // The variables of C that have no value on entry to the nest belong to
@@ -380,12 +388,22 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   // counts. Where R also reads variables without one, that value is not
   // known, and leaving it out leaves out the entry values of the others
   // that the nest changes: only one of 0 may go. A variable without a
-  // binding (over the whole function) is read as itself on entry.
+  // binding (over the whole function) is read as itself on entry. A value
+  // without one on entry that no transition sets (one read inside the
+  // nest) is never known: R's values are not all values after transitions.
+  // A transition that sets such a variable gives R a value of its own,
+  // whatever R held before: it counts even where R does not grow.
+  std::vector<Handle<XVariable const>> WithoutEntry;
   if (!OnEntry)
     for (Handle<XVariable const> const &V :
          symbolicVariableExtractor.apply(R)) {
+      bool Entered = initialValueChecker->check(V);
+      if (!Entered && !setInTheNest(V))
+        return Handle<XTerm const>();
+      if (!Entered)
+        WithoutEntry.push_back(V);
       Handle<XTerm const> Value = initialSubstitution->map(V);
-      if (!Value || !initialValueChecker->check(V))
+      if (!Value || !Entered)
         continue;
       Value = simplifier.apply(Value);
       auto const *Zero = llvm::dyn_cast<XIntConstant>(Value.get());
@@ -418,7 +436,11 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       unsigned K = getRankingFunction(T);
       if (!Handled[K].insert(After).second)
         continue;
-      if (!rfIsUpdated(R, T, After))
+      bool Sets = std::any_of(WithoutEntry.begin(), WithoutEntry.end(),
+                              [&](Handle<XVariable const> const &V) {
+                                return setsAnew(T, V);
+                              });
+      if (!Sets && !rfIsUpdated(R, T, After))
         continue;
       if (Trace)
         Out << Indent << "substituteInitialValues: termAfter " << After
@@ -538,6 +560,23 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
     Initial[V] = Value ? Value : Handle<XTerm const>(V);
   }
   return simplifier.apply(variableSubstitutor.apply(Bound, Initial));
+}
+
+bool TheBound::setsAnew(CounterTransitionHandle const &T,
+                        Handle<XVariable const> const &V) {
+  Handle<XTerm const> Value = T->substitution->map(V);
+  if (!Value || !differs(Value, V))
+    return false;
+  symbolicVariableExtractor.clear();
+  symbolicVariableExtractor.visitXTerm(Value);
+  return !symbolicVariableExtractor.getVariables().count(V);
+}
+
+bool TheBound::setInTheNest(Handle<XVariable const> V) {
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    if (setsAnew(T, V))
+      return true;
+  return false;
 }
 
 Handle<XTerm const>

@@ -165,10 +165,13 @@ TEST_F(ChainTermTableTest, EachStepAsksItsOwnChecker) {
   Bound->updates[1][0] = Update{num(2), 0, true};
 
   Fifth.questions = Seventh.questions = 0;
-  // x1 is no initial value: the chain starts from the updates alone...
-  EXPECT_EQ("2 × max(N0, 0)", show(Bound->getChainTerm2(1)));
-  EXPECT_EQ(0, Fifth.questions);
-  EXPECT_EQ(1, Seventh.questions);
+  // x1 is no initial value, and no step sets it anew: the updates alone
+  // would leave out the value it starts from, so its chain term fails (the
+  // fifth finds x1 symbolic, the seventh refuses it)...
+  EXPECT_EQ(Failure::UnboundLocalVariable,
+            failure([&] { Bound->getChainTerm2(1); }));
+  EXPECT_LT(0, Fifth.questions);
+  EXPECT_EQ(2, Seventh.questions);
   // ...and without updates from the value on entry anyway.
   EXPECT_EQ("N3", show(Bound->getChainTerm2(3)));
   Seventh.accept(X[1]);
@@ -580,7 +583,8 @@ TEST_F(WaitingUpdateTest, RowsFromAFailedRankingFunctionOnFail) {
 }
 
 // The first loop has no ranking function; it resets the counter of the
-// second. The third loop is on its own.
+// second, which no chain term counts: the second's row fails before it is
+// filled. The third loop is on its own.
 TEST_F(UpdateChainMethodTest, FailedFirstRankingFunctionCountsForNothing) {
   auto Bound = bound(
       sequence(
@@ -591,10 +595,10 @@ TEST_F(UpdateChainMethodTest, FailedFirstRankingFunctionCountsForNothing) {
       {{j, num(0)}, {z, m}});
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
   ASSERT_TRUE(Bound->rankingFunctions[0]->failed);
-  EXPECT_TRUE(Bound->updates[1][0].isValid());
+  EXPECT_FALSE(Bound->updates[1][0].isValid());
   EXPECT_EQ(Failure::RFComputationFailed,
             failure([&] { Bound->toString(LC, 0); }));
-  EXPECT_EQ(Failure::RFComputationFailed,
+  EXPECT_EQ(Failure::UpdateNotClassifiable,
             failure([&] { Bound->toString(LB, 0); }));
   EXPECT_EQ("m", Bound->toString(LD, 0));
 }
@@ -730,9 +734,10 @@ protected:
 TEST_F(InitialValueTest, ValuesNoTransitionChangesAreTheirInitialValues) {
   auto Bound = bound(Proof, initial());
   EXPECT_EQ("m", show(substitute(*Bound, u)));
+  // Without a value on entry, and set by no transition, u is never known.
   VariableSetChecker Refusing;
   auto Refused = bound(Proof, initial(), &Strict, &Refusing);
-  EXPECT_EQ("0", show(substitute(*Refused, u)));
+  EXPECT_EQ("<empty>", show(substitute(*Refused, u)));
 }
 
 TEST_F(InitialValueTest, IncrementsCountAsOftenAsTheirTransitionsRun) {
