@@ -402,6 +402,14 @@ public:
            std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
                     XTerm::cmpXTermPair>>
       updatedTerms;
+  /// The counter of the artificial loop around a whole function's nests;
+  /// empty per loop nest.
+  Handle<XVariable const> artificialCounter;
+  /// Memo of substituteSymbolicVariables, per transition and term; empty
+  /// for a term without a bound under the transition's guard.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      guardBounds;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
@@ -415,6 +423,13 @@ private:
   /// Adds the start value 0 of the artificial entry counter, when the
   /// nest has one, to initialSubstitution.
   void startArtificialCounter();
+  /// Whether T enters a nest of a whole function from the function's
+  /// entry, past the loops before the nest, and Term, over the values
+  /// before T, reads a value without one on entry that an earlier loop
+  /// left where no transition of the system sets it: anything but a
+  /// top-level loop's header value or one of the nest that T enters.
+  bool readsCarriedValue(CounterTransitionHandle const &T,
+                         Handle<XTerm const> const &Term);
   /// Fills uncoveredTransitions, uncountedLocations and runsOnce.
   void findUncoveredTransitions();
   /// Throws through storeError when an uncovered transition can make the
