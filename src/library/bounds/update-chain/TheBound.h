@@ -402,14 +402,16 @@ public:
            std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
                     XTerm::cmpXTermPair>>
       updatedTerms;
+  /// Memo of the walks' bounds of a post-term under a transition's guard
+  /// (substituteSymbolicVariables of the localised post-term), per
+  /// transition; empty where there is none. The walks ask each transition
+  /// again for every post-term of the same text.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      walkGuardBounds;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;
-  /// Memo of substituteSymbolicVariables, per transition and term; empty
-  /// for a term without a bound under the transition's guard.
-  std::map<CounterTransitionHandle,
-           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
-      guardBounds;
 
 private:
   /// Every counter transition of the relation map, relation by relation.

@@ -271,10 +271,6 @@ TheBound::handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
 Handle<XTerm const>
 TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
                                       CounterTransitionHandle CT) {
-  auto &Known = guardBounds[CT];
-  auto Found = Known.find(T);
-  if (Found != Known.end())
-    return Found->second;
   Handle<XTerm const> Bound;
   Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
   XConditionSet::TermSet const &Conditions = Guard->getAllConditions();
@@ -292,7 +288,6 @@ TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
       Bound = R;
     }
   }
-  Known.emplace(T, Bound);
   return Bound;
 }
 

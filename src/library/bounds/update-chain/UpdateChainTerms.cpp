@@ -440,8 +440,14 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       if (!Config->noStats && Config->enableBackwardSubstitution)
         addToLocationsWithNonConstUpdate(I, T, true);
 
-      Handle<XTerm const> S =
-          substituteSymbolicVariables(localize(After, T), T);
+      auto &GuardBounds = walkGuardBounds[T];
+      auto Known = GuardBounds.find(After);
+      if (Known == GuardBounds.end())
+        Known = GuardBounds
+                    .emplace(After,
+                             substituteSymbolicVariables(localize(After, T), T))
+                    .first;
+      Handle<XTerm const> S = Known->second;
       if (S) {
         if (Trace)
           Out << Indent
