@@ -708,6 +708,14 @@ TABLE = [
      [span(0, 9), span(-1, 3), [-1, 0, 1]], NONE),
     ("carried.c", "unbounded_then_drains", [("int", "n"), ("int", "m")],
      [span(0, 9), span(-1, 3)], NONE),
+    # A later loop starts from what an earlier one left: a header value
+    # that the earlier loop's entry sets, or one the earlier loop's last
+    # pass sets, which the update-chain method cannot bound over a whole
+    # function.
+    ("update_chain_sequences.c", "start_left_below", [("int", "n")], [CHANGED], ALL),
+    ("update_chain_sequences.c", "left_by_last_pass",
+     [("int", "n"), ("int", "s"), ("int", "stop")], [span(-12, 9), span(-1, 4), [0, 1]],
+     ALL - RETRIED_BY_DEFAULT - NOT_CHAIN_FUNCTION),
     # Values that grow over the passes of an outer loop: raised under a guard
     # before an inner loop drains them, or an inner limit raised on every
     # middle pass and reset only under a condition, whose inner loop then

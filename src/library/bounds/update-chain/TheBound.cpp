@@ -530,6 +530,7 @@ void TheBound::startArtificialCounter() {
     for (auto const &Entry : *locationTransitions)
       for (CounterTransitionHandle const &T : Entry.second)
         Look(T);
+  artificialCounter = Counter;
   if (!Counter || initialSubstitution->map(Counter))
     return;
   Handle<XSubstitution> Start = XSubstitution::create();
@@ -537,6 +538,45 @@ void TheBound::startArtificialCounter() {
     Start->insert(Binding.first, Binding.second);
   Start->insert(Counter, XIntConstant::create(0));
   initialSubstitution = Start;
+}
+
+bool TheBound::readsCarriedValue(CounterTransitionHandle const &T,
+                                 Handle<XTerm const> const &Term) {
+  if (!artificialCounter || !loopTree || !T->substitution ||
+      !T->substitution->map(artificialCounter))
+    return false;
+  // The header values of the top-level loops are last set on their last
+  // returns to the headers, by the transitions of their nests, which the
+  // walks count; those of the nest that T enters are set by T and that
+  // nest. Any other value read on the way into the nest was set after
+  // that, on the pass that left an earlier loop, or is an inner loop's of
+  // an earlier nest, which the transitions leave stale once they carry its
+  // changes on the outer loop's variable.
+  XControlLocation const *Entered = getXControlLocation(T);
+  auto isKnown = [&](Handle<XVariable const> const &V) {
+    for (LoopTree const *Top : loopTree->subLoops) {
+      if (!Top->location)
+        continue;
+      if (Top->location->variables.count(V))
+        return true;
+      if (Top->location != Entered)
+        continue;
+      std::vector<LoopTree const *> Nest(1, Top);
+      while (!Nest.empty()) {
+        LoopTree const *Loop = Nest.back();
+        Nest.pop_back();
+        if (Loop->location && Loop->location->variables.count(V))
+          return true;
+        Nest.insert(Nest.end(), Loop->subLoops.begin(), Loop->subLoops.end());
+      }
+    }
+    return false;
+  };
+  SymbolicVariableExtractor WithoutEntryValue(*initialValueChecker);
+  for (Handle<XVariable const> const &V : WithoutEntryValue.apply(Term))
+    if (!isKnown(V))
+      return true;
+  return false;
 }
 
 void TheBound::findUncoveredTransitions() {

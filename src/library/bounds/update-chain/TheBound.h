@@ -412,6 +412,16 @@ public:
            std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
                     XTerm::cmpXTermPair>>
       updatedTerms;
+  /// Memo of the walks' bounds of a post-term under a transition's guard
+  /// (substituteSymbolicVariables of the localised post-term), per
+  /// transition; empty where there is none. The walks ask each transition
+  /// again for every post-term of the same text.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      walkGuardBounds;
+  /// The counter of the artificial loop around a whole function's nests;
+  /// empty per loop nest.
+  Handle<XVariable const> artificialCounter;
 
 private:
   /// Every counter transition of the relation map, relation by relation.
@@ -425,6 +435,13 @@ private:
   /// Adds the start value 0 of the artificial entry counter, when the
   /// nest has one, to initialSubstitution.
   void startArtificialCounter();
+  /// Whether T enters a nest of a whole function from the function's
+  /// entry, past the loops before the nest, and Term, over the values
+  /// before T, reads a value without one on entry that an earlier loop
+  /// left where no transition of the system sets it: anything but a
+  /// top-level loop's header value or one of the nest that T enters.
+  bool readsCarriedValue(CounterTransitionHandle const &T,
+                         Handle<XTerm const> const &Term);
   /// Fills uncoveredTransitions, uncountedLocations and runsOnce.
   void findUncoveredTransitions();
   /// Throws through storeError when an uncovered transition can make the

@@ -271,25 +271,24 @@ TheBound::handleUpdatesAlaArray(int RFIndex, CounterTransitionHandle CT,
 Handle<XTerm const>
 TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
                                       CounterTransitionHandle CT) {
+  Handle<XTerm const> Bound;
   Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
   XConditionSet::TermSet const &Conditions = Guard->getAllConditions();
   GuardBoundSubstitutor Substitutor(definednessChecker, Conditions.begin(),
                                     Conditions.end(), true);
   Handle<XTerm const> R = Substitutor.visitXTerm(T);
-  if (!R || !differs(R, T) || !definednessChecker->check(R))
-    return Handle<XTerm const>();
-
-  Handle<SMTContext> Context = contextManager->getSMTContext(Guard);
-  if (Context->implies(XCmpExpr::create(XCmpExpr::GT, R, T))) {
-    // Strictly above: one less still bounds an integer.
-    if (isIntegerType(R->getType()))
-      return XBinaryOpExpr::createDiff(R->getType(), R,
-                                       XIntConstant::create(1));
-    return Handle<XTerm const>();
+  if (R && differs(R, T) && definednessChecker->check(R)) {
+    Handle<SMTContext> Context = contextManager->getSMTContext(Guard);
+    if (Context->implies(XCmpExpr::create(XCmpExpr::GT, R, T))) {
+      // Strictly above: one less still bounds an integer.
+      if (isIntegerType(R->getType()))
+        Bound = XBinaryOpExpr::createDiff(R->getType(), R,
+                                          XIntConstant::create(1));
+    } else if (Context->implies(XCmpExpr::create(XCmpExpr::GE, R, T))) {
+      Bound = R;
+    }
   }
-  if (Context->implies(XCmpExpr::create(XCmpExpr::GE, R, T)))
-    return R;
-  return Handle<XTerm const>();
+  return Bound;
 }
 
 void TheBound::addToLocationsWithNonConstUpdate(int RFIndex,

@@ -109,6 +109,8 @@ Handle<XTerm const> TheBound::getUpdateTerm(unsigned I, Level const *RF, int J,
       if (isConstantReset(First)) {
         FirstBound = simplifier.apply(First);
       } else {
+        if (readsCarriedValue(T, First))
+          storeError(C, T, First);
         TermSet Visited;
         FirstBound = substituteInitialValues(I, First, J, Visited, 0);
         if (!FirstBound)
@@ -220,6 +222,10 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
 
   if (!Config->noStats)
     addToLocationsWithNonConstUpdate(I, T, false);
+  // The walk bounds values that transitions set from the nest's entry on;
+  // one an earlier loop left is nowhere set.
+  if (readsCarriedValue(T, After))
+    storeError(C, T, After);
   TermSet Visited;
   S = substituteInitialValues(I, After, J, Visited, 0);
   if (!S)
@@ -419,6 +425,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   if (!RIndexed)
     RIndexed = R;
   std::map<unsigned, TermSet> Handled;
+  TermSet Bounds;
   std::string Stage =
       " Substitute initial values over " +
       int2string(static_cast<long>(relationTransitions->size())) +
@@ -434,13 +441,19 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
         continue;
       After = simplifier.apply(After);
       unsigned K = getRankingFunction(T);
-      if (!Handled[K].insert(After).second)
-        continue;
       bool Sets = std::any_of(WithoutEntry.begin(), WithoutEntry.end(),
                               [&](Handle<XVariable const> const &V) {
                                 return setsAnew(T, V);
                               });
+      // A post-term counts once per ranking function only where its
+      // treatment does not hang on the transition: a transition that cannot
+      // raise R under its guard says nothing of another that sets R to a
+      // term of the same text (the same name can stand for the value left
+      // by another loop), nor does a bound under one guard hold under
+      // another.
       if (!Sets && !rfIsUpdated(R, T, After))
+        continue;
+      if (Handled[K].count(After))
         continue;
       if (Trace)
         Out << Indent << "substituteInitialValues: termAfter " << After
@@ -449,18 +462,34 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       if (!Config->noStats && Config->enableBackwardSubstitution)
         addToLocationsWithNonConstUpdate(I, T, true);
 
-      Handle<XTerm const> S =
-          substituteSymbolicVariables(localize(After, T), T);
+      auto &GuardBounds = walkGuardBounds[T];
+      auto Known = GuardBounds.find(After);
+      if (Known == GuardBounds.end())
+        Known = GuardBounds
+                    .emplace(After,
+                             substituteSymbolicVariables(localize(After, T), T))
+                    .first;
+      Handle<XTerm const> S = Known->second;
       if (S) {
         if (Trace)
           Out << Indent
               << "substituteInitialValues: Symbolic UpperBound : " << S << "\n";
-        Max = XACIExpr::createMax(Max->getType(), S, Max);
+        // Transitions with the same post-term often share its bound.
+        if (Bounds.insert(S).second)
+          Max = XACIExpr::createMax(Max->getType(), S, Max);
         continue;
+      }
+
+      if (readsCarriedValue(T, After)) {
+        Failed = true;
+        break;
       }
 
       Handle<XTerm const> Rec;
       UpdateClass Class;
+      // Whether Rec is read off After and R alone, and so bounds every
+      // transition of K that sets R to After (as a reset or an increment).
+      bool OwnOfPostTerm = true;
       if (isConstantReset(After)) {
         Rec = After;
         Class = ConstantReset;
@@ -472,6 +501,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
             handleUpdatesAlaArray(I, T, RIndexed, After, false);
         Rec = Array.first;
         Class = Array.second ? Reset : Increment;
+        OwnOfPostTerm = !Rec;
         if (!Rec) {
           Handle<XTerm const> V;
           bool Recurse = true;
@@ -490,6 +520,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
                 substituteSymbolicVariables(localize(V, T), T);
             if (S2) {
               Rec = S2;
+              OwnOfPostTerm = false;
               Visited.erase(V);
               if (Trace)
                 Out << Indent << "recUpdate " << 3 << ": " << S2 << "\n"
@@ -533,6 +564,8 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
             << "\n";
       if (Record)
         Record->recursiveBoundComputation = true;
+      if (OwnOfPostTerm)
+        Handled[K].insert(After);
       if (Class == ConstantReset || Class == Reset)
         Max = XACIExpr::createMax(Max->getType(), F, Max);
       else
