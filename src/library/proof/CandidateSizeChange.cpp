@@ -277,8 +277,8 @@ bool NormCandidatesClass::guardImplies(Handle<XTerm const> condition) {
 
 Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {
   if (!guardContext)
-    guardContext = contextManager->getSMTContextDontCache(
-        transition->associatedTransition->guard);
+    guardContext = contextManager->getSMTContextKeptIn(
+        assumptions.guardContexts, transition->associatedTransition->guard);
   return guardContext;
 }
 

@@ -107,6 +107,13 @@ public:
   /// of all loops before it to the same values, so without the memo the same
   /// question goes to the solver once per later loop.
   std::map<Step, sizeChange, XTerm::cmpXTermPair> plainSizeChanges;
+  /// The contexts of the transition guards, and of their ancestors, that the
+  /// environment's manager does not cache. Over whole functions there are
+  /// hundreds of transitions whose guards share long chains of ancestors:
+  /// contexts of their own for each would have every question of the
+  /// abstraction, which goes from one transition to the next, add the whole
+  /// chain to the solver anew.
+  SMTContextManager::ContextMap guardContexts;
 };
 
 /// The norm candidates of one counter transition, their bounds and the

@@ -276,7 +276,25 @@ SMTContextManager::createSMTContextDontCache(Handle<XConditionSet const> set) {
   return build(set, parentContext);
 }
 
-/// The construction table shared by both creation paths; `parentContext` is
+Handle<SMTContext>
+SMTContextManager::getSMTContextKeptIn(ContextMap &own,
+                                       Handle<XConditionSet const> set) {
+  auto found = contexts.find(set);
+  if (found != contexts.end())
+    return found->second;
+  found = own.find(set);
+  if (found != own.end())
+    return found->second;
+  Handle<XConditionSet const> parentSet = set->getParent();
+  Handle<SMTContext> parentContext;
+  if (parentSet && !getMirzelConfig()->disablePushAndPop)
+    parentContext = getSMTContextKeptIn(own, parentSet);
+  Handle<SMTContext> context = build(set, parentContext);
+  own[set] = context;
+  return context;
+}
+
+/// The construction table shared by all creation paths; `parentContext` is
 /// the parent set's context when the set has a parent and push and pop are
 /// enabled, else empty.
 Handle<SMTContext>

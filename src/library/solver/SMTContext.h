@@ -172,6 +172,13 @@ public:
   Handle<SMTContext> getSMTContextDontCache(Handle<XConditionSet const> set);
   /// Like createSMTContext, but nothing new enters the cache.
   Handle<SMTContext> createSMTContextDontCache(Handle<XConditionSet const> set);
+  /// Like getSMTContextDontCache, but the contexts it builds (for `set` and
+  /// its uncached ancestors) are kept in `own` and taken from there again:
+  /// sets that share ancestors get contexts that share their ancestors'
+  /// contexts, so that preparing one after the other pops and adds only the
+  /// levels where the sets differ, not every level down from the root.
+  Handle<SMTContext> getSMTContextKeptIn(ContextMap &own,
+                                         Handle<XConditionSet const> set);
 
   /// The context without terms whose solver the top-level sets share when
   /// the configuration asks for one solver per manager.

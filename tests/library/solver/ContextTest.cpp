@@ -404,6 +404,38 @@ TEST_F(ContextManagerTest, UncachedContextsLeaveTheCacheAlone) {
   EXPECT_TRUE(made->parent == manager.getSMTContext(child));
 }
 
+TEST_F(ContextManagerTest, KeptContextsShareTheirAncestorsOutsideTheCache) {
+  SMTContextManager manager;
+  Term x = var("x");
+  auto parent = rootSet(XCmpExpr::createGT(x, num(0)));
+  auto child = childSet(parent, XCmpExpr::createLT(x, num(5)));
+  auto left = childSet(child, XCmpExpr::createNEQ(x, num(3)));
+  auto right = childSet(child, XCmpExpr::createEQ(x, num(3)));
+
+  SMTContextManager::ContextMap own;
+  Handle<SMTContext> l = manager.getSMTContextKeptIn(own, left);
+  Handle<SMTContext> r = manager.getSMTContextKeptIn(own, right);
+  EXPECT_TRUE(manager.getContexts().empty());
+  EXPECT_EQ(own.size(), 4u);
+  // Siblings hang below one context of their common parent, on one solver:
+  // going from one to the other pops and adds one level, not the chain.
+  EXPECT_TRUE(l->parent == r->parent);
+  EXPECT_TRUE(l->parent == manager.getSMTContextKeptIn(own, child));
+  EXPECT_TRUE(manager.getSMTContextKeptIn(own, left) == l);
+  EXPECT_TRUE(l->implies(XCmpExpr::createLE(x, num(4))));
+  EXPECT_FALSE(r->implies(XCmpExpr::createNEQ(x, num(3))));
+  EXPECT_TRUE(r->implies(XCmpExpr::createEQ(x, num(3))));
+  EXPECT_EQ(r->solver->level, 3u);
+  EXPECT_TRUE(r->solver->installedContext == r.get());
+
+  // What the cache holds comes first.
+  Handle<SMTContext> cached = manager.getSMTContext(parent);
+  SMTContextManager::ContextMap other;
+  EXPECT_TRUE(manager.getSMTContextKeptIn(other, left)->parent->parent ==
+              cached);
+  EXPECT_EQ(other.size(), 2u);
+}
+
 TEST_F(ContextManagerTest, CacheIsEmptiedWholeBeyondItsLimit) {
   getMirzelConfig()->SMTContextManagerCacheLimit = 2;
   SMTContextManager manager;
