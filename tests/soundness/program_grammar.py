@@ -344,6 +344,13 @@ class _Generator:
         if known.where == "param" or known.ctype != "int":
             return self.raise_or_lower(loops)
         value = self.simple_value(loops)
+        # A long counter stepping by an input leaves int's range: written
+        # into int memory it would come back cut, and overflow a limit.
+        if isinstance(value, Name) and value.kind == "counter" and any(
+                loop.counter == value.name and loop.ctype == "long" and (
+                    not isinstance(loop.step, Const) or is_wide(loop.init) or
+                    is_wide(loop.limit)) for loop in loops):
+            value = Const(1)
         if self.chance(0.5):
             return Call("put_int", target, value)
         if self.chance(0.5):
