@@ -64,7 +64,12 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
 
   Handle<XVariable const> V;
   if (!Local && llvm::isa<llvm::PHINode>(I)) {
-    V = XVariable::create(creator->translateType(I), false, I->getName().str());
+    // A phi LLVM named ".lcssa" would print as nothing: it is named as a
+    // value without a name, after its line.
+    std::string Name = I->getName().str();
+    if (!Name.empty() && printedVariableName(Name).empty())
+      Name = "_" + int2string(lineOfInstruction(I));
+    V = XVariable::create(creator->translateType(I), false, Name);
     location->variables.insert(V);
   } else {
     // Printed names end at their first dot: a value LLVM named ".promoted"

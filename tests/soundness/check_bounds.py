@@ -231,9 +231,10 @@ TABLE = [
     ("chains.c", "shrinking_rounds", [("int", "x")], [span(-2, 12)], ALL),
     ("chains.c", "raised_then_lowered", [("int", "x")], [span(-3, 12)], ALL),
     # n-- before the inner loop keeps its n apart from the outer one: the
-    # data-flow method does not bound it then.
+    # data-flow method does not bound it then, nor the update-chain method
+    # over the whole function (the inner loop's update does not classify).
     ("chains.c", "shared_counter", [("int", "n"), ("int", "s")], [span(-1, 12), span(0, 6)],
-     ALL - {"dataflow"} - RETRIED_BY_DEFAULT),
+     ALL - {"dataflow"} - RETRIED_BY_DEFAULT - NOT_CHAIN_FUNCTION),
     ("chains.c", "grown_or_skipped", [("int", "y1"), ("int", "y2")], [span(-2, 40), span(-2, 6)],
      NONE),
     ("steps.c", "swap_down", [("int", "x"), ("int", "y")], [span(-2, 21), span(-2, 21)], ALL),
@@ -807,10 +808,11 @@ TABLE = [
     # An inner loop entered one above the outer value on some passes: the
     # data-flow method per loop nest missed the raise, and fails there now
     # (over the whole function too, but for the default method's retry);
-    # the update-chain method per loop nest misses it still.
+    # the update-chain method per loop nest misses it still, and fails over
+    # the whole function.
     ("dataflow_faults.c", "raised_entry", [("int", "a"), ("int", "s"), ("int", "up")],
      [span(-2, 30) + [300], [-300, -5, -2, -1, 0, 1, 3, 50], [-1, 0, 1]],
-     ALL - {"dataflow/own"}),
+     ALL - {"dataflow/own"} - NOT_CHAIN_FUNCTION),
     # A value raised in a loop that the proof does not end, then drained:
     # the data-flow method skipped the raise as one below the drain's level.
     # The step of 1 ends the last loop; no method proves the outer ones.
