@@ -102,7 +102,7 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
                              *Environment.typeManager);
   sizechangeabstraction::SizeChangeAbstractor abstractor(
       CounterSystem, *InitialValueChecker, *DefinedChecker, simplifier,
-      Environment);
+      Environment, &transitionLocation);
   TransitionRelationMap transitionRelation;
 
   // The one-location system. With allwaysContextualize it only fills the

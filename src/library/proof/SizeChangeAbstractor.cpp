@@ -40,8 +40,9 @@ sizeChange boundKind(sizeChange k) { return k == SCS::lt ? SCS::ge : SCS::le; }
 SizeChangeAbstractor::SizeChangeAbstractor(
     Handle<CounterSystem const> CounterSystem, TermChecker &InitialValueChecker,
     TermChecker &DefinedChecker, XTermSimplifier &Simplifier,
-    ComputationEnvironment &Environment)
-    : counterSystem(CounterSystem), primedCandidatesComputed(false) {
+    ComputationEnvironment &Environment, TransitionLocations const *Locations)
+    : counterSystem(CounterSystem), primedCandidatesComputed(false),
+      locations(Locations) {
   MirzelConfig const *config = getMirzelConfig();
   // Every candidate object exists before any relation is filled: filling
   // consults the objects of all transitions.
@@ -129,7 +130,12 @@ sizeChange SizeChangeAbstractor::twoStepChange(Handle<XTerm const> const &t,
   Handle<XTerm const> p2 = p1 ? n.getPrimed(p1) : Handle<XTerm const>();
   // A value the step reads but does not carry (a call's result) is taken
   // anew in each step; over two steps it would wrongly read as one value.
-  if (p2 && isStateTerm(t, n) && isStateTerm(p1, n)) {
+  // A value an inner loop's transitions write between two passes of the
+  // outer loop is not the one the second step starts from: the outer
+  // path reads it as it leaves the inner loop and gives it its entry value
+  // for the next pass in one step.
+  if (p2 && isStateTerm(t, n) && isStateTerm(p1, n) &&
+      !writtenElsewhere(p1, n)) {
     if (t->compare(p2) == 0) {
       k = SCS::eq;
     } else if (std::optional<long> exact = exactConstantDifference(t, p2)) {
@@ -158,6 +164,29 @@ bool SizeChangeAbstractor::isStateTerm(Handle<XTerm const> const &t,
     if (!stateVariables.count(v))
       return false;
   return true;
+}
+
+bool SizeChangeAbstractor::writtenElsewhere(Handle<XTerm const> const &t,
+                                            NormCandidatesClass &n) {
+  if (!locations)
+    return false;
+  auto loopOf = [&](CounterTransitionRef const &ct) {
+    auto found = locations->find(ct);
+    return found == locations->end() ? nullptr : found->second;
+  };
+  XControlLocation const *own = loopOf(n.transition);
+  CollectVariablesInTerm collect(&n.initialValueChecker);
+  collect.apply(t);
+  for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
+    if (loopOf(ct) == own)
+      continue;
+    for (Handle<XVariable const> const &v : collect.variables) {
+      Handle<XTerm const> value = ct->substitution->map(v);
+      if (value && value->compare(v) != 0)
+        return true;
+    }
+  }
+  return false;
 }
 
 void SizeChangeAbstractor::tryUnrolledStep(

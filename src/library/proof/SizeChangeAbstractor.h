@@ -36,10 +36,15 @@ class SizeChangeAbstractor {
 public:
   typedef Handle<CounterSystem::CounterTransition const> CounterTransitionRef;
 
+  typedef std::map<CounterTransitionRef, XControlLocation const *>
+      TransitionLocations;
+
+  /// Locations gives the loop of each transition, where known.
   SizeChangeAbstractor(Handle<CounterSystem const> CounterSystem,
                        TermChecker &InitialValueChecker,
                        TermChecker &DefinedChecker, XTermSimplifier &Simplifier,
-                       ComputationEnvironment &Environment);
+                       ComputationEnvironment &Environment,
+                       TransitionLocations const *Locations = nullptr);
   ~SizeChangeAbstractor();
   SizeChangeAbstractor(SizeChangeAbstractor const &) = delete;
   SizeChangeAbstractor &operator=(SizeChangeAbstractor const &) = delete;
@@ -68,6 +73,9 @@ private:
   /// towards its bound, offers a term that changes so over every step.
   void tryUnrolledStep(Handle<XTerm const> const &t,
                        Handle<NormCandidatesClass> const &n);
+  /// Whether a transition of another loop than n's gives a variable of t a
+  /// new value.
+  bool writtenElsewhere(Handle<XTerm const> const &t, NormCandidatesClass &n);
   /// The memoised kind of t's change over two steps (5: none shown).
   sizeChange twoStepChange(Handle<XTerm const> const &t,
                            NormCandidatesClass &n);
@@ -78,6 +86,7 @@ private:
   /// The variables bound by some counter transition's substitution; filled
   /// at the first use.
   CounterSystem::VariableSet stateVariables;
+  TransitionLocations const *locations;
 };
 
 } // namespace sizechangeabstraction
