@@ -43,6 +43,13 @@ bool fallsBack(Handle<TheResult> const &Result,
          Config->useOldBoundMethod && !Config->enableBackwardSubstitution;
 }
 
+/// Whether Result's method counts an inner loop's runs over the passes of
+/// the loops around it (the data-flow and update-chain methods).
+bool countsOuterPasses(TheResult const &Result) {
+  return Result.subClass == TheResult::TheBoundKind ||
+         Result.subClass == TheResult::TheBound2Kind;
+}
+
 /// The longest update chain that ends in a level covering Location.
 unsigned longestUpdateChain(TheBound &Bound, XControlLocation const *Location) {
   unsigned Longest = 0;
@@ -71,7 +78,8 @@ void setLoopFlags(MirzelResult::LoopResult *Entry, TheResult const &Result) {
 } // namespace
 
 void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
-                                 int Level, Handle<TheResult> Fallback) {
+                                 int Level, Handle<TheResult> Fallback,
+                                 bool InsideUnranked) {
   MirzelConfig const *Config = getMirzelConfig();
   bool OnlyTotals = Config->printFunctionBoundOnly;
   XControlLocation const *Location = Tree ? Tree->location : nullptr;
@@ -79,6 +87,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
   MirzelResult::LoopResult *Entry =
       Record && Location ? Record->getLoopResult(Location) : nullptr;
 
+  bool Unranked = InsideUnranked;
   // In whole-function mode the root is the function's entry, which has no
   // bound of its own.
   if (!(Config->enableBackwardSubstitution && Level <= 1)) {
@@ -106,13 +115,24 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
         }
         Handle<XTerm const> Bound;
         try {
+          // The data-flow and update-chain methods count an inner loop's
+          // runs over the passes of the loops around it, and a loop without
+          // a ranking function gives no count of its passes: the raises
+          // and entries of the inner loop's values that its passes bring
+          // are missed.
+          // A failure of the loop's own stays its failure.
+          if (InsideUnranked && countsOuterPasses(*Result)) {
+            Result->getBound(Location);
+            throw new Failure(Failure::BoundDependsOnUnboundTransition);
+          }
           if (!OnlyTotals)
             outs() << Result->toString(Location, Level) << "\n";
           Bound = Result->getBound(Location);
         } catch (Failure *E) {
           std::unique_ptr<Failure> Owned(E);
           if (E->code == Failure::RFComputationFailed ||
-              !fallsBack(Result, Fallback))
+              !fallsBack(Result, Fallback) ||
+              (InsideUnranked && countsOuterPasses(*Fallback)))
             throw Owned.release();
           if (!Fallback->computed) {
             Fallback->compute();
@@ -143,13 +163,15 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
       }
     } catch (Failure *E) {
       std::unique_ptr<Failure> Owned(E);
+      if (E->code == Failure::RFComputationFailed)
+        Unranked = true;
       reportLoopFailure(*E, Result, Tree, Fallback);
     }
   }
 
   if (Tree && Level >= 0)
     for (LoopTree const *Inner : Tree->subLoops)
-      printResults(Result, Inner, Level + 1, Fallback);
+      printResults(Result, Inner, Level + 1, Fallback, Unranked);
 }
 
 void ComputeResult::reportLoopFailure(Failure const &E,

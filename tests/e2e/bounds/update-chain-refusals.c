@@ -36,7 +36,8 @@ void grow_then_walk(int n, int k) {
 // The update-chain method over the whole function, where no other method
 // stands in for a loop it cannot bound: a level counts its single steps, so
 // a change over two steps counts as such; a bound over a loop's own variable
-// names nothing on entry.
+// names nothing on entry; an inner loop of a loop without a ranking function
+// gets no bound, as the passes that enter it are not counted.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel_test %update_chain_method -zPrintFunctionBound %t.bc > %t.out
@@ -46,7 +47,7 @@ void grow_then_walk(int n, int k) {
 // CHECK-NEXT:    line 6 / 6
 // CHECK-NEXT:    {{.\[37;31m}}FAILED{{.\[0m}} to compute RF  ( RFComputationFailed)
 // CHECK-NEXT:      line 8 / 8
-// CHECK-NEXT:      max(n, 0)
+// CHECK-NEXT:      {{.\[37;31m}}FAILED{{.\[0m}} to compute Bound ( BoundDependsOnUnboundTransition)
 // CHECK-EMPTY:
 // CHECK-NEXT:Total Bound: {{.\[37;31m}}FAILED{{.\[0m}}
 // CHECK-LABEL: Function two_steps
