@@ -193,6 +193,8 @@ TABLE = [
     ("other.c", "diverge", [("int", "x")], [span(-2, 3)], NONE),
     ("other.c", "halve", [("int", "x")], [span(-2, 40)], ALL),
     ("other.c", "close_gap", [("int", "x"), ("int", "y")], [PAIR, PAIR], ALL),
+    ("other.c", "reset_in_endless", [("int", "a"), ("int", "j"), ("int", "c")],
+     [span(-3, 4), span(-4, 3), [0, 1]], NONE),
     ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
     # The update-chain method bounds its loop but no total.
     ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],

@@ -47,9 +47,9 @@ public:
   /// One pair of lines per loop of Tree, depth first; a loop whose bound
   /// fails gets a failure line and costs only its own bound. Fallback, for
   /// the update-chain method, is asked where the result fails.
-  /// InsideUnranked: a loop around Tree has no ranking function.
+  /// InsideUncounted: a loop around Tree has no bound.
   void printResults(Handle<TheResult> Result, LoopTree const *Tree, int Level,
-                    Handle<TheResult> Fallback, bool InsideUnranked = false);
+                    Handle<TheResult> Fallback, bool InsideUncounted = false);
 
   /// The sum of the loop bounds, simplified once; empty without any.
   Handle<XTerm const> getFunctionBound();

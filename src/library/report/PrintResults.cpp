@@ -79,7 +79,7 @@ void setLoopFlags(MirzelResult::LoopResult *Entry, TheResult const &Result) {
 
 void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
                                  int Level, Handle<TheResult> Fallback,
-                                 bool InsideUnranked) {
+                                 bool InsideUncounted) {
   MirzelConfig const *Config = getMirzelConfig();
   bool OnlyTotals = Config->printFunctionBoundOnly;
   XControlLocation const *Location = Tree ? Tree->location : nullptr;
@@ -87,7 +87,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
   MirzelResult::LoopResult *Entry =
       Record && Location ? Record->getLoopResult(Location) : nullptr;
 
-  bool Unranked = InsideUnranked;
+  bool Uncounted = InsideUncounted;
   // In whole-function mode the root is the function's entry, which has no
   // bound of its own.
   if (!(Config->enableBackwardSubstitution && Level <= 1)) {
@@ -117,11 +117,11 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
         try {
           // The data-flow and update-chain methods count an inner loop's
           // runs over the passes of the loops around it, and a loop without
-          // a ranking function gives no count of its passes: the raises
-          // and entries of the inner loop's values that its passes bring
-          // are missed.
-          // A failure of the loop's own stays its failure.
-          if (InsideUnranked && countsOuterPasses(*Result)) {
+          // a bound (or without a ranking function) gives no count of its
+          // passes: the raises and entries of the inner loop's values that
+          // its passes bring are missed. A failure of the loop's own stays
+          // its failure.
+          if (InsideUncounted && countsOuterPasses(*Result)) {
             Result->getBound(Location);
             throw new Failure(Failure::BoundDependsOnUnboundTransition);
           }
@@ -132,7 +132,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
           std::unique_ptr<Failure> Owned(E);
           if (E->code == Failure::RFComputationFailed ||
               !fallsBack(Result, Fallback) ||
-              (InsideUnranked && countsOuterPasses(*Fallback)))
+              (InsideUncounted && countsOuterPasses(*Fallback)))
             throw Owned.release();
           if (!Fallback->computed) {
             Fallback->compute();
@@ -163,15 +163,14 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
       }
     } catch (Failure *E) {
       std::unique_ptr<Failure> Owned(E);
-      if (E->code == Failure::RFComputationFailed)
-        Unranked = true;
+      Uncounted = true;
       reportLoopFailure(*E, Result, Tree, Fallback);
     }
   }
 
   if (Tree && Level >= 0)
     for (LoopTree const *Inner : Tree->subLoops)
-      printResults(Result, Inner, Level + 1, Fallback, Unranked);
+      printResults(Result, Inner, Level + 1, Fallback, Uncounted);
 }
 
 void ComputeResult::reportLoopFailure(Failure const &E,
