@@ -419,6 +419,9 @@ public:
   std::map<CounterTransitionHandle,
            std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
       walkGuardBounds;
+  /// Memo of setInTheNest: the walks ask it of every variable of every
+  /// term they bound.
+  std::map<Handle<XVariable const>, bool> setInTheNestMemo;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;

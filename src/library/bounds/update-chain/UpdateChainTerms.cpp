@@ -606,10 +606,17 @@ bool TheBound::setsAnew(CounterTransitionHandle const &T,
 }
 
 bool TheBound::setInTheNest(Handle<XVariable const> V) {
+  auto Known = setInTheNestMemo.find(V);
+  if (Known != setInTheNestMemo.end())
+    return Known->second;
+  bool Set = false;
   for (CounterTransitionHandle const &T : allCounterTransitions())
-    if (setsAnew(T, V))
-      return true;
-  return false;
+    if (setsAnew(T, V)) {
+      Set = true;
+      break;
+    }
+  setInTheNestMemo.emplace(V, Set);
+  return Set;
 }
 
 Handle<XTerm const>
