@@ -551,6 +551,8 @@ TABLE = [
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]], ALL - UPDATE_CHAIN),
     ("drains.c", "raise_past_drain", [("int", "n"), ("int", "m"), ("int", "k")],
      [[-5, 0, 1, 2, 3, 10], [-3, 0, 2, 5, 40, 127, 300], [0, 1]], NONE),
+    ("drains.c", "drain_to_floor", [("int", "n"), ("int", "m"), ("int", "call_108")],
+     [[-3, 0, 2, 5], [-100, -2, 0, 3], [0, 1]], NONE),
     ("drains.c", "drain_to_or_below", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]],
@@ -842,10 +844,7 @@ TABLE = [
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
 KNOWN_UNSOUND = {
-    # An outer loop whose inner one has no ranking function: over whole
-    # functions the default method takes it to run once (the proof's parts
-    # miss its cycle).
-    "default": {"outer_of_failed_inner"},
+    "default": set(),
     "default/nest": set(),
     "dataflow": set(),
     "update-chain": {"raised_entry"},

@@ -459,7 +459,8 @@ void RankingFunctionOfSCC::initOld(
   }
   // Unlike the current analysis, every failed proof is contextualised.
   Handle<StandardSizeChangeSystem> contextualized =
-      contextualize(Environment, *CounterSystem, norms, transitionRelation);
+      contextualize(Environment, *CounterSystem, norms, transitionRelation,
+                    transitionLocation);
   rankingFunction = SCS::RankingFunction::create(
       contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))

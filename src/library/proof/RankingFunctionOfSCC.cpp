@@ -33,7 +33,9 @@ bool isProof(Handle<SCS::RankingFunction> const &rf) {
 
 Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
     ComputationEnvironment &environment, CounterSystem const &counterSystem,
-    NormSet const &norms, TransitionRelationMap const &transitionRelation) {
+    NormSet const &norms, TransitionRelationMap const &transitionRelation,
+    std::map<CounterTransitionRef, XControlLocation const *> const
+        &transitionLocation) {
   MirzelConfig const *config = getMirzelConfig();
   if (config->debugLevel > 0)
     llvm::outs() << "contextualize!!\n";
@@ -45,10 +47,24 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
   for (auto const &ct : counterSystem.counterTransitions)
     location[ct] = system->createProgramLocation().first;
 
+  auto loopOf = [&](CounterTransitionRef const &ct) -> XControlLocation const * {
+    auto found = transitionLocation.find(ct);
+    return found == transitionLocation.end() ? nullptr : found->second;
+  };
+  // The inner loops a transition's path enters and leaves within its pass.
+  auto innerLoops = [&](CounterTransitionRef const &ct) {
+    std::vector<XControlLocation const *> loops;
+    for (auto const &entry : ct->associatedTransition->substitutions)
+      if (entry.first && entry.first != loopOf(ct))
+        loops.push_back(entry.first);
+    return loops;
+  };
+
   ConditionSetConcatenator concatenator;
   for (auto const &a : counterSystem.counterTransitions) {
     TransitionSystem::Transition const &A = *a->associatedTransition;
     Handle<SCS::SizeChangeRelation const> relation = transitionRelation.at(a);
+    std::vector<XControlLocation const *> enteredByA = innerLoops(a);
     // The guards of the other transitions as they read after a's update.
     ConditionSetInstantiator2 afterA(XTermInstantiator2::create(
         A.update, environment.initialMemoryState, false));
@@ -58,8 +74,33 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
         throw new TimeOutException(
             static_cast<int32_t>(std::time(nullptr) - environment.startTime),
             " computing contextualization");
+      // The variables of an inner loop are not carried from a's update into
+      // b's guard where a loop entry lies between: b's guard reads the
+      // values its own pass leaves in the inner loops it enters (unless a
+      // is the last iteration of that loop), and where a enters b's loop
+      // within its pass, the run enters b's loop anew after a. a's update
+      // gives them the values of a's own pass.
+      std::vector<XControlLocation const *> reentered;
+      for (XControlLocation const *k : innerLoops(b))
+        if (k != loopOf(a))
+          reentered.push_back(k);
+      for (XControlLocation const *k : enteredByA)
+        if (k == loopOf(b))
+          reentered.push_back(k);
+      Handle<XConditionSet const> guardB = B.guard;
+      if (!reentered.empty()) {
+        Handle<XSubstitution> fresh = XSubstitution::create();
+        for (XControlLocation const *k : reentered)
+          for (Handle<XVariable const> const &v : k->variables)
+            fresh->insert(v, XVariable::create(v->getType(),
+                                               v->isDefinedEverywhere(),
+                                               v->getVarName() + ".next"));
+        ConditionSetInstantiator2 unbound(XTermInstantiator2::create(
+            fresh, environment.initialMemoryState, false));
+        guardB = unbound.instantiate(B.guard);
+      }
       Handle<XConditionSet const> both =
-          concatenator.concatenate(A.guard, afterA.instantiate(B.guard));
+          concatenator.concatenate(A.guard, afterA.instantiate(guardB));
       Handle<SMTContext> context =
           environment.contextManager->getSMTContextDontCache(both);
       int answer;
@@ -141,7 +182,8 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
   }
 
   Handle<StandardSizeChangeSystem> contextualized = contextualize(
-      Environment, *CounterSystem, abstractor.norms, transitionRelation);
+      Environment, *CounterSystem, abstractor.norms, transitionRelation,
+      transitionLocation);
   rankingFunction = SCS::RankingFunction::create(
       contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))

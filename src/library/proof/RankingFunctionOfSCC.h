@@ -83,11 +83,15 @@ private:
 
   /// The system of contextualisation: one location per counter transition,
   /// and an edge a -> b labelled with a's relation unless the solver shows
-  /// that b's guard cannot hold right after a.
+  /// that b's guard cannot hold right after a. TransitionLocation gives the
+  /// loop of each transition; the variables of a loop entered between a and
+  /// b are not carried over.
   static Handle<StandardSizeChangeSystem>
   contextualize(ComputationEnvironment &Environment,
                 CounterSystem const &CounterSystem, NormSet const &Norms,
-                TransitionRelationMap const &TransitionRelation);
+                TransitionRelationMap const &TransitionRelation,
+                std::map<CounterTransitionRef, XControlLocation const *> const
+                    &TransitionLocation);
 };
 
 } // namespace library
