@@ -825,6 +825,9 @@ TABLE = [
     ("dataflow_faults.c", "unproven_fill",
      [("unsigned", "n2"), ("int", "n0"), ("char", "s")],
      [[1], [2, 3, 4], [-128, -1, 0, 1, 5, 127]], NONE),
+    # An increment carried into the drained value by the outer loop, made
+    # on every run of a loop beside the drain: counted once per outer pass.
+    ("dataflow_faults.c", "raise_after_drain", [("int", "k")], [[0, 1, -1]], NONE),
     # The update-chain method's faults: an increase the chain terms do not
     # see (a failed outer level's, a value read inside the nest) and a loop
     # read as running once where the proof failed.

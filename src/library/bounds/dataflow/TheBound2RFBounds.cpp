@@ -507,6 +507,16 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
                          << "TB2: value carried over a failed RF\n";
           return fail();
         }
+        // An increment carried along a chain is made as often as its own
+        // ranking function runs, and what it adds piles up until the last
+        // edge carries it: counted per run of that edge, it is counted too
+        // rarely where its own runs more often.
+        if (Upd.isIncrement && DF->rf != Edge) {
+          if (debug())
+            llvm::outs() << strintendBound(0) << "TB2: increment on RF "
+                         << DF->rf << " carried to RF " << Edge << "\n";
+          return fail();
+        }
         if (Edge != M && !cannotPushBack(Edge)) {
           if (debug())
             llvm::outs() << strintendBound(0)
