@@ -816,8 +816,8 @@ TABLE = [
     # An inner loop entered one above the outer value on some passes: the
     # data-flow method per loop nest missed the raise, and fails there now
     # (over the whole function too, but for the default method's retry);
-    # the update-chain method per loop nest misses it still, and fails over
-    # the whole function.
+    # the update-chain method ran the inner loop over the outer value alone
+    # (identified on the other passes), and counts it over its own now.
     ("dataflow_faults.c", "raised_entry", [("int", "a"), ("int", "s"), ("int", "up")],
      [span(-2, 30) + [300], [-300, -5, -2, -1, 0, 1, 3, 50], [-1, 0, 1]],
      ALL - {"dataflow/own"} - NOT_CHAIN_FUNCTION),
@@ -843,6 +843,8 @@ TABLE = [
      [span(-5, 3) + [300], [0, 1]], NONE),
     ("update_chain_faults.c", "started_by_failed_inner", [("int", "v"), ("int", "call_64")],
      [span(-5, 3), [0, 1]], NONE),
+    ("update_chain_faults.c", "raise_on_some_passes", [("int", "lo"), ("int", "call_79")],
+     [[0, 9, 10, 300], [0, 1]], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -852,10 +854,10 @@ KNOWN_UNSOUND = {
     "default": set(),
     "default/nest": set(),
     "dataflow": set(),
-    "update-chain": {"raised_entry"},
+    "update-chain": set(),
     "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": {"raised_entry"},
+    "update-chain/own": set(),
 }
 
 

@@ -20,6 +20,7 @@
 
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <list>
 #include <utility>
 #include <vector>
@@ -293,11 +294,24 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
         transitions.insert(T);
         Handle<Transition const> Associated(T);
         auto Identifications = identificationsOfLocation.find(L);
-        if (Identifications != identificationsOfLocation.end() &&
-            !Identifications->second.empty()) {
+        bool Identified =
+            Identifications != identificationsOfLocation.end() &&
+            std::any_of(Identifications->second.begin(),
+                        Identifications->second.end(),
+                        [](Handle<XSubstitution const> const &Sigma) {
+                          return !Sigma->empty();
+                        });
+        if (Identified) {
           for (Handle<XSubstitution const> const &Sigma :
                Identifications->second) {
             checkTime(" repeating path for each identification");
+            if (Sigma->empty()) {
+              Handle<CounterTransition const> CT(
+                  new CounterTransition(Step.stepSubstitution, Associated));
+              counterTransitions.insert(CT);
+              counterTransitionsOfLocation[L].insert(CT);
+              continue;
+            }
             SubstitutionInstantiator2 Instantiate(
                 true, XTermInstantiator2::create(Sigma, memoryState, false));
             Handle<CounterTransition const> CT = CounterTransition::create(

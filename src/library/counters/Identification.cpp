@@ -121,6 +121,9 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
 
     bool CarriesIteration = X == Unrolled.loop && Unrolled.entryValues;
     Handle<XSubstitution> Identification = XSubstitution::create();
+    // Whether this path starts a variable of X off a copy of L's variable
+    // (at w + 1, say), where another path may identify the two.
+    bool EnteredOffCopy = false;
     if (Handle<XSubstitution const> SX = Location.second)
       for (auto const &Binding : *SX) {
         Handle<XVariable const> V = Binding.first;
@@ -134,9 +137,18 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
           if (!Values)
             Values = XSubstitution::create();
           Values->insert(V, EntryValue);
-        } else if (Config->debugLevel > 1) {
-          llvm::outs() << " not identifying " << Handle<XTerm const>(V)
-                       << "with >>" << T << "<<\n";
+        } else {
+          if (!WithholdIdentification && !CarriesIteration && T)
+            if (Handle<XTerm const> Entry = ToStart.apply(T)) {
+              nearestDefinedVariable->reset(V->getType());
+              nearestDefinedVariable->visitXTerm(Entry);
+              Handle<XVariable const> Source = nearestDefinedVariable->getResult();
+              EnteredOffCopy = EnteredOffCopy ||
+                               (Source && Entry->compare(Source) != 0);
+            }
+          if (Config->debugLevel > 1)
+            llvm::outs() << " not identifying " << Handle<XTerm const>(V)
+                         << "with >>" << T << "<<\n";
         }
         variables.insert(V);
         if (!CarriesIteration)
@@ -165,7 +177,10 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
               Sigma, XTermInstantiator2::create(Sigma, memoryState, false));
           OfX.insert(Join.apply(Identification));
         }
-      } else if (!Identification->empty()) {
+      } else if (!Identification->empty() || EnteredOffCopy) {
+        // Entered here with none of its variables identified, X runs over
+        // its own variables as well: its transitions over the others' would
+        // miss where this path starts them.
         identificationsOfLocation[X].insert(Identification);
       }
     }

@@ -362,11 +362,25 @@ TEST_F(BuilderTest, IdentificationsThatFail) {
     CounterSystemCreator &C = builder();
     CounterSystemCreator::PathStep Step =
         C.identifyInnerLoopVariables(L, P, false, K.Withhold);
-    EXPECT_TRUE(C.identificationsOfLocation.empty());
+    for (auto const &Entry : C.identificationsOfLocation)
+      for (Handle<XSubstitution const> const &Sigma : Entry.second)
+        EXPECT_TRUE(Sigma->empty());
     // The inner variable still joins the system and the update.
     Var Inner = K.Bindings[1].second->begin()->first;
     EXPECT_TRUE(C.variables.count(Inner));
     EXPECT_TRUE(Step.update->map(Inner));
+  }
+  // Started off a copy, M also runs over its own variables: the empty
+  // identification, beside those other paths may make.
+  {
+    Handle<XPath> P = loopPath(
+        L, L, {{L, subst({{i, j}})}, {M, subst({{j, sum(i, num(1))}})}},
+        XConditionSet::create(), {L, M});
+    CounterSystemCreator &C = builder();
+    C.identifyInnerLoopVariables(L, P, false, false);
+    ASSERT_EQ(1u, C.identificationsOfLocation.count(M));
+    ASSERT_EQ(1u, C.identificationsOfLocation[M].size());
+    EXPECT_TRUE((*C.identificationsOfLocation[M].begin())->empty());
   }
   // The trace names what is not identified.
   getMirzelConfig()->debugLevel = 2;
