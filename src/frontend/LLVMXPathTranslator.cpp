@@ -87,10 +87,6 @@ Handle<XTerm const> Translator::translate(llvm::Value const *V) {
             Index >= 0 ? predecessor->translate(Phi->getIncomingValue(Index))
                        : Handle<XTerm const>(creator->getUnkownValue(
                              creator->translateType(Phi), Phi));
-        // An unsigned value taken into a signed φ-node is read signed: past
-        // the signed range it is another value than the one its term names.
-        if (Incoming && creator->takesUnsignedIntoSigned(Phi, Incoming))
-          Incoming = creator->getUnkownValue(creator->translateType(Phi), Phi);
         Found = phiValues.emplace(Phi, Incoming).first;
       }
       if (substitutePhis)

@@ -38,7 +38,6 @@ class Instruction;
 class LoadInst;
 class Loop;
 class MemoryLocation;
-class PHINode;
 class StructType;
 class Type;
 class User;
@@ -170,10 +169,6 @@ public:
   /// address is taken), whose value the memory's term names: a signed read
   /// of it is not that value once it passes the signed range.
   bool readsUnsignedMemory(llvm::LoadInst const *Load);
-  /// Whether Phi, an integer not of an unsigned type, takes Value, a term
-  /// of an unsigned type.
-  bool takesUnsignedIntoSigned(llvm::PHINode const *Phi,
-                               Handle<library::XTerm const> const &Value);
   /// Whether T has no counterpart among the term types (vectors, labels,
   /// metadata, tokens, the x86 special types).
   static bool hasNoCounterpart(llvm::Type const *T);

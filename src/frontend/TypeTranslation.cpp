@@ -179,17 +179,6 @@ bool LLVMXProgramCreator2::readsUnsignedMemory(llvm::LoadInst const *Load) {
                       Name.str(), static_cast<unsigned>(Field->getSExtValue()));
 }
 
-bool LLVMXProgramCreator2::takesUnsignedIntoSigned(
-    llvm::PHINode const *Phi, Handle<XTerm const> const &Value) {
-  if (!getMirzelConfig()->enableUnsignedIntegers || !metadata ||
-      !Phi->getType()->isIntegerTy() ||
-      Phi->getType()->getIntegerBitWidth() == 1 || !Value->getType() ||
-      !llvm::isa<XUnsignedIntegerType>(Value->getType()))
-    return false;
-  XType const *Own = translateType(Phi);
-  return Own && !llvm::isa<XUnsignedIntegerType>(Own);
-}
-
 XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
   auto Found = valueTypes.find(V);
   if (Found != valueTypes.end())

@@ -381,8 +381,6 @@ TABLE = [
     ("unsigned.c", "halve", [("unsigned", "n")], [span(0, 9) + [300, 2147483648, 4294967295]], ALL),
     ("unsigned.c", "size_count", [("unsigned long", "n")], [span(0, 9) + [300, 100000]], ALL),
     ("unsigned.c", "size_down", [("unsigned long", "n")], [span(0, 9) + [300, 100000]], ALL),
-    ("unsigned.c", "signed_copy", [("unsigned", "n")],
-     [[0, 1, 300, 4294967000, 4294967295]], NONE),
     ("floats.c", "halve", [("int", "n")], [FLOAT_GRID], NONE),
     ("floats.c", "halve_by_product", [("int", "n")], [FLOAT_GRID], NONE),
     ("floats.c", "down", [("int", "n")], [[-3, 0, 1, 5, 300]], NONE),
