@@ -293,6 +293,15 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       for (Handle<Transition> const &T : Made.first) {
         transitions.insert(T);
         Handle<Transition const> Associated(T);
+        auto Add = [&](Handle<CounterTransition const> const &CT) {
+          counterTransitions.insert(CT);
+          counterTransitionsOfLocation[L].insert(CT);
+        };
+        // The path over its own variables: the empty identification.
+        auto AddOwn = [&]() {
+          Add(Handle<CounterTransition const>(
+              new CounterTransition(Step.stepSubstitution, Associated)));
+        };
         auto Identifications = identificationsOfLocation.find(L);
         bool Identified =
             Identifications != identificationsOfLocation.end() &&
@@ -301,30 +310,22 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
                         [](Handle<XSubstitution const> const &Sigma) {
                           return !Sigma->empty();
                         });
-        if (Identified) {
-          for (Handle<XSubstitution const> const &Sigma :
-               Identifications->second) {
-            checkTime(" repeating path for each identification");
-            if (Sigma->empty()) {
-              Handle<CounterTransition const> CT(
-                  new CounterTransition(Step.stepSubstitution, Associated));
-              counterTransitions.insert(CT);
-              counterTransitionsOfLocation[L].insert(CT);
-              continue;
-            }
-            SubstitutionInstantiator2 Instantiate(
-                true, XTermInstantiator2::create(Sigma, memoryState, false));
-            Handle<CounterTransition const> CT = CounterTransition::create(
-                Instantiate.instantiate(Step.stepSubstitution), Sigma,
-                Associated, program());
-            counterTransitions.insert(CT);
-            counterTransitionsOfLocation[L].insert(CT);
+        if (!Identified) {
+          AddOwn();
+          continue;
+        }
+        for (Handle<XSubstitution const> const &Sigma :
+             Identifications->second) {
+          checkTime(" repeating path for each identification");
+          if (Sigma->empty()) {
+            AddOwn();
+            continue;
           }
-        } else {
-          Handle<CounterTransition const> CT(
-              new CounterTransition(Step.stepSubstitution, Associated));
-          counterTransitions.insert(CT);
-          counterTransitionsOfLocation[L].insert(CT);
+          SubstitutionInstantiator2 Instantiate(
+              true, XTermInstantiator2::create(Sigma, memoryState, false));
+          Add(CounterTransition::create(
+              Instantiate.instantiate(Step.stepSubstitution), Sigma,
+              Associated, program()));
         }
       }
     }

@@ -142,7 +142,8 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
             if (Handle<XTerm const> Entry = ToStart.apply(T)) {
               nearestDefinedVariable->reset(V->getType());
               nearestDefinedVariable->visitXTerm(Entry);
-              Handle<XVariable const> Source = nearestDefinedVariable->getResult();
+              Handle<XVariable const> Source =
+                  nearestDefinedVariable->getResult();
               EnteredOffCopy = EnteredOffCopy ||
                                (Source && Entry->compare(Source) != 0);
             }

@@ -52,19 +52,51 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
     return found == transitionLocation.end() ? nullptr : found->second;
   };
   // The inner loops a transition's path enters and leaves within its pass.
-  auto innerLoops = [&](CounterTransitionRef const &ct) {
-    std::vector<XControlLocation const *> loops;
+  std::map<CounterTransitionRef, std::vector<XControlLocation const *>>
+      innerLoops;
+  for (auto const &ct : counterSystem.counterTransitions) {
+    std::vector<XControlLocation const *> &loops = innerLoops[ct];
     for (auto const &entry : ct->associatedTransition->substitutions)
       if (entry.first && entry.first != loopOf(ct))
         loops.push_back(entry.first);
-    return loops;
-  };
+  }
+  // A loop's variables as a fresh value each, and b's guard over them for
+  // each set of loops entered anew.
+  std::map<XControlLocation const *, Handle<XSubstitution>> freshOf;
+  std::map<std::pair<CounterTransitionRef,
+                     std::vector<XControlLocation const *>>,
+           Handle<XConditionSet const>>
+      unboundGuards;
+  auto guardAfterEntries =
+      [&](CounterTransitionRef const &b,
+          std::vector<XControlLocation const *> const &reentered) {
+        Handle<XConditionSet const> &guard = unboundGuards[{b, reentered}];
+        if (guard)
+          return guard;
+        Handle<XSubstitution> fresh = XSubstitution::create();
+        for (XControlLocation const *k : reentered) {
+          Handle<XSubstitution> &ofK = freshOf[k];
+          if (!ofK) {
+            ofK = XSubstitution::create();
+            for (Handle<XVariable const> const &v : k->variables)
+              ofK->insert(v, XVariable::create(v->getType(),
+                                               v->isDefinedEverywhere(),
+                                               v->getVarName() + ".next"));
+          }
+          for (auto const &binding : *ofK)
+            fresh->insert(binding.first, binding.second);
+        }
+        ConditionSetInstantiator2 unbound(XTermInstantiator2::create(
+            fresh, environment.initialMemoryState, false));
+        guard = unbound.instantiate(b->associatedTransition->guard);
+        return guard;
+      };
 
   ConditionSetConcatenator concatenator;
   for (auto const &a : counterSystem.counterTransitions) {
     TransitionSystem::Transition const &A = *a->associatedTransition;
     Handle<SCS::SizeChangeRelation const> relation = transitionRelation.at(a);
-    std::vector<XControlLocation const *> enteredByA = innerLoops(a);
+    std::vector<XControlLocation const *> const &enteredByA = innerLoops[a];
     // The guards of the other transitions as they read after a's update.
     ConditionSetInstantiator2 afterA(XTermInstantiator2::create(
         A.update, environment.initialMemoryState, false));
@@ -81,24 +113,14 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
       // within its pass, the run enters b's loop anew after a. a's update
       // gives them the values of a's own pass.
       std::vector<XControlLocation const *> reentered;
-      for (XControlLocation const *k : innerLoops(b))
+      for (XControlLocation const *k : innerLoops[b])
         if (k != loopOf(a))
           reentered.push_back(k);
       for (XControlLocation const *k : enteredByA)
         if (k == loopOf(b))
           reentered.push_back(k);
-      Handle<XConditionSet const> guardB = B.guard;
-      if (!reentered.empty()) {
-        Handle<XSubstitution> fresh = XSubstitution::create();
-        for (XControlLocation const *k : reentered)
-          for (Handle<XVariable const> const &v : k->variables)
-            fresh->insert(v, XVariable::create(v->getType(),
-                                               v->isDefinedEverywhere(),
-                                               v->getVarName() + ".next"));
-        ConditionSetInstantiator2 unbound(XTermInstantiator2::create(
-            fresh, environment.initialMemoryState, false));
-        guardB = unbound.instantiate(B.guard);
-      }
+      Handle<XConditionSet const> guardB =
+          reentered.empty() ? B.guard : guardAfterEntries(b, reentered);
       Handle<XConditionSet const> both =
           concatenator.concatenate(A.guard, afterA.instantiate(guardB));
       Handle<SMTContext> context =
