@@ -220,6 +220,9 @@ TABLE = [
     ("inner_entries.c", "leaving_start", [("int", "x"), ("int", "m"), ("int", "n")],
      [span(-2, 2), span(-3, 3), span(-1, 4)], ALL),
     ("inner_entries.c", "three_levels", [("int", "n")], [SMALL], ALL),
+    # The data-flow method finds no bound for the restarted drain.
+    ("inner_entries.c", "restart_from_parameter", [("int", "n"), ("int", "h")],
+     [span(-1, 1), SMALL], ALL - DATAFLOW),
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
     ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],

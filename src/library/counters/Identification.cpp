@@ -138,15 +138,8 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
             Values = XSubstitution::create();
           Values->insert(V, EntryValue);
         } else {
-          if (!WithholdIdentification && !CarriesIteration && T)
-            if (Handle<XTerm const> Entry = ToStart.apply(T)) {
-              nearestDefinedVariable->reset(V->getType());
-              nearestDefinedVariable->visitXTerm(Entry);
-              Handle<XVariable const> Source =
-                  nearestDefinedVariable->getResult();
-              EnteredOffCopy = EnteredOffCopy ||
-                               (Source && Entry->compare(Source) != 0);
-            }
+          if (!WithholdIdentification && !CarriesIteration)
+            EnteredOffCopy = true;
           if (Config->debugLevel > 1)
             llvm::outs() << " not identifying " << Handle<XTerm const>(V)
                          << "with >>" << T << "<<\n";
