@@ -12,6 +12,8 @@
 #include "llvm/Support/Casting.h"
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -53,6 +55,7 @@ SizeChangeAbstractor::SizeChangeAbstractor(
                                 DefinedChecker, Simplifier, ct, Environment));
   }
 
+  askInTransitionOrder(Environment.startTime);
   for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
     if (isTimeLimitExceeded(Environment.startTime))
       throw new TimeOutException(
@@ -84,6 +87,25 @@ SizeChangeAbstractor::SizeChangeAbstractor(
 }
 
 SizeChangeAbstractor::~SizeChangeAbstractor() = default;
+
+void SizeChangeAbstractor::askInTransitionOrder(long startTime) {
+  // A candidate is offered to the others where it heads for a bound over
+  // its own transition.
+  std::vector<std::pair<NormCandidatesClass *, Handle<XTerm const>>> offered;
+  for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
+    NormCandidatesClass &n = *normCandidates[ct];
+    for (Handle<XTerm const> const &t : n.candidates)
+      if (boundTowards(n, t, n.getSizeChange(t, true)))
+        offered.push_back(std::make_pair(&n, t));
+  }
+  for (CounterTransitionRef const &ct2 : counterSystem->counterTransitions) {
+    checkTimeLimit(startTime, " abstracting TS to SCS");
+    NormCandidatesClass &m = *normCandidates[ct2];
+    for (auto const &o : offered)
+      if (o.first != &m)
+        m.getSizeChange(o.second, true);
+  }
+}
 
 void SizeChangeAbstractor::computePrimedCandidates() {
   for (CounterTransitionRef const &ct2 : counterSystem->counterTransitions) {

@@ -66,6 +66,12 @@ public:
   bool primedCandidatesComputed;
 
 private:
+  /// Asks every transition how the candidates of all transitions that it
+  /// will be offered change over it, one transition after the other, before
+  /// the offers read the memoised answers candidate by candidate: asked in
+  /// the offers' order, each question would take the last transition's
+  /// guard off the shared solver and put the next one's on.
+  void askInTransitionOrder(long startTime);
   /// The values of all candidates after one step, where the step replaces
   /// every loop-varying part of the candidate.
   void computePrimedCandidates();
