@@ -295,28 +295,41 @@ void PathManager::CreatePaths::add(TranslatorHandle T,
 
 int PathManager::CreatePaths::_add(Handle<XConditionSet const> CS, TermSet S,
                                    TranslatorHandle T) {
-  auto Root = termSets.find(CS);
-  if (Root != termSets.end()) {
-    Root->second.insert(S);
-    translatorsByRoot[CS].insert(T);
-    return -1;
+  // The chain from CS up to the first recorded root, or to the top. The
+  // own conditions of the nodes below the merge root are collected only
+  // once it is known: on every level they would be copied anew.
+  std::vector<Handle<XConditionSet const>> Chain;
+  Handle<XConditionSet const> Root;
+  for (Handle<XConditionSet const> C = CS; C; C = C->getParent()) {
+    if (termSets.count(C)) {
+      Root = C;
+      break;
+    }
+    Chain.push_back(C);
   }
-  Handle<XConditionSet const> Parent = CS->getParent();
-  if (!Parent)
-    return 1;
-  TermSet Below = S;
-  Below.insert(CS->getOwnConditions().begin(), CS->getOwnConditions().end());
-  int Depth = _add(Parent, Below, T);
-  if (Depth <= 0)
-    return -1;
-  ++Depth;
-  // A negative factor compares as a huge number: no ancestor becomes a root.
-  if (static_cast<unsigned>(Depth) > static_cast<unsigned>(factor)) {
-    termSets[CS].insert(S);
-    translatorsByRoot[CS].insert(T);
-    return -1;
+  std::size_t Below = Chain.size();
+  if (!Root) {
+    // The top node counts 1, each node below it one more; the node nearest
+    // the top whose count exceeds the factor becomes a merge root. A
+    // negative factor compares as a huge number: no ancestor becomes one.
+    std::size_t Top = Chain.size() - 1;
+    for (std::size_t I = Top; I-- > 0;) {
+      unsigned Depth = static_cast<unsigned>(Top - I + 1);
+      if (Depth > static_cast<unsigned>(factor)) {
+        Root = Chain[I];
+        Below = I;
+        break;
+      }
+    }
+    if (!Root)
+      return static_cast<int>(Top + 1);
   }
-  return Depth;
+  for (std::size_t I = 0; I < Below; ++I)
+    S.insert(Chain[I]->getOwnConditions().begin(),
+             Chain[I]->getOwnConditions().end());
+  termSets[Root].insert(S);
+  translatorsByRoot[Root].insert(T);
+  return -1;
 }
 
 Handle<XTerm const>
