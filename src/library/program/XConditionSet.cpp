@@ -42,9 +42,16 @@ std::vector<XConditionSet const *> ancestorChain(XConditionSet const *Node) {
 XConditionSet::XConditionSet() : creationNumber(NextConditionSetNumber++) {}
 
 XConditionSet::XConditionSet(Handle<XConditionSet const> Parent)
-    : creationNumber(NextConditionSetNumber++), parent(Parent) {
-  if (parent)
-    allConditions = parent->allConditions;
+    : creationNumber(NextConditionSetNumber++), parent(Parent) {}
+
+XConditionSet::TermSet const &XConditionSet::getAllConditions() const {
+  if (!allConditionsGathered) {
+    if (parent)
+      allConditions = parent->getAllConditions();
+    allConditions.insert(ownConditions.begin(), ownConditions.end());
+    allConditionsGathered = true;
+  }
+  return allConditions;
 }
 
 Handle<XConditionSet> XConditionSet::create() {
@@ -64,7 +71,8 @@ Handle<XConditionSet> XConditionSet::create(Handle<XConditionSet const> Parent,
 }
 
 bool XConditionSet::insert(Handle<XTerm const> T) {
-  allConditions.insert(T);
+  if (allConditionsGathered)
+    allConditions.insert(T);
   return ownConditions.insert(T).second;
 }
 
@@ -91,7 +99,7 @@ int XConditionSet::compare2(Handle<XConditionSet const> Other) const {
 
 bool XConditionSet::cmpXConditionSet::operator()(
     Handle<XConditionSet const> A, Handle<XConditionSet const> B) const {
-  TermSet const &CA = A->allConditions, &CB = B->allConditions;
+  TermSet const &CA = A->getAllConditions(), &CB = B->getAllConditions();
   return std::lexicographical_compare(
       CA.begin(), CA.end(), CB.begin(), CB.end(),
       [](Handle<XTerm const> const &X, Handle<XTerm const> const &Y) {

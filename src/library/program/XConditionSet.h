@@ -1,9 +1,9 @@
 //===- XConditionSet.h - Path conditions and memory-constrained variables -===//
 //
 // A condition set is a node in a tree of path conditions: it keeps its own
-// conditions, a link to its parent, and a ready copy of all conditions of the
-// chain, so that one solver context can be built per node and shared by its
-// children. XConstrainedVariables collects, per variable read from memory, the
+// conditions, a link to its parent, and all conditions of the chain, gathered
+// at the first request, so that one solver context can be built per node and
+// shared by its children. XConstrainedVariables collects, per variable read from memory, the
 // terms that limit it.
 //
 //===----------------------------------------------------------------------===//
@@ -27,9 +27,10 @@ namespace library {
 
 /// One node of the tree of path conditions.
 ///
-/// allConditions is a copy of the parent's conditions taken when the node is
-/// made: conditions inserted into a parent later are not seen by children made
-/// before. Nodes are filled right after creation and only read afterwards.
+/// allConditions joins the parent's conditions and the own ones when they are
+/// first asked for; most nodes of a prefix tree never are, and a copy per
+/// node would grow with the square of the path's length. Nodes are filled
+/// right after creation and only read afterwards.
 class XConditionSet {
   /// Enables the range factories only for iterators over term handles, so that
   /// create(parent, term) never resolves to them.
@@ -70,13 +71,14 @@ public:
   /// Adds every term of [First, Last) to this node.
   template <typename It, typename = EnableIfTermIterator<It>>
   void insert(It First, It Last) {
-    allConditions.insert(First, Last);
+    if (allConditionsGathered)
+      allConditions.insert(First, Last);
     ownConditions.insert(First, Last);
   }
 
   Handle<XConditionSet const> getParent() const { return parent; }
   TermSet const &getOwnConditions() const { return ownConditions; }
-  TermSet const &getAllConditions() const { return allConditions; }
+  TermSet const &getAllConditions() const;
   /// Never filled by any stage; readers along the parent chain find them empty.
   TermSet const &getGuards() const { return guards; }
   TermSet const &getImpliedGuards() const { return impliedGuards; }
@@ -122,7 +124,8 @@ private:
   uint64_t creationNumber;
   Handle<XConditionSet const> parent;
   TermSet ownConditions;
-  TermSet allConditions;
+  mutable TermSet allConditions;
+  mutable bool allConditionsGathered = false;
   TermSet guards;
   TermSet impliedGuards;
 };

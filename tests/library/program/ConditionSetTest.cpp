@@ -105,7 +105,7 @@ TEST_F(ConditionSetTest,
   EXPECT_TRUE(Child->insert(XIntConstant::create(5)));
   EXPECT_EQ(Child->getAllConditions().size(), 1u);
 
-  // The child copied the parent's conditions when it was made.
+  // The child gathered the parent's conditions when they were first read.
   Root->insert(var("late"));
   EXPECT_EQ(Root->getAllConditions().size(), 2u);
   EXPECT_EQ(Child->getAllConditions().size(), 1u);
