@@ -846,6 +846,10 @@ TABLE = [
      [span(-5, 3), [0, 1]], NONE),
     ("update_chain_faults.c", "raise_on_some_passes", [("int", "lo"), ("int", "call_79")],
      [[0, 9, 10, 300], [0, 1]], NONE),
+    # The update-chain method bounded the innermost loop by the values the
+    # do-while's guard leaves for its later passes only.
+    ("update_chain_faults.c", "first_pass_below_guard", [("int", "n"), ("int", "m"), ("int", "k")],
+     [[-300, -1, 0, 2], span(-1, 3), [-2, 0, 5, 300]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -577,6 +577,39 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       break;
   }
 
+  // A pass that leaves a loop enters the loops inside it along no
+  // transition: the entry values it gives them (i1 = i0 on the only pass of
+  // a do-while whose i0 never meets its guard) are values of R as well,
+  // unbounded by any guard.
+  for (auto const &Leaving : lastPasses) {
+    if (Failed)
+      break;
+    for (CounterTransitionHandle const &T : Leaving.second) {
+      checkTime(Stage.c_str());
+      Handle<XTerm const> After = performCounterTransition(R, T);
+      if (!After) {
+        Failed = true;
+        break;
+      }
+      After = simplifier.apply(After);
+      if (After->compare(R) == 0 || !Bounds.insert(After).second)
+        continue;
+      if (Trace)
+        Out << Indent << "substituteInitialValues: a pass leaving "
+            << Leaving.first->getName() << " enters with " << After << "\n";
+      Handle<XTerm const> Rec =
+          isConstantReset(After)
+              ? After
+              : substituteInitialValues(I, After, J, Visited, Depth + 4);
+      if (!Rec) {
+        Failed = true;
+        break;
+      }
+      Visited.erase(After);
+      Max = XACIExpr::createMax(Max->getType(), Rec, Max);
+    }
+  }
+
   if (Failed) {
     getMirzelStat()->initialValueSubstitutionLoops.insert(name);
     return Handle<XTerm const>();
