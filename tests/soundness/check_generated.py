@@ -3,9 +3,12 @@
 program drawn from program_grammar.py loops more often than mirzel's bounds
 for it say, under any bound method, mode and fallback setting.
 
-Usage: check_generated.py [--seeds FIRST-LAST] [--points N] [--jobs J]
+Usage: check_generated.py [--seeds FIRST-LAST[,...]] [--points N] [--jobs J]
                           [--time-limit S] [--keep]
                           MIRZEL_TEST MIRZEL_COUNT CLANG WORK_DIR
+
+SEEDS is a range, a single seed, or a comma-separated list of either
+("1-100", "334782", "328916,332614-332615").
 
 Each seed's program is compiled once, analysed by MIRZEL_TEST (the
 mirzel-test executable) with -zPrintFunctionBound under every configuration
@@ -362,8 +365,11 @@ def _point_text(point):
 
 
 def parse_seeds(text):
-    first, _, last = text.partition("-")
-    return range(int(first), int(last or first) + 1)
+    seeds = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        seeds.extend(range(int(first), int(last or first) + 1))
+    return seeds
 
 
 def parse_arguments(argv):
