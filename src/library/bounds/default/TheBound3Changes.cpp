@@ -326,17 +326,7 @@ void TheBound3::settleClassification() {
   unsettledExpressions.clear();
 }
 
-namespace {
-/// How many classifications may wait on one another. Each waits on the
-/// norms its resets come from; along chains of values through many loops
-/// the reset values multiply from level to level, so that a deeper chain
-/// fails rather than run for hours (or overrun the stack).
-constexpr std::size_t MaxClassificationDepth = 32;
-} // namespace
-
 void TheBound3::determineChangeOf(Term const &Norm) {
-  if (classifying.size() >= MaxClassificationDepth)
-    throw new Failure(Failure::PotentialBoundLoops);
   // The outermost classification settles what the others read meanwhile.
   struct Classifying {
     TheBound3 &Owner;
