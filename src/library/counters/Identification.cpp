@@ -121,9 +121,10 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
 
     bool CarriesIteration = X == Unrolled.loop && Unrolled.entryValues;
     Handle<XSubstitution> Identification = XSubstitution::create();
-    // Whether this path starts a variable of X off a copy of L's variable
-    // (at w + 1, say), where another path may identify the two.
-    bool EnteredOffCopy = false;
+    // Whether this path starts a variable of X from a value it identifies
+    // with no variable of L (w + 1, a parameter), where another path may
+    // identify the variable with one.
+    bool LeavesUnidentified = false;
     if (Handle<XSubstitution const> SX = Location.second)
       for (auto const &Binding : *SX) {
         Handle<XVariable const> V = Binding.first;
@@ -139,7 +140,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
           Values->insert(V, EntryValue);
         } else {
           if (!WithholdIdentification && !CarriesIteration)
-            EnteredOffCopy = true;
+            LeavesUnidentified = true;
           if (Config->debugLevel > 1)
             llvm::outs() << " not identifying " << Handle<XTerm const>(V)
                          << "with >>" << T << "<<\n";
@@ -171,7 +172,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
               Sigma, XTermInstantiator2::create(Sigma, memoryState, false));
           OfX.insert(Join.apply(Identification));
         }
-      } else if (!Identification->empty() || EnteredOffCopy) {
+      } else if (!Identification->empty() || LeavesUnidentified) {
         // Entered here with none of its variables identified, X runs over
         // its own variables as well: its transitions over the others' would
         // miss where this path starts them.

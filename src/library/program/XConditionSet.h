@@ -3,8 +3,8 @@
 // A condition set is a node in a tree of path conditions: it keeps its own
 // conditions, a link to its parent, and all conditions of the chain, gathered
 // at the first request, so that one solver context can be built per node and
-// shared by its children. XConstrainedVariables collects, per variable read from memory, the
-// terms that limit it.
+// shared by its children. XConstrainedVariables collects, per variable read
+// from memory, the terms that limit it.
 //
 //===----------------------------------------------------------------------===//
 

@@ -581,6 +581,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   // transition: the entry values it gives them (i1 = i0 on the only pass of
   // a do-while whose i0 never meets its guard) are values of R as well,
   // unbounded by any guard.
+  TermSet Entered;
   for (auto const &Leaving : lastPasses) {
     if (Failed)
       break;
@@ -592,7 +593,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
         break;
       }
       After = simplifier.apply(After);
-      if (After->compare(R) == 0 || !Bounds.insert(After).second)
+      if (After->compare(R) == 0 || !Entered.insert(After).second)
         continue;
       if (Trace)
         Out << Indent << "substituteInitialValues: a pass leaving "
