@@ -703,6 +703,9 @@ TABLE = [
     # can the update-chain method without y's value on entry.
     ("reset_chains.c", "counter_on_top", [("int", "n"), ("int", "m"), ("int", "y")],
      [CHAIN_LIMIT, CHAIN_PASSES, CHAIN_ENTRY], frozenset({"dataflow", "dataflow/own"})),
+    # Every level of v's chain names a new value: no method bounds the
+    # innermost loop, and the expansion must end.
+    ("reset_chains.c", "chain_without_end", [("int", "n")], [span(-40, 2)], NONE),
     # A value raised by a loop and spent by the loops after it: what an
     # earlier loop adds must count in every later nest that reads the value,
     # and a raise by a loop without a bound must leave the readers without

@@ -433,6 +433,10 @@ public:
   /// expanded: a value met again is filed instead, so that paths that lead
   /// back to themselves end.
   std::map<Handle<XResets>, TermSet> expandedResetValues;
+  /// How deep resetting paths are expanded within one another. A value
+  /// reset to itself plus a changing amount (v := v + i) expands into a new
+  /// value on every level, so only this depth ends such a path.
+  unsigned resettingPathDepth = 0;
   /// Per norm, the solver context of its level's assumptions. All contexts
   /// of the may-increase test hang below the root of the environment's
   /// manager and share its solver.

@@ -43,6 +43,9 @@ namespace {
 
 bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
 
+/// The most values a reset chain along one transition may pass through.
+constexpr std::size_t MaxChainValues = 100;
+
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -452,7 +455,7 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
       Seen.insert(Current);
       Seen.insert(SimplifiedCurrent);
       U = getUpdate(T, Current, ChainVariables.cbegin(), ChainVariables.cend());
-      if (Seen.size() > 100)
+      if (Seen.size() > MaxChainValues)
         throw new Failure(Failure::AbstractionFailed1);
       if (U.kind != AnUpdate::reset)
         break;
@@ -594,6 +597,14 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
                                       Handle<XResets> Target,
                                       Handle<XIncrements> Increments,
                                       Term const &Offset, Term const &Norm) {
+  // As many levels as the values a chain along one transition may have.
+  if (resettingPathDepth >= MaxChainValues)
+    throw new Failure(Failure::AbstractionFailed1);
+  struct Deeper {
+    unsigned &Depth;
+    explicit Deeper(unsigned &D) : Depth(D) { ++Depth; }
+    ~Deeper() { --Depth; }
+  } Level(resettingPathDepth);
   // Snapshots: when Source is Target, filing adds to what is walked.
   std::vector<std::pair<Term, Handle<XResets::AReset>>> Groups(Source->begin(),
                                                                Source->end());
