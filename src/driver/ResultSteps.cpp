@@ -85,7 +85,8 @@ ResultSteps::makeProof(RankingFunction::NormChoice Choice) {
   getMirzelStat()->nonGreedyRetry = false;
   proofs.emplace_back(new RankingFunctionOfSCC(
       environment, counters, locationTransitions, initialValueChecker,
-      constantChecker, getMirzelConfig()->oldTermination, false, Choice));
+      constantChecker, getMirzelConfig()->oldTermination, false, Choice,
+      &successions));
   return *proofs.back();
 }
 

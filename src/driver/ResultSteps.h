@@ -118,6 +118,8 @@ private:
   CounterTransitionsOfLocation *locationTransitions;
   LoopTree const *tree;
   std::vector<std::unique_ptr<RankingFunctionOfSCC>> proofs;
+  /// What the proofs' contextualisations found, shared by the retry.
+  RankingFunctionOfSCC::Successions successions;
 };
 
 } // namespace library

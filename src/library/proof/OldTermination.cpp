@@ -167,7 +167,8 @@ void RankingFunctionOfSCC::initOld(
     ComputationEnvironment &Environment,
     Handle<CounterSystem const> CounterSystem,
     CounterTransitionsOfLocation const *LocationMap, TermChecker *Checker,
-    bool AddExtraNorms, SizeChangeSystem::RankingFunction::NormChoice Choice) {
+    bool AddExtraNorms, SizeChangeSystem::RankingFunction::NormChoice Choice,
+    Successions *Known) {
   MirzelConfig const *config = getMirzelConfig();
   MirzelResult *result = Environment.result;
   Handle<XMemoryState> ms = Environment.initialMemoryState;
@@ -460,7 +461,7 @@ void RankingFunctionOfSCC::initOld(
   // Unlike the current analysis, every failed proof is contextualised.
   Handle<StandardSizeChangeSystem> contextualized =
       contextualize(Environment, *CounterSystem, norms, transitionRelation,
-                    transitionLocation);
+                    transitionLocation, Known);
   rankingFunction = SCS::RankingFunction::create(
       contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))

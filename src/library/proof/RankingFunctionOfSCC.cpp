@@ -35,7 +35,8 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
     ComputationEnvironment &environment, CounterSystem const &counterSystem,
     NormSet const &norms, TransitionRelationMap const &transitionRelation,
     std::map<CounterTransitionRef, XControlLocation const *> const
-        &transitionLocation) {
+        &transitionLocation,
+    Successions *known) {
   MirzelConfig const *config = getMirzelConfig();
   if (config->debugLevel > 0)
     llvm::outs() << "contextualize!!\n";
@@ -92,16 +93,28 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
         return guard;
       };
 
-  ConditionSetConcatenator concatenator;
   for (auto const &a : counterSystem.counterTransitions) {
     TransitionSystem::Transition const &A = *a->associatedTransition;
     Handle<SCS::SizeChangeRelation const> relation = transitionRelation.at(a);
+    // a's guard stays on the solver while every b is asked; b's guard after
+    // a's update goes on top of it in one level, not one per level of its
+    // chain: those levels would be pushed anew for every pair.
+    Handle<SMTContext> guardA =
+        environment.contextManager->getSMTContextDontCache(A.guard);
     std::vector<XControlLocation const *> const &enteredByA = innerLoops[a];
     // The guards of the other transitions as they read after a's update.
     ConditionSetInstantiator2 afterA(XTermInstantiator2::create(
         A.update, environment.initialMemoryState, false));
     for (auto const &b : counterSystem.counterTransitions) {
       TransitionSystem::Transition const &B = *b->associatedTransition;
+      if (known) {
+        auto answered = known->find({a, b});
+        if (answered != known->end()) {
+          if (answered->second)
+            system->addTransition(location[a], location[b], relation);
+          continue;
+        }
+      }
       if (isTimeLimitExceeded(environment.startTime))
         throw new TimeOutException(
             static_cast<int32_t>(std::time(nullptr) - environment.startTime),
@@ -121,16 +134,20 @@ Handle<StandardSizeChangeSystem> RankingFunctionOfSCC::contextualize(
           reentered.push_back(k);
       Handle<XConditionSet const> guardB =
           reentered.empty() ? B.guard : guardAfterEntries(b, reentered);
-      Handle<XConditionSet const> both =
-          concatenator.concatenate(A.guard, afterA.instantiate(guardB));
-      Handle<SMTContext> context =
-          environment.contextManager->getSMTContextDontCache(both);
+      Handle<SMTContext> context = guardA;
+      if (Handle<XConditionSet const> after = afterA.instantiate(guardB)) {
+        XConditionSet::TermSet const &conditions = after->getAllConditions();
+        context = BasicContext::create(guardA, conditions.begin(),
+                                       conditions.end(), false);
+      }
       int answer;
       {
         sizechangeabstraction::BoundedChecks bounded(context);
         context->_prepareContext();
         answer = context->solver->check();
       }
+      if (known)
+        known->emplace(std::make_pair(a, b), answer != Unsat);
       if (answer == Unsat)
         continue;
       if (config->debugLevel > 0)
@@ -148,12 +165,12 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
     CounterTransitionsOfLocation const *LocationMap,
     TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
     bool UseOldAnalysis, bool AddExtraNorms,
-    SizeChangeSystem::RankingFunction::NormChoice Choice)
+    SizeChangeSystem::RankingFunction::NormChoice Choice, Successions *Known)
     : environment(&Environment) {
   MirzelConfig const *config = getMirzelConfig();
   if (UseOldAnalysis) {
     initOld(Environment, CounterSystem, LocationMap, InitialValueChecker,
-            AddExtraNorms, Choice);
+            AddExtraNorms, Choice, Known);
     return;
   }
 
@@ -205,7 +222,7 @@ RankingFunctionOfSCC::RankingFunctionOfSCC(
 
   Handle<StandardSizeChangeSystem> contextualized = contextualize(
       Environment, *CounterSystem, abstractor.norms, transitionRelation,
-      transitionLocation);
+      transitionLocation, Known);
   rankingFunction = SCS::RankingFunction::create(
       contextualized, *Environment.contextManager, Choice);
   if (isProof(rankingFunction))

@@ -32,11 +32,18 @@ class ComputationEnvironment;
 class RankingFunctionOfSCC {
 public:
   typedef Handle<CounterSystem::CounterTransition const> CounterTransitionRef;
+  /// Per pair (a, b) of counter transitions, whether b's guard may hold
+  /// right after a. Proofs of one counter system may share it: the answers
+  /// depend on the transitions alone.
+  typedef std::map<std::pair<CounterTransitionRef, CounterTransitionRef>, bool>
+      Successions;
 
   /// Runs the whole proof. `locationMap` (loop location -> its counter
   /// transitions, as the builder filed them) is read, never changed.
   /// `useOldAnalysis` selects the older analysis, `addExtraNorms` is its
   /// option. `Choice` is how the ranking function's levels pick their norms.
+  /// `Known`, when given, holds the successions of earlier proofs of the
+  /// same counter system and gets this proof's.
   RankingFunctionOfSCC(
       ComputationEnvironment &Environment,
       Handle<CounterSystem const> CounterSystem,
@@ -44,7 +51,8 @@ public:
       TermChecker *InitialValueChecker, TermChecker *DefinedChecker,
       bool UseOldAnalysis, bool AddExtraNorms,
       SizeChangeSystem::RankingFunction::NormChoice Choice =
-          SizeChangeSystem::RankingFunction::configuredNormChoice());
+          SizeChangeSystem::RankingFunction::configuredNormChoice(),
+      Successions *Known = nullptr);
   ~RankingFunctionOfSCC();
   RankingFunctionOfSCC(RankingFunctionOfSCC const &) = delete;
   RankingFunctionOfSCC &operator=(RankingFunctionOfSCC const &) = delete;
@@ -79,19 +87,22 @@ private:
                Handle<CounterSystem const> CounterSystem,
                CounterTransitionsOfLocation const *LocationMap,
                TermChecker *Checker, bool AddExtraNorms,
-               SizeChangeSystem::RankingFunction::NormChoice Choice);
+               SizeChangeSystem::RankingFunction::NormChoice Choice,
+               Successions *Known);
 
   /// The system of contextualisation: one location per counter transition,
   /// and an edge a -> b labelled with a's relation unless the solver shows
   /// that b's guard cannot hold right after a. TransitionLocation gives the
   /// loop of each transition; the variables of a loop entered between a and
-  /// b are not carried over.
+  /// b are not carried over. Known, when given, answers the pairs asked
+  /// before and keeps the new answers.
   static Handle<StandardSizeChangeSystem>
   contextualize(ComputationEnvironment &Environment,
                 CounterSystem const &CounterSystem, NormSet const &Norms,
                 TransitionRelationMap const &TransitionRelation,
                 std::map<CounterTransitionRef, XControlLocation const *> const
-                    &TransitionLocation);
+                    &TransitionLocation,
+                Successions *Known);
 };
 
 } // namespace library
