@@ -215,6 +215,33 @@ bool VarInExpr(Term const &T, Handle<XVariable const> const &V) {
   return !VariableOccurrenceChecker(V).visitXTerm(T);
 }
 
+namespace {
+
+/// Counts the nodes of a term's tree until the count passes a limit.
+class NodeCounter : public XTermVoidVisitor {
+public:
+  explicit NodeCounter(std::size_t Limit) : limit(Limit) {}
+  void visitXTerm(Handle<XTerm const> T) override {
+    if (++count <= limit)
+      XTermVoidVisitor::visitXTerm(T);
+  }
+  // Constants and variables have no operands.
+  void visitXTermDefault(Handle<XTerm const>) override {}
+
+  std::size_t const limit;
+  std::size_t count = 0;
+};
+
+} // namespace
+
+bool isLargerThan(Term const &T, std::size_t Nodes) {
+  if (!T)
+    return false;
+  NodeCounter Counter(Nodes);
+  Counter.visitXTerm(T);
+  return Counter.count > Nodes;
+}
+
 bool HasLocalVariableChecker::visitXConstant(Handle<XConstant const>) {
   return true;
 }

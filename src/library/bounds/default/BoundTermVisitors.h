@@ -70,6 +70,11 @@ Term changeOf(Term const &T, Handle<XSubstitution const> const &Increments,
 /// Whether V occurs in Term.
 bool VarInExpr(Term const &T, Handle<XVariable const> const &V);
 
+/// Whether T's tree has more than Nodes nodes (a shared operand counts at
+/// every place it occurs); false for the empty handle. Stops counting
+/// past Nodes.
+bool isLargerThan(Term const &T, std::size_t Nodes);
+
 /// check(T): T holds a variable whose name ends with ".loc" (a local
 /// variable of a location that the front end renamed).
 class HasLocalVariableChecker : public XTermBooleanVisitor, public TermChecker {

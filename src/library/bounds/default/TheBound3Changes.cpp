@@ -33,6 +33,7 @@ namespace library {
 using defaultmethod::getVarsIn;
 using defaultmethod::HasLocalVariableChecker;
 using defaultmethod::instantiate;
+using defaultmethod::isLargerThan;
 
 typedef TheBound3::Term Term;
 typedef TheBound3::TransitionSet TransitionSet;
@@ -45,6 +46,8 @@ bool debugging() { return getMirzelConfig()->debugBoundMethod3; }
 
 /// The most values a reset chain along one transition may pass through.
 constexpr std::size_t MaxChainValues = 100;
+/// The largest amount (in nodes of its term) added on top of a reset value.
+constexpr std::size_t MaxOffsetNodes = 1000;
 
 } // namespace
 
@@ -576,6 +579,10 @@ Term TheBound3::addOffset(Term const &A, Term const &B) {
   };
   if (!B || (constant(B) && constant(B)->getValue() == 0))
     return A;
+  // Amounts that pile up level by level along resetting paths can grow
+  // past any use, and the simplifier's work with them.
+  if (isLargerThan(A, MaxOffsetNodes) || isLargerThan(B, MaxOffsetNodes))
+    throw new Failure(Failure::AbstractionFailed1);
   Term Sum =
       A ? simplifier.apply(XACExpr::createSum(A->getType(), A, B), 0) : B;
   // A constant sum below 0 counts as nothing added: that only raises the

@@ -344,6 +344,39 @@ TEST_F(Bound3ChangesTest, AResetValueKnownOnEntryEndsTheResettingPath) {
   }
 }
 
+// Amounts added along resetting paths can grow level by level past any use
+// (v += w; w = i): an amount of more than a thousand nodes fails the path.
+TEST_F(Bound3ChangesTest, AnAmountOfMoreThanAThousandNodesFails) {
+  auto B = bare();
+  Handle<XVariable const> a = local("a", Entry);
+  // A sum is flat: the sum and its operands.
+  auto amountOf = [&](int Nodes) {
+    Term Sum = a;
+    for (int K = 2; K < Nodes; ++K)
+      Sum = XACExpr::createSum(a->getType(), Sum, a);
+    return Sum;
+  };
+  struct Case {
+    int Nodes;
+    int Failure;
+  } Cases[] = {{1000, NoFailure}, {1001, Failure::AbstractionFailed1}};
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Nodes);
+    Handle<TheBound3::XResets> Source(new TheBound3::XResets());
+    Handle<TheBound3::XResets::AReset> Group(new TheBound3::XResets::AReset());
+    Group->resetValues.insert(n);
+    Group->valueIncrements[n].insert(amountOf(C.Nodes));
+    Source->groups[m] = Group;
+    Handle<TheBound3::XResets> Target(new TheBound3::XResets());
+    Handle<TheBound3::XIncrements> Increments(new TheBound3::XIncrements());
+    TheBound3::TransitionSet None;
+    EXPECT_EQ(C.Failure, failureOf([&] {
+                B->computeResettingPaths(Source, None.cbegin(), None.cend(),
+                                         Target, Increments, a);
+              }));
+  }
+}
+
 // t resets x to a, and swaps a and b; s resets a to b, u resets b to a.
 // On t the values a and b are always reset to each other: following their
 // resets must end.
