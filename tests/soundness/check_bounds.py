@@ -853,6 +853,11 @@ TABLE = [
     # do-while's guard leaves for its later passes only.
     ("update_chain_faults.c", "first_pass_below_guard", [("int", "n"), ("int", "m"), ("int", "k")],
      [[-300, -1, 0, 2], span(-1, 3), [-2, 0, 5, 300]], ALL),
+    # Per loop nest, the update-chain method ran the inner loop over the
+    # outer counter only, though the first pass starts it one above. The
+    # data-flow method alone does not bound the inner loop.
+    ("update_chain_faults.c", "raised_on_first_pass", [("int", "n")],
+     [span(-6, 3) + [-300]], ALL - {"dataflow/own"}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -80,6 +80,7 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
   lastPassEntries.clear();
   finishedLocations.clear();
   identificationsOfLocation.clear();
+  startedElsewhere.clear();
 
   computeDataFlowBetweenLoops();
   if (getMirzelConfig()->enableBackwardSubstitution)
@@ -219,6 +220,23 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
     if (Entry->numberOfStepCases > result->maxNumberOfStepCases)
       result->maxNumberOfStepCases = Entry->numberOfStepCases;
   }
+
+  // Where other passes identify a variable of L with an outer one, a
+  // carried first iteration that started it elsewhere runs over L's own
+  // variables: the transitions over the outer one miss that start.
+  auto Elsewhere = startedElsewhere.find(L);
+  auto OfL = identificationsOfLocation.find(L);
+  if (Elsewhere != startedElsewhere.end() &&
+      OfL != identificationsOfLocation.end() &&
+      std::any_of(OfL->second.begin(), OfL->second.end(),
+                  [&Elsewhere](Handle<XSubstitution const> const &Sigma) {
+                    return std::any_of(
+                        Elsewhere->second.begin(), Elsewhere->second.end(),
+                        [&Sigma](Handle<XVariable const> const &V) {
+                          return Sigma->map(V);
+                        });
+                  }))
+    OfL->second.insert(XSubstitution::create());
 
   IsDefined DefinedAtL(L, nullptr, false, shadowEnvironment);
   bool MayUnroll = !Config->disalbeUnrolling &&

@@ -248,6 +248,9 @@ public:
   XControlLocationSet finishedLocations;
   /// Per loop, the identifications its transitions are repeated under.
   XControlLocationMap<IdentificationSet> identificationsOfLocation;
+  /// Per inner loop, its variables that the carried first iteration of an
+  /// unrolled pass starts from a value other than a copy (w + 1).
+  XControlLocationMap<VariableSet> startedElsewhere;
   /// Serves every identification test.
   std::unique_ptr<GetNearestDefinedVariable> nearestDefinedVariable;
 

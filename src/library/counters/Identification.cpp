@@ -141,6 +141,10 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
         } else {
           if (!WithholdIdentification && !CarriesIteration)
             LeavesUnidentified = true;
+          if (!WithholdIdentification && CarriesIteration)
+            if (Handle<XTerm const> Start = Unrolled.entryValues->map(V))
+              if (!llvm::isa<XVariable>(Start.get()))
+                startedElsewhere[X].insert(V);
           if (Config->debugLevel > 1)
             llvm::outs() << " not identifying " << Handle<XTerm const>(V)
                          << "with >>" << T << "<<\n";
