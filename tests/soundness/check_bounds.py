@@ -223,6 +223,9 @@ TABLE = [
     # The data-flow method finds no bound for the restarted drain.
     ("inner_entries.c", "restart_from_parameter", [("int", "n"), ("int", "h")],
      [span(-1, 1), SMALL], ALL - DATAFLOW),
+    # The passes whose first inner iteration is a-- were left out, and with
+    # them the runs that never end.
+    ("inner_entries.c", "first_iteration_goes_on", [("int", "h")], [[0, 7, 8, 9]], NONE),
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
     ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],

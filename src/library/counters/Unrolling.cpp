@@ -109,7 +109,7 @@ CounterSystemCreator::unroll(Handle<XPath const> P, XControlLocation const *,
   if (!SK)
     SK = XSubstitution::create();
 
-  PathSet All, Settled;
+  PathSet All;
   ConditionSetConcatenator Concatenator;
   for (Handle<XPath const> const &LP : KPaths) {
     // LP moved into the state in which P reaches K.
@@ -149,19 +149,10 @@ CounterSystemCreator::unroll(Handle<XPath const> P, XControlLocation const *,
     P2->setLoopsOnPath(P->loopsOnPath);
     P2->setMemoryConstrainedVariables(P->memoryConstrainedVariables);
 
-    // Settled unless a second iteration of K is needed as well.
-    bool IsSettled = true;
-    if (!PS2->substitutions.empty()) {
-      Handle<XConditionSet> C3 = XConditionSet::create(C2);
-      if (P2->loopsOnPath && P2->loopsOnPath->count(K))
-        if (Handle<XSubstitution const> AtK = PS2->getSubstitution(K))
-          addEntryEqualities(*C3, *AtK);
-      if (!C3->getOwnConditions().empty() && isInconsistentOnce(C3))
-        IsSettled = false;
-    }
     All.insert(P2);
-    if (IsSettled)
-      Settled.insert(P2);
   }
-  return Settled.empty() ? All : Settled;
+  // Every iteration stays, also one after which K cannot stop yet: a pass
+  // whose first iteration is that one runs on through K's summary, and
+  // leaving it out would leave out that pass.
+  return All;
 }

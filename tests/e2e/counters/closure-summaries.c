@@ -14,9 +14,9 @@
 // CHECK-NEXT: finished sc ab
 // CHECK-NEXT: finished computeSummaryTC
 // CHECK-NOT: going to compute sc ab
-// CHECK: counter system: 11 counter transitions, 11 transitions, 0 inconsistent, 4 paths, 6 variables
+// CHECK: counter system: 13 counter transitions, 13 transitions, 2 inconsistent, 4 paths, 6 variables
 // CHECK: loop line {{[0-9]+}} / {{[0-9]+}}
-// CHECK-NEXT: paths 2, path substitutions 1, inconsistent paths 0, transitions 8, inconsistent transitions 0, identifications 0
+// CHECK-NEXT: paths 2, path substitutions 1, inconsistent paths 0, transitions 10, inconsistent transitions 2, identifications 0
 //
 // The artificial entry of the outer loop, then the path on which the
 // inner loop may stop at once (m <= 0 is possible).
@@ -34,8 +34,15 @@
 // CHECK:      own guard conditions:
 // CHECK-NEXT:   (> j i)
 // CHECK-NEXT:   (< k m)
-// The path with one iteration of the inner loop taken along: its entry
-// values are those after that iteration.
+// The paths with one iteration of the inner loop taken along, each of
+// the two: their entry values are those after that iteration. After k--
+// (j = i) only the relations in which j goes up are consistent.
+// CHECK:      own guard conditions:
+// CHECK-NEXT:   (> j i)
+// CHECK-NEXT:   (= k (+ m -1 ))
+// CHECK:      own guard conditions:
+// CHECK-NEXT:   (> j i)
+// CHECK-NEXT:   (< k (+ m -1 ))
 // CHECK:      own guard conditions:
 // CHECK-NEXT:   (= j (+ i 1 ))
 // CHECK-NEXT:   (= k m)
@@ -61,10 +68,15 @@
 // DEBUG:      finished computeSummaryTC
 //
 // useTCSummary takes the closure only for paths that still need unrolling
-// after one iteration; here none does, so the summaries stay as by default.
-// RUN: %inspect -values=false -counter-system --set useTCSummary=true flow.bc > use.out
-// RUN: %inspect -values=false -counter-system flow.bc > default.out
-// RUN: diff default.out use.out
+// after one iteration: here the path whose iteration is k--, after which
+// the inner loop may have to go on. The default summaries ask for no
+// closure.
+// RUN: %inspect -values=false -counter-system --set useTCSummary=true flow.bc | FileCheck %s --check-prefix=USE
+// RUN: %inspect -values=false -counter-system flow.bc | FileCheck %s --check-prefix=DEFAULT
+// USE:        going to compute sc ab
+// USE:        counter system: 7 counter transitions, 7 transitions, 2 inconsistent, 4 paths, 6 variables
+// DEFAULT-NOT: going to compute sc ab
+// DEFAULT:    counter system: 6 counter transitions, 6 transitions, 0 inconsistent, 4 paths, 6 variables
 int flow(int n, int m, int c) {
   int i = 0;
   while (i < n) {

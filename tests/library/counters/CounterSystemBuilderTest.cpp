@@ -208,10 +208,15 @@ TEST_F(BuilderTest, UnrollingTakesOneIterationIntoThePath) {
   CounterSystemCreator &C = builder();
   ASSERT_TRUE(C.pathNeedsUnrolling(P, L));
 
-  // Only the iteration that lets M stop is kept.
+  // Every iteration is kept: after the one that leaves j as it was, M
+  // still has to run, and the path still needs unrolling.
   PathSet Unrolled = C.unroll(P, L, M);
-  ASSERT_EQ(1u, Unrolled.size());
-  Handle<XPath const> P2 = *Unrolled.begin();
+  ASSERT_EQ(2u, Unrolled.size());
+  Handle<XPath const> P2, Again;
+  for (Handle<XPath const> const &U : Unrolled)
+    (text(U->substitution->getSubstitution(M)) == "j -> i\n" ? Again : P2) = U;
+  ASSERT_TRUE(P2 && Again);
+  EXPECT_TRUE(C.pathNeedsUnrolling(Again, L));
   EXPECT_EQ("j -> (+ i 1 )\n", text(P2->substitution->getSubstitution(M)));
   EXPECT_EQ("i -> j\n", text(P2->substitution->getSubstitution(L)));
   EXPECT_EQ(AtL, P2->substitution->getMemoryUpdate(L));
