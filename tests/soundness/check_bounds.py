@@ -861,6 +861,11 @@ TABLE = [
     # data-flow method alone does not bound the inner loop.
     ("update_chain_faults.c", "raised_on_first_pass", [("int", "n")],
      [span(-6, 3) + [-300]], ALL - {"dataflow/own"}),
+    # The update-chain method left out what the do-while's last pass adds
+    # before the inner loop, which the other passes enter with a as it is.
+    # The data-flow method alone does not bound the inner loop.
+    ("update_chain_faults.c", "raised_on_last_pass", [("int", "g"), ("int", "n")],
+     [span(-3, 2) + [-300], [0, 1]], ALL - {"dataflow/own"}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -80,7 +80,7 @@ Handle<CounterSystem const> CounterSystemCreator::getCounterSystem() {
   lastPassEntries.clear();
   finishedLocations.clear();
   identificationsOfLocation.clear();
-  startedElsewhere.clear();
+  otherStarts.clear();
 
   computeDataFlowBetweenLoops();
   if (getMirzelConfig()->enableBackwardSubstitution)
@@ -221,21 +221,23 @@ void CounterSystemCreator::processLoop(XControlLocation const *L) {
       result->maxNumberOfStepCases = Entry->numberOfStepCases;
   }
 
-  // Where other passes identify a variable of L with an outer one, a
-  // carried first iteration that started it elsewhere runs over L's own
-  // variables: the transitions over the outer one miss that start.
-  auto Elsewhere = startedElsewhere.find(L);
+  // Where passes identify a variable of L with an outer one, a carried
+  // first iteration or a last pass that starts it from another value (w + 1)
+  // runs over L's own variables: the transitions over the outer one miss
+  // that start.
+  auto Starts = otherStarts.find(L);
   auto OfL = identificationsOfLocation.find(L);
-  if (Elsewhere != startedElsewhere.end() &&
-      OfL != identificationsOfLocation.end() &&
-      std::any_of(OfL->second.begin(), OfL->second.end(),
-                  [&Elsewhere](Handle<XSubstitution const> const &Sigma) {
-                    return std::any_of(
-                        Elsewhere->second.begin(), Elsewhere->second.end(),
-                        [&Sigma](Handle<XVariable const> const &V) {
-                          return Sigma->map(V);
-                        });
-                  }))
+  auto startsElsewhere = [&Starts](Handle<XSubstitution const> const &Sigma) {
+    return std::any_of(
+        Starts->second.begin(), Starts->second.end(),
+        [&Sigma](std::pair<Handle<XVariable const>, Handle<XTerm const>> const
+                     &Start) {
+          Handle<XTerm const> Identified = Sigma->map(Start.first);
+          return Identified && Identified->compare(Start.second) != 0;
+        });
+  };
+  if (Starts != otherStarts.end() && OfL != identificationsOfLocation.end() &&
+      std::any_of(OfL->second.begin(), OfL->second.end(), startsElsewhere))
     OfL->second.insert(XSubstitution::create());
 
   IsDefined DefinedAtL(L, nullptr, false, shadowEnvironment);
@@ -384,8 +386,10 @@ void CounterSystemCreator::addLastPassEntries(XControlLocation const *L) {
       if (Entry.first == L || !isLoopLocation(Entry.first) || !Entry.second)
         continue;
       Inner.push_back(Entry);
-      for (auto const &Binding : *Entry.second)
+      for (auto const &Binding : *Entry.second) {
         Update->insert(Binding.first, Binding.second);
+        otherStarts[Entry.first].emplace_back(Binding.first, Binding.second);
+      }
     }
     if (Inner.empty() || !Made.insert(Update).second)
       continue;

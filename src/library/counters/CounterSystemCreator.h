@@ -248,9 +248,13 @@ public:
   XControlLocationSet finishedLocations;
   /// Per loop, the identifications its transitions are repeated under.
   XControlLocationMap<IdentificationSet> identificationsOfLocation;
-  /// Per inner loop, its variables that the carried first iteration of an
-  /// unrolled pass starts from a value other than a copy (w + 1).
-  XControlLocationMap<VariableSet> startedElsewhere;
+  /// Per inner loop, its variables that a carried first iteration or a
+  /// pass that leaves the loop around starts, with the values they start
+  /// from. Where an identification maps such a variable to another value,
+  /// the inner loop runs over its own variables as well.
+  XControlLocationMap<
+      std::vector<std::pair<Handle<XVariable const>, Handle<XTerm const>>>>
+      otherStarts;
   /// Serves every identification test.
   std::unique_ptr<GetNearestDefinedVariable> nearestDefinedVariable;
 

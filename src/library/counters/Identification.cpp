@@ -143,8 +143,7 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
             LeavesUnidentified = true;
           if (!WithholdIdentification && CarriesIteration)
             if (Handle<XTerm const> Start = Unrolled.entryValues->map(V))
-              if (!llvm::isa<XVariable>(Start.get()))
-                startedElsewhere[X].insert(V);
+              otherStarts[X].emplace_back(V, Start);
           if (Config->debugLevel > 1)
             llvm::outs() << " not identifying " << Handle<XTerm const>(V)
                          << "with >>" << T << "<<\n";
