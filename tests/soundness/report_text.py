@@ -15,9 +15,13 @@ from bound_text import Unevaluable, parse_assumption, parse_bound
 LOOP_NAME = re.compile(r"^( +)line (\d+)(?: / (\d+))?$")
 FUNCTION = re.compile(r"^\s*Function (\S+)\s*$")
 FAILED = "\033[37;31mFAILED\033[0m"
-# What the default method reports of a term it cannot bound, each on a line
-# of its own, before the loop's failure line goes on.
-UNBOUND_TERM_LINES = ("potential: ", "incr: ", "defined at entry!")
+# What the bound methods report on lines of their own while a bound is
+# computed, after the indentation of the bound's line and before the bound
+# or the failure line goes on: the default method of a term it cannot
+# bound, the data-flow substitution of a variable it has no bound for yet.
+UNBOUND_TERM_LINES = ("potential: ", "incr: ", "defined at entry!",
+                      "bound not already computed for ", "TERM IS NULL",
+                      "BOUNDED iS NOULL FOR ")
 
 
 class BadReport(Exception):
@@ -181,6 +185,9 @@ def parse_report(text):
             continue
         if line.startswith("Total Bound: "):
             body = line[len("Total Bound: "):]
+            while body.startswith(UNBOUND_TERM_LINES) and index < len(lines):
+                body = lines[index]
+                index += 1
             assumptions = []
             if index < len(lines) and lines[index].startswith("Assumptions: "):
                 assumptions = split_flattened(lines[index][len("Assumptions: "):])

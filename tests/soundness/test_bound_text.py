@@ -206,6 +206,14 @@ class BoundTextTest(unittest.TestCase):
                                "  line 7 / 7\n  n\n")["u"]
         self.assertEqual([(l.name(), l.bound) for l in unbound.loops()],
                          [("line 3 / 3", None), ("line 7 / 7", ("n", []))])
+        # So are the data-flow method's variables without a bound yet, before
+        # a bound or a total.
+        pending = parse_report("\n Function d\n\n"
+                               "    line 5 / 5\n    bound not already computed for i1\n"
+                               "bound not already computed for i1\nmax(0, n)\n"
+                               "Total Bound: bound not already computed for i1\n1 + n\n")["d"]
+        self.assertEqual([l.bound for l in pending.loops()], [("max(0, n)", [])])
+        self.assertEqual(pending.totals[0].bound, ("1 + n", []))
         self.assertEqual(split_assumptions("n"), ("n", []))
         text, assumptions = joint_bound([("n × n", ["(> n 0)"]), ("1 + n", [])])
         self.assertEqual(assumptions, ["(> n 0)"])
