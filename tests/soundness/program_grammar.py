@@ -299,6 +299,12 @@ class _Generator:
         wide = not isinstance(step, Const) or is_wide(init) or is_wide(limit) or (
             not isinstance(init, (Name, Const)) and self.chance(0.5))
         ctype = "long" if wide or self.chance(0.2) else "int"
+        # A long counter may run far from zero: a counter that starts from
+        # it or runs up to it must be long as well.
+        long_counters = {l.counter for l in loops if l.declared and l.ctype == "long"}
+        if any(n.kind == "counter" and n.name in long_counters
+               for n in names_in(init) + names_in(limit)):
+            ctype = "long"
         compare = self.random.choice(
             [">", ">", ">", ">=", ">=", "!="] if down else ["<", "<", "<", "<=", "<=", "!="])
         style = self.random.choice(["for"] * 6 + ["while"] * 2 + ["do"])
