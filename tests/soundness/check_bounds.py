@@ -837,6 +837,9 @@ TABLE = [
     # An increment carried into the drained value by the outer loop, made
     # on every run of a loop beside the drain: counted once per outer pass.
     ("dataflow_faults.c", "raise_after_drain", [("int", "k")], [[0, 1, -1]], NONE),
+    # The data-flow method took the outer counter's value at the end of the
+    # pass for its value where the last loop starts from it.
+    ("dataflow_faults.c", "start_at_outer_counter", [("int", "q")], [[-1, 0, 1, 7]], ALL),
     # The update-chain method's faults: an increase the chain terms do not
     # see (a failed outer level's, a value read inside the nest) and a loop
     # read as running once where the proof failed.

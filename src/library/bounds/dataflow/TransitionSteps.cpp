@@ -90,9 +90,19 @@ performTransition(Handle<XTerm const> T,
   if (!Location || Recorded.find(Location) == Recorded.end()) {
     S = Transition->update;
   } else if (!Transition->locations) {
+    // The loop whose pass the transition is dominates every location of
+    // the pass; it records the values at the end of the pass, after
+    // Location, which are no values at Location.
+    auto passedLater = [&Recorded](XControlLocation const *K) {
+      return std::all_of(Recorded.begin(), Recorded.end(),
+                         [K](auto const &Other) {
+                           return isOrDominates(K, Other.first);
+                         });
+    };
     Handle<XSubstitution> Union = XSubstitution::create();
     for (auto const &Entry : Recorded)
-      if (isOrDominates(Entry.first, Location))
+      if (isOrDominates(Entry.first, Location) &&
+          (Entry.first == Location || !passedLater(Entry.first)))
         addBindings(Union, Entry.second);
     S = Union;
   } else {
