@@ -663,6 +663,18 @@ Handle<XTerm const> TheBound2::ConditionBoundSubstitution::findBound(
     if (!Matches || Negated != (Modus == modusLower) ||
         Modus == modusUpperLower)
       continue;
+    // x must be a summand of its own: what the split leaves of the left
+    // side must be free of x (in x - 3x <= r the side is -2x).
+    Handle<XTerm const> Split =
+        Negated ? Handle<XTerm const>(XNegate::create(V)) : V;
+    if (K)
+      Split = XACExpr::createSum(Split->getType(), Split, K);
+    Handle<XTerm const> Rest = simplifier->apply(
+        XBinaryOpExpr::create(Split->getType(), XBinaryOpExpr::DIFF,
+                              Condition->getLeft(), Split, XBinaryOpExpr::NONE),
+        0);
+    if (!Rest || !WithoutX.check(Rest))
+      continue;
 
     Handle<XTerm const> Right = Condition->getRight();
     Handle<XTerm const> Bound =
