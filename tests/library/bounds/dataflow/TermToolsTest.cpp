@@ -275,9 +275,17 @@ TEST_F(TermToolsTest, TransitionsCarryTermsForward) {
   EXPECT_TRUE(same(plus(plus(i, num(1)), num(0)),
                    dataflowmethod::performTransition(Sum, T, *Env, Elsewhere)));
   // Without a sequence: the substitutions at Inner and at the locations
-  // dominating it, in creation order (L first wins for i).
-  EXPECT_TRUE(same(plus(num(7), num(9)),
+  // dominating it, Inner's first; not L's, which dominates every location
+  // the pass records and holds the values at its end.
+  EXPECT_TRUE(same(plus(num(8), num(9)),
                    dataflowmethod::performTransition(Sum, T, *Env, Inner)));
+  Handle<XSubstitution> AtInnerJ = substitution({{j, num(9)}});
+  Handle<TransitionSystem::Transition> U = TransitionSystem::Transition::create(
+      XConditionSet::create(), substitution({{i, plus(i, num(1))}}), Root);
+  U->addSubstitution(L, AtL);
+  U->addSubstitution(Inner, AtInnerJ);
+  EXPECT_TRUE(same(plus(i, num(9)),
+                   dataflowmethod::performTransition(Sum, U, *Env, Inner)));
   // With a sequence: from the first occurrence of the location on.
   T->locations = Handle<TransitionSystem::Transition::LocationVector>(
       new TransitionSystem::Transition::LocationVector{L, Inner});
