@@ -139,11 +139,12 @@ CounterSystemCreator::PathStep CounterSystemCreator::identifyInnerLoopVariables(
             Values = XSubstitution::create();
           Values->insert(V, EntryValue);
         } else {
-          if (!WithholdIdentification && !CarriesIteration)
-            LeavesUnidentified = true;
-          if (!WithholdIdentification && CarriesIteration)
-            if (Handle<XTerm const> Start = Unrolled.entryValues->map(V))
+          if (!WithholdIdentification) {
+            if (!CarriesIteration)
+              LeavesUnidentified = true;
+            else if (Handle<XTerm const> Start = Unrolled.entryValues->map(V))
               otherStarts[X].emplace_back(V, Start);
+          }
           if (Config->debugLevel > 1)
             llvm::outs() << " not identifying " << Handle<XTerm const>(V)
                          << "with >>" << T << "<<\n";

@@ -93,16 +93,18 @@ performTransition(Handle<XTerm const> T,
     // The loop whose pass the transition is dominates every location of
     // the pass; it records the values at the end of the pass, after
     // Location, which are no values at Location.
-    auto passedLater = [&Recorded](XControlLocation const *K) {
-      return std::all_of(Recorded.begin(), Recorded.end(),
-                         [K](auto const &Other) {
-                           return isOrDominates(K, Other.first);
-                         });
-    };
+    auto OwnLoop = std::find_if(
+        Recorded.begin(), Recorded.end(), [&Recorded](auto const &Entry) {
+          return std::all_of(Recorded.begin(), Recorded.end(),
+                             [&Entry](auto const &Other) {
+                               return isOrDominates(Entry.first, Other.first);
+                             });
+        });
     Handle<XSubstitution> Union = XSubstitution::create();
     for (auto const &Entry : Recorded)
       if (isOrDominates(Entry.first, Location) &&
-          (Entry.first == Location || !passedLater(Entry.first)))
+          (Entry.first == Location || OwnLoop == Recorded.end() ||
+           Entry.first != OwnLoop->first))
         addBindings(Union, Entry.second);
     S = Union;
   } else {
