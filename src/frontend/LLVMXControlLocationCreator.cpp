@@ -94,7 +94,11 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));
     Name += "_" + int2string(lineOfInstruction(I));
-    V = XVariable::create(creator->translateType(I), false, Name);
+    // What a store leaves in memory has the stored value's type.
+    llvm::Value const *Typed = I;
+    if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(I))
+      Typed = Store->getValueOperand();
+    V = XVariable::create(creator->translateType(Typed), false, Name);
     location->localVariables.insert(V);
   }
   creator->program->addVariable(location, V);

@@ -179,7 +179,8 @@ void Translator::updateForLoad(llvm::Instruction const *I) {
 void Translator::updateForStore(llvm::Instruction const *I) {
   auto const *Store = llvm::cast<llvm::StoreInst>(I);
   Handle<XTerm const> A = translate(Store->getPointerOperand());
-  Handle<XTerm const> V = translate(Store->getValueOperand());
+  Handle<XTerm const> V =
+      creator->storedTerm(Store, translate(Store->getValueOperand()));
   if (!A || !V)
     return;
   Handle<XMemoryObject const> O = memoryState->dereference(A);

@@ -38,6 +38,7 @@ class Instruction;
 class LoadInst;
 class Loop;
 class MemoryLocation;
+class StoreInst;
 class StructType;
 class Type;
 class User;
@@ -169,6 +170,17 @@ public:
   /// address is taken), whose value the memory's term names: a signed read
   /// of it is not that value once it passes the signed range.
   bool readsUnsignedMemory(llvm::LoadInst const *Load);
+  /// Whether Pointer points to memory declared unsigned, read as Read in F.
+  bool isUnsignedMemory(llvm::Value const *Pointer, llvm::Type const *Read,
+                        llvm::Function const *F);
+  /// The term Store leaves in its memory, Value being its value operand's:
+  /// the loads read that memory signed, or unsigned where it is declared so,
+  /// so where Value is not what such a read gives back (an unsigned value
+  /// past the signed range, a sum that may wrap), the memory holds a value
+  /// of its own, named after the store and its line.
+  Handle<library::XTerm const>
+  storedTerm(llvm::StoreInst const *Store,
+             Handle<library::XTerm const> const &Value);
   /// Whether T has no counterpart among the term types (vectors, labels,
   /// metadata, tokens, the x86 special types).
   static bool hasNoCounterpart(llvm::Type const *T);

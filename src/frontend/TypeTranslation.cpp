@@ -143,22 +143,27 @@ IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
 }
 
 bool LLVMXProgramCreator2::readsUnsignedMemory(llvm::LoadInst const *Load) {
+  return isUnsignedMemory(Load->getPointerOperand(), Load->getType(),
+                          Load->getFunction());
+}
+
+bool LLVMXProgramCreator2::isUnsignedMemory(llvm::Value const *Pointer,
+                                            llvm::Type const *Read,
+                                            llvm::Function const *F) {
   if (!getMirzelConfig()->enableUnsignedIntegers || !metadata ||
-      !Load->getType()->isIntegerTy() ||
-      Load->getType()->getIntegerBitWidth() == 1)
+      !Read->isIntegerTy() || Read->getIntegerBitWidth() == 1)
     return false;
   // The variable itself, through a pointer argument, or where an address
   // computation starts.
-  auto Declared = [this, Load](llvm::Value const *Memory) {
+  auto Declared = [this, F](llvm::Value const *Memory) {
     if (auto const *Global = llvm::dyn_cast<llvm::GlobalVariable>(Memory))
       return metadata->isUnsigned(Global->getName().str());
     if (llvm::isa<llvm::AllocaInst>(Memory))
-      return metadata->isUnsigned(Memory, Load->getFunction());
+      return metadata->isUnsigned(Memory, F);
     if (auto const *Arg = llvm::dyn_cast<llvm::Argument>(Memory))
       return metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
     return false;
   };
-  llvm::Value const *Pointer = Load->getPointerOperand();
   auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
   if (!Address)
     return Declared(Pointer);

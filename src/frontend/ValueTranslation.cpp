@@ -332,7 +332,8 @@ Translator::valueAfterEarlierStores(llvm::LoadInst const *Load,
       auto const *Store = llvm::dyn_cast<llvm::StoreInst>(I);
       if (Store && Store->getPointerOperand() == Pointer &&
           Store->getValueOperand()->getType() == Load->getType())
-        if (Handle<XTerm const> Value = translate(Store->getValueOperand()))
+        if (Handle<XTerm const> Value = creator->storedTerm(
+                Store, translate(Store->getValueOperand())))
           return Value;
       return creator->getUnkownValue(T, Load);
     }
@@ -671,6 +672,29 @@ LLVMXProgramCreator2::getUnkownValue(XType const *T,
   if (getMirzelConfig()->soundHandlingOfUnkownValues)
     return getLocalVariable(I);
   return XVariable::create(T, true, "unkown");
+}
+
+Handle<XTerm const>
+LLVMXProgramCreator2::storedTerm(llvm::StoreInst const *Store,
+                                 Handle<XTerm const> const &Value) {
+  llvm::Value const *Stored = Store->getValueOperand();
+  llvm::Type const *T = Stored->getType();
+  // The readings are those of the function being translated.
+  if (!Value || !T->isIntegerTy() || T->getIntegerBitWidth() == 1 ||
+      Store->getFunction() != function)
+    return Value;
+  IntegerReadings const &Readings = integerReadings();
+  bool Unsigned = isUnsignedMemory(Store->getPointerOperand(), T, function);
+  if (!Unsigned && Readings.readsSigned(Stored))
+    return Value;
+  if (!Unsigned || !Readings.readsUnsigned(Stored))
+    return getUnkownValue(translateType(Stored), Store);
+  // A negative constant is read back at its unsigned value.
+  int64_t Read;
+  auto const *C = llvm::dyn_cast<llvm::ConstantInt>(Stored);
+  if (C && C->isNegative() && IntegerReadings::unsignedValue(C, Read))
+    return XIntConstant::create(Read);
+  return Value;
 }
 
 Handle<XVariable const>

@@ -33,6 +33,7 @@
 #include "llvm/BinaryFormat/Dwarf.h"
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/CFG.h"
+#include "llvm/IR/DebugInfo.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
@@ -42,6 +43,7 @@
 #include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
@@ -51,6 +53,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,33 @@ DIType const *elementType(DIType const *T) {
   return T;
 }
 
+/// Whether the memory Pointer writes is declared unsigned: a global or a
+/// local variable, or an element of one that is an array. Nothing is known
+/// of any other memory (a field, memory behind a pointer).
+std::optional<bool> isUnsignedMemory(Value const *Pointer) {
+  Value const *Base = Pointer->stripPointerCasts();
+  if (auto const *Address = dyn_cast<GEPOperator>(Base)) {
+    if (!Address->getSourceElementType()->isArrayTy())
+      return std::nullopt;
+    Base = Address->getPointerOperand()->stripPointerCasts();
+  }
+  DIType const *Declared = nullptr;
+  if (auto const *Global = dyn_cast<GlobalVariable>(Base)) {
+    SmallVector<DIGlobalVariableExpression *, 1> Debug;
+    Global->getDebugInfo(Debug);
+    if (!Debug.empty())
+      Declared = Debug.front()->getVariable()->getType();
+  } else if (isa<AllocaInst>(Base)) {
+    for (DbgDeclareInst const *Declare :
+         FindDbgDeclareUses(const_cast<Value *>(Base)))
+      Declared = Declare->getVariable()->getType();
+  }
+  DIType const *Element = elementType(Declared);
+  if (!Element || isa<DICompositeType>(Element))
+    return std::nullopt;
+  return isUnsignedType(Element);
+}
+
 /// The parameters that debug information declares unsigned; none when the
 /// signature no longer matches it (argument promotion).
 std::vector<bool> unsignedParameters(Function const &F) {
@@ -331,8 +361,8 @@ Value *widened(IRBuilder<> &B, Value *V, bool Unsigned) {
 }
 
 /// A call site, a conversion from a floating-point value, or a read of
-/// memory or an integer conversion outside the loops, whose value is
-/// recorded: bounds name each as a value of its own.
+/// memory, an integer conversion or a store outside the loops, whose value
+/// is recorded: bounds name each as a value of its own.
 struct Site {
   Instruction *Call;
   unsigned Number;
@@ -386,6 +416,18 @@ public:
         Sites.push_back({&I, unsigned(Sites.size()), -1, -1, printedNames(&I)});
         continue;
       }
+      // What a store outside the loops leaves in memory, which bounds name
+      // where the stored value is not what a read of the memory gives back;
+      // recorded as the memory is read.
+      if (auto *Store = dyn_cast<StoreInst>(&I))
+        if (isIntegerValue(Store->getValueOperand()) &&
+            !LI.getLoopFor(I.getParent()))
+          if (std::optional<bool> Unsigned =
+                  isUnsignedMemory(Store->getPointerOperand())) {
+            Sites.push_back({&I, unsigned(Sites.size()), -1, -1,
+                             printedNames(&I), *Unsigned});
+            continue;
+          }
       auto *Call = dyn_cast<CallInst>(&I);
       if (!Call || isa<IntrinsicInst>(Call))
         continue;
@@ -574,9 +616,12 @@ public:
         S.Call->eraseFromParent();
         S.Call = nullptr;
       }
+      Value *Recorded = Result;
+      if (auto *Store = dyn_cast<StoreInst>(Result))
+        Recorded = Store->getValueOperand();
       B.SetInsertPoint(Result->getNextNode());
       B.CreateCall(R.CallValue, {B.getInt32(S.Number), B.getInt32(S.Top),
-                                 widened(B, Result, S.Unsigned)});
+                                 widened(B, Recorded, S.Unsigned)});
     }
     for (CallInst *Call : Dropped)
       Call->eraseFromParent();

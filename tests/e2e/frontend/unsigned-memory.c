@@ -37,3 +37,14 @@ void through_pointer(int m, unsigned *a) { for (int i = a[1]; i < m; i++) ; }
 // CHECK-LABEL: Function signed_global
 // CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - *g
 void signed_global(int m) { for (int i = g; i < m; i++) ; }
+
+// An unsigned value stored into signed memory: the memory holds its int
+// value, named after the store; a signed value keeps its own name.
+void keep(int *p);
+// CHECK-LABEL: Function unsigned_stored
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+void unsigned_stored(unsigned n, int m) { int i = n; for (; i < m; i++) ; keep(&i); }
+
+// CHECK-LABEL: Function signed_stored
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - n
+void signed_stored(int n, int m) { int i = n; for (; i < m; i++) ; keep(&i); }
