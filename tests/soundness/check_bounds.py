@@ -844,6 +844,9 @@ TABLE = [
     # The data-flow method took the outer counter's value at the end of the
     # pass for its value where the last loop starts from it.
     ("dataflow_faults.c", "start_at_outer_counter", [("int", "q")], [[-1, 0, 1, 7]], ALL),
+    # An increment of the outer counter two loops down, which a counter
+    # above the outer one in the ranking pays for, was passed over.
+    ("dataflow_faults.c", "raised_two_below", [("long", "n")], [[-1, 0, 1, 7]], NONE),
     # The update-chain method's faults: an increase the chain terms do not
     # see (a failed outer level's, a value read inside the nest) and a loop
     # read as running once where the proof failed.

@@ -442,9 +442,19 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
       // Such a transition does not raise the norm over its value before it,
       // but a reset there to another term may give the counter its first
       // value (an inner norm entered from the outer loop), which the flows
-      // do not bound then.
-      for (Handle<Dataflow const> const &DF : Entry.second)
-        if (!DF->isIncrement && DF->value && DF->value->compare(Counter) != 0) {
+      // do not bound then. An increment there pushes the counter away all
+      // the same: the outer pass carries it out of the inner loop, where a
+      // component above this one is what decreased (a0 += 1 in a loop over
+      // a2 inside a loop over a0, with a2 not reset).
+      for (Handle<Dataflow const> const &DF : Entry.second) {
+        if (DF->isIncrement) {
+          if (debug())
+            llvm::outs() << strintendBound(0) << "TB2: increment on RF " << M
+                         << " below RF " << OwnRF << "\n";
+          Computation->status = FAILED;
+          return;
+        }
+        if (DF->value && DF->value->compare(Counter) != 0) {
           if (debug())
             llvm::outs() << strintendBound(0) << "TB2: reset on RF " << M
                          << " gives the counter of RF " << OwnRF
@@ -452,6 +462,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
           Computation->status = FAILED;
           return;
         }
+      }
       if (debug())
         llvm::outs() << strintendBound(0) << "TB2: skipped updates on RF " << M
                      << "\n";
