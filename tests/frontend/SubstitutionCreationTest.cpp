@@ -241,14 +241,15 @@ TEST(SubstitutionPipelineTest, SelfConnectionFollowsTwoLinks) {
 
 namespace {
 
-// A loop that counts in memory, with the header as its own latch.
+// A loop that counts in memory, with the header as its own latch; the sum
+// does not wrap, so a read of the memory gives it back.
 char const *const MemoryModule = R"(
 define void @bump(i32* %a, i32 %n) {
 entry:
   br label %header
 header:
   %v = load i32, i32* %a
-  %w = add i32 %v, 2
+  %w = add nsw i32 %v, 2
   store i32 %w, i32* %a
   %c = icmp slt i32 %w, %n
   br i1 %c, label %header, label %exit
