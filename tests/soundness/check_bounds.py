@@ -563,6 +563,9 @@ TABLE = [
      [[-5, 0, 1, 2, 3, 10], [-3, 0, 2, 5, 40, 127, 300], [0, 1]], NONE),
     ("drains.c", "drain_to_floor", [("int", "n"), ("int", "m"), ("int", "call_108")],
      [[-3, 0, 2, 5], [-100, -2, 0, 3], [0, 1]], NONE),
+    # An increment of the outer counter in an inner loop not proven to end
+    # was left out of the outer loop's bound.
+    ("drains.c", "raised_by_endless", [("int", "n")], [[-1, 0, 1, 2, 5]], NONE),
     ("drains.c", "drain_to_or_below", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]],

@@ -406,7 +406,14 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
       continue;
     if (U.kind == AnUpdate::increment) {
       auto *Constant = llvm::dyn_cast<XIntConstant>(U.incrementPart.get());
-      if (Incoming && !(Constant && Constant->getValue() < 1))
+      if (Constant && Constant->getValue() < 1)
+        continue;
+      // A transition without bound term (one of a failed inner loop) may
+      // add without end before a later transition carries the value on:
+      // no other transition's count covers its increments.
+      if (Keys.empty())
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+      if (Incoming)
         for (Term const &Key : Keys)
           I->insert(Key, U.incrementPart);
       continue;
