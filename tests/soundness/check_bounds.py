@@ -566,6 +566,9 @@ TABLE = [
     # An increment of the outer counter in an inner loop not proven to end
     # was left out of the outer loop's bound.
     ("drains.c", "raised_by_endless", [("int", "n")], [[-1, 0, 1, 2, 5]], NONE),
+    # So was a value it sets the counter of a later loop to.
+    ("drains.c", "reset_by_endless", [("int", "n"), ("int", "g")],
+     [[-3, 0, 1, 5, 100], [0, 2, 3]], NONE),
     ("drains.c", "drain_to_or_below", [("int", "n"), ("int", "b")],
      [[-2147483648, -7, -1, 0, 1, 2, 3, 4, 9, 155, 300],
       [-2147483648, -300, -2, -1, 0, 1, 2, 3, 10, 145, 1000, 30000]],

@@ -471,8 +471,22 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
         break;
     }
 
-    if (!Incoming && !HasLocalVariableChecker().check(Current))
+    if (!Incoming && !HasLocalVariableChecker().check(Current)) {
+      // The value reaches the norm along the transitions that enter its
+      // location, which count it; one without bound term (of a failed
+      // loop) may leave a new value (a1 = n in a loop that may not end),
+      // which then reaches the norm uncounted. Only a copy of the norm
+      // that adds nothing is no new value.
+      bool BackAtNorm =
+          Cycle && (U.resetPart == Norm ||
+                    simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) ==
+                        0);
+      bool AddsNothing = AllConstant && ConstantSum.get() &&
+                         *ConstantSum.get() <= 0;
+      if (Keys.empty() && !(BackAtNorm && AddsNothing))
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
       continue;
+    }
     // Without a bound term there is no key to file under; leaving the
     // contribution out would make the bound too small.
     auto requirePotential = [&Keys] {
