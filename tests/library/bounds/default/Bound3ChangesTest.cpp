@@ -226,7 +226,9 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
             failureOf([&] { bare()->getResets(y); }));
 
   // y is the bound term of the inner level; Unbounded is no transition of
-  // the enclosing level, so an increment there does not come in to it.
+  // the enclosing level, so its increment does not come in to it, but no
+  // level bounds it either: it may add to y without end before a
+  // transition of the level carries y on.
   Term Zero = num(0);
   Handle<StandardSizeChangeSystem> S = system({x, y});
   std::vector<Rel> Rs =
@@ -234,7 +236,8 @@ TEST_F(Bound3ChangesTest, AChangeUnderNoBoundTermFails) {
   file(L, Rs[0], transition({{x, minus(x, num(1))}}, {L}));
   file(L, Rs[1], transition({{y, minus(y, num(1))}}, {L}));
   auto B = bound(SCS::RankingFunction::create(S, Manager));
-  EXPECT_TRUE(B->getIncrements(y)->empty());
+  EXPECT_EQ(Failure::BoundDependsOnUnboundTransition,
+            failureOf([&] { B->getIncrements(y); }));
 
   // A reset there to a local variable of a location would still have to be
   // filed, and has no key to go under.
