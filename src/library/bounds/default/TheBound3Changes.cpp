@@ -471,18 +471,19 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
         break;
     }
 
+    // A chain that comes back to the norm, and whether it adds to it.
+    bool BackAtNorm =
+        Cycle &&
+        (U.resetPart == Norm ||
+         simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) == 0);
+    bool AddsNothing =
+        AllConstant && ConstantSum.get() && *ConstantSum.get() <= 0;
     if (!Incoming && !HasLocalVariableChecker().check(Current)) {
       // The value reaches the norm along the transitions that enter its
       // location, which count it; one without bound term (of a failed
       // loop) may leave a new value (a1 = n in a loop that may not end),
       // which then reaches the norm uncounted. Only a copy of the norm
       // that adds nothing is no new value.
-      bool BackAtNorm =
-          Cycle && (U.resetPart == Norm ||
-                    simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) ==
-                        0);
-      bool AddsNothing = AllConstant && ConstantSum.get() &&
-                         *ConstantSum.get() <= 0;
       if (Keys.empty() && !(BackAtNorm && AddsNothing))
         throw new Failure(Failure::BoundDependsOnUnboundTransition);
       continue;
@@ -511,10 +512,9 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
     };
     if (!Cycle) {
       fileReset(true);
-    } else if (U.resetPart != Norm &&
-               simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) != 0) {
+    } else if (!BackAtNorm) {
       fileReset(false);
-    } else if (!AllConstant || !ConstantSum.get() || *ConstantSum.get() > 0) {
+    } else if (!AddsNothing) {
       // Back at the norm: the transition adds what the chain accumulated.
       requirePotential();
       for (Term const &Key : Keys)
