@@ -337,25 +337,66 @@ PathManager::CreatePaths::getTerm(Handle<XConditionSet const> Root) const {
   auto Entry = termSets.find(Root);
   if (Entry == termSets.end())
     return Handle<XTerm const>();
-  XType const *Boolean = manager->creator->typeManager.getBooleanType();
-  std::set<Handle<XTerm const>> Disjuncts;
-  for (TermSet const &S : Entry->second) {
+  return mergedGuard(manager->creator->typeManager.getBooleanType(),
+                     Entry->second);
+}
+
+Handle<XTerm const>
+PathManager::CreatePaths::mergedGuard(XType const *Boolean,
+                                      std::set<TermSet> const &Sets) {
+  // The conditions every merged path shares stand once beside the
+  // disjunction of what is left of each path: paths that differ in a few
+  // branches among many would otherwise repeat all of them once per path,
+  // and every solver question over the merged path would read them all.
+  // Equal conditions of different paths are separate terms: compare them by
+  // structure.
+  typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> SharedSet;
+  SharedSet Common;
+  bool First = true;
+  for (TermSet const &S : Sets) {
     // A path guarded by the root alone makes the disjunction true: the
     // merged path must not lose its executions.
     if (S.empty())
       return Handle<XTerm const>();
-    if (S.size() == 1)
-      Disjuncts.insert(*S.begin());
+    if (First) {
+      Common.insert(S.begin(), S.end());
+      First = false;
+      continue;
+    }
+    SharedSet Here(S.begin(), S.end());
+    for (auto It = Common.begin(); It != Common.end();)
+      It = Here.count(*It) ? std::next(It) : Common.erase(It);
+  }
+  if (First)
+    return Handle<XTerm const>();
+  std::set<Handle<XTerm const>> Disjuncts;
+  bool Covered = false;
+  for (TermSet const &S : Sets) {
+    std::vector<Handle<XTerm const>> Own;
+    for (Handle<XTerm const> const &T : S)
+      if (!Common.count(T))
+        Own.push_back(T);
+    // A path guarded by the shared conditions alone covers all others.
+    if (Own.empty())
+      Covered = true;
+    else if (Own.size() == 1)
+      Disjuncts.insert(Own.front());
     else
       Disjuncts.insert(
-          XACIExpr::create(Boolean, XACIExpr::AND, S.begin(), S.end()));
+          XACIExpr::create(Boolean, XACIExpr::AND, Own.begin(), Own.end()));
   }
-  if (Disjuncts.empty())
-    return Handle<XTerm const>();
-  if (Disjuncts.size() == 1)
-    return *Disjuncts.begin();
-  return XACIExpr::create(Boolean, XACIExpr::OR, Disjuncts.begin(),
-                          Disjuncts.end());
+  std::vector<Handle<XTerm const>> Conjuncts(Common.begin(), Common.end());
+  if (!Covered) {
+    if (Disjuncts.size() == 1)
+      Conjuncts.push_back(*Disjuncts.begin());
+    else
+      Conjuncts.push_back(XACIExpr::create(Boolean, XACIExpr::OR,
+                                           Disjuncts.begin(), Disjuncts.end()));
+  }
+  if (Conjuncts.size() == 1)
+    return Conjuncts.front();
+  return XACIExpr::create(Boolean, XACIExpr::AND, Conjuncts.begin(),
+                          Conjuncts.end());
 }
 
 } // namespace LLVMInterface

@@ -70,6 +70,11 @@ public:
     /// an empty handle when Root alone is the merged guard.
     Handle<library::XTerm const>
     getTerm(Handle<library::XConditionSet const> Root) const;
+    /// The disjunction over Sets, each a conjunction, with the conditions
+    /// that every set holds (equal by structure) taken out in front; an
+    /// empty handle when a set is empty (true) or there is none.
+    static Handle<library::XTerm const>
+    mergedGuard(library::XType const *Boolean, std::set<TermSet> const &Sets);
 
     TermSetMap termSets;
     TranslatorMap translatorsByRoot;

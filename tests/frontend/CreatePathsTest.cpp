@@ -137,4 +137,55 @@ TEST(MergeRootTest, DepthWhileNothingIsRecorded) {
   EXPECT_EQ("1:{c2,c3}", C.roots(Merger));
 }
 
+struct GuardCase {
+  char const *Name;
+  /// The term sets of the merged paths, each a list of names; each name
+  /// stands for a negated variable, a new term on every path, as paths
+  /// translate their branches apart.
+  std::vector<std::vector<char const *>> Sets;
+  /// The merged guard as its text, empty for none.
+  char const *Guard;
+};
+
+class MergedGuardTest : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(MergedGuardTest, SharedConditionsStandOnce) {
+  GuardCase const &Case = GetParam();
+  Chain C;
+  std::map<std::string, Handle<XTerm const>> Variables;
+  std::set<CreatePaths::TermSet> Sets;
+  for (auto const &Names : Case.Sets) {
+    CreatePaths::TermSet S;
+    for (char const *Name : Names) {
+      Handle<XTerm const> &V = Variables[Name];
+      if (!V)
+        V = C.condition(Name);
+      S.insert(XNot::create(C.boolean, V));
+    }
+    Sets.insert(S);
+  }
+  Handle<XTerm const> Guard = CreatePaths::mergedGuard(C.boolean, Sets);
+  EXPECT_EQ(Case.Guard, Guard ? Guard->getStrExprFlattened(1, true) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MergedGuardTest,
+    ::testing::Values(
+        GuardCase{"OnePath", {{"a", "b"}}, "(and not a not b )"},
+        GuardCase{"SharedTakenOut",
+                  {{"a", "b", "x"}, {"a", "b", "y"}},
+                  "(and (or not x not y ) not a not b )"},
+        GuardCase{"RestStaysConjoined",
+                  {{"a", "x", "y"}, {"a", "z"}},
+                  "(and (or (and not x not y ) not z ) not a )"},
+        GuardCase{"NothingShared",
+                  {{"x"}, {"y", "z"}},
+                  "(or (and not y not z ) not x )"},
+        // A path with the shared conditions alone admits every other one.
+        GuardCase{"SharedAloneCovers", {{"a"}, {"a", "x"}}, "not a"},
+        GuardCase{"EmptySetIsTrue", {{}, {"x"}}, ""}),
+    [](::testing::TestParamInfo<GuardCase> const &Info) {
+      return std::string(Info.param.Name);
+    });
+
 } // namespace
