@@ -1,6 +1,7 @@
 //===- LLVMXProgramCreator2.cpp - The front end of one analysis ----------===//
 
 #include "frontend/LLVMXProgramCreator2.h"
+#include "frontend/PositionOrder.h"
 
 #include "common/MirzelConfig.h"
 #include "common/MirzelResult.h"
@@ -43,6 +44,7 @@ LLVMXProgramCreator2::LLVMXProgramCreator2(
       shadowEnvironment(
           XShadowEnvironment::create(&TypeManager, InitialMemoryState)),
       function(Function) {
+  forgetBlockPositions();
   program->shadowEnvironment = shadowEnvironment;
   startLocationCreator =
       registerAndGetXControlLocationCreator(&Function->getEntryBlock());

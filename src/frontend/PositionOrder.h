@@ -25,6 +25,10 @@ struct cmpBlockPosition {
   bool operator()(llvm::BasicBlock const *A, llvm::BasicBlock const *B) const;
 };
 
+/// Drops the remembered places of blocks; an analysis starts with it, as
+/// the passes before it may have moved blocks.
+void forgetBlockPositions();
+
 /// Instructions by the position of their block, then by their place in the
 /// block (null first).
 struct cmpInstructionPosition {
