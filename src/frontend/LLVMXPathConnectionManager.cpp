@@ -348,10 +348,28 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
   // disjunction of what is left of each path: paths that differ in a few
   // branches among many would otherwise repeat all of them once per path,
   // and every solver question over the merged path would read them all.
-  // Equal conditions of different paths are separate terms: compare them by
-  // structure.
-  typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> SharedSet;
-  SharedSet Common;
+  // Equal conditions of different paths are separate terms: they are
+  // compared by structure, against the sorted conditions of the first path.
+  // Paths share the nodes of their common prefixes, so most terms recur in
+  // many sets: each term object is looked up once.
+  XTerm::cmpXTerm Less;
+  std::vector<Handle<XTerm const>> Base;
+  std::vector<bool> Shared;
+  std::unordered_map<XTerm const *, std::ptrdiff_t> Places;
+  auto place = [&](Handle<XTerm const> const &T) {
+    auto Known = Places.find(T.get());
+    if (Known != Places.end())
+      return Known->second;
+    auto It = std::lower_bound(Base.begin(), Base.end(), T, Less);
+    std::ptrdiff_t At =
+        It == Base.end() || Less(T, *It) ? -1 : It - Base.begin();
+    Places.emplace(T.get(), At);
+    return At;
+  };
+  auto shared = [&](Handle<XTerm const> const &T) {
+    std::ptrdiff_t At = place(T);
+    return At >= 0 && Shared[static_cast<std::size_t>(At)];
+  };
   bool First = true;
   for (TermSet const &S : Sets) {
     // A path guarded by the root alone makes the disjunction true: the
@@ -359,22 +377,39 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
     if (S.empty())
       return Handle<XTerm const>();
     if (First) {
-      Common.insert(S.begin(), S.end());
+      Base.assign(S.begin(), S.end());
+      std::stable_sort(Base.begin(), Base.end(), Less);
+      Base.erase(std::unique(Base.begin(), Base.end(),
+                             [](Handle<XTerm const> const &A,
+                                Handle<XTerm const> const &B) {
+                               return A->compare(B) == 0;
+                             }),
+                 Base.end());
+      Shared.assign(Base.size(), true);
       First = false;
       continue;
     }
-    SharedSet Here(S.begin(), S.end());
-    for (auto It = Common.begin(); It != Common.end();)
-      It = Here.count(*It) ? std::next(It) : Common.erase(It);
+    std::vector<bool> Held(Base.size(), false);
+    for (Handle<XTerm const> const &T : S) {
+      std::ptrdiff_t At = place(T);
+      if (At >= 0)
+        Held[static_cast<std::size_t>(At)] = true;
+    }
+    for (std::size_t I = 0; I < Base.size(); ++I)
+      Shared[I] = Shared[I] && Held[I];
   }
   if (First)
     return Handle<XTerm const>();
+  std::vector<Handle<XTerm const>> Common;
+  for (std::size_t I = 0; I < Base.size(); ++I)
+    if (Shared[I])
+      Common.push_back(Base[I]);
   std::set<Handle<XTerm const>> Disjuncts;
   bool Covered = false;
   for (TermSet const &S : Sets) {
     std::vector<Handle<XTerm const>> Own;
     for (Handle<XTerm const> const &T : S)
-      if (!Common.count(T))
+      if (!shared(T))
         Own.push_back(T);
     // A path guarded by the shared conditions alone covers all others.
     if (Own.empty())
@@ -385,7 +420,7 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
       Disjuncts.insert(
           XACIExpr::create(Boolean, XACIExpr::AND, Own.begin(), Own.end()));
   }
-  std::vector<Handle<XTerm const>> Conjuncts(Common.begin(), Common.end());
+  std::vector<Handle<XTerm const>> Conjuncts(Common);
   if (!Covered) {
     if (Disjuncts.size() == 1)
       Conjuncts.push_back(*Disjuncts.begin());
