@@ -400,6 +400,12 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
       else if (Incoming)
         throw new Failure(Failure::BoundDependsOnUnboundTransition);
     }
+    // Without a bound term there is no key to file under; leaving the
+    // contribution out would make the bound too small.
+    auto requirePotential = [&Keys] {
+      if (Keys.empty())
+        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+    };
 
     AnUpdate U = getUpdate(T, Norm, Variables.cbegin(), Variables.cend());
     if (U.kind == AnUpdate::unchanged)
@@ -411,8 +417,7 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
       // A transition without bound term (one of a failed inner loop) may
       // add without end before a later transition carries the value on:
       // no other transition's count covers its increments.
-      if (Keys.empty())
-        throw new Failure(Failure::BoundDependsOnUnboundTransition);
+      requirePotential();
       if (Incoming)
         for (Term const &Key : Keys)
           I->insert(Key, U.incrementPart);
@@ -472,10 +477,11 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
     }
 
     // A chain that comes back to the norm, and whether it adds to it.
-    bool BackAtNorm =
-        Cycle &&
-        (U.resetPart == Norm ||
-         simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) == 0);
+    auto backAtNorm = [&] {
+      return Cycle &&
+             (U.resetPart == Norm ||
+              simplifier.apply(U.resetPart, 0)->compare(SimplifiedNorm) == 0);
+    };
     bool AddsNothing =
         AllConstant && ConstantSum.get() && *ConstantSum.get() <= 0;
     if (!Incoming && !HasLocalVariableChecker().check(Current)) {
@@ -484,16 +490,10 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
       // loop) may leave a new value (a1 = n in a loop that may not end),
       // which then reaches the norm uncounted. Only a copy of the norm
       // that adds nothing is no new value.
-      if (Keys.empty() && !(BackAtNorm && AddsNothing))
+      if (Keys.empty() && !(backAtNorm() && AddsNothing))
         throw new Failure(Failure::BoundDependsOnUnboundTransition);
       continue;
     }
-    // Without a bound term there is no key to file under; leaving the
-    // contribution out would make the bound too small.
-    auto requirePotential = [&Keys] {
-      if (Keys.empty())
-        throw new Failure(Failure::BoundDependsOnUnboundTransition);
-    };
     auto fileReset = [&](bool OrdinaryEnd) {
       requirePotential();
       for (Term const &Key : Keys)
@@ -512,7 +512,7 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
     };
     if (!Cycle) {
       fileReset(true);
-    } else if (!BackAtNorm) {
+    } else if (!backAtNorm()) {
       fileReset(false);
     } else if (!AddsNothing) {
       // Back at the norm: the transition adds what the chain accumulated.
