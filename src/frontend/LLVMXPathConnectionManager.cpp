@@ -400,10 +400,11 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
   }
   if (First)
     return Handle<XTerm const>();
-  std::vector<Handle<XTerm const>> Common;
+  // The shared conditions first, then the disjunction of the rest.
+  std::vector<Handle<XTerm const>> Conjuncts;
   for (std::size_t I = 0; I < Base.size(); ++I)
     if (Shared[I])
-      Common.push_back(Base[I]);
+      Conjuncts.push_back(Base[I]);
   std::set<Handle<XTerm const>> Disjuncts;
   bool Covered = false;
   for (TermSet const &S : Sets) {
@@ -420,7 +421,6 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
       Disjuncts.insert(
           XACIExpr::create(Boolean, XACIExpr::AND, Own.begin(), Own.end()));
   }
-  std::vector<Handle<XTerm const>> Conjuncts(Common);
   if (!Covered) {
     if (Disjuncts.size() == 1)
       Conjuncts.push_back(*Disjuncts.begin());
