@@ -853,6 +853,10 @@ TABLE = [
     # An increment of the outer counter two loops down, which a counter
     # above the outer one in the ranking pays for, was passed over.
     ("dataflow_faults.c", "raised_two_below", [("long", "n")], [[-1, 0, 1, 7]], NONE),
+    # The data-flow method left the outer counter, which it had no bound
+    # for, in the inner loop's bound over whole functions.
+    ("dataflow_faults.c", "limit_of_outer_counter", [("int", "lo"), ("int", "hi"), ("int", "g")],
+     [span(-6, 3), span(-3, 4), [-5, -1, 0, 2]], ALL - DATAFLOW),
     # The update-chain method's faults: an increase the chain terms do not
     # see (a failed outer level's, a value read inside the nest) and a loop
     # read as running once where the proof failed.
