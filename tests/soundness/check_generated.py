@@ -25,7 +25,10 @@ It prints one line per finding and a summary of what it checked: an excess
 (seed, configuration, the loop by its name (its counter, "i3", or "d4" for a
 loop that drains an accumulator) or the total, the count, the
 bound and the point), a failed or slow analysis, an unreadable report or
-bound, a printed loop that the index does not know, and faults of the
+bound, a bound that no run evaluates because it names a value no run
+records (a value internal to the analysis, such as a counter of an outer
+loop in a bound over the function's entry), a printed loop that the index
+does not know, and faults of the
 programs themselves (one that does not compile, a native run that crashes,
 hangs or overflows). Each program with a finding stays in
 WORK_DIR/seed-N.c (every program with --keep), and each finding is one JSON
@@ -50,7 +53,7 @@ from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
                           check_runs, extreme_variables, function_checks, nest_checks,
-                          run_command)
+                          recorded_names, run_command)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
 import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -343,6 +346,18 @@ def check_case(case, counted, reports, runs, case_points, outcome):
         outcome.evaluations += tally.evaluations
         outcome.unevaluated += sum(1 for c in all_checks
                                    if (case.function, c.what) not in tally.evaluated)
+        # A bound over a value that no run can have names something
+        # internal to the analysis, which no reader can evaluate either.
+        recorded = recorded_names(indexed, nest)
+        for check in all_checks:
+            key = (case.function, check.what)
+            unrecorded = tally.unread.get(key, set()) - recorded
+            if unrecorded and key not in tally.evaluated:
+                findings.append(Finding(
+                    seed, "unrecorded", name, targets[check.what],
+                    text="the bound %s names %s, which no run records" % (
+                        check.bound.describe(), ", ".join(sorted(unrecorded))),
+                    printed=check.what))
         for (_, what) in tally.excesses:
             # The first point at which this bound is exceeded.
             for k, run in enumerate(f_runs):

@@ -349,6 +349,24 @@ def _collect_extremes(named, indexed, extremes):
             _collect(named, ["Max(%s)" % n for n in names], pair[1])
 
 
+def recorded_names(indexed, nest_mode):
+    """Every name a run can give a value to: in whole-function mode the
+    activation's, per loop nest those of any nest's entry."""
+    names = set()
+    groups = [site["names"] for site in indexed["sites"]]
+    if nest_mode:
+        for slots in indexed["nests"].values():
+            groups.extend(slots)
+    else:
+        groups.append([parameter["name"] for parameter in indexed["parameters"]])
+        groups.extend(indexed.get("memory", []))
+    for group in groups:
+        names.update(group)
+    for cell in indexed.get("extremes", []):
+        names.update("%s(%s)" % (extreme, n) for n in cell for extreme in ("Min", "Max"))
+    return names
+
+
 def activation_values(indexed, activation):
     named = collections.defaultdict(list)
     for parameter, value in zip(indexed["parameters"], activation.arguments):

@@ -10,7 +10,7 @@ import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
                           activation_values, build_runtime, extreme_variables, function_checks,
-                          nest_checks, parse_runs, visit_values)
+                          nest_checks, parse_runs, recorded_names, visit_values)
 from report_text import parse_report
 
 
@@ -98,6 +98,17 @@ class ValuesTest(unittest.TestCase):
         values = activation_values(index, Activation(0, False, [0], [4, 1, 2, 2, 9], []))
         self.assertEqual(values, {"n": 4, "*g": 1, "*f.lo": 2, "*f.hi": 2, "*f": 2,
                                   "[*a 1]": 9})
+
+    def test_recorded_names_by_mode(self):
+        # Over whole functions: parameters, memory on entry, sites and
+        # extremes; per loop nest: any nest's entry values instead of the
+        # parameters and the memory.
+        index = dict(indexed([loop(2, 2)], [0], parameters=["n"], sites=[["call_4"]],
+                             nests={"0": [["i"], ["n"]], "1": [["*lim_9"]]}),
+                     memory=[["*g"]], extremes=[["*g"]])
+        extremes = {"Min(*g)", "Max(*g)"}
+        self.assertEqual(recorded_names(index, False), {"n", "*g", "call_4"} | extremes)
+        self.assertEqual(recorded_names(index, True), {"i", "n", "*lim_9", "call_4"} | extremes)
 
     def test_tally(self):
         checks, _ = function_checks(printed(
