@@ -384,6 +384,19 @@ class MemoryRunsTest(unittest.TestCase):
         conv = "conv1_%d" % (MEMORY_SOURCE.splitlines().index("  int k = (int)(n * 2.5f);") + 1)
         self.assertEqual((entries[-1][1], entries[-1][2].get(conv)), ([7], 7))
 
+    def test_a_nest_starts_from_constants_under_its_phis_names(self):
+        # A bound per loop nest may name the phi (v), not the 3 it starts
+        # from.
+        source = ("void carried(int n) {\n  long v = 3;\n  for (int i = 0; i < n; i++) {\n"
+                  "    for (long j = 0; j < v; j++) ;\n    v = 0;\n  }\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "constants", source)
+            carried = program.by_name["carried"]
+            runs = program.run([(carried["number"], 0, [2], {})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        values = visit_values(carried, runs[0].visits[0])
+        self.assertEqual((values["v"], values["i"], values["n"]), (3, 0, 2))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -669,9 +669,11 @@ private:
   }
 
   /// The values the nest of Top starts from: its header's phis with their
-  /// values from the preheader, and every value from outside the nest that
-  /// it reads, followed back through the arithmetic that makes it (not
-  /// through phis, calls or loads, whose values mirzel's bounds name).
+  /// values from the preheader (a constant too: a bound may name the phi
+  /// rather than the constant it starts from), and every value from outside
+  /// the nest that it reads, followed back through the arithmetic that makes
+  /// it (not through phis, calls or loads, whose values mirzel's bounds
+  /// name).
   NestValues collectNestValues(Loop *Top) {
     NestValues Result;
     BasicBlock *Preheader = Top->getLoopPreheader();
@@ -685,7 +687,8 @@ private:
     };
     for (PHINode &Phi : Top->getHeader()->phis()) {
       Value *Incoming = Phi.getIncomingValueForBlock(Preheader);
-      if (isIntegerValue(&Phi) && !isa<Constant>(Incoming))
+      if (isIntegerValue(&Phi) &&
+          (isa<ConstantInt>(Incoming) || !isa<Constant>(Incoming)))
         Result.Slots.push_back({Incoming, printedNames(&Phi)});
       Consider(Incoming);
     }
