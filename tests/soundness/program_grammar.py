@@ -394,7 +394,16 @@ class _Generator:
                     not isinstance(loops[-1].step, Const):
                 value = names[k + 1]
             statements.append(Assign(names[k], operator, value))
-        statements.append(Assign(names[-1], "=", self.simple_value(loops)))
+        last = self.simple_value(loops)
+        # A counter that steps by an input moves by up to 2^32 a pass: a
+        # chain that sums it on every pass grows with the square of the
+        # passes, past a long's range.
+        if isinstance(last, Name) and last.kind == "counter" and any(
+                loop.counter == last.name and not isinstance(loop.step, Const)
+                for loop in loops):
+            for statement in statements:
+                statement.operator = "="
+        statements.append(Assign(names[-1], "=", last))
         self.chains.extend(names)
         if depth < 4:
             counter = "i%d" % self.counters

@@ -55,15 +55,18 @@ class RunsTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
+    def counted(self, seed):
+        program = program_grammar.generate(seed)
+        printed = program_grammar.print_program(program)
+        stem = os.path.join(self.work, "seed-%d" % seed)
+        with open(stem + ".c", "w") as handle:
+            handle.write(printed.text)
+        run_command([CLANG] + COMPILE + [stem + ".c", "-o", stem + ".bc"])
+        return program, printed, CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
+
     def test_runs_are_defined_and_loops_found_by_counter(self):
         for seed in SEEDS:
-            program = program_grammar.generate(seed)
-            printed = program_grammar.print_program(program)
-            stem = os.path.join(self.work, "seed-%d" % seed)
-            with open(stem + ".c", "w") as handle:
-                handle.write(printed.text)
-            run_command([CLANG] + COMPILE + [stem + ".c", "-o", stem + ".bc"])
-            counted = CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
+            program, printed, counted = self.counted(seed)
             if FUNCTION not in counted.by_name:
                 continue
             loops = counted.by_name[FUNCTION]["loops"]
@@ -78,6 +81,16 @@ class RunsTest(unittest.TestCase):
             runs = counted.run(requests)
             statuses = {run.status for run in runs}
             self.assertLessEqual(statuses, {"ok", "capped"}, "%s: %s" % (seed, printed.text))
+
+
+    def test_no_chain_sums_a_counter_that_steps_by_an_input(self):
+        # The chain v2 += v3 - i3; v3 = i2 under a loop over i2 -= s1, with
+        # s1 unsigned near 2^32, overflowed a long within the runs' cap.
+        seed = 431480
+        program, _, counted = self.counted(seed)
+        point = {"cells[1]": 0, "n0": -1, "n1": -2, "s0": 100, "s1": 4293967296, "span.hi": 0}
+        runs = counted.run(point_requests(Case(seed, program, "", 0), counted.by_name, point, 0))
+        self.assertLessEqual({run.status for run in runs}, {"ok", "capped"})
 
 
 class ReducerTest(unittest.TestCase):
