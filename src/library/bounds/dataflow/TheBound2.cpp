@@ -361,8 +361,9 @@ Handle<XTerm const> TheBound2::getBound(XControlLocation const *Location) {
                                                 Bounds.end()));
   // A variable without a bound of its own stays in the substitution; one
   // not defined where the nest is entered (a counter of an outer loop) has
-  // no value a reader could take for it.
-  if (!definedAtHeader.check(Bound))
+  // no value a reader could take for it. Without a loop tree there is no
+  // place to judge that at.
+  if (controlFlowInfo.loopTree && !definedAtHeader.check(Bound))
     throw new ComputationFailedException(
         ComputationFailedException::UnboundLocalVariable);
   return Bound;
@@ -373,12 +374,6 @@ std::string TheBound2::toString(XControlLocation const *Location, int) {
   Handle<XTerm const> Bound = getBound(Location);
   if (Config.prettyPrintLevelBound > 1)
     Bound = simplifier.apply(Bound, 0);
-
-  if (Location && Config.enableBackwardSubstitution &&
-      !definedAtHeader.check(Bound) && environment->result)
-    if (MirzelResult::LoopResult *Loop =
-            environment->result->getLoopResult(Location))
-      Loop->boundNotDefinedAtHeader = true;
 
   std::string Text;
   if (Config.prettyPrintLevelBound != 0)

@@ -145,14 +145,14 @@ TEST_F(TheBound2ObjectTest, TextsCarryTheAssumptionsOfTheirLevels) {
   EXPECT_EQ("1", Bare->toString(Unlooped, 0));
 }
 
-TEST_F(TheBound2ObjectTest, ABoundNotDefinedAtTheEntryIsRecorded) {
+TEST_F(TheBound2ObjectTest, ABoundNotDefinedAtTheEntryFails) {
   auto M = make(Proof);
   M->rfBounds[0] = n;
   M->rfBounds[1] = k;
-  M->toString(L, 0);
-  EXPECT_FALSE(Record.getLoopResult(L)->boundNotDefinedAtHeader);
-  M->toString(L2, 0);
-  EXPECT_TRUE(Record.getLoopResult(L2)->boundNotDefinedAtHeader);
+  EXPECT_EQ(NoFailure, failureOf(*M, L));
+  // k changes in the loop: no value on entry stands for it.
+  EXPECT_EQ(Failure::UnboundLocalVariable, failureOf(*M, L2));
+  EXPECT_EQ(Failure::UnboundLocalVariable, failureOf(*M, nullptr));
 }
 
 TEST_F(TheBound2ObjectTest, ComputeRecordsCoveredTransitionsFirst) {
