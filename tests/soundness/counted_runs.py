@@ -32,10 +32,13 @@ arrival at a loop header and after every write inside a loop, over the
 activation, or over the entry into the nest per loop nest; values a callee
 holds between its writes are not seen. A function's counts are those of its
 own loops: a callee's loops
-count in the callee's activation. A name that stands
-for two different values in a run, or for a call that returned several, has
-no value there. A bound that reads a name without a value is not evaluated
-at that point, nor is one whose printed assumptions are false there.
+count in the callee's activation. A name that stands for a call that
+returned several values has no value there; one that stands for two
+different values (two values whose names cut to one, "a0.0" and the phi
+"a0.1" that a nest starts from) is read under each, and the bound is
+exceeded only where it is under every reading whose assumptions hold. A
+bound that reads a name without a value is not evaluated at that point, nor
+is one whose printed assumptions are false there.
 """
 
 import collections
@@ -334,10 +337,23 @@ def _collect(named, names, value):
         named[name].append(value)
 
 
+class Values(dict):
+    """The names that stand for exactly one known value, and in
+    `alternatives` the names that stand for several known values (two
+    values that cut to one name, "a0.0" and the "a0.1" a nest starts from),
+    each with its values in order."""
+
+    def __init__(self, values=(), alternatives=None):
+        super().__init__(values)
+        self.alternatives = alternatives or {}
+
+
 def _unique(named):
-    """The names that stand for exactly one known value."""
-    return {name: values[0] for name, values in named.items()
-            if None not in values and SEVERAL not in values and len(set(values)) == 1}
+    known = {name: values for name, values in named.items()
+             if None not in values and SEVERAL not in values}
+    return Values({name: values[0] for name, values in known.items() if len(set(values)) == 1},
+                  {name: sorted(set(values)) for name, values in known.items()
+                   if len(set(values)) > 1})
 
 
 def _collect_extremes(named, indexed, extremes):
@@ -436,18 +452,21 @@ class Tally:
 
     def check(self, function, checks, values, counts, is_open, clamp):
         """Checks each bound at one point. clamp: a bound below zero allows
-        no iteration (it counts the returns to the header)."""
+        no iteration (it counts the returns to the header). A bound over a
+        name that stands for several values is read under each of them, and
+        exceeded only where every reading is."""
+        alternatives = getattr(values, "alternatives", {})
         for check in checks:
             key = (function, check.what)
             read = _Read(values)
             try:
-                if not check.bound.holds_assumptions(read):
-                    continue
-                limit = check.bound.value(read)
+                limit = _largest_reading(check.bound, read, alternatives)
             except Unevaluable as error:
                 self.unevaluable.setdefault(key, str(error))
                 if error.name is not None:
                     self.unread[key].add(error.name)
+                continue
+            if limit is None:
                 continue
             if clamp:
                 limit = max(limit, 0)
@@ -457,8 +476,42 @@ class Tally:
             if count > limit:
                 # Only the values the bound reads: a run records many.
                 self.excesses.setdefault(key, []).append(Excess(
-                    check.what, check.bound, {n: values[n] for n in read.read if n in values},
+                    check.what, check.bound,
+                    {n: values[n] if n in values else alternatives[n]
+                     for n in read.read if n in values or n in alternatives},
                     count, limit, is_open))
+
+
+# Readings of one bound tried at most, over all its names of several values.
+MOST_READINGS = 64
+
+
+def _largest_reading(bound, read, alternatives):
+    """The largest value of bound over the readings of its names of several
+    values whose assumptions hold (None where none holds). read notes every
+    name read."""
+    limits = []
+    pending = [{}]
+    tried = 0
+    while pending:
+        chosen = pending.pop()
+        tried += 1
+        reading = _Read(dict(read, **chosen))
+        try:
+            holds = bound.holds_assumptions(reading)
+            limit = bound.value(reading) if holds else None
+        except Unevaluable as error:
+            read.read |= reading.read
+            name = error.name
+            if name not in alternatives or name in chosen or \
+                    tried + len(pending) + len(alternatives[name]) > MOST_READINGS:
+                raise
+            pending.extend(dict(chosen, **{name: v}) for v in alternatives[name])
+            continue
+        read.read |= reading.read
+        if limit is not None:
+            limits.append(limit)
+    return max(limits) if limits else None
 
 
 def check_runs(program, checks, runs, nest_mode, clamp, tally):
