@@ -353,12 +353,7 @@ Handle<XTerm const> TheBound2::getBound(XControlLocation const *Location) {
   // found after all, the location is treated as uncovered.
   if (Bounds.empty())
     return XIntConstant::create(1);
-  Handle<XTerm const> Bound =
-      Bounds.size() == 1
-          ? Bounds.front()
-          : Handle<XTerm const>(XACExpr::create(Bounds.front()->getType(),
-                                                XACExpr::SUM, Bounds.begin(),
-                                                Bounds.end()));
+  Handle<XTerm const> Bound = foldTermVectorToSum(Bounds);
   // A variable without a bound of its own stays in the substitution; one
   // not defined where the nest is entered (a counter of an outer loop) has
   // no value a reader could take for it. Without a loop tree there is no
