@@ -35,8 +35,10 @@ own loops: a callee's loops
 count in the callee's activation. A name that stands for a call that
 returned several values has no value there; one that stands for two
 different values (two values whose names cut to one, "a0.0" and the phi
-"a0.1" that a nest starts from) is read under each, and the bound is
-exceeded only where it is under every reading whose assumptions hold. A
+"a0.1" that a nest starts from) is read under each in a bound that reads
+it once, and the bound is exceeded only where it is under every reading
+whose assumptions hold (a bound that reads it twice may mean both values,
+as in cells_7 - cells_7 for two reads on line 7, and is not evaluated). A
 bound that reads a name without a value is not evaluated at that point, nor
 is one whose printed assumptions are false there.
 """
@@ -486,10 +488,16 @@ class Tally:
 MOST_READINGS = 64
 
 
+def _occurrences(text, name):
+    return len(re.findall(r"(?<![A-Za-z0-9_.$])%s(?![A-Za-z0-9_.$])" % re.escape(name), text))
+
+
 def _largest_reading(bound, read, alternatives):
     """The largest value of bound over the readings of its names of several
-    values whose assumptions hold (None where none holds). read notes every
-    name read."""
+    values whose assumptions hold (None where none holds). Only a name that
+    the bound reads once is read so: two occurrences may stand for two
+    different values (cells_7 - cells_7 for two reads on line 7). read notes
+    every name read."""
     limits = []
     pending = [{}]
     tried = 0
@@ -504,6 +512,7 @@ def _largest_reading(bound, read, alternatives):
             read.read |= reading.read
             name = error.name
             if name not in alternatives or name in chosen or \
+                    _occurrences(bound.describe(), name) != 1 or \
                     tried + len(pending) + len(alternatives[name]) > MOST_READINGS:
                 raise
             pending.extend(dict(chosen, **{name: v}) for v in alternatives[name])

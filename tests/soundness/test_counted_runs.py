@@ -101,13 +101,12 @@ class ValuesTest(unittest.TestCase):
 
     def test_a_name_of_several_values_is_read_under_each(self):
         # Two values at the nest's entry cut to a0: the bound holds if it
-        # holds under one of them whose assumptions hold (a0 = 5 for the
-        # loop's, either for the total).
+        # holds under one of them.
         index = indexed([loop(2, 2)], [0], nests={"0": [["a0"], ["a0"], ["n"]]})
         values = visit_values(index, Visit(0, 0, False, [0], [5, 2, 1], []))
         self.assertEqual((values, values.alternatives), ({"n": 1}, {"a0": [2, 5]}))
         checks, _ = function_checks(printed(
-            "    line 2 / 2\n    a0 + n assuming { (> a0 3) }\n\nTotal Bound: a0 + n\n"),
+            "    line 2 / 2\n    a0 + n assuming { (> n 0) }\n\nTotal Bound: a0 + n\n"),
             index)
         tally = Tally()
         for count in (6, 7):
@@ -119,9 +118,14 @@ class ValuesTest(unittest.TestCase):
                           ("f", "total"): [(7, 6, {"a0": [2, 5], "n": 1})]})
         # Without a reading whose assumptions hold, nothing is checked.
         tally = Tally()
-        tally.check("f", checks[:1], visit_values(index, Visit(0, 0, False, [0], [1, 2, 1], [])),
+        tally.check("f", checks[:1], visit_values(index, Visit(0, 0, False, [0], [1, 2, 0], [])),
                     [9], False, True)
         self.assertEqual((tally.evaluations, dict(tally.excesses)), (0, {}))
+        # Two occurrences may be the two values: a0 - a0 is not 0.
+        twice, _ = function_checks(printed("    line 2 / 2\n    a0 - a0 + n\n"), index)
+        tally = Tally()
+        tally.check("f", twice, values, [9], False, True)
+        self.assertEqual((tally.evaluations, tally.unread), (0, {("f", "line 2 / 2"): {"a0"}}))
 
     def test_recorded_names_by_mode(self):
         # Over whole functions: parameters, memory on entry, sites and
