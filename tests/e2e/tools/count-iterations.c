@@ -60,12 +60,13 @@ void growing(unsigned x) {
 // Loops by the header's line (the first line of a do-while body), the
 // latch's and the start of the loop; nested loops by their parent; nests
 // in the order of LLVM's loop info, which is mirzel's order of nests; the
-// values on entry into a nest and the calls by the names of the bounds.
+// values on entry into a nest (a header's phi too where it starts from a
+// constant, i = 0) and the calls by the names of the bounds.
 // RUN: python3 %S/../Inputs/count_index.py index.json > index.out
 // RUN: FileCheck %s --check-prefix=INDEX --match-full-lines --strict-whitespace < index.out
-// INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: n | no calls
-// INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: n | no calls
-// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: n m; entry into 2: k k | no calls
+// INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: i n | no calls
+// INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: i n | no calls
+// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i k n m; entry into 2: k k | no calls
 // INDEX-NEXT:3 calls | loop 0: 27 / 27 from 27 | nests in order 0 | entry into 0: x call_26 n | call call_26 as 0; call call1_28 as 1 in 0
 // INDEX-NEXT:4 caller | loop 0: 32 / 32 from 32 | nests in order 0 | entry into 0: n1 n | no calls
 //
@@ -84,21 +85,21 @@ void growing(unsigned x) {
 // RUN: printf '0 1 1 5 0\n1 1 1 3 0\n1 1 1 -2 0\n2 1 2 3 2 0\n3 1 1 2 2 0 9 1 1\n3 1 1 2 1 0 1\n4 1 1 2 0\n5 1 1 3 0\n6 1 1 1 0\n' > runs.in
 // RUN: ./count < runs.in > runs.out
 // RUN: FileCheck %s --check-prefix=RUNS --match-full-lines < runs.out
-// RUNS:N 0 0 done 5 | 5 | |
+// RUNS:N 0 0 done 5 | 0 5 | |
 // RUNS-NEXT:A 0 done 5 | 5 | |
 // RUNS-NEXT:E ok
 //
 // The body of a do-while loop returns to it once less than it runs.
-// RUNS-NEXT:N 1 0 done 2 | 3 | |
+// RUNS-NEXT:N 1 0 done 2 | 0 3 | |
 // RUNS-NEXT:A 1 done 2 | 3 | |
 // RUNS-NEXT:E ok
-// RUNS-NEXT:N 1 0 done 0 | -2 | |
+// RUNS-NEXT:N 1 0 done 0 | 0 -2 | |
 // RUNS-NEXT:A 1 done 0 | -2 | |
 // RUNS-NEXT:E ok
 //
 // Per nest entry, the counts of that entry's loops and the values it
 // starts from; per activation, all counts.
-// RUNS-NEXT:N 2 0 done 3 6 0 | 3 2 | |
+// RUNS-NEXT:N 2 0 done 3 6 0 | 0 0 3 2 | |
 // RUNS-NEXT:N 2 2 done 0 0 3 | 6 6 | |
 // RUNS-NEXT:A 2 done 3 6 3 | 3 2 | |
 // RUNS-NEXT:E ok
@@ -114,9 +115,9 @@ void growing(unsigned x) {
 //
 // Each activation of a called function is a record of its own, written
 // when it returns.
-// RUNS-NEXT:N 0 0 done 2 | 2 | |
+// RUNS-NEXT:N 0 0 done 2 | 0 2 | |
 // RUNS-NEXT:A 0 done 2 | 2 | |
-// RUNS-NEXT:N 0 0 done 1 | 1 | |
+// RUNS-NEXT:N 0 0 done 1 | 0 1 | |
 // RUNS-NEXT:A 0 done 1 | 1 | |
 // RUNS-NEXT:N 4 0 done 2 | 2 2 | |
 // RUNS-NEXT:A 4 done 2 | 2 | |
