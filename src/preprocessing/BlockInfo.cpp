@@ -95,6 +95,25 @@ std::string getNameOfBB(llvm::BasicBlock const *B) {
 }
 
 std::string getNameOfMemory(llvm::Value const *Pointer) {
+  // A cell or field at constant indices adds them (cells_1 for cells[1],
+  // span_1 for span's second field): reads of two cells of one object on
+  // one line would otherwise print alike.
+  auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
+  if (!Pointer->hasName() && Address &&
+      llvm::all_of(Address->indices(), [](llvm::Use const &Index) {
+        return llvm::isa<llvm::ConstantInt>(Index);
+      })) {
+    std::string Name = getNameOfMemory(Address->getPointerOperand());
+    auto Index = Address->idx_begin();
+    // The first index steps over whole objects; 0 stays in the object.
+    if (Index != Address->idx_end() &&
+        llvm::cast<llvm::ConstantInt>(*Index)->isZero())
+      ++Index;
+    for (; Index != Address->idx_end(); ++Index)
+      Name += "_" + std::to_string(
+                        llvm::cast<llvm::ConstantInt>(*Index)->getSExtValue());
+    return Name;
+  }
   llvm::Value const *Memory =
       Pointer->hasName() ? Pointer : llvm::getUnderlyingObject(Pointer);
   return Memory->getName().split('.').first.str();

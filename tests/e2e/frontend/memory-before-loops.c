@@ -116,6 +116,20 @@ int statics(int n) {
   return c;
 }
 
+// The callee may change every cell and field: the values of two of them on
+// one line have names of their own (the value the call leaves, after the
+// call's line, and a read after it, after the read's).
+int cells_after_call(void) {
+  int c = 0;
+  touch(&cells[3]);
+  for (int i = cells[0]; i < cells[1]; i++)
+    c++;
+  touch(&r.lo);
+  for (int i = r.lo; i < r.hi; i++)
+    c++;
+  return c;
+}
+
 // FUNCTION-LABEL: Function set_before
 // FUNCTION:       Total Bound: 1 + max(n, 0)
 // FUNCTION-LABEL: Function step3
@@ -138,6 +152,8 @@ int statics(int n) {
 // FUNCTION:       Total Bound: 1 + max(*g, 0)
 // FUNCTION-LABEL: Function statics
 // FUNCTION:       Total Bound: 1 + max(0, (*statics.hi - *statics.lo))
+// FUNCTION-LABEL: Function cells_after_call
+// FUNCTION:       1 + max(0, (cells_1_124 - cells_0_125))
 
 // NEST-LABEL: Function set_before
 // NEST:       1 + max(*g, 0)
@@ -151,3 +167,6 @@ int statics(int n) {
 // NEST:       1 + max(lim_93, 0)
 // NEST-LABEL: Function statics
 // NEST:       1 + max(0, (*statics.hi - *statics.lo))
+// NEST-LABEL: Function cells_after_call
+// NEST:       1 + max(0, (r_1_127 - r_0_128))
+// NEST:       1 + max(0, (cells_1_124 - cells_0_125))
