@@ -84,13 +84,13 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
         Name = Callee && Callee->hasName() ? Callee->getName().str()
                                            : std::string("fcall_");
       }
-    // A read that a call may have changed is named after the memory it
-    // reads, so that two such reads on one line print apart. Printed names
-    // end at their first dot, so the line must come before it.
+    // A read is named after the memory it reads (a read a call may have
+    // changed, or of unsigned memory into a signed value), so that a reader
+    // knows what was read and two reads on one line print apart. Printed
+    // names end at their first dot, so the line must come before it.
     if (Name.empty())
       if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(I))
-        if (creator->readsUnknownValue(Load))
-          Name = getNameOfMemory(Load->getPointerOperand());
+        Name = getNameOfMemory(Load->getPointerOperand());
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));
     Name += "_" + int2string(lineOfInstruction(I));

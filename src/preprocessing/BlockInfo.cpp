@@ -97,12 +97,15 @@ std::string getNameOfBB(llvm::BasicBlock const *B) {
 std::string getNameOfMemory(llvm::Value const *Pointer) {
   // A cell or field at constant indices adds them (cells_1 for cells[1],
   // span_1 for span's second field): reads of two cells of one object on
-  // one line would otherwise print alike.
+  // one line would otherwise print alike. An address computed otherwise is
+  // named after the object it starts from (cells for cells[i]), not after
+  // LLVM's name of the computation.
   auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
-  if (!Pointer->hasName() && Address &&
-      llvm::all_of(Address->indices(), [](llvm::Use const &Index) {
+  if (Address && !llvm::all_of(Address->indices(), [](llvm::Use const &Index) {
         return llvm::isa<llvm::ConstantInt>(Index);
-      })) {
+      }))
+    return getNameOfMemory(Address->getPointerOperand());
+  if (Address) {
     std::string Name = getNameOfMemory(Address->getPointerOperand());
     auto Index = Address->idx_begin();
     // The first index steps over whole objects; 0 stays in the object.

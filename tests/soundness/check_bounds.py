@@ -75,9 +75,6 @@ MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
 READ_WIDE = [-2147483648, -300, -1, 0, 1, 2, 10, 49, 50, 51, 166, 300]
 # Runs of the loop that changes the pieces of a local object.
 PIECES_WIDE = [-2147483648, -1, 0, 1, 2, 3, 7, 100, 299, 300, 301, 2147483647]
-# A value read from memory before the loops, which runs over whole
-# functions do not record.
-READ_BEFORE = "a value read before the loops, which whole-function runs do not record"
 # Why a name cannot be read (the sixth element of a table row): the runs
 # record the largest and least values of integers, array cells of integers
 # and fields of globals and locals, not of other forms of memory.
@@ -443,8 +440,7 @@ TABLE = [
     ("memory.c", "through_pointer", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "through_cell", [("int", "n")], [MEMORY_WIDE], NONE),
     ("memory.c", "call_result", [("int", "n")], [[-1073741824, -300, -1, 0, 1, 7, 166]], ALL),
-    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL,
-     {"_118": READ_BEFORE}),
+    ("memory.c", "read_then_store", [("int", "n")], [[5, 166, -300, 0, 300, 7, 7, 2]], ALL),
     ("memory.c", "cell_after_call", [("int", "n")], [MEMORY_WIDE],
      frozenset({"default/nest", "update-chain"})),
     # C's / and % over negative values and values a loop changed; the int
@@ -669,20 +665,16 @@ TABLE = [
     ("aliasing.c", "pointer_elsewhere", [("int", "sel"), ("int", "n")], [ALIAS_SEL, MEMORY_WIDE],
      ALL),
     # Memory read before a store or a call changes it, and pieces of one local object.
-    ("reads_before_change.c", "read_then_store_global", [("int", "n")], [READ_WIDE], ALL,
-     {"_14": READ_BEFORE}),
-    ("reads_before_change.c", "read_then_call", [("int", "n")], [READ_WIDE], ALL,
-     {"_23": READ_BEFORE}),
-    ("reads_before_change.c", "read_static_then_store", [("int", "n")], [READ_WIDE], ALL,
-     {"_33": READ_BEFORE}),
-    ("reads_before_change.c", "read_cell_then_store", [("int", "n")], [READ_WIDE], ALL,
-     {"_42": READ_BEFORE}),
+    ("reads_before_change.c", "read_then_store_global", [("int", "n")], [READ_WIDE], ALL),
+    ("reads_before_change.c", "read_then_call", [("int", "n")], [READ_WIDE], ALL),
+    ("reads_before_change.c", "read_static_then_store", [("int", "n")], [READ_WIDE], ALL),
+    ("reads_before_change.c", "read_cell_then_store", [("int", "n")], [READ_WIDE], ALL),
     ("reads_before_change.c", "read_cell_then_call", [("int", "n"), ("int", "j")],
-     [READ_WIDE, span(-1, 4)], ALL, {"_51": READ_BEFORE}),
+     [READ_WIDE, span(-1, 4)], ALL),
     ("reads_before_change.c", "read_then_maybe_store", [("int", "n"), ("int", "s")],
-     [READ_WIDE, [-1, 0, 1]], ALL, {"_61": READ_BEFORE}),
+     [READ_WIDE, [-1, 0, 1]], ALL),
     ("reads_before_change.c", "read_then_loop_store", [("int", "n")], [READ_WIDE],
-     frozenset({"default/nest", "update-chain", "update-chain/own"}), {"_73": READ_BEFORE}),
+     frozenset({"default/nest", "update-chain", "update-chain/own"})),
     ("reads_before_change.c", "read_then_raise", [("int", "n")], [READ_WIDE], ALL),
     ("split_pieces.c", "split_fields", [("int", "n")], [PIECES_WIDE],
      ALL - NOT_CHAIN_FUNCTION - RETRIED_BY_DEFAULT),

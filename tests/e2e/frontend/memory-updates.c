@@ -25,10 +25,10 @@ int alias(int *p, int *q, int n) {
 // CHECK-LABEL: function alias
 // CHECK:      incoming paths from line 18 / 18
 // FUNCTIONS:  (< i *p)
-// DEFAULT:    (< i _18)
+// DEFAULT:    (< i p_18)
 // CHECK-NEXT: init for line 18 / 18:
 // FUNCTIONS-NEXT: *p -> n
-// DEFAULT-NEXT: _18 -> _18
+// DEFAULT-NEXT: p_18 -> p_18
 // CHECK-NEXT: i -> (+ i 1 )
 
 // The callee writes through its first parameter and into g, never through

@@ -56,7 +56,7 @@ int count(int n) {
 // CHECK-NEXT: p -> list
 // CHECK-NEXT: p -> list_heap
 // CHECK-NEXT: from line 9 / 9:
-// CHECK-NEXT: p -> [[NEXT:_[0-9]+]]
+// CHECK-NEXT: p -> [[NEXT:p_0_[0-9]+]]
 // CHECK-NEXT: p -> [[NEXT]]
 // CHECK-NEXT: p -> [[NEXT]]_heap
 

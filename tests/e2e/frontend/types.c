@@ -41,17 +41,18 @@ unsigned mixed(unsigned n, int m, unsigned *p) {
 // A loaded pointer to a structure points to the tuple with the unsigned
 // fields of the debug information; the structure type itself, as the
 // parameter's pointee, has signed fields only. The loads through the loop's
-// pointer are not defined on entry and become local variables.
+// pointer are not defined on entry and become local variables, named after
+// the field they read (q_0 for q->count).
 // CHECK-LABEL: function walk
 // CHECK:      %q.0 = phi %struct.node*
 // CHECK-NEXT:   => q : [-> {integer integer [-> {0}] }]
 // CHECK:      %0 = load i32, i32* %count
-// CHECK-NEXT:   => _{{[0-9]+}} : integer
+// CHECK-NEXT:   => q_0_{{[0-9]+}} : integer
 // CHECK:      %2 = load %struct.node*, %struct.node** %next
-// CHECK-NEXT:   => _{{[0-9]+}} : [-> {unsigned integer integer [-> {integer integer [-> {1}] }] }]
+// CHECK-NEXT:   => q_2_{{[0-9]+}} : [-> {unsigned integer integer [-> {integer integer [-> {1}] }] }]
 // SIGNED-LABEL: function walk
 // SIGNED:     %2 = load %struct.node*, %struct.node** %next
-// SIGNED-NEXT:   => _{{[0-9]+}} : [-> {integer integer [-> {0}] }]
+// SIGNED-NEXT:   => q_2_{{[0-9]+}} : [-> {integer integer [-> {0}] }]
 int walk(struct node *list) {
   int c = 0;
   for (struct node *q = list; q; q = q->next)

@@ -1,6 +1,6 @@
 // Memory declared unsigned read into a signed value: the loop starts at the
 // int value of the memory, which is negative from 2^31 on, so the bound names
-// the read itself (its instruction and line), not the memory's unsigned value.
+// the read itself (its memory and line), not the memory's unsigned value.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel -zPrintFunctionBound %t.bc | FileCheck %s
@@ -13,24 +13,24 @@ struct upair { int a; unsigned b; } pair;
 int g;
 
 // CHECK-LABEL: Function global
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - ug_[[#@LINE+1]]
 void global(int m) { for (int i = ug; i < m; i++) ; }
 
 // CHECK-LABEL: Function file_static
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - us_[[#@LINE+1]]
 void file_static(int m) { for (int i = us; i < m; i++) ; }
 void set_static(unsigned v) { us = v; }
 
 // CHECK-LABEL: Function cell
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - cells_2_[[#@LINE+1]]
 void cell(int m) { for (int i = cells[2]; i < m; i++) ; }
 
 // CHECK-LABEL: Function field
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - pair_1_[[#@LINE+1]]
 void field(int m) { for (int i = pair.b; i < m; i++) ; }
 
 // CHECK-LABEL: Function through_pointer
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - a_1_[[#@LINE+1]]
 void through_pointer(int m, unsigned *a) { for (int i = a[1]; i < m; i++) ; }
 
 // Signed memory keeps its name.
