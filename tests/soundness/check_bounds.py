@@ -878,6 +878,10 @@ TABLE = [
     # The data-flow method alone does not bound the inner loop.
     ("update_chain_faults.c", "raised_on_last_pass", [("int", "g"), ("int", "n")],
      [span(-3, 2) + [-300], [0, 1]], ALL - {"dataflow/own"}),
+    # Per loop nest the update-chain method named the cell the loop writes
+    # back by the header's variable for it, which no run records.
+    ("update_chain_faults.c", "cell_written_back", [("int", "n"), ("int", "c")],
+     [span(-1, 6), span(-2, 9) + [300]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

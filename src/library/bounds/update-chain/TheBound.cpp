@@ -426,7 +426,7 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
     }
     if (rankingFunctions[K]->failed)
       throw new Failure(Failure::RFComputationFailed);
-    Handle<XTerm const> Chain = getChainTerm2(K);
+    Handle<XTerm const> Chain = namedByEntryValues(getChainTerm2(K));
     // A bound is read over the values on entry to the nest: a loop's own
     // variable (a copy no transition sets, an initial value that is none)
     // or a placeholder left in it names nothing there.
@@ -461,6 +461,24 @@ Handle<XTerm const> TheBound::computeBound(XControlLocation const *Location) {
   else
     wholeBound = Bound;
   return Bound;
+}
+
+Handle<XTerm const>
+TheBound::namedByEntryValues(Handle<XTerm const> const &Chain) {
+  if (!Chain || !initialSubstitution)
+    return Chain;
+  // Memory that the loops write has a variable of its own at the header,
+  // without a name; where a chain keeps it as a value that does not change,
+  // it is the memory on entry, which has one.
+  Handle<XSubstitution> Unnamed = XSubstitution::create();
+  for (Handle<XVariable const> const &V : symbolicVariableExtractor.apply(Chain))
+    if (V->getVarName() ==
+        "x" + int2string(static_cast<long>(V->getCreationNumber())))
+      if (Handle<XTerm const> Entry = initialSubstitution->map(V))
+        Unnamed->insert(V, Entry);
+  if (Unnamed->empty())
+    return Chain;
+  return XSubstitutor(Unnamed).apply(Chain);
 }
 
 Handle<XTerm const> TheBound::getBound(XControlLocation const *Location) {

@@ -147,6 +147,9 @@ public:
   Handle<XTerm const> computeBound(XControlLocation const *Location);
   /// The chain term of ranking function I, recomputed on every request.
   Handle<XTerm const> getChainTerm2(int I);
+  /// Chain with the unnamed variables of the memory the loops write, which
+  /// it keeps as values that do not change, replaced by the memory on entry.
+  Handle<XTerm const> namedByEntryValues(Handle<XTerm const> const &Chain);
   /// T, or max(T, 0) where T is not known to be at least 0 (a constant or
   /// a maximum with one). A chain term below zero means that its loop does
   /// not run; as a summand or a factor it would take counts away from the
