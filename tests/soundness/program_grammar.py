@@ -103,6 +103,21 @@ def is_wide(expression):
     return any(n.wide for n in names_in(expression))
 
 
+def input_stepped(expression, loops):
+    """Whether expression is the counter of a loop that steps by an input."""
+    return isinstance(expression, Name) and expression.kind == "counter" and any(
+        loop.counter == expression.name and not isinstance(loop.step, Const) for loop in loops)
+
+
+def far_counter(expression, loops):
+    """Whether expression is the counter of a long loop that may run far
+    from zero: one that steps by an input or starts or ends at a wide value."""
+    return isinstance(expression, Name) and expression.kind == "counter" and any(
+        loop.counter == expression.name and loop.ctype == "long" and (
+            not isinstance(loop.step, Const) or is_wide(loop.init) or is_wide(loop.limit))
+        for loop in loops)
+
+
 # Statements.
 class Loop:
     """style "for", "while" or "do"; declared: the counter is the loop's
@@ -333,7 +348,11 @@ class _Generator:
                                Const(self.random.choice([1, 1, 2, 3])))
         elif pick < 0.8:
             value = self.value(loops)
-            if is_wide(value) and accumulator.ctype == "int":
+            # An int accumulator set from a counter that steps by an input
+            # (by up to 2^32 a pass) comes back cut, and overflows when
+            # raised.
+            if (is_wide(value) or any(input_stepped(n, loops) for n in names_in(value))) and \
+                    accumulator.ctype == "int":
                 value = self.simple_value(loops)
             statement = Assign(accumulator, "=", value)
         else:
@@ -352,10 +371,7 @@ class _Generator:
         value = self.simple_value(loops)
         # A long counter stepping by an input leaves int's range: written
         # into int memory it would come back cut, and overflow a limit.
-        if isinstance(value, Name) and value.kind == "counter" and any(
-                loop.counter == value.name and loop.ctype == "long" and (
-                    not isinstance(loop.step, Const) or is_wide(loop.init) or
-                    is_wide(loop.limit)) for loop in loops):
+        if far_counter(value, loops):
             value = Const(1)
         if self.chance(0.5):
             return Call("put_int", target, value)

@@ -83,14 +83,24 @@ class RunsTest(unittest.TestCase):
             self.assertLessEqual(statuses, {"ok", "capped"}, "%s: %s" % (seed, printed.text))
 
 
-    def test_no_chain_sums_a_counter_that_steps_by_an_input(self):
-        # The chain v2 += v3 - i3; v3 = i2 under a loop over i2 -= s1, with
-        # s1 unsigned near 2^32, overflowed a long within the runs' cap.
-        seed = 431480
-        program, _, counted = self.counted(seed)
-        point = {"cells[1]": 0, "n0": -1, "n1": -2, "s0": 100, "s1": 4293967296, "span.hi": 0}
-        runs = counted.run(point_requests(Case(seed, program, "", 0), counted.by_name, point, 0))
-        self.assertLessEqual({run.status for run in runs}, {"ok", "capped"})
+    def test_no_value_grows_from_a_counter_that_steps_by_an_input(self):
+        # Points at which these programs overflowed within the runs' cap: the
+        # chain v2 += v3 - i3; v3 = i2 under a loop over i2 -= s1 with s1
+        # unsigned near 2^32 (a long); an int accumulator set from a counter
+        # stepping by -32768, cut and then raised (a0 = -2 - i0; a0 += 1).
+        for seed, point in [
+                (431480, {"cells[1]": 0, "n0": -1, "n1": -2, "s0": 100, "s1": 4293967296,
+                          "span.hi": 0}),
+                (441313, {"cells[3]": 4, "n0": 7, "n1": 3, "n2": 2, "n3": 0, "s0": -32768,
+                          "span.hi": -1}),
+                (445223, {"g0": 1, "n0": -1, "n1": -32768, "n2": 5, "s1": 7, "s2": 3})]:
+            program, _, counted = self.counted(seed)
+            # The values of the point for the inputs the program has now.
+            base = program_grammar.points(program, 1, seed)[0]
+            point = {name: point.get(name, value) for name, value in base.items()}
+            runs = counted.run(point_requests(Case(seed, program, "", 0), counted.by_name,
+                                              point, 0))
+            self.assertLessEqual({run.status for run in runs}, {"ok", "capped"}, seed)
 
 
 class ReducerTest(unittest.TestCase):
