@@ -147,6 +147,10 @@ Handle<XTerm const> VariableBoundSubstitutor::_visitXTerm(Handle<XTerm const> T,
 
 Handle<XTerm const> VariableBoundSubstitutor::getMinMax(Handle<XTerm const> T) {
   ArtificialXTerms &Artificial = environment->artificialXTerms;
+  // An extreme over the loops is one value while they run: its own extreme
+  // is itself (Min(Min(x)) would name nothing a reader could evaluate).
+  if (Artificial.isMinMax(T))
+    return T;
   XTypeManager &Types = *environment->typeManager;
   XType const *FunType =
       Types.getFunctionType(T->getType(), Types.getIntegerType(), false);
