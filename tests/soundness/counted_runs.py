@@ -381,7 +381,10 @@ def recorded_names(indexed, nest_mode):
     for group in groups:
         names.update(group)
     for cell in indexed.get("extremes", []):
-        names.update("%s(%s)" % (extreme, n) for n in cell for extreme in ("Min", "Max"))
+        # Bounds print the extreme of *g as Max(g).
+        printed = [n[1:] if n.startswith("*") else n for n in cell]
+        names.update("%s(%s)" % (extreme, n) for n in cell + printed
+                     for extreme in ("Min", "Max"))
     return names
 
 

@@ -134,7 +134,7 @@ class ValuesTest(unittest.TestCase):
         index = dict(indexed([loop(2, 2)], [0], parameters=["n"], sites=[["call_4"]],
                              nests={"0": [["i"], ["n"]], "1": [["*lim_9"]]}),
                      memory=[["*g"]], extremes=[["*g"]])
-        extremes = {"Min(*g)", "Max(*g)"}
+        extremes = {"Min(*g)", "Max(*g)", "Min(g)", "Max(g)"}
         self.assertEqual(recorded_names(index, False), {"n", "*g", "call_4"} | extremes)
         self.assertEqual(recorded_names(index, True), {"i", "n", "*lim_9", "call_4"} | extremes)
 
