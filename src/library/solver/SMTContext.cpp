@@ -74,6 +74,31 @@ void BasicContext::_addToContext() {
   solver->assertionsOnly = false;
 }
 
+void AssumedContext::_addToContext() {
+  // The parent is installed: the solver stands on its level.
+  unsigned level = solver->level;
+  if (!literal || home != level ||
+      homeOpenings != solver->openingsOf(level)) {
+    literal = solver->newLiteral();
+    home = level;
+    homeOpenings = solver->openingsOf(level);
+    complete = true;
+    if (literal)
+      for (Handle<XTerm const> const &t : terms)
+        complete = solver->assertUnder(literal, t) && complete;
+  }
+  solver->push();
+  if (!literal) {
+    for (Handle<XTerm const> const &t : terms)
+      solver->assertToContext(t);
+    return;
+  }
+  solver->assume(literal);
+  // As an assertion without a translation does: every check undecided.
+  if (!complete)
+    solver->_assert_cnstr(nullptr);
+}
+
 void SMTContext::_prepareContext() {
   SMTContext *installed = solver->installedContext;
   if (installed == this)

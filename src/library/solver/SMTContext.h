@@ -150,6 +150,43 @@ private:
 
 /// The contexts of one analysed loop nest, cached by condition set. A
 /// context is created with its ancestors on first request.
+/// A child whose terms the solver holds on the parent's level, each under
+/// a literal of the context's own, and assumes while the context is
+/// installed. Siblings asked in turn (the guards of a loop's transitions)
+/// then cost the solver one level each time instead of their terms anew;
+/// the terms stay until the parent's level is popped. A back end without
+/// assumptions gets the terms on the context's own level.
+class AssumedContext : public SMTContext {
+public:
+  template <typename Iterator>
+  static Handle<AssumedContext> create(Handle<SMTContext> parent,
+                                       Iterator first, Iterator last) {
+    assert(parent && !parent->transparent &&
+           "the terms go on the parent's own level");
+    Handle<SMTSolverInterface> solver = parent->solver;
+    Handle<AssumedContext> context(
+        new AssumedContext(solver, std::move(parent)));
+    for (; first != last; ++first)
+      context->terms.push_back(Handle<XTerm const>(*first));
+    return context;
+  }
+
+  void _addToContext() override;
+
+private:
+  AssumedContext(Handle<SMTSolverInterface> solver, Handle<SMTContext> parent)
+      : SMTContext(std::move(solver), std::move(parent), false) {}
+
+  /// The literal of the terms on the solver; null before the first
+  /// installation.
+  void *literal = nullptr;
+  /// The level the terms are on and its openings when they went there.
+  unsigned home = 0;
+  unsigned long homeOpenings = 0;
+  /// False when a term had no translation.
+  bool complete = true;
+};
+
 class SMTContextManager {
 public:
   using ContextMap = std::map<Handle<XConditionSet const>, Handle<SMTContext>>;

@@ -130,6 +130,13 @@ void SMTSolverInterface::push() {
       assertedTerms[l].clear();
   }
   ++level;
+  if (openings.size() <= level)
+    openings.resize(level + 1);
+  ++openings[level];
+}
+
+void SMTSolverInterface::assume(void *literal) {
+  assumed.push_back(std::make_pair(literal, level));
 }
 
 void SMTSolverInterface::pop(unsigned n) {
@@ -162,6 +169,8 @@ void SMTSolverInterface::pop(unsigned n) {
   }
   sortUndo.resize(sortMark);
 
+  while (!assumed.empty() && assumed.back().second > target)
+    assumed.pop_back();
   level = target;
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mirzel {
@@ -79,6 +80,21 @@ public:
   /// Satisfiability of everything asserted on the open levels: 0 sat,
   /// 1 unsat, 2 undecided.
   virtual int check() = 0;
+  /// A Boolean literal of its own for assertUnder and assume; null for a
+  /// back end that cannot check under assumptions.
+  virtual void *newLiteral() { return nullptr; }
+  /// Asserts `literal` -> `t` on the current level; false, asserting
+  /// nothing, where `t` has no translation.
+  virtual bool assertUnder(void *literal, Handle<XTerm const> t) {
+    return false;
+  }
+  /// Every check assumes `literal` until the current level is popped.
+  void assume(void *literal);
+  /// How many times `l` has been the top level: what a context asserted
+  /// on level l is still there while this number stays the same.
+  unsigned long openingsOf(unsigned l) const {
+    return l < openings.size() ? openings[l] : 0;
+  }
   /// Bounds every later check() to about that many milliseconds, after
   /// which it answers undecided; 0 lifts the bound. Back ends without such a
   /// bound ignore it.
@@ -126,6 +142,10 @@ public:
   std::vector<XType const *> sortUndo;
   /// sortUndoMarks[l]: the length of `sortUndo` when level l + 1 was opened.
   std::vector<std::size_t> sortUndoMarks;
+  /// The literals every check assumes, each with the level it came on.
+  std::vector<std::pair<void *, unsigned>> assumed;
+  /// openings[l]: how many times level l has been opened.
+  std::vector<unsigned long> openings;
   /// Translations held back in assertions-only mode.
   std::vector<void *> deferredAssertions;
   /// Per level, the terms asserted on it; kept only while the configuration

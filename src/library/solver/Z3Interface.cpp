@@ -49,6 +49,7 @@ unsigned nextBackEndNumber() {
 struct checkArgument {
   Z3_context context;
   Z3_solver solver;
+  std::vector<Z3_ast> assumptions;
   Z3_lbool answer = Z3_L_UNDEF;
   Z3ContextWrap *backEnd;
   int timeLimit;
@@ -69,6 +70,8 @@ public:
 
   void _assert_cnstr(void *e) override;
   void _pop(unsigned n) override;
+  void *newLiteral() override;
+  bool assertUnder(void *literal, Handle<XTerm const> t) override;
   int check() override;
   void setCheckTimeLimit(unsigned milliseconds) override;
 
@@ -104,6 +107,8 @@ private:
   std::map<XType const *, std::map<XType const *, Handle<XVariable const>>>
       castFunctions;
   Z3_ast heldResult = nullptr;
+  /// Every literal newLiteral made, held until the back end goes.
+  std::vector<Z3_ast> literals;
   /// The bound of setCheckTimeLimit in force; 0 for none.
   unsigned checkTimeLimit = 0;
   /// The resource limit the solver's parameters carry; 0 for none.
@@ -131,6 +136,8 @@ Z3ContextWrap::Z3ContextWrap()
 Z3ContextWrap::~Z3ContextWrap() {
   if (heldResult)
     Z3_dec_ref(z3Context, heldResult);
+  for (Z3_ast literal : literals)
+    Z3_dec_ref(z3Context, literal);
   castFunctions.clear();
   pointerStep = Handle<XVariable const>();
 }
@@ -253,6 +260,29 @@ void Z3ContextWrap::_assert_cnstr(void *e) {
     lowestFailedLevel = level;
 }
 
+void *Z3ContextWrap::newLiteral() {
+  Z3_ast literal =
+      Z3_mk_fresh_const(z3Context, "assumed", Z3_mk_bool_sort(z3Context));
+  Z3_inc_ref(z3Context, literal);
+  literals.push_back(literal);
+  return literal;
+}
+
+bool Z3ContextWrap::assertUnder(void *literal, Handle<XTerm const> t) {
+  Z3_ast e = static_cast<Z3_ast>(visitXTerm(t));
+  if (!e)
+    return false;
+  unsigned errorsBefore = errorCount;
+  Z3_ast implication =
+      Z3_mk_implies(z3Context, static_cast<Z3_ast>(literal), e);
+  if (errorCount != errorsBefore)
+    return false;
+  Z3_inc_ref(z3Context, implication);
+  Z3_solver_assert(z3Context, z3Solver, implication);
+  Z3_dec_ref(z3Context, implication);
+  return errorCount == errorsBefore;
+}
+
 void Z3ContextWrap::_pop(unsigned n) {
   Z3Translator::_pop(n);
   unsigned target = level - n;
@@ -262,7 +292,12 @@ void Z3ContextWrap::_pop(unsigned n) {
 
 /// The worker: runs the check.
 void z3check(checkArgument *argument) {
-  Z3_lbool answer = Z3_solver_check(argument->context, argument->solver);
+  Z3_lbool answer =
+      argument->assumptions.empty()
+          ? Z3_solver_check(argument->context, argument->solver)
+          : Z3_solver_check_assumptions(argument->context, argument->solver,
+                                        argument->assumptions.size(),
+                                        argument->assumptions.data());
   std::lock_guard<std::mutex> lock(argument->mutex);
   argument->answer = answer;
   argument->workerDone = true;
@@ -340,13 +375,21 @@ int Z3ContextWrap::check() {
     unsigned errorsBefore = errorCount;
     Z3_lbool answer;
     int timeLimit = config->SMTtimeOut;
+    std::vector<Z3_ast> literals;
+    for (auto const &entry : assumed)
+      literals.push_back(static_cast<Z3_ast>(entry.first));
     Z3CallTimeLimit bound(z3Context, checkTimeLimit);
     if (timeLimit <= 0) {
-      answer = Z3_solver_check(z3Context, z3Solver);
+      answer = literals.empty()
+                   ? Z3_solver_check(z3Context, z3Solver)
+                   : Z3_solver_check_assumptions(z3Context, z3Solver,
+                                                 literals.size(),
+                                                 literals.data());
     } else {
       checkArgument argument;
       argument.context = z3Context;
       argument.solver = z3Solver;
+      argument.assumptions = literals;
       argument.backEnd = this;
       argument.timeLimit = timeLimit;
       std::thread worker(z3check, &argument);

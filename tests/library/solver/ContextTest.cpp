@@ -339,6 +339,61 @@ TEST_F(Z3ContextTest, ChildrenAnswerWithTheirAncestorsConditions) {
   }
 }
 
+TEST_F(Z3ContextTest, AssumedSiblingsAnswerUnderTheirOwnConditionsOnly) {
+  Term x = var("x");
+  Term flag = XVariable::create(Types.getBooleanType(), true, "flag");
+  std::vector<Term> none;
+  std::vector<Term> rTerms{XCmpExpr::createGE(x, num(0))};
+  std::vector<Term> otherTerms{XCmpExpr::createLE(x, num(-5))};
+  std::vector<Term> upTerms{XCmpExpr::createLE(x, num(10))};
+  std::vector<Term> downTerms{XCmpExpr::createGT(x, num(20))};
+  std::vector<Term> belowTerms{XCmpExpr::createLT(x, num(0))};
+  std::vector<Term> fiveTerms{XCmpExpr::createEQ(x, num(5))};
+  // A boolean added to an integer has no well-sorted translation.
+  std::vector<Term> badTerms{
+      XCmpExpr::createEQ(XACExpr::createSum(intType(), x, flag), num(1))};
+  Handle<SMTContext> top = BasicContext::create(none.begin(), none.end(), false);
+  Handle<SMTContext> r =
+      BasicContext::create(top, rTerms.begin(), rTerms.end(), false);
+  Handle<SMTContext> other =
+      BasicContext::create(top, otherTerms.begin(), otherTerms.end(), false);
+  Handle<SMTContext> up =
+      AssumedContext::create(r, upTerms.begin(), upTerms.end());
+  Handle<SMTContext> down =
+      AssumedContext::create(r, downTerms.begin(), downTerms.end());
+  Handle<SMTContext> below =
+      AssumedContext::create(r, belowTerms.begin(), belowTerms.end());
+  Handle<SMTContext> bad =
+      AssumedContext::create(r, badTerms.begin(), badTerms.end());
+  Handle<SMTContext> five =
+      BasicContext::create(up, fiveTerms.begin(), fiveTerms.end(), false);
+  // In turn, and again after the level the siblings' terms are on was
+  // popped (by `other`) and opened anew.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(up->implies(XCmpExpr::createLE(x, num(10)))) << round;
+    EXPECT_TRUE(up->implies(XCmpExpr::createGE(x, num(0)))) << round;
+    EXPECT_FALSE(up->implies(XCmpExpr::createLE(x, num(9)))) << round;
+    EXPECT_TRUE(down->isConsistent()) << round;
+    EXPECT_FALSE(down->implies(XCmpExpr::createLE(x, num(10)))) << round;
+    EXPECT_TRUE(down->implies(XCmpExpr::createGE(x, num(21)))) << round;
+    EXPECT_FALSE(below->isConsistent()) << round;
+    EXPECT_EQ(static_cast<int>(five->getSizeChange(x, num(5), {}, nullptr)),
+              SizeChangeKinds::eq)
+        << round;
+    EXPECT_EQ(five->solver->level, 4u) << round;
+    // The terms of the siblings bind neither their parent nor each other.
+    EXPECT_TRUE(r->isConsistent()) << round;
+    EXPECT_FALSE(r->implies(XCmpExpr::createLE(x, num(10)))) << round;
+    EXPECT_TRUE(r->satisfies(XCmpExpr::createEQ(x, num(15)))) << round;
+    // A term without a translation leaves every answer undecided: nothing
+    // is proven, and the siblings answer as before.
+    EXPECT_FALSE(bad->implies(XCmpExpr::createGE(x, num(0)))) << round;
+    EXPECT_TRUE(bad->admits(XCmpExpr::createLT(x, num(0)))) << round;
+    EXPECT_TRUE(other->implies(XCmpExpr::createLE(x, num(-5)))) << round;
+    EXPECT_EQ(other->solver->level, 2u) << round;
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // The context manager
 //===----------------------------------------------------------------------===//

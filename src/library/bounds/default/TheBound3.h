@@ -452,6 +452,10 @@ public:
   /// Per transition guard, the context in which the may-increase test asks
   /// again when the assumptions decide nothing.
   std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
+  /// Solvers without conditions of their own, each the parent of
+  /// GuardsPerSolver guards' contexts; the last one takes the next guard.
+  std::vector<Handle<SMTContext>> guardSolvers;
+  static constexpr std::size_t GuardsPerSolver = 16;
 
 private:
   /// Notes a read of Norm's stored entries while a classification is under

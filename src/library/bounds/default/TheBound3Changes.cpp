@@ -170,17 +170,19 @@ TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
   auto Known = guardContexts.find(Guard);
   if (Known != guardContexts.end())
     return Known->second;
-  // The termination proof has usually made the guard's context already;
-  // otherwise its conditions go below the shared root.
-  auto Made = contextManager->getContexts().find(Guard);
-  Handle<SMTContext> Context;
-  if (Made != contextManager->getContexts().end()) {
-    Context = Made->second;
-  } else {
-    XConditionSet::TermSet const &All = Guard->getAllConditions();
-    Context = BasicContext::create(contextManager->getRoot(), All.begin(),
-                                   All.end(), false);
+  // The test asks the guards of a location's transitions one after the
+  // other, for one norm after the other. Each guard stays on a solver under
+  // a literal of its own instead of being put there anew for every
+  // question; a solver holds a few guards only, since every check of it
+  // carries all of them.
+  if (guardSolvers.empty() || guardContexts.size() % GuardsPerSolver == 0) {
+    std::vector<Term> None;
+    guardSolvers.push_back(
+        BasicContext::create(None.begin(), None.end(), false));
   }
+  XConditionSet::TermSet const &All = Guard->getAllConditions();
+  Handle<SMTContext> Context =
+      AssumedContext::create(guardSolvers.back(), All.begin(), All.end());
   return guardContexts.insert(std::make_pair(Guard, Context)).first->second;
 }
 
