@@ -3,8 +3,11 @@
 #include "library/solver/GuardSizeChanges.h"
 
 #include "library/solver/SMTContext.h"
+#include "library/solver/Z3Support.h"
 #include "library/terms/XACExpr.h"
+#include "library/terms/XAccessExprs.h"
 #include "library/terms/XConstants.h"
+#include "library/terms/XTermVisitorBases.h"
 #include "library/terms/XTypes.h"
 #include "library/terms/XVariable.h"
 
@@ -17,6 +20,25 @@ namespace mirzel {
 namespace library {
 
 namespace {
+
+/// The solver's name of every term of the walked terms: a variable, and
+/// any term that it translates as an unknown of its own, is named by
+/// termKey.
+class SolverNames : public XTermVoidVisitor {
+public:
+  explicit SolverNames(std::set<uint64_t> &Names) : names(Names) {}
+  void visitXTerm(Handle<XTerm const> T) override {
+    names.insert(termKey(T));
+    XTermVoidVisitor::visitXTerm(T);
+  }
+  void visitXConstant(Handle<XConstant const>) override {}
+  void visitXVariable(Handle<XVariable const>) override {}
+  void visitXInitialValue(Handle<XInitialValue const>) override {}
+  void visitXTermDefault(Handle<XTerm const>) override { opaque = true; }
+
+  std::set<uint64_t> &names;
+  bool opaque = false;
+};
 
 using Coefficients = std::map<Handle<XTerm const>, long, XTerm::cmpXTerm>;
 
@@ -241,6 +263,24 @@ GuardSizeChanges::reached(Guard const &guard, Linear const &difference) {
   return kept;
 }
 
+bool GuardSizeChanges::unconstrained(Guard &guard,
+                                     Handle<XConditionSet const> const &set,
+                                     Linear const &difference) {
+  if (!guard.namesGathered) {
+    guard.namesGathered = true;
+    SolverNames walk(guard.names);
+    for (Handle<XTerm const> const &t : set->getAllConditions())
+      walk.visitXTerm(t);
+    guard.opaque = walk.opaque;
+  }
+  if (guard.opaque)
+    return false;
+  for (auto const &v : difference.first)
+    if (guard.names.count(termKey(v.first)))
+      return false;
+  return true;
+}
+
 SizeChangeKinds::sizeChange GuardSizeChanges::ask(
     Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
     Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
@@ -280,6 +320,19 @@ SizeChangeKinds::sizeChange GuardSizeChanges::ask(
   }
   if (known)
     return turned ? mirrored(*known) : *known;
+
+  if (linear && unconstrained(g, guard, difference)) {
+    if (g.satisfiable < 0) {
+      context->_prepareContext();
+      int answer = context->solver->check();
+      if (answer == 0 || answer == 1)
+        g.satisfiable = answer;
+    }
+    // Unsatisfiable conditions answer every question alike; the solver
+    // gives that answer below.
+    if (g.satisfiable != 1)
+      return static_cast<SizeChangeKinds::sizeChange>(5);
+  }
 
   unsigned undecided = context->solver->undecidedChecks;
   SizeChangeKinds::sizeChange k =

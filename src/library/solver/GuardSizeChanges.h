@@ -19,6 +19,11 @@
 // before, share one answer. Other questions are remembered per guard as
 // they are written.
 //
+// A linear difference over variables that the guard never mentions takes
+// every value under a satisfiable guard: nothing is proven, and only the
+// guard's satisfiability goes to the solver, once. Over whole functions
+// most questions of the bound methods are such.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef MIRZEL_LIBRARY_SOLVER_GUARDSIZECHANGES_H
@@ -30,7 +35,9 @@
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTerm.h"
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -82,6 +89,15 @@ private:
     /// Answers of linear questions while the guard is not linear.
     std::map<Linear, SizeChangeKinds::sizeChange, cmpLinear> byDifference;
     std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair> byStep;
+    /// The solver's names (termKey) of every term in the conditions, once
+    /// gathered; `opaque` when a term of a kind the walk does not know
+    /// leaves them incomplete.
+    bool namesGathered = false;
+    bool opaque = false;
+    std::set<uint64_t> names;
+    /// Whether the solver proved the conditions satisfiable (0) or not (1);
+    /// -1 while undecided or not asked.
+    int satisfiable = -1;
   };
 
   Guard &analysed(Handle<XConditionSet const> const &guard);
@@ -89,6 +105,10 @@ private:
   /// reaches, in the order of the guard's set.
   static std::vector<Handle<XTerm const>> reached(Guard const &guard,
                                                   Linear const &difference);
+  /// Whether no variable of `difference` occurs in the guard's conditions.
+  static bool unconstrained(Guard &guard,
+                            Handle<XConditionSet const> const &set,
+                            Linear const &difference);
 
   std::map<Handle<XConditionSet const>, Guard> guards;
   std::map<Reach, SizeChangeKinds::sizeChange, cmpReach> byReach;
