@@ -275,9 +275,16 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
   }
   if (guard.opaque)
     return false;
-  for (auto const &v : difference.first)
-    if (guard.names.count(termKey(v.first)))
+  // Each variable its own unknown to the solver: a loaded variable stands
+  // for the value loaded, and two variables of one identity for one
+  // unknown.
+  std::set<uint64_t> own;
+  for (auto const &v : difference.first) {
+    uint64_t name = termKey(v.first);
+    if (v.first->getSubClassId() != XTerm::XVariableId ||
+        !own.insert(name).second || guard.names.count(name))
       return false;
+  }
   return true;
 }
 
