@@ -13,6 +13,7 @@
 
 #include "llvm/Support/Casting.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -21,22 +22,21 @@ namespace library {
 
 namespace {
 
-/// The solver's name of every term of the walked terms: a variable, and
-/// any term that it translates as an unknown of its own, is named by
-/// termKey.
-class SolverNames : public XTermVoidVisitor {
+/// The solver's names (termKey) of the plain variables of the walked
+/// terms. A plain variable is an unknown of its own; a loaded term goes by
+/// the name of the value loaded, which the walk enters, and any other term
+/// by a name that no variable has.
+class VariableNames : public XTermVoidVisitor {
 public:
-  explicit SolverNames(std::set<uint64_t> &Names) : names(Names) {}
-  void visitXTerm(Handle<XTerm const> T) override {
-    names.insert(termKey(T));
-    XTermVoidVisitor::visitXTerm(T);
-  }
+  explicit VariableNames(std::vector<uint64_t> &Names) : names(Names) {}
   void visitXConstant(Handle<XConstant const>) override {}
-  void visitXVariable(Handle<XVariable const>) override {}
+  void visitXVariable(Handle<XVariable const> T) override {
+    names.push_back(termKey(T));
+  }
   void visitXInitialValue(Handle<XInitialValue const>) override {}
   void visitXTermDefault(Handle<XTerm const>) override { opaque = true; }
 
-  std::set<uint64_t> &names;
+  std::vector<uint64_t> &names;
   bool opaque = false;
 };
 
@@ -268,10 +268,14 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
                                      Linear const &difference) {
   if (!guard.namesGathered) {
     guard.namesGathered = true;
-    SolverNames walk(guard.names);
+    VariableNames walk(guard.names);
     for (Handle<XTerm const> const &t : set->getAllConditions())
       walk.visitXTerm(t);
     guard.opaque = walk.opaque;
+    std::sort(guard.names.begin(), guard.names.end());
+    guard.names.erase(std::unique(guard.names.begin(), guard.names.end()),
+                      guard.names.end());
+    guard.names.shrink_to_fit();
   }
   if (guard.opaque)
     return false;
@@ -282,7 +286,8 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
   for (auto const &v : difference.first) {
     uint64_t name = termKey(v.first);
     if (v.first->getSubClassId() != XTerm::XVariableId ||
-        !own.insert(name).second || guard.names.count(name))
+        !own.insert(name).second ||
+        std::binary_search(guard.names.begin(), guard.names.end(), name))
       return false;
   }
   return true;
@@ -328,18 +333,10 @@ SizeChangeKinds::sizeChange GuardSizeChanges::ask(
   if (known)
     return turned ? mirrored(*known) : *known;
 
-  if (linear && unconstrained(g, guard, difference)) {
-    if (g.satisfiable < 0) {
-      context->_prepareContext();
-      int answer = context->solver->check();
-      if (answer == 0 || answer == 1)
-        g.satisfiable = answer;
-    }
-    // Unsatisfiable conditions answer every question alike; the solver
-    // gives that answer below.
-    if (g.satisfiable != 1)
-      return static_cast<SizeChangeKinds::sizeChange>(5);
-  }
+  // Unsatisfiable conditions would have answered eq; their transition never
+  // runs, so nothing proven holds of it as well.
+  if (linear && unconstrained(g, guard, difference))
+    return static_cast<SizeChangeKinds::sizeChange>(5);
 
   unsigned undecided = context->solver->undecidedChecks;
   SizeChangeKinds::sizeChange k =

@@ -20,9 +20,9 @@
 // they are written.
 //
 // A linear difference over variables that the guard never mentions takes
-// every value under a satisfiable guard: nothing is proven, and only the
-// guard's satisfiability goes to the solver, once. Over whole functions
-// most questions of the bound methods are such.
+// every value wherever the guard holds: nothing is proven, and the solver
+// is not asked. Over whole functions most questions of the bound methods
+// are such.
 //
 //===----------------------------------------------------------------------===//
 
@@ -89,15 +89,12 @@ private:
     /// Answers of linear questions while the guard is not linear.
     std::map<Linear, SizeChangeKinds::sizeChange, cmpLinear> byDifference;
     std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair> byStep;
-    /// The solver's names (termKey) of every term in the conditions, once
-    /// gathered; `opaque` when a term of a kind the walk does not know
-    /// leaves them incomplete.
+    /// The solver's names (termKey) of the variables in the conditions,
+    /// sorted, once gathered; `opaque` when a term of a kind the walk does
+    /// not know leaves them incomplete.
     bool namesGathered = false;
     bool opaque = false;
-    std::set<uint64_t> names;
-    /// Whether the solver proved the conditions satisfiable (0) or not (1);
-    /// -1 while undecided or not asked.
-    int satisfiable = -1;
+    std::vector<uint64_t> names;
   };
 
   Guard &analysed(Handle<XConditionSet const> const &guard);

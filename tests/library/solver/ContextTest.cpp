@@ -701,28 +701,15 @@ TEST_F(GuardSizeChangeTest, GuardsShareAnswersBeyondTheConditionsReached) {
   EXPECT_EQ(checksFor(step), once);
 }
 
-TEST_F(GuardSizeChangeTest, DifferencesTheGuardNeverMentionsAskOnlyTheGuard) {
-  // x > 0 says nothing of y and z: once the guard is known satisfiable,
-  // nothing is proven without a question, whatever the difference.
+TEST_F(GuardSizeChangeTest, DifferencesTheGuardNeverMentionsAskNothing) {
+  // x > 0 says nothing of y and z: nothing is proven, whatever the
+  // difference.
   guard = rootSet(XCmpExpr::createGT(x, num(0)));
-  EXPECT_EQ(checksFor({{y, z}}), 1);
-  EXPECT_EQ(checksFor({{y, sum(z, num(1))}, {z, prod(num(2), y)}}), 0);
+  EXPECT_EQ(checksFor({{y, z}, {y, sum(z, num(1))}, {z, prod(num(2), y)}}), 0);
   EXPECT_EQ(static_cast<int>(manager.guardSizeChange(guard, context, y, z)),
             5);
   // A variable of the guard in the difference asks the solver.
-  EXPECT_GT(checksFor({{x, y}}), 1);
-  // Unsatisfiable conditions leave the questions to the solver, which
-  // answers them all alike; undecided ones are asked again.
-  Term u = var("u"), v = var("v");
-  guard = rootSet(XCmpExpr::createLT(x, num(0)));
-  recorder->answer = 1;
-  EXPECT_EQ(checksFor({{u, v}}), 2);
-  EXPECT_EQ(manager.guardSizeChange(guard, context, v, sum(u, num(1))),
-            SizeChangeKinds::eq);
-  guard = rootSet(XCmpExpr::createLT(x, num(5)));
-  recorder->answer = 2;
-  EXPECT_EQ(checksFor({{u, sum(v, num(2))}}), 1);
-  EXPECT_EQ(checksFor({{u, sum(v, num(3))}}), 1);
+  EXPECT_GT(checksFor({{x, y}}), 0);
 }
 
 TEST_F(ContextManagerTest, ConditionsThatTheDifferenceReachesDecide) {
@@ -750,9 +737,6 @@ TEST_F(ContextManagerTest, ConditionsThatTheDifferenceReachesDecide) {
        {XCmpExpr::createLE(y, x), XCmpExpr::createGT(w, z)},
        SizeChangeKinds::le},
       {"not mentioned", {XCmpExpr::createGT(w, z)}, 5},
-      {"not mentioned, unsatisfiable",
-       {XCmpExpr::createGT(w, z), XCmpExpr::createLT(w, z)},
-       SizeChangeKinds::eq},
       {"inside maxima",
        {XCmpExpr::createEQ(XACIExpr::createMax(intType(), x, y), y),
         XCmpExpr::createEQ(XACIExpr::createMax(intType(), x, y), x)},
