@@ -148,8 +148,6 @@ private:
       : SMTContext(std::move(solver), std::move(parent), transparent) {}
 };
 
-/// The contexts of one analysed loop nest, cached by condition set. A
-/// context is created with its ancestors on first request.
 /// A child whose terms the solver holds on the parent's level, each under
 /// a literal of the context's own, and assumes while the context is
 /// installed. Siblings asked in turn (the guards of a loop's transitions)
@@ -187,6 +185,8 @@ private:
   bool complete = true;
 };
 
+/// The contexts of one analysed loop nest, cached by condition set. A
+/// context is created with its ancestors on first request.
 class SMTContextManager {
 public:
   using ContextMap = std::map<Handle<XConditionSet const>, Handle<SMTContext>>;
