@@ -358,13 +358,45 @@ def _unique(named):
                    if len(set(values)) > 1})
 
 
+_ELEMENT = re.compile(r"^\[(\*\S+) (\d+)\]$")
+
+
+def _element_ranges(cells):
+    """For the watched cells (lists of names) that are elements "[*a k]" of
+    an array, every range of consecutive watched elements of one array as
+    (its printed name "Array(*a, lo, hi)", the positions of its cells)."""
+    elements = collections.defaultdict(dict)
+    for position, names in enumerate(cells):
+        for name in names:
+            match = _ELEMENT.match(name)
+            if match:
+                elements[match.group(1)][int(match.group(2))] = position
+    ranges = []
+    for array, positions in elements.items():
+        for lo in positions:
+            hi = lo
+            while hi in positions:
+                ranges.append(("Array(%s, %d, %d)" % (array, lo, hi),
+                               [positions[k] for k in range(lo, hi + 1)]))
+                hi += 1
+    return ranges
+
+
 def _collect_extremes(named, indexed, extremes):
     """The least and largest value of each watched cell as "Min(*g)" and
-    "Max(*g)", under each of the cell's names."""
-    for names, pair in zip(indexed.get("extremes", []), extremes):
+    "Max(*g)", under each of the cell's names; and of each range of
+    elements of an array, as the data-flow method prints them
+    ("Max(Array(*a, 1, 2))": the largest value any of them took)."""
+    cells = indexed.get("extremes", [])
+    for names, pair in zip(cells, extremes):
         if pair is not None:
             _collect(named, ["Min(%s)" % n for n in names], pair[0])
             _collect(named, ["Max(%s)" % n for n in names], pair[1])
+    for name, positions in _element_ranges(cells):
+        pairs = [extremes[p] if p < len(extremes) else None for p in positions]
+        if None not in pairs:
+            _collect(named, ["Min(%s)" % name], min(pair[0] for pair in pairs))
+            _collect(named, ["Max(%s)" % name], max(pair[1] for pair in pairs))
 
 
 def recorded_names(indexed, nest_mode):
@@ -385,6 +417,8 @@ def recorded_names(indexed, nest_mode):
         printed = [n[1:] if n.startswith("*") else n for n in cell]
         names.update("%s(%s)" % (extreme, n) for n in cell + printed
                      for extreme in ("Min", "Max"))
+    for name, _ in _element_ranges(indexed.get("extremes", [])):
+        names.update(("Min(%s)" % name, "Max(%s)" % name))
     return names
 
 

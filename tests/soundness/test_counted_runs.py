@@ -87,7 +87,28 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(values, {"Min(*g)": -1, "Max(*g)": 6})
         values = visit_values(index, Visit(0, 0, False, [0], [], [], [None, (2, 3)]))
         self.assertEqual(values, {"Min([*a 1])": 2, "Max([*a 1])": 3, "Min([*a.b 1])": 2,
-                                  "Max([*a.b 1])": 3})
+                                  "Max([*a.b 1])": 3, "Min(Array(*a, 1, 1))": 2,
+                                  "Max(Array(*a, 1, 1))": 3, "Min(Array(*a.b, 1, 1))": 2,
+                                  "Max(Array(*a.b, 1, 1))": 3})
+
+    def test_extremes_of_ranges_of_elements(self):
+        # The data-flow method prints the extreme of a[1..2] as
+        # Max(Array(*a, 1, 2)); a range with a cell that was not watched
+        # has no value.
+        cells = [["*g"], ["*a", "[*a 0]"], ["[*a 1]"], ["[*a 2]"], ["[*a 4]"]]
+        index = dict(indexed([loop(2, 2)], [0]), extremes=cells)
+        values = activation_values(index, Activation(
+            0, False, [0], [], [], [None, (0, 1), (-3, 9), (2, 5), (7, 7)]))
+        self.assertEqual(values["Max(Array(*a, 1, 2))"], 9)
+        self.assertEqual(values["Min(Array(*a, 1, 2))"], -3)
+        self.assertEqual(values["Max(Array(*a, 2, 2))"], 5)
+        self.assertEqual(values["Max(Array(*a, 0, 2))"], 9)
+        self.assertEqual(values["Min(Array(*a, 4, 4))"], 7)
+        self.assertNotIn("Max(Array(*a, 2, 4))", values)
+        self.assertNotIn("Max(Array(*a, 3, 3))", values)
+        recorded = recorded_names(index, False)
+        self.assertIn("Max(Array(*a, 0, 2))", recorded)
+        self.assertNotIn("Max(Array(*a, 3, 4))", recorded)
 
     def test_memory_on_entry_follows_the_arguments(self):
         # A name that two cells share has a value only where they agree.
