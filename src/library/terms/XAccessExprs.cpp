@@ -173,7 +173,7 @@ XVariableLoaded::XVariableLoaded(XType const *type, Handle<XTerm const> address,
     : XVariable(XVariableLoadedId, type, address->isDefinedEverywhere(),
                 address->getHashValue(), std::string()),
       XLoadInfo(address, std::move(state)) {
-  setName("x" + int2string(static_cast<long>(getCreationNumber())));
+  setName(numberedName());
 }
 
 Handle<XVariableLoaded> XVariableLoaded::create(XType const *type,

@@ -34,15 +34,19 @@ XTerm::~XTerm() {
   conditions.clear();
 }
 
+std::string XTerm::numberedName() const {
+  return "x" + int2string(static_cast<long>(creationNumber));
+}
+
 std::string XTerm::getName(bool withType, bool) const {
-  std::string name = "x" + int2string(static_cast<long>(creationNumber));
+  std::string name = numberedName();
   if (withType)
     name += "::" + type->toString();
   return name;
 }
 
 std::string XTerm::toString(bool withTypes, bool plainLoads) const {
-  return "(define x" + int2string(static_cast<long>(creationNumber)) + " " +
+  return "(define " + numberedName() + " " +
          getStrExpr(withTypes, plainLoads) + ")::" + type->toString();
 }
 

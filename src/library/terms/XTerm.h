@@ -82,6 +82,9 @@ public:
   /// Process-wide increasing number given at construction; stands in for the
   /// term's address in texts and in the order of variables.
   uint64_t getCreationNumber() const { return creationNumber; }
+  /// "x" and the creation number: the text of a term without a name of its
+  /// own.
+  std::string numberedName() const;
 
   /// Conditions asserted together with the term by the solver interface.
   std::list<Handle<XTerm const>> const &getConditions() const {

@@ -21,7 +21,7 @@ XVariable::XVariable(XType const *type, bool definedEverywhere,
   // the hash and in a missing name.
   addToHashValue(static_cast<unsigned>(getCreationNumber()));
   if (this->name.empty())
-    this->name = "x" + int2string(static_cast<long>(getCreationNumber()));
+    this->name = numberedName();
 }
 
 Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
@@ -51,7 +51,7 @@ std::string XVariable::getStrExpr(bool, bool) const { return ""; }
 
 std::string XVariable::getStrExprFlattened(int level, bool) const {
   if (level <= 0)
-    return "x" + int2string(static_cast<long>(getCreationNumber()));
+    return numberedName();
   if (level == 1)
     return name;
   if (name == "ConstantNullPointer")

@@ -26,6 +26,8 @@ public:
                                   std::string name, bool wholeName = false);
 
   std::string const &getVarName() const { return name; }
+  /// False for a variable made without a name (it is named numberedName()).
+  bool hasOwnName() const { return name != numberedName(); }
   bool keepsWholeName() const { return wholeName; }
 
   /// Orders variables by creation number.

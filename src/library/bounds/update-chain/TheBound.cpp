@@ -472,8 +472,7 @@ TheBound::namedByEntryValues(Handle<XTerm const> const &Chain) {
   // it is the memory on entry, which has one.
   Handle<XSubstitution> Unnamed = XSubstitution::create();
   for (Handle<XVariable const> const &V : symbolicVariableExtractor.apply(Chain))
-    if (V->getVarName() ==
-        "x" + int2string(static_cast<long>(V->getCreationNumber())))
+    if (!V->hasOwnName())
       if (Handle<XTerm const> Entry = initialSubstitution->map(V))
         Unnamed->insert(V, Entry);
   if (Unnamed->empty())
