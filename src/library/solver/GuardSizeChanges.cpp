@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <set>
 
 namespace mirzel {
 namespace library {
@@ -283,13 +282,14 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
   // Each variable its own unknown to the solver: a loaded variable stands
   // for the value loaded, and two variables of one identity for one
   // unknown.
-  std::set<uint64_t> own;
+  std::vector<uint64_t> own;
   for (auto const &v : difference.first) {
     uint64_t name = termKey(v.first);
     if (v.first->getSubClassId() != XTerm::XVariableId ||
-        !own.insert(name).second ||
+        std::find(own.begin(), own.end(), name) != own.end() ||
         std::binary_search(guard.names.begin(), guard.names.end(), name))
       return false;
+    own.push_back(name);
   }
   return true;
 }
