@@ -73,10 +73,10 @@ public:
   XControlLocationSet locationsWithoutRankingFunction;
 
 private:
-  /// Writes the failure line of one loop and records the failure.
+  /// Writes the failure line of one loop at Level and records the failure.
   void reportLoopFailure(TheResult::ComputationFailedException const &E,
                          Handle<TheResult> const &Result, LoopTree const *Tree,
-                         Handle<TheResult> const &Fallback);
+                         int Level, Handle<TheResult> const &Fallback);
 
   /// Some loop printed a failure: no sum of the other loops' bounds may
   /// stand for the function.

@@ -19,6 +19,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <memory>
+#include <string>
 
 using llvm::outs;
 
@@ -32,6 +33,13 @@ namespace {
 void indent(int Level) {
   for (int I = 0; I < Level; ++I)
     outs() << "  ";
+}
+
+/// One line at Level. Its text is complete before the indentation goes out:
+/// working it out may ask the solver, whose reason lines must not split it.
+void printLine(int Level, std::string const &Text) {
+  indent(Level);
+  outs() << Text << "\n";
 }
 
 /// The update-chain method falls back to the data-flow method, loop by
@@ -91,9 +99,6 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
   // In whole-function mode the root is the function's entry, which has no
   // bound of its own.
   if (!(Config->enableBackwardSubstitution && Level <= 1)) {
-    if (!OnlyTotals)
-      indent(Level);
-
     if (Entry && Result->subClass == TheResult::TheBoundKind) {
       auto &Bound = static_cast<TheBound &>(*Result);
       auto Count = Bound.levelCount.find(Location);
@@ -109,10 +114,8 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
 
     try {
       if (Level > 0 && Tree) {
-        if (!OnlyTotals) {
-          outs() << Location->getName() << "\n";
-          indent(Level);
-        }
+        if (!OnlyTotals)
+          printLine(Level, Location->getName());
         Handle<XTerm const> Bound;
         try {
           // The data-flow and update-chain methods count an inner loop's
@@ -126,7 +129,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
             throw new Failure(Failure::BoundDependsOnUnboundTransition);
           }
           if (!OnlyTotals)
-            outs() << Result->toString(Location, Level) << "\n";
+            printLine(Level, Result->toString(Location, Level));
           Bound = Result->getBound(Location);
         } catch (Failure *E) {
           std::unique_ptr<Failure> Owned(E);
@@ -139,7 +142,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
             Fallback->collectStatistics();
           }
           if (!OnlyTotals)
-            outs() << Fallback->toString(Location, 0) << "\n";
+            printLine(Level, Fallback->toString(Location, 0));
           Bound = Fallback->getBound(Location);
         }
         bounds.insert(std::make_pair(Location, Bound));
@@ -148,15 +151,13 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
           Degree.apply(Bound);
           if (Entry)
             Entry->degree = static_cast<int>(Degree.getDegreeValue());
-          if (Config->printComplexity && !OnlyTotals) {
-            indent(Level);
-            outs() << getDegreeInBigO(Bound) << "\n";
-          }
+          if (Config->printComplexity && !OnlyTotals)
+            printLine(Level, getDegreeInBigO(Bound));
         }
         setLoopFlags(Entry, *Result);
       } else {
         if (!OnlyTotals)
-          outs() << Result->toString(nullptr, 0) << "\n";
+          printLine(Level, Result->toString(nullptr, 0));
         if (Level < 0)
           return;
         setLoopFlags(Entry, *Result);
@@ -164,7 +165,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
     } catch (Failure *E) {
       std::unique_ptr<Failure> Owned(E);
       Uncounted = true;
-      reportLoopFailure(*E, Result, Tree, Fallback);
+      reportLoopFailure(*E, Result, Tree, Level, Fallback);
     }
   }
 
@@ -175,7 +176,7 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
 
 void ComputeResult::reportLoopFailure(Failure const &E,
                                       Handle<TheResult> const &Result,
-                                      LoopTree const *Tree,
+                                      LoopTree const *Tree, int Level,
                                       Handle<TheResult> const &Fallback) {
   MirzelConfig const *Config = getMirzelConfig();
   XControlLocation const *Location = Tree ? Tree->location : nullptr;
@@ -185,8 +186,8 @@ void ComputeResult::reportLoopFailure(Failure const &E,
     if (Config->saveResultsInJSON && Location)
       locationsWithoutRankingFunction.insert(Location);
     if (!Config->printFunctionBoundOnly)
-      outs() << "\033[37;31mFAILED\033[0m to compute RF "
-             << " ( " << E.getMessage() << ")\n";
+      printLine(Level, "\033[37;31mFAILED\033[0m to compute RF  ( " +
+                           E.getMessage() + ")");
     return;
   }
   // The proof stands; only the bound failed.
@@ -198,8 +199,8 @@ void ComputeResult::reportLoopFailure(Failure const &E,
   if (Config->saveResultsInJSON && Location)
     locationsWithoutBound.insert(Location);
   if (!Config->printFunctionBoundOnly)
-    outs() << "\033[37;31mFAILED\033[0m to compute Bound"
-           << " ( " << E.getMessage() << ")\n";
+    printLine(Level, "\033[37;31mFAILED\033[0m to compute Bound ( " +
+                         E.getMessage() + ")");
 }
 
 } // namespace library
