@@ -50,6 +50,7 @@ class MirzelResult;
 class MyPostDominanceFrontier;
 namespace LLVMPreprocessing {
 class CollectMetadata;
+class DeclaredMemory;
 } // namespace LLVMPreprocessing
 namespace library {
 class SMTContextManager;
@@ -165,14 +166,21 @@ public:
   /// Where the function's integer terms are the values its operations
   /// read; computed on the first request.
   IntegerReadings const &integerReadings();
-  /// Whether Load reads an integer from memory declared unsigned (a global, a
-  /// static, a cell of an array, a field of a structure, a local whose
-  /// address is taken), whose value the memory's term names: a signed read
-  /// of it is not that value once it passes the signed range.
-  bool readsUnsignedMemory(llvm::LoadInst const *Load);
-  /// Whether Pointer points to memory declared unsigned, read as Read in F.
-  bool isUnsignedMemory(llvm::Value const *Pointer, llvm::Type const *Read,
-                        llvm::Function const *F);
+  /// Whether the memory's term is the value Load reads. The term names the
+  /// memory's value as its declaration gives it, unsigned memory at its
+  /// unsigned value: so only where the source declares the memory, and
+  /// declares it as Load's own type reads it (signed memory into a signed
+  /// value, unsigned into an unsigned one). Elsewhere the read is a value
+  /// of its own. Reads of other than integers always are the term.
+  bool readsMemoryAsDeclared(llvm::LoadInst const *Load);
+  /// Whether every integer, in memory too, is read signed: without unsigned
+  /// integers, or in a module without debug information, which declares
+  /// nothing (parameters are read so there as well).
+  bool declaresNothingUnsigned() const;
+  /// Whether Pointer points to memory declared unsigned, read as Read.
+  bool isUnsignedMemory(llvm::Value const *Pointer, llvm::Type const *Read);
+  /// The declarations of the memory that reads reach, made on demand.
+  LLVMPreprocessing::DeclaredMemory &declaredMemory();
   /// The term Store leaves in its memory, Value being its value operand's:
   /// the loads read that memory signed, or unsigned where it is declared so,
   /// so where Value is not what such a read gives back (an unsigned value
@@ -334,6 +342,7 @@ public:
 
 private:
   std::unique_ptr<IntegerReadings> readings;
+  std::unique_ptr<LLVMPreprocessing::DeclaredMemory> declarations;
   /// The creator of a block that gets a location only now because a value
   /// of it cannot be expressed.
   Handle<LLVMXControlLocationCreator>

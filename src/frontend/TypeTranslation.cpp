@@ -13,12 +13,14 @@
 #include "frontend/IntegerReadings.h"
 #include "frontend/TypeCache.h"
 #include "preprocessing/CollectMetadata.h"
+#include "preprocessing/DeclaredMemory.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Operator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cassert>
@@ -142,46 +144,36 @@ IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
   return *readings;
 }
 
-bool LLVMXProgramCreator2::readsUnsignedMemory(llvm::LoadInst const *Load) {
-  return isUnsignedMemory(Load->getPointerOperand(), Load->getType(),
-                          Load->getFunction());
+LLVMPreprocessing::DeclaredMemory &LLVMXProgramCreator2::declaredMemory() {
+  if (!declarations)
+    declarations.reset(new LLVMPreprocessing::DeclaredMemory(
+        function->getParent()->getDataLayout()));
+  return *declarations;
+}
+
+bool LLVMXProgramCreator2::declaresNothingUnsigned() const {
+  return !getMirzelConfig()->enableUnsignedIntegers ||
+         function->getParent()->debug_compile_units().empty();
+}
+
+bool LLVMXProgramCreator2::readsMemoryAsDeclared(llvm::LoadInst const *Load) {
+  llvm::Type const *Read = Load->getType();
+  if (!Read->isIntegerTy() || Read->getIntegerBitWidth() == 1 ||
+      declaresNothingUnsigned())
+    return true;
+  LLVMPreprocessing::DeclaredSign Sign =
+      declaredMemory().signOf(Load->getPointerOperand(), Read);
+  bool ReadUnsigned = llvm::isa<XUnsignedIntegerType>(translateType(Load));
+  return Sign == (ReadUnsigned ? LLVMPreprocessing::DeclaredSign::Unsigned
+                               : LLVMPreprocessing::DeclaredSign::Signed);
 }
 
 bool LLVMXProgramCreator2::isUnsignedMemory(llvm::Value const *Pointer,
-                                            llvm::Type const *Read,
-                                            llvm::Function const *F) {
-  if (!getMirzelConfig()->enableUnsignedIntegers || !metadata ||
-      !Read->isIntegerTy() || Read->getIntegerBitWidth() == 1)
-    return false;
-  // The variable itself, through a pointer argument, or where an address
-  // computation starts.
-  auto Declared = [this, F](llvm::Value const *Memory) {
-    if (auto const *Global = llvm::dyn_cast<llvm::GlobalVariable>(Memory))
-      return metadata->isUnsigned(Global->getName().str());
-    if (llvm::isa<llvm::AllocaInst>(Memory))
-      return metadata->isUnsigned(Memory, F);
-    if (auto const *Arg = llvm::dyn_cast<llvm::Argument>(Memory))
-      return metadata->isUnsigned(Arg->getParent(), Arg->getArgNo());
-    return false;
-  };
-  auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
-  if (!Address)
-    return Declared(Pointer);
-  auto const *Structure =
-      llvm::dyn_cast<llvm::StructType>(Address->getSourceElementType());
-  if (!Structure)
-    return Declared(Address->getPointerOperand());
-  // Fields are recorded under the structure's name in the source.
-  llvm::StringRef Name =
-      Structure->hasName() ? Structure->getName() : llvm::StringRef();
-  if (!Name.consume_front("struct."))
-    return false;
-  auto const *Field = Address->getNumOperands() == 3
-                          ? llvm::dyn_cast<llvm::ConstantInt>(
-                                Address->getOperand(2))
-                          : nullptr;
-  return Field && metadata->isUnsigned(
-                      Name.str(), static_cast<unsigned>(Field->getSExtValue()));
+                                            llvm::Type const *Read) {
+  return !declaresNothingUnsigned() && Read->isIntegerTy() &&
+         Read->getIntegerBitWidth() > 1 &&
+         declaredMemory().signOf(Pointer, Read) ==
+             LLVMPreprocessing::DeclaredSign::Unsigned;
 }
 
 XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
@@ -238,8 +230,11 @@ XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
                      Load->getPointerOperand())) {
         auto const *AddressType =
             llvm::dyn_cast_or_null<XPointerType>(translateType(Address));
+        // The address's type follows the structure's name; the memory
+        // must also be declared so where the read reaches.
         Unsigned = AddressType && AddressType->getPointee() &&
-                   llvm::isa<XUnsignedIntegerType>(AddressType->getPointee());
+                   llvm::isa<XUnsignedIntegerType>(AddressType->getPointee()) &&
+                   isUnsignedMemory(Address, Load->getType());
       }
     }
   }

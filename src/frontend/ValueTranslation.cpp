@@ -385,15 +385,15 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
   // loop nest that its paths do not see.
   if (creator->readsUnknownValue(Load) || creator->isWrittenInOwnNest(Load))
     return creator->getUnkownValue(T, I);
+  // Memory declared unsigned may hold a value beyond the signed range, which
+  // a signed read turns negative, while the memory's term (and a value
+  // stored there) names the unsigned value; memory whose declaration is not
+  // known may be either. Such a read is a value of its own, the one the
+  // program goes on with.
+  if (!creator->readsMemoryAsDeclared(Load))
+    return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;
-  // Memory declared unsigned may hold a value beyond the signed range, which
-  // a signed read turns negative, while the memory's term names the unsigned
-  // value: the read is a value of its own, the one the program goes on with.
-  if (creator->readsUnsignedMemory(Load) &&
-      creator->integerReadings().rangeOf(Load).Low !=
-          IntegerReadings::Lower::NonNegative)
-    return creator->getUnkownValue(T, I);
   llvm::Value const *Pointer = Load->getPointerOperand();
   if (getMirzelConfig()->disableDS) {
     // Only memory whose address is known on entry is read; anything else is
@@ -684,7 +684,7 @@ LLVMXProgramCreator2::storedTerm(llvm::StoreInst const *Store,
       Store->getFunction() != function)
     return Value;
   IntegerReadings const &Readings = integerReadings();
-  bool Unsigned = isUnsignedMemory(Store->getPointerOperand(), T, function);
+  bool Unsigned = isUnsignedMemory(Store->getPointerOperand(), T);
   if (!Unsigned && Readings.readsSigned(Stored))
     return Value;
   if (!Unsigned || !Readings.readsUnsigned(Stored))

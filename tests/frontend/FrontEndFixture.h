@@ -27,6 +27,8 @@
 #include "llvm/Analysis/PostDominators.h"
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/AsmParser/Parser.h"
+#include "llvm/IR/DIBuilder.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -121,6 +123,54 @@ private:
 /// The command-line configuration in force, a context and one module parsed
 /// from IR text: where every front-end test starts. Changes to the
 /// configuration meant for a front end go between this and the FrontEnd.
+/// Gives the module's integer globals, and the integers its pointer
+/// parameters point to, debug information that declares them signed, as a
+/// C source with int memory would: the front end takes a read of memory for
+/// the memory's term only where the memory's declaration is known, and IR
+/// text has none.
+inline void declareSignedMemory(llvm::Module &M) {
+  llvm::DIBuilder Builder(M);
+  llvm::DIFile *File = Builder.createFile("fixture.c", "/");
+  llvm::DICompileUnit *Unit = Builder.createCompileUnit(
+      llvm::dwarf::DW_LANG_C99, File, "fixture", false, "", 0);
+  auto Signed = [&](unsigned Bits) {
+    return Builder.createBasicType("int" + std::to_string(Bits), Bits,
+                                   llvm::dwarf::DW_ATE_signed);
+  };
+  for (llvm::GlobalVariable &G : M.globals())
+    if (auto *T = llvm::dyn_cast<llvm::IntegerType>(G.getValueType()))
+      G.addDebugInfo(Builder.createGlobalVariableExpression(
+          Unit, G.getName(), G.getName(), File, 1, Signed(T->getBitWidth()),
+          false));
+  for (llvm::Function &F : M) {
+    if (F.isDeclaration())
+      continue;
+    llvm::DISubprogram *Scope = Builder.createFunction(
+        File, F.getName(), F.getName(), File, 1,
+        Builder.createSubroutineType(Builder.getOrCreateTypeArray({})), 1,
+        llvm::DINode::FlagZero, llvm::DISubprogram::SPFlagDefinition);
+    F.setSubprogram(Scope);
+    for (llvm::Argument &A : F.args()) {
+      auto *P = llvm::dyn_cast<llvm::PointerType>(A.getType());
+      auto *T = P && !P->isOpaque() ? llvm::dyn_cast<llvm::IntegerType>(
+                                          P->getNonOpaquePointerElementType())
+                                    : nullptr;
+      if (!T)
+        continue;
+      llvm::DILocalVariable *V = Builder.createParameterVariable(
+          Scope, A.getName(), A.getArgNo() + 1, File, 1,
+          Builder.createPointerType(Signed(T->getBitWidth()), 64));
+      Builder.insertDbgValueIntrinsic(
+          &A, V, Builder.createExpression(),
+          llvm::DILocation::get(M.getContext(), 1, 0, Scope),
+          &*F.getEntryBlock().getFirstInsertionPt());
+    }
+  }
+  Builder.finalize();
+  M.addModuleFlag(llvm::Module::Warning, "Debug Info Version",
+                  llvm::DEBUG_METADATA_VERSION);
+}
+
 class ParsedModule {
 public:
   explicit ParsedModule(char const *Text)

@@ -263,6 +263,7 @@ exit:
 /// left in the binding.
 TEST(SubstitutionMemoryTest, MemoryLocationVariablesTakeTheStoredValue) {
   fetest::ParsedModule Parsed(MemoryModule);
+  fetest::declareSignedMemory(*Parsed.module);
   getMirzelConfig()->disableDS = false;
   // Slicing follows a load to the stores it depends on only while it
   // preprocesses; otherwise the load would read an unknown value.

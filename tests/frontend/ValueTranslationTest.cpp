@@ -51,6 +51,7 @@ protected:
   ValueTranslation() : ModuleTest(Module) {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ModuleTest::SetUp());
+    fetest::declareSignedMemory(*module);
     FE.reset(new fetest::FrontEnd(*module, "f"));
   }
   void TearDown() override {
@@ -221,6 +222,7 @@ TEST(StoredValues, LoadsAfterStores) {
   };
   for (bool WholeFunction : {true, false}) {
     fetest::ParsedModule Parsed(StoredModule);
+    fetest::declareSignedMemory(*Parsed.module);
     getMirzelConfig()->prettyPrinted = 2;
     getMirzelConfig()->enableBackwardSubstitution = WholeFunction;
     fetest::FrontEnd FE(*Parsed.module, "f");
