@@ -48,3 +48,27 @@ void unsigned_stored(unsigned n, int m) { int i = n; for (; i < m; i++) ; keep(&
 // CHECK-LABEL: Function signed_stored
 // CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - n
 void signed_stored(int n, int m) { int i = n; for (; i < m; i++) ; keep(&i); }
+
+// The forms of reaching unsigned memory are many; a read takes the memory's
+// name only where the debug information declares it with the read's sign.
+struct { int a; unsigned x; } anon;
+union { unsigned u; int i; } un;
+unsigned *gp;
+
+// CHECK-LABEL: Function anonymous_field
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - anon_1_[[#@LINE+1]]
+void anonymous_field(int m) { for (int i = anon.x; i < m; i++) ; }
+
+// CHECK-LABEL: Function union_member
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - un_0_[[#@LINE+1]]
+void union_member(int m) { for (int i = un.u; i < m; i++) ; }
+
+// CHECK-LABEL: Function through_global_pointer
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
+void through_global_pointer(int m) { for (int i = *gp; i < m; i++) ; }
+
+// An unsigned value stored into unsigned memory and read back into an int
+// is the read's value, not the stored one.
+// CHECK-LABEL: Function stored_then_read
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - ug_[[#@LINE+1]]
+void stored_then_read(unsigned v, int m) { ug = v; int n = ug; for (int i = n; i < m; i++) ; }
