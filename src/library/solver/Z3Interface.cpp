@@ -57,6 +57,8 @@ struct checkArgument {
   std::condition_variable wake;
   bool workerDone = false;
   bool stopWatchdog = false;
+  /// Whether the watchdog interrupted the check.
+  bool interrupted = false;
 };
 
 /// The back end on a reference-counted Z3 context, shared with the other
@@ -69,6 +71,7 @@ public:
   ~Z3ContextWrap() override;
 
   void _assert_cnstr(void *e) override;
+  void _push() override;
   void _pop(unsigned n) override;
   void *newLiteral() override;
   bool assertUnder(void *literal, Handle<XTerm const> t) override;
@@ -120,6 +123,34 @@ private:
   /// while it is open the solver lacks a condition it should hold, and every
   /// check is undecided. UINT_MAX when there is none.
   unsigned lowestFailedLevel = UINT_MAX;
+
+  // A check, push or assertion that Z3 cuts off (resource limit, interrupt
+  // by a clock limit) can leave the incremental solver in a state from
+  // which later checks answer wrongly, an unsat among them. After one the
+  // solver counts as damaged and is made anew from the records below
+  // before its next use.
+
+  /// levelAssertions[l]: the expressions asserted on level l (implications
+  /// under literals too), each holding a reference; one entry per open
+  /// level and level 0.
+  std::vector<std::vector<Z3_ast>> levelAssertions{1};
+  /// Whether the solver may hold state left by a call that was cut off.
+  bool damaged = false;
+  /// While damaged: the lowest level that the last rebuild could not
+  /// replay. Every check is undecided while it is open; UINT_MAX for none.
+  unsigned unreplayableLevel = UINT_MAX;
+  /// Whether the solver can be trusted now, rebuilding it first when it is
+  /// damaged.
+  bool usable() {
+    if (!damaged)
+      return true;
+    return level < unreplayableLevel && rebuild();
+  }
+  /// A new solver with the recorded levels replayed; false when Z3 refused
+  /// a push or an assertion of the replay.
+  bool rebuild();
+  /// Asserts `e` on the current level and records it; false on a Z3 error.
+  bool assertExpression(Z3_ast e);
 };
 
 Z3ContextWrap::Z3ContextWrap()
@@ -136,6 +167,9 @@ Z3ContextWrap::Z3ContextWrap()
 Z3ContextWrap::~Z3ContextWrap() {
   if (heldResult)
     Z3_dec_ref(z3Context, heldResult);
+  for (auto const &asserted : levelAssertions)
+    for (Z3_ast e : asserted)
+      Z3_dec_ref(z3Context, e);
   for (Z3_ast literal : literals)
     Z3_dec_ref(z3Context, literal);
   castFunctions.clear();
@@ -247,13 +281,24 @@ Z3_ast Z3ContextWrap::application(Handle<XFunctionApp const> const &t) {
 // Assertion stack and checks
 //===----------------------------------------------------------------------===//
 
-void Z3ContextWrap::_assert_cnstr(void *e) {
-  bool failed = !e;
-  if (!failed) {
+bool Z3ContextWrap::assertExpression(Z3_ast e) {
+  if (usable()) {
     unsigned errorsBefore = errorCount;
-    Z3_solver_assert(z3Context, z3Solver, static_cast<Z3_ast>(e));
-    failed = errorCount != errorsBefore;
+    Z3_solver_assert(z3Context, z3Solver, e);
+    if (errorCount != errorsBefore) {
+      // Refused, or cut off half made: the solver is rebuilt without it.
+      damaged = true;
+      return false;
+    }
   }
+  // Kept while the solver cannot be rebuilt: a later rebuild replays it.
+  Z3_inc_ref(z3Context, e);
+  levelAssertions[level].push_back(e);
+  return true;
+}
+
+void Z3ContextWrap::_assert_cnstr(void *e) {
+  bool failed = !e || !assertExpression(static_cast<Z3_ast>(e));
   // The solver now lacks a condition it should hold: any answer would be
   // about a weaker query, so every check is undecided until it is popped.
   if (failed && level < lowestFailedLevel)
@@ -278,16 +323,73 @@ bool Z3ContextWrap::assertUnder(void *literal, Handle<XTerm const> t) {
   if (errorCount != errorsBefore)
     return false;
   Z3_inc_ref(z3Context, implication);
-  Z3_solver_assert(z3Context, z3Solver, implication);
+  bool asserted = assertExpression(implication);
   Z3_dec_ref(z3Context, implication);
-  return errorCount == errorsBefore;
+  return asserted;
+}
+
+void Z3ContextWrap::_push() {
+  // The level opened now; SMTSolverInterface::push counts it afterwards.
+  unsigned opened = level + 1;
+  levelAssertions.resize(opened + 1);
+  if (!usable())
+    return;
+  unsigned errorsBefore = errorCount;
+  Z3Translator::_push();
+  if (errorCount != errorsBefore ||
+      Z3_solver_get_num_scopes(z3Context, z3Solver) != opened)
+    damaged = true;
 }
 
 void Z3ContextWrap::_pop(unsigned n) {
-  Z3Translator::_pop(n);
   unsigned target = level - n;
+  // A damaged solver is rebuilt from the records anyway.
+  if (!damaged) {
+    unsigned errorsBefore = errorCount;
+    Z3Translator::_pop(n);
+    if (errorCount != errorsBefore ||
+        Z3_solver_get_num_scopes(z3Context, z3Solver) != target)
+      damaged = true;
+  }
+  for (unsigned l = target + 1; l < levelAssertions.size(); ++l)
+    for (Z3_ast e : levelAssertions[l])
+      Z3_dec_ref(z3Context, e);
+  levelAssertions.resize(target + 1);
   if (lowestFailedLevel != UINT_MAX && lowestFailedLevel > target)
     lowestFailedLevel = UINT_MAX;
+  if (unreplayableLevel != UINT_MAX && unreplayableLevel > target)
+    unreplayableLevel = UINT_MAX;
+}
+
+bool Z3ContextWrap::rebuild() {
+  Z3_solver_dec_ref(z3Context, z3Solver);
+  z3Solver = Z3_mk_simple_solver(z3Context);
+  Z3_solver_inc_ref(z3Context, z3Solver);
+  // An interrupt that came after its call had returned is still pending on
+  // the context; a check of the empty solver takes it, as the time limits
+  // do.
+  Z3_solver_check(z3Context, z3Solver);
+  // Replayed without the resource limit of a check, which could cut the
+  // replay off in turn; the limit is set again afterwards.
+  resourceLimit = 0;
+  unsigned errorsBefore = errorCount;
+  for (unsigned l = 0; l <= level; ++l) {
+    if (l > 0)
+      Z3_solver_push(z3Context, z3Solver);
+    bool replayed = errorCount == errorsBefore &&
+                    Z3_solver_get_num_scopes(z3Context, z3Solver) == l;
+    for (std::size_t i = 0; replayed && i < levelAssertions[l].size(); ++i) {
+      Z3_solver_assert(z3Context, z3Solver, levelAssertions[l][i]);
+      replayed = errorCount == errorsBefore;
+    }
+    if (!replayed) {
+      unreplayableLevel = l;
+      return false;
+    }
+  }
+  applyResourceLimit();
+  damaged = false;
+  return true;
 }
 
 /// The worker: runs the check.
@@ -314,6 +416,7 @@ void sandclock(checkArgument *argument) {
           [&] { return argument->workerDone || argument->stopWatchdog; }))
     return;
   Z3_interrupt(argument->context);
+  argument->interrupted = true;
   // The dump reads the context, which must not happen while the worker is
   // still inside Z3.
   argument->wake.wait(lock, [&] { return argument->workerDone; });
@@ -370,6 +473,9 @@ int Z3ContextWrap::check() {
     // check is undecided at once, without a reason line: the analysis's
     // TIMEOUT says it, and a line here would break the one-line formats.
     code = 2;
+  } else if (!usable()) {
+    llvm::outs() << "z3 undecided: the solver could not be rebuilt\n";
+    code = 2;
   } else {
     applyResourceLimit();
     unsigned errorsBefore = errorCount;
@@ -379,6 +485,7 @@ int Z3ContextWrap::check() {
     for (auto const &entry : assumed)
       literals.push_back(static_cast<Z3_ast>(entry.first));
     Z3CallTimeLimit bound(z3Context, checkTimeLimit);
+    bool interrupted = false;
     if (timeLimit <= 0) {
       answer = literals.empty()
                    ? Z3_solver_check(z3Context, z3Solver)
@@ -402,6 +509,7 @@ int Z3ContextWrap::check() {
       argument.wake.notify_all();
       watchdog.join();
       answer = argument.answer;
+      interrupted = argument.interrupted;
     }
     bool timedOut = bound.finish();
     if (errorCount != errorsBefore) {
@@ -423,6 +531,10 @@ int Z3ContextWrap::check() {
         llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
                                            : reasonLine(reason));
     }
+    // A check cut off by a limit, or one that an interrupt may have reached
+    // after it returned, leaves nothing that a later answer depends on.
+    if (code == 2 || timedOut || interrupted)
+      damaged = true;
   }
 
   if (config->debugLevel > 3)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -662,6 +663,119 @@ TEST_F(Z3InterfaceTest, ResourceLimitBoundsEachCheckOnItsOwn) {
   EXPECT_EQ("", out);
   getMirzelConfig()->solverCheckResourceLimit = 0;
   EXPECT_EQ(0, query({gt(var("x"), num(5))}));
+}
+
+/// Drives the back end as the solver contexts do (levels with assertions,
+/// conditions under literals that later checks assume, pops of several
+/// levels) with queries that all hold at one point, so that each is
+/// satisfiable, under resource limits small enough to cut checks off at
+/// every stage.
+class CutOffChecks : public Z3InterfaceTest {
+protected:
+  std::mt19937 random{20240611};
+  std::vector<Term> vars;
+  std::vector<long> witness;
+
+  long pick(long low, long high) {
+    return std::uniform_int_distribution<long>(low, high)(random);
+  }
+
+  /// A linear condition over three of the variables that the witness
+  /// satisfies.
+  Term fact() {
+    std::vector<Term> summands;
+    long value = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::size_t i = pick(0, vars.size() - 1);
+      long c = pick(-3, 3);
+      summands.push_back(prod(num(c), vars[i]));
+      value += c * witness[i];
+    }
+    Term lhs = XACExpr::create(intType(), XACExpr::SUM, summands.begin(),
+                               summands.end());
+    switch (pick(0, 3)) {
+    case 0:
+      return cmp(XCmpExpr::LE, lhs, num(value + pick(0, 2)));
+    case 1:
+      return cmp(XCmpExpr::GE, lhs, num(value - pick(0, 2)));
+    case 2:
+      return eq(lhs, num(value));
+    default:
+      return cmp(XCmpExpr::NEQ, lhs, num(value + 1 + pick(0, 2)));
+    }
+  }
+
+  /// One round: up to four levels, each with conditions held under
+  /// literals, asserted before the level above is opened, that several
+  /// checks on that level then assume (and drop again by a pop), facts
+  /// asserted on each level, and a check after each step; then a pop of
+  /// some of the levels. Returns the answers.
+  std::vector<int> round() {
+    std::vector<int> answers;
+    unsigned base = solver->level;
+    for (int d = pick(1, 4); d > 0; --d) {
+      std::vector<void *> held;
+      for (int k = pick(0, 2); k > 0; --k) {
+        held.push_back(solver->newLiteral());
+        for (int f = pick(1, 3); f > 0; --f)
+          solver->assertUnder(held.back(), fact());
+      }
+      for (int tries = pick(1, 3); tries > 0; --tries) {
+        solver->push();
+        for (void *literal : held)
+          if (pick(0, 2))
+            solver->assume(literal);
+        for (int k = pick(0, 3); k > 0; --k)
+          solver->assertToContext(fact());
+        answers.push_back(solver->check());
+        if (tries > 1)
+          solver->pop(1);
+      }
+    }
+    solver->pop(pick(0, solver->level - base));
+    return answers;
+  }
+};
+
+TEST_F(CutOffChecks, LaterAnswersAreUndecidedOrRightNeverAWrongUnsat) {
+  for (int i = 0; i < 6; ++i) {
+    vars.push_back(var("v" + std::to_string(i)));
+    witness.push_back(pick(-5, 5));
+  }
+  Term first = vars[0];
+  long at = witness[0];
+  // A contradiction on top of whatever stands: unsat or undecided.
+  auto refuted = [&] {
+    solver->push();
+    solver->assertToContext(gt(first, num(at + 3)));
+    solver->assertToContext(lt(first, num(at - 3)));
+    int answer = solver->check();
+    solver->pop(1);
+    return answer;
+  };
+  unsigned undecided = 0, decided = 0;
+  for (unsigned limit : {1u, 3u, 8u, 15u, 18u, 20u, 24u, 28u, 40u, 70u, 150u,
+                         400u, 1000u}) {
+    SCOPED_TRACE("resource limit " + std::to_string(limit));
+    getMirzelConfig()->solverCheckResourceLimit = limit;
+    test::captureOutput([&] {
+      for (int r = 0; r < 60; ++r) {
+        for (int answer : round()) {
+          EXPECT_NE(1, answer);
+          (answer == 2 ? undecided : decided) += 1;
+        }
+        EXPECT_NE(0, refuted());
+      }
+    });
+    // Without the limit, on the very levels the cut-off calls left.
+    getMirzelConfig()->solverCheckResourceLimit = 0;
+    EXPECT_EQ(0, solver->check());
+    EXPECT_EQ(1, refuted());
+    solver->pop(solver->level);
+  }
+  // The limits did cut checks off, and let others through.
+  EXPECT_GT(undecided, 0u);
+  EXPECT_GT(decided, 0u);
 }
 
 TEST_F(Z3InterfaceTest, ChecksPastTheAnalysisDeadlineAreUndecided) {
