@@ -9,8 +9,9 @@ import tempfile
 import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
-                          activation_values, build_runtime, extreme_variables, function_checks,
-                          nest_checks, parse_runs, recorded_names, visit_values)
+                          activation_values, build_runtime, check_loopless, extreme_variables,
+                          function_checks, loopless_checks, nest_checks, parse_runs,
+                          recorded_names, visit_values)
 from report_text import parse_report
 
 
@@ -53,6 +54,22 @@ class MatchingTest(unittest.TestCase):
             indexed([loop(3, 3)], [0]))
         self.assertEqual(checks, [])
         self.assertEqual(problems, ["1 printed loop(s) named line 7 / 7, no such loop in the index"])
+
+    def test_a_function_without_loops_is_checked_at_no_iterations(self):
+        # Its loops folded away, the index does not list it: each total is
+        # checked at a count of 0, and a function with printed loops is left
+        # to the index.
+        cases = [("Total Bound: 1\n", True, set()),
+                 ("Total Bound: -1\n", True, {("f", "total")}),
+                 ("Total Bound: n\n", False, set())]
+        for text, evaluated, excesses in cases:
+            with self.subTest(text=text):
+                checks, problems = loopless_checks(printed(text))
+                tally = Tally()
+                check_loopless("f", checks, False, tally)
+                self.assertEqual((problems, len(checks), bool(tally.evaluated),
+                                  set(tally.excesses)), ([], 1, evaluated, excesses))
+        self.assertIsNone(loopless_checks(printed("    line 3 / 3\n    n\n\nTotal Bound: n\n")))
 
     def test_nests_in_the_order_of_the_index(self):
         # Two nests on line 2, printed in the index's order: loop 1 first.
