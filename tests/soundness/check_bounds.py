@@ -43,9 +43,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
-from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          extreme_variables, function_checks, nest_checks, run_command,
-                          unevaluated)
+from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
+                          check_runs, extreme_variables, function_checks, loopless_checks,
+                          nest_checks, run_command, unevaluated)
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -882,6 +882,17 @@ TABLE = [
     # back by the header's variable for it, which no run records.
     ("update_chain_faults.c", "cell_written_back", [("int", "n"), ("int", "c")],
      [span(-1, 6), span(-2, 9) + [300]], ALL),
+    # C's division in bounds, rounding toward zero: from_half at n = 17 runs
+    # 9 times; half_start's inner loop at n = -1, m = 13 runs 36 times.
+    ("division_in_bound.c", "from_half", [("int", "n")], [DIVIDED + [17]], ALL),
+    ("division_in_bound.c", "half_start", [("short", "n"), ("int", "m")],
+     [span(-13, 13) + [-50, 17, 50], [-1, 0, 1, 2, 13]], ALL),
+    # Functions printed with Total Bound: 1 and no loop over whole functions
+    # (per loop nest, nothing): step has none, the loops of never_entered
+    # fold away before the analysis.
+    ("folded_loops.c", "scan", [("int", "n")], [SMALL], ALL),
+    ("folded_loops.c", "step", [("int", "x")], [[0]], ALL),
+    ("folded_loops.c", "never_entered", [("unsigned", "p")], [[0]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -964,10 +975,19 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
         for entry in entries:
             function, bounded_by = entry[1], entry[4]
             if function not in printed:
-                failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
+                # Per loop nest a function without loops prints nothing.
+                if mode != "nest" or function in program.by_name:
+                    failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
                 continue
             if function not in program.by_name:
-                failures.append("%s: %s has no loops" % (source_name, function))
+                # Its loops folded away before the analysis: it loops 0 times.
+                loopless = loopless_checks(printed[function])
+                if loopless is None:
+                    failures.append("%s: %s has no loops" % (source_name, function))
+                    continue
+                checks[function] = {None: loopless[0]} if mode == "nest" else loopless[0]
+                failures.extend("%s: %s: %s" % (source_name, function, p) for p in loopless[1])
+                check_loopless(function, loopless[0], METHODS[method]["counts_returns"], tally)
                 continue
             indexed = program.by_name[function]
             if mode == "nest":
