@@ -1017,6 +1017,10 @@ private:
       for (Instruction &I : *Block)
         for (Value *Operand : I.operands())
           Consider(Operand);
+    // Every parameter too: a bound may name one that only the index of a
+    // cell read before the nest depends on ([*garr (+ 1 (and k 1 ) )]).
+    for (Argument &A : F.args())
+      Consider(&A);
     for (unsigned Next = 0; Next < Pending.size(); ++Next) {
       Value *V = Pending[Next];
       if (isIntegerValue(V))
