@@ -893,6 +893,40 @@ TABLE = [
     ("folded_loops.c", "scan", [("int", "n")], [SMALL], ALL),
     ("folded_loops.c", "step", [("int", "x")], [[0]], ALL),
     ("folded_loops.c", "never_entered", [("unsigned", "p")], [[0]], ALL),
+    # Memory declared unsigned read into an int, in each way of reaching it:
+    # set_memory sets it to v = 4294967293 (as the program's main would) and
+    # every loop after it runs 3 times; pass_pointers calls the functions
+    # over pointer arguments with pointers to such memory. The data-flow
+    # method bounds them by extremes of forms of memory no run records.
+    ("unsigned_memory_forms.c", "set_memory", [("unsigned", "v"), ("int", "m")],
+     [[4294967293], [2]], ALL),
+    ("unsigned_memory_forms.c", "cell_by_arithmetic", [("int", "k")], [[0, 1, 2, 3]], ALL),
+    ("unsigned_memory_forms.c", "anonymous_field", [], [], ALL),
+    ("unsigned_memory_forms.c", "nested_field", [], [],
+     ALL, {"Min(Select(1, Select(1, outer)))": EXTREME}),
+    ("unsigned_memory_forms.c", "field_of_cell", [], [],
+     ALL, {"Min(Select(1, Array(*cells, 1, 1)))": EXTREME}),
+    ("unsigned_memory_forms.c", "field_after_bits", [], [], ALL),
+    ("unsigned_memory_forms.c", "through_field_pointer", [], [],
+     ALL, {"Min(Select(1, holder))": EXTREME}),
+    ("unsigned_memory_forms.c", "through_global_pointer", [], [],
+     ALL, {"Min(*gp)": EXTREME}),
+    ("unsigned_memory_forms.c", "atomic_global", [], [], ALL),
+    ("unsigned_memory_forms.c", "union_member", [], [], ALL),
+    ("unsigned_memory_forms.c", "pointer_into_rows", [("int", "k")], [[0, 1, 2, 3]],
+     ALL, {"Min(Array(**g2, 0, 3))": EXTREME}),
+    ("unsigned_memory_forms.c", "restrict_argument", [("pointer", "p")], [[]],
+     ALL, {"Min(p)": EXTREME}),
+    ("unsigned_memory_forms.c", "row_pointer_argument", [("pointer", "rows")], [[]],
+     ALL, {"Min(Array(*Array(rows, 1, 1), 2, 2))": EXTREME}),
+    ("unsigned_memory_forms.c", "pass_pointers", [("int", "m")], [[2]], ALL),
+    # An unsigned argument stored into unsigned memory and read back into an
+    # int: -3 at v = 4294967293, where the loop runs 3 times (6 in all in
+    # the loop, at m = 2).
+    ("unsigned_stored_then_read.c", "stored_then_read", [("unsigned", "v")],
+     [UNSIGNED_MEMORY], ALL),
+    ("unsigned_stored_then_read.c", "stored_then_read_in_loop", [("unsigned", "v"), ("int", "m")],
+     [UNSIGNED_MEMORY, [0, 1, 2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
