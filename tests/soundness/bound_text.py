@@ -15,9 +15,10 @@ where a bracket opens on an operator and a space. A comparison used as a
 number, "(p /= 0)", "(n >= m)", is 1 where it holds and 0 elsewhere, and
 "not" of one is the other number; "true" and "false" are truth values. The
 undefined value "?" (or "?3"), which no run gives, cannot be evaluated.
-A division is exact inside plain brackets, rounded by a rounding bracket,
-and of unstated rounding when it is the outermost term of the text (taken
-as rounded up, the larger reading). Assumptions are printed in flattened
+A division in plain brackets is C's, rounding toward zero ("((n) / 2)" is
+0 at n = -1); one that a rounding bracket holds is exact and then rounded;
+the outermost term of the text has its rounding unstated, and is read as
+an exact division rounded up, the largest of the readings. Assumptions are printed in flattened
 prefix form, "(op a b ...)", which parse_assumption reads.
 
 Values are exact fractions. A text that names something the caller gives
@@ -106,6 +107,9 @@ class _Infix:
         self.spans = []
         self.tokens = _tokens(text, self.spans)
         self.position = 0
+        # Whether a division read now is exact: one that a rounding bracket
+        # rounds, or the text's outermost; C's elsewhere.
+        self.exact = [True]
 
     def peek(self):
         if self.position < len(self.tokens):
@@ -199,7 +203,8 @@ class _Infix:
                 left = (lambda a, b: lambda v: a(v) * b(v))(left, right)
             elif operator == "/":
                 divided = True
-                left = (lambda a, b: lambda v: _divide(a(v), b(v)))(left, right)
+                divide = _divide if self.exact[-1] else _c_divide
+                left = (lambda a, b, d: lambda v: d(a(v), b(v)))(left, right, divide)
             else:
                 left = (lambda a, b: lambda v: Fraction(_c_remainder(a(v), b(v))))(left, right)
         return left, divided
@@ -406,8 +411,10 @@ class _Infix:
     def touching_number(self):
         return self.spans[self.position][0] == self.spans[self.position - 1][1]
 
-    def bracketed(self, closing, rounding):
+    def bracketed(self, closing, rounding, exact=False):
+        self.exact.append(exact)
         inner, _ = self.comparison()
+        self.exact.pop()
         self.take(closing)
         return lambda v: rounding(inner(v))
 
@@ -422,9 +429,9 @@ class _Infix:
             if value == "(":
                 return self.bracketed(")", lambda x: x)
             if value == "⌈":
-                return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)))
+                return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)), True)
             if value == "⌊":
-                return self.bracketed("⌋", lambda x: Fraction(math.floor(x)))
+                return self.bracketed("⌋", lambda x: Fraction(math.floor(x)), True)
             if value == "[":
                 term = self.cell()
                 return lambda v: _number(term(v))
@@ -440,26 +447,35 @@ class _Infix:
             return lambda v: Fraction(int(_TRUTH[value]))
         if self.peek() == ("sym", "("):
             self.take()
-            if value == "i_":
-                inner, _ = self.sum()
-                self.take(")")
-                return inner
-            if value in ("Max", "Min"):
-                self.position -= 1
-                return self.extreme(self.position - 1, value)
-            if value not in ("max", "min"):
-                self.position -= 2
-                return self.named_memory(self.position)
-            arguments = [self.sum()[0]]
-            while self.peek() == ("sym", ","):
-                self.take()
-                arguments.append(self.sum()[0])
-            self.take(")")
-            if value == "max":
-                return lambda v: max(a(v) for a in arguments)
-            return lambda v: min(a(v) for a in arguments)
+            # Arguments are nested terms: a division in them is C's.
+            self.exact.append(False)
+            try:
+                return self.application(value)
+            finally:
+                self.exact.pop()
         name = value
         return lambda v: _variable(v, name)
+
+    def application(self, value):
+        """The rest of an application of value, after its bracket."""
+        if value == "i_":
+            inner, _ = self.sum()
+            self.take(")")
+            return inner
+        if value in ("Max", "Min"):
+            self.position -= 1
+            return self.extreme(self.position - 1, value)
+        if value not in ("max", "min"):
+            self.position -= 2
+            return self.named_memory(self.position)
+        arguments = [self.sum()[0]]
+        while self.peek() == ("sym", ","):
+            self.take()
+            arguments.append(self.sum()[0])
+        self.take(")")
+        if value == "max":
+            return lambda v: max(a(v) for a in arguments)
+        return lambda v: min(a(v) for a in arguments)
 
 
 def _bitwise(operator, a, b):
@@ -542,6 +558,15 @@ def _divide(a, b):
     if b == 0:
         raise Unevaluable("division by 0")
     return a / b
+
+
+def _c_divide(a, b):
+    """C's division of integers, rounding toward zero."""
+    if b == 0:
+        raise Unevaluable("division by 0")
+    if a.denominator != 1 or b.denominator != 1:
+        raise Unevaluable("C's division of a fraction")
+    return Fraction(a - _c_remainder(a, b)) / b
 
 
 def _variable(values, name):

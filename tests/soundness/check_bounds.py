@@ -43,9 +43,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
-from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          extreme_variables, function_checks, nest_checks, run_command,
-                          unevaluated)
+from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
+                          check_runs, extreme_variables, function_checks, loopless_checks,
+                          nest_checks, run_command, unevaluated)
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -882,6 +882,51 @@ TABLE = [
     # back by the header's variable for it, which no run records.
     ("update_chain_faults.c", "cell_written_back", [("int", "n"), ("int", "c")],
      [span(-1, 6), span(-2, 9) + [300]], ALL),
+    # C's division in bounds, rounding toward zero: from_half at n = 17 runs
+    # 9 times; half_start's inner loop at n = -1, m = 13 runs 36 times.
+    ("division_in_bound.c", "from_half", [("int", "n")], [DIVIDED + [17]], ALL),
+    ("division_in_bound.c", "half_start", [("short", "n"), ("int", "m")],
+     [span(-13, 13) + [-50, 17, 50], [-1, 0, 1, 2, 13]], ALL),
+    # Functions printed with Total Bound: 1 and no loop over whole functions
+    # (per loop nest, nothing): step has none, the loops of never_entered
+    # fold away before the analysis.
+    ("folded_loops.c", "scan", [("int", "n")], [SMALL], ALL),
+    ("folded_loops.c", "step", [("int", "x")], [[0]], ALL),
+    ("folded_loops.c", "never_entered", [("unsigned", "p")], [[0]], ALL),
+    # Memory declared unsigned read into an int, in each way of reaching it:
+    # set_memory sets it to v = 4294967293 (as the program's main would) and
+    # every loop after it runs 3 times; pass_pointers calls the functions
+    # over pointer arguments with pointers to such memory. The data-flow
+    # method bounds them by extremes of forms of memory no run records.
+    ("unsigned_memory_forms.c", "set_memory", [("unsigned", "v"), ("int", "m")],
+     [[4294967293], [2]], ALL),
+    ("unsigned_memory_forms.c", "cell_by_arithmetic", [("int", "k")], [[0, 1, 2, 3]], ALL),
+    ("unsigned_memory_forms.c", "anonymous_field", [], [], ALL),
+    ("unsigned_memory_forms.c", "nested_field", [], [],
+     ALL, {"Min(Select(1, Select(1, outer)))": EXTREME}),
+    ("unsigned_memory_forms.c", "field_of_cell", [], [],
+     ALL, {"Min(Select(1, Array(*cells, 1, 1)))": EXTREME}),
+    ("unsigned_memory_forms.c", "field_after_bits", [], [], ALL),
+    ("unsigned_memory_forms.c", "through_field_pointer", [], [],
+     ALL, {"Min(Select(1, holder))": EXTREME}),
+    ("unsigned_memory_forms.c", "through_global_pointer", [], [],
+     ALL, {"Min(*gp)": EXTREME}),
+    ("unsigned_memory_forms.c", "atomic_global", [], [], ALL),
+    ("unsigned_memory_forms.c", "union_member", [], [], ALL),
+    ("unsigned_memory_forms.c", "pointer_into_rows", [("int", "k")], [[0, 1, 2, 3]],
+     ALL, {"Min(Array(**g2, 0, 3))": EXTREME}),
+    ("unsigned_memory_forms.c", "restrict_argument", [("pointer", "p")], [[]],
+     ALL, {"Min(p)": EXTREME}),
+    ("unsigned_memory_forms.c", "row_pointer_argument", [("pointer", "rows")], [[]],
+     ALL, {"Min(Array(*Array(rows, 1, 1), 2, 2))": EXTREME}),
+    ("unsigned_memory_forms.c", "pass_pointers", [("int", "m")], [[2]], ALL),
+    # An unsigned argument stored into unsigned memory and read back into an
+    # int: -3 at v = 4294967293, where the loop runs 3 times (6 in all in
+    # the loop, at m = 2).
+    ("unsigned_stored_then_read.c", "stored_then_read", [("unsigned", "v")],
+     [UNSIGNED_MEMORY], ALL),
+    ("unsigned_stored_then_read.c", "stored_then_read_in_loop", [("unsigned", "v"), ("int", "m")],
+     [UNSIGNED_MEMORY, [0, 1, 2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -964,10 +1009,19 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
         for entry in entries:
             function, bounded_by = entry[1], entry[4]
             if function not in printed:
-                failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
+                # Per loop nest a function without loops prints nothing.
+                if mode != "nest" or function in program.by_name:
+                    failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
                 continue
             if function not in program.by_name:
-                failures.append("%s: %s has no loops" % (source_name, function))
+                # Its loops folded away before the analysis: it loops 0 times.
+                loopless = loopless_checks(printed[function])
+                if loopless is None:
+                    failures.append("%s: %s has no loops" % (source_name, function))
+                    continue
+                checks[function] = {None: loopless[0]} if mode == "nest" else loopless[0]
+                failures.extend("%s: %s: %s" % (source_name, function, p) for p in loopless[1])
+                check_loopless(function, loopless[0], METHODS[method]["counts_returns"], tally)
                 continue
             indexed = program.by_name[function]
             if mode == "nest":

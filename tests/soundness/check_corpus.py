@@ -4,6 +4,7 @@ corpus program loops more often than mirzel's bounds for it say.
 
 Usage: check_corpus.py [--method NAME] [--mode MODE] [--own] [--runs N]
                        [--every K] [--jobs J] [--time-limit S]
+                       [--set FIELD=VALUE]...
                        MIRZEL MIRZEL_COUNT CLANG CORPUS_DIR WORK_DIR
 
 NAME and MODE select the bound method and the mode, and --own switches the
@@ -17,7 +18,10 @@ arguments, while the calls of functions without a body return seeded
 random values, for a run either one value throughout or a new one at each
 call. Every printed loop bound and total is checked against the counts of
 each run (whole-function mode) or of each entry into a loop nest (per loop
-nest), as check_bounds.py does. A run that stops inside a loop (at the cap
+nest), as check_bounds.py does. Each --set gives MIRZEL a configuration
+field's value (as check_generated.py's --set; the summary names them). A
+function printed without loops that the index does not list (its loops
+folded away before the analysis) is checked at a count of 0. A run that stops inside a loop (at the cap
 of 100000 returns to one header) counts that loop as far as it got, which
 exceeds every bound below it.
 
@@ -41,9 +45,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from counted_runs import (CountedProgram, Tally, build_runtime, check_runs,  # noqa: E402
-                          extreme_variables, function_checks, nest_checks, run_command,
-                          unevaluated)
+from check_generated import parse_setting, setting_arguments  # noqa: E402
+from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
+                          check_runs, extreme_variables, function_checks, loopless_checks,
+                          nest_checks, run_command, unevaluated)
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -118,7 +123,8 @@ def check_program(options, runtime, relative):
     status, seconds, output, errors = run_limited(
         [options["mirzel"]] + METHODS[method]["arguments"] +
         (OWN_ARGUMENTS if options["own"] else []) + MODES[mode] +
-        ["-zPrintFunctionBound", bitcode], options["time_limit"])
+        setting_arguments(options["settings"]) + ["-zPrintFunctionBound", bitcode],
+        options["time_limit"])
     if status != 0 or seconds >= options["time_limit"]:
         outcome.failures.append("mirzel ended with status %s after %.1f s:\n%s" % (
             status, seconds, errors[-2000:]))
@@ -145,6 +151,12 @@ def check_program(options, runtime, relative):
     requests = []
     for name, function in sorted(bounded.items()):
         indexed = program.by_name.get(name)
+        loopless = loopless_checks(function) if indexed is None else None
+        if loopless is not None:
+            checks[name] = {None: loopless[0]} if mode == "nest" else loopless[0]
+            outcome.failures.extend("%s: %s" % (name, p) for p in loopless[1])
+            check_loopless(name, loopless[0], METHODS[method]["counts_returns"], outcome.tally)
+            continue
         if indexed is None or not indexed["callable"]:
             outcome.failures.append("%s: not in the index, or not callable" % name)
             continue
@@ -173,19 +185,23 @@ def check_program(options, runtime, relative):
 
 def parse_arguments(argv):
     options = {"method": "default", "mode": None, "own": False, "runs": RUNS, "every": 1,
-               "jobs": min(4, os.cpu_count() or 1), "time_limit": TIME_LIMIT_SECONDS}
+               "jobs": min(4, os.cpu_count() or 1), "time_limit": TIME_LIMIT_SECONDS,
+               "settings": []}
     flags = {"--method": ("method", str), "--mode": ("mode", str), "--runs": ("runs", int),
              "--every": ("every", int), "--jobs": ("jobs", int),
-             "--time-limit": ("time_limit", int)}
+             "--time-limit": ("time_limit", int), "--set": ("settings", parse_setting)}
     while len(argv) > 1 and argv[1] == "--own" or len(argv) > 2 and argv[1] in flags:
         if argv[1] == "--own":
             options["own"] = True
             argv = argv[:1] + argv[2:]
             continue
         key, kind = flags[argv[1]]
-        options[key] = kind(argv[2])
+        if key == "settings":
+            options[key].append(kind(argv[2]))
+        else:
+            options[key] = kind(argv[2])
         argv = argv[:1] + argv[3:]
-    if (len(argv) != 6 or options["method"] not in METHODS or
+    if (len(argv) != 6 or options["method"] not in METHODS or None in options["settings"] or
             options["mode"] not in (None,) + tuple(MODES)):
         return None
     options["mode"] = options["mode"] or METHODS[options["method"]]["mode"]
@@ -244,9 +260,10 @@ def main(argv):
         print("note: " + note)
     for failure in failures:
         print("FAILED: " + failure)
-    print("corpus soundness (%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
+    print("corpus soundness (%s%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
           "%d totals at %d points, %d bounds not evaluated; runs: %s; %d failures" % (
-              name, len(programs), sum(o.bounded for o in outcomes), checked_programs,
+              name, "".join(" --set " + setting for setting in options["settings"]),
+              len(programs), sum(o.bounded for o in outcomes), checked_programs,
               checked_loops, checked_totals, evaluations, len(notes),
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
               len(failures)))

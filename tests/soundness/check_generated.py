@@ -4,7 +4,7 @@ program drawn from program_grammar.py loops more often than mirzel's bounds
 for it say, under any bound method, mode and fallback setting.
 
 Usage: check_generated.py [--seeds FIRST-LAST[,...]] [--points N] [--jobs J]
-                          [--time-limit S] [--keep]
+                          [--time-limit S] [--keep] [--set FIELD=VALUE]...
                           MIRZEL_TEST MIRZEL_COUNT CLANG WORK_DIR
 
 SEEDS is a range, a single seed, or a comma-separated list of either
@@ -19,7 +19,9 @@ its inputs: small values, larger ones and the extremes of their types. A
 program with globals first calls its set_inputs, in the same process, to
 give them the point's values. Every printed loop bound and total of every
 configuration is checked against the counts of every run, over the whole
-function or over each entry into a loop nest, as check_corpus.py does.
+function or over each entry into a loop nest, as check_corpus.py does. An
+f whose loops fell away before the analysis loops 0 times: its printed
+totals are checked at that count.
 
 It prints one line per finding and a summary of what it checked: an excess
 (seed, configuration, the loop by its name (its counter, "i3", or "d4" for a
@@ -52,8 +54,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import OWN_ARGUMENTS  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
-                          check_runs, extreme_variables, function_checks, nest_checks,
-                          recorded_names, run_command)
+                          check_loopless, check_runs, extreme_variables, function_checks,
+                          loopless_checks, nest_checks, recorded_names, run_command)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
 import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -121,9 +123,21 @@ def configuration_arguments(method, mode, own):
     return METHODS[method]["arguments"] + (OWN_ARGUMENTS if own else []) + MODES[mode]
 
 
+def parse_setting(text):
+    """A --set option's "FIELD=VALUE", or None for a text without a field."""
+    field, equals, _ = text.partition("=")
+    return text if field and equals else None
+
+
+def setting_arguments(settings):
+    """The arguments that give mirzel-test the configuration fields' values."""
+    return [word for setting in settings for word in ("--set", setting)]
+
+
 def analyse(options, bitcode, configuration):
     """mirzel's report of one configuration, or a Finding."""
     return run_limited([options["mirzel"]] + configuration_arguments(*configuration) +
+                       setting_arguments(options.get("settings", [])) +
                        ["-zPrintFunctionBound", bitcode], options["time_limit"])
 
 
@@ -274,7 +288,10 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
         outcomes[cases[0].seed].findings.append(
             Finding(cases[0].seed, "instrument", text=str(error)[-2000:]))
         return True
-    # Cases whose loops fell away when the module was prepared count nothing.
+    # Cases whose loops fell away when the module was prepared loop 0 times.
+    for case in cases:
+        if case.function not in counted.by_name:
+            check_loopless_case(case, reports, outcomes[case.seed])
     cases = [case for case in cases if case.function in counted.by_name]
     requests, spans = [], []
     for case in cases:
@@ -303,6 +320,31 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     for case, (first, last, case_points) in zip(cases, spans):
         check_case(case, counted, reports, runs[first:last], case_points, outcomes[case.seed])
     return True
+
+
+def check_loopless_case(case, reports, outcome):
+    """Checks the totals of a case whose f has no loops in the index at a
+    count of 0, under every configuration."""
+    for configuration, (report, _) in sorted(reports.items()):
+        function = report.get(case.function)
+        if function is None or not function.bounded():
+            continue
+        name = run_name(*configuration)
+        loopless = loopless_checks(function)
+        if loopless is None:
+            outcome.findings.append(Finding(case.seed, "match", name, text=(
+                "%d printed loop(s), none in the index" % len(function.loops()))))
+            continue
+        checks, problems = loopless
+        outcome.findings.extend(Finding(case.seed, "unreadable", name, text=p) for p in problems)
+        tally = Tally()
+        check_loopless(case.function, checks, METHODS[configuration[0]]["counts_returns"], tally)
+        outcome.bounds += len(checks)
+        outcome.evaluations += tally.evaluations
+        outcome.unevaluated += len(checks) - len(tally.evaluated)
+        for (_, what), excesses in tally.excesses.items():
+            outcome.findings.append(Finding(case.seed, "excess", name, what,
+                                            text=excesses[0].describe(), printed=what))
 
 
 def check_case(case, counted, reports, runs, case_points, outcome):
@@ -389,10 +431,11 @@ def parse_seeds(text):
 
 def parse_arguments(argv):
     options = {"seeds": range(1, 101), "points": POINTS, "jobs": min(4, os.cpu_count() or 1),
-               "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH}
+               "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH, "settings": []}
     flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
              "--batch": ("batch", int),
-             "--jobs": ("jobs", int), "--time-limit": ("time_limit", int)}
+             "--jobs": ("jobs", int), "--time-limit": ("time_limit", int),
+             "--set": ("settings", parse_setting)}
     arguments = argv[1:]
     while arguments and (arguments[0] == "--keep" or arguments[0] in flags):
         if arguments[0] == "--keep":
@@ -402,7 +445,12 @@ def parse_arguments(argv):
         if len(arguments) < 2:
             return None
         key, kind = flags[arguments[0]]
-        options[key] = kind(arguments[1])
+        if key == "settings":
+            options[key].append(kind(arguments[1]))
+            if None in options[key]:
+                return None
+        else:
+            options[key] = kind(arguments[1])
         arguments = arguments[2:]
     if len(arguments) != 4:
         return None
@@ -430,7 +478,8 @@ def main(argv):
         for batch in pool.imap_unordered(_worker, [(options, b) for b in batches]):
             outcomes.extend(batch)
             for finding in (f for outcome in batch for f in outcome.findings):
-                log.write(json.dumps(finding.record()) + "\n")
+                log.write(json.dumps(dict(finding.record(), settings=options["settings"])) +
+                          "\n")
             log.flush()
             print("checked seeds %d-%d: %d findings; %d of %d programs done" % (
                 batch[0].seed, batch[-1].seed, sum(len(o.findings) for o in batch),
@@ -464,9 +513,10 @@ def main(argv):
     for outcome in outcomes:
         statuses.update(outcome.statuses)
     evaluations = sum(o.evaluations for o in outcomes)
-    print("generated soundness: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
+    print("generated soundness%s: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
           "%d evaluations over %d points, %d bounds not evaluated; runs: %s; findings: %s; "
           "%d failures" % (
+              "".join(" --set " + setting for setting in options["settings"]),
               len(outcomes), options["seeds"][0], options["seeds"][-1],
               sum(o.configurations for o in outcomes), sum(o.bounds for o in outcomes),
               evaluations, sum(o.points for o in outcomes),

@@ -11,7 +11,9 @@ within that entry and the values the loop nest starts from.
 
 Printed loops are matched with the index by their names ("line H / L": the
 header's line, and the latch's) within the loop tree; loops whose names
-coincide are counted together against the sum of their bounds. In
+coincide are counted together against the sum of their bounds. A printed
+function without loops, which the index does not list, loops 0 times: its
+totals are checked at that count (loopless_checks). In
 whole-function mode a loop's bound and the function's total are read over
 the activation's values, in per-loop-nest mode (-zExpressBoundsAtSCCHeader)
 over the values on each entry into the nest, against the counts of that
@@ -299,6 +301,28 @@ def function_checks(printed, indexed):
     elif printed.totals and printed.totals[0].bound is not None:
         _add_check(checks, problems, "total", printed.totals[0].bound, list(range(len(loops))))
     return checks, problems
+
+
+def loopless_checks(printed):
+    """The checks of a printed function without loops (none, or all folded
+    away before the analysis, so that the index does not list it): each
+    printed total, over no loop, as every run counts 0 there (see
+    check_loopless); and the problems of reading them. None for a function
+    with printed loops, which only the index can match."""
+    if printed.loops():
+        return None
+    checks, problems = [], []
+    for total in printed.totals:
+        if total.bound is not None:
+            _add_check(checks, problems, "total", total.bound, [])
+    return checks, problems
+
+
+def check_loopless(function, checks, clamp, tally):
+    """Checks the totals of a function without loops at a count of 0: a
+    bound that names no value must not be below it; one that names values
+    is not evaluated (no run of the function is recorded)."""
+    tally.check(function, checks, Values(), [], False, clamp)
 
 
 def nest_checks(printed, indexed):

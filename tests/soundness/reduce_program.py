@@ -203,6 +203,8 @@ def main(argv):
         print("no excess of %s under %s for seed %s in %s" % (what, configuration, seed,
                                                              findings_path), file=sys.stderr)
         return 2
+    # The settings the finding was analysed with.
+    options["settings"] = matching[0].get("settings", [])
     os.makedirs(options["work"], exist_ok=True)
     options["runtime"] = build_runtime(options["clang"], options["work"])
     reducer = Reducer(options, matching[0])

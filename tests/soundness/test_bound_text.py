@@ -20,7 +20,7 @@ class BoundTextTest(unittest.TestCase):
             ("n / 2", 4),              # outermost: taken as rounded up
             ("⌈(n) / 2⌉", 4),
             ("⌊(n) / 2⌋ + 1", 4),
-            ("((n) / 2) × 2", 7),      # no rounding: exact
+            ("((n) / 2) × 2", 6),      # no rounding: C's division
             ("⌈((a + b)) / 2⌉", 5),
             ("min(n, m, 10)", 3),
             ("-x + -1", 3),
@@ -41,6 +41,31 @@ class BoundTextTest(unittest.TestCase):
         for text, expected in table:
             with self.subTest(text=text):
                 self.assertEqual(parse_bound(text)(VALUES), Fraction(expected))
+
+    def test_divisions_round_toward_zero(self):
+        # In plain brackets, and in the arguments of max and of a value on
+        # entry, "/" is C's: the quotient rounds toward zero for every sign
+        # of dividend and divisor; a rounding bracket rounds the exact
+        # quotient, and the outermost division is read rounded up.
+        table = [
+            ("((n) / 2)", {"n": 17}, 8),
+            ("n - ((n) / 2)", {"n": 17}, 9),
+            ("((n) / 2)", {"n": -1}, 0),
+            ("((n) / 2)", {"n": -7}, -3),
+            ("((n) / -2)", {"n": 7}, -3),
+            ("((n) / -2)", {"n": -7}, 3),
+            ("((n) / m)", {"n": -6, "m": -3}, 2),
+            ("max(0, (m + -1)) × max(0, (((n) / 2) + (2 - n)))", {"n": -1, "m": 13}, 36),
+            ("max(0, ((n) / 2))", {"n": 9}, 4),
+            ("i_(((n) / 4))", {"n": -9}, -2),
+            ("⌈(n) / 2⌉ + ⌊(n) / 2⌋", {"n": -7}, -7),
+            ("n / 2", {"n": -7}, -3),
+        ]
+        for text, values, expected in table:
+            with self.subTest(text=text, values=values):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
+        with self.assertRaises(Unevaluable):
+            parse_bound("((n) / m)")({"n": 1, "m": 0})
 
     def test_memory_names(self):
         # Looked up by their printed text, spaces collapsed; a global's
@@ -127,7 +152,7 @@ class BoundTextTest(unittest.TestCase):
             ("1 + max(0, min((n + 2 × (p /= 0)), (n + 2 × (p /= 0))))", 8),
             ("1 + max(0, (n + 2 × (q /= 0)))", 10),
             ("(n > m) + (n >= 7) + (n < m) + (m <= 2) + (i = 2)", 3),
-            ("((n / 2) /= 3) × 5", 5),        # 7/2 is exact inside brackets
+            ("((n / 2) /= 4) × 5", 5),        # C's 7 / 2 inside brackets is 3
             ("((n << 1) > (m >> 1))", 1),
             ("(n - (x < 0))", 6),
             ("not (p /= 0) + not (n = 7)", 1),

@@ -9,8 +9,9 @@ import tempfile
 import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
-                          activation_values, build_runtime, extreme_variables, function_checks,
-                          nest_checks, parse_runs, recorded_names, visit_values)
+                          activation_values, build_runtime, check_loopless, extreme_variables,
+                          function_checks, loopless_checks, nest_checks, parse_runs,
+                          recorded_names, visit_values)
 from report_text import parse_report
 
 
@@ -53,6 +54,22 @@ class MatchingTest(unittest.TestCase):
             indexed([loop(3, 3)], [0]))
         self.assertEqual(checks, [])
         self.assertEqual(problems, ["1 printed loop(s) named line 7 / 7, no such loop in the index"])
+
+    def test_a_function_without_loops_is_checked_at_no_iterations(self):
+        # Its loops folded away, the index does not list it: each total is
+        # checked at a count of 0, and a function with printed loops is left
+        # to the index.
+        cases = [("Total Bound: 1\n", True, set()),
+                 ("Total Bound: -1\n", True, {("f", "total")}),
+                 ("Total Bound: n\n", False, set())]
+        for text, evaluated, excesses in cases:
+            with self.subTest(text=text):
+                checks, problems = loopless_checks(printed(text))
+                tally = Tally()
+                check_loopless("f", checks, False, tally)
+                self.assertEqual((problems, len(checks), bool(tally.evaluated),
+                                  set(tally.excesses)), ([], 1, evaluated, excesses))
+        self.assertIsNone(loopless_checks(printed("    line 3 / 3\n    n\n\nTotal Bound: n\n")))
 
     def test_nests_in_the_order_of_the_index(self):
         # Two nests on line 2, printed in the index's order: loop 1 first.
@@ -352,6 +369,42 @@ int after_call(int n) {
 """
 
 
+# Memory declared unsigned, each form of it, holding 4294967293 after set
+# runs, and read on entry into look: fields (of an anonymous, a nested
+# structure, of array cells, after bit-fields), an _Atomic, a union member,
+# cells of an array of arrays, the memory behind a pointer global, a pointer
+# field and pointer arguments, and a local in memory; a bit-field's storage
+# holds two members and is not recorded.
+DECLARED_SOURCE = r"""
+struct { int a; unsigned x; } anon;
+struct In { int b; unsigned x; };
+struct { int a; struct In in; } outer;
+struct { int a; unsigned x; } cells[2];
+struct { unsigned a : 4, b : 4; int d; unsigned x; } bits;
+struct { int a; unsigned *p; } holder;
+unsigned *gp;
+_Atomic unsigned atomic_u;
+union { unsigned u; int i; } un;
+unsigned g2[2][3];
+static unsigned big;
+void set(unsigned v, int m) {
+  for (int j = 0; j < m; j++) {
+    big = anon.x = outer.in.x = cells[1].x = bits.x = v;
+    atomic_u = un.u = g2[1][2] = v;
+    bits.a = 1;
+    holder.p = gp = &big;
+  }
+}
+static void add(unsigned *x) { *x += 2; }
+int look(unsigned *p, unsigned (*rows)[3], int k) {
+  unsigned lim = k;
+  add(&lim);
+  for (int i = 0; i < 1; i++) ;
+  return lim;
+}
+"""
+
+
 def counted_program(work, name, source, watched=()):
     """The program of C source, built in work by the MIRZEL_COUNT of the
     build."""
@@ -432,6 +485,30 @@ class MemoryRunsTest(unittest.TestCase):
         # conv_ is the conversion of n to a float, conv1_ the one back.
         conv = "conv1_%d" % (MEMORY_SOURCE.splitlines().index("  int k = (int)(n * 2.5f);") + 1)
         self.assertEqual((entries[-1][1], entries[-1][2].get(conv)), ([7], 7))
+
+    def test_memory_at_its_declared_type(self):
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "declared", DECLARED_SOURCE)
+            set_memory, look = program.by_name["set"], program.by_name["look"]
+            # look's pointer arguments are the runtime's zeroed buffers; the
+            # first look runs before set, while gp and holder.p are null,
+            # which leaves the memory behind them without a value.
+            runs = program.run([(look["number"], 0, [0, 0, -5], {}),
+                                (set_memory["number"], 0, [4294967293, 1], {}),
+                                (look["number"], 0, [0, 0, -5], {})])
+        self.assertEqual([r.status for r in runs], ["ok"] * 3)
+        before, after = (activation_values(look, r.activations[0]) for r in (runs[0], runs[2]))
+        unsigned = ["Select(1, anon)", "Select(1, Select(1, outer))", "Select(1, [*cells 1])",
+                    "Select(2, bits)", "*atomic_u", "Select(0, un)", "[[*g2 1] 2]", "**gp",
+                    "*(select *holder 1)"]
+        self.assertEqual([after[name] for name in unsigned], [4294967293] * len(unsigned))
+        self.assertEqual((after["*p"], after["[*p 7]"], after["[[*rows 1] 2]"]), (0, 0, 0))
+        self.assertEqual(("**gp" in before, "*(select *holder 1)" in before), (False, False))
+        self.assertNotIn("Select(0, bits)", after)
+        self.assertNotIn("Select(0, bits)", recorded_names(look, False))
+        # The unsigned local, on entry into the nest.
+        lim = "*lim_%d" % (DECLARED_SOURCE.splitlines().index("  unsigned lim = k;") + 1)
+        self.assertEqual(visit_values(look, runs[2].visits[0])[lim], 2 ** 32 - 3)
 
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts

@@ -328,6 +328,13 @@ void __mirzel_argument(int32_t index, int64_t value) {
   a->argument_known[index] = 1;
 }
 
+/* A value of memory behind a pointer, recorded where the pointer was not
+   null. */
+void __mirzel_argument_if(int32_t index, int64_t value, _Bool known) {
+  if (known)
+    __mirzel_argument(index, value);
+}
+
 void __mirzel_leave(void) {
   if (untracked > 0) {
     untracked--;
@@ -378,6 +385,11 @@ void __mirzel_nest_value(int32_t slot, int64_t value) {
     return;
   a->slot_values[slot] = value;
   a->slot_known[slot] = 1;
+}
+
+void __mirzel_nest_value_if(int32_t slot, int64_t value, _Bool known) {
+  if (known)
+    __mirzel_nest_value(slot, value);
 }
 
 void __mirzel_call_value(int32_t site, int32_t top, int64_t value) {

@@ -6,8 +6,10 @@
 //  - the module instrumented for a native build with mirzel-count-runtime.c:
 //    every return to a loop header is counted per activation of its function
 //    and per entry into its top-level loop; the arguments of an activation,
-//    the values of its calls, the memory of the globals on entry into the
-//    function and, on entry into a top-level loop, the values the loop
+//    the values of its calls, the memory of the globals (and the memory
+//    behind global pointers and pointer arguments) on entry into the
+//    function, each at the value its declared type gives, and, on entry
+//    into a top-level loop, the values the loop
 //    starts from (with the memory of the globals and of the function's own
 //    variables there) are recorded, and so are the least and largest values
 //    of the watched variables' cells inside the loops (sampled at every
@@ -81,23 +83,70 @@ std::string printedName(std::string const &Name) {
   return library::printedVariableName(Name);
 }
 
-bool isUnsignedType(DIType const *T);
-DIType const *elementType(DIType const *T);
+/// A type under the qualifiers and names that leave its values as they are:
+/// typedef, const, volatile, restrict and _Atomic.
+DIType const *stripped(DIType const *T) {
+  while (auto const *Derived = dyn_cast_or_null<DIDerivedType>(T)) {
+    unsigned Tag = Derived->getTag();
+    if (Tag != dwarf::DW_TAG_typedef && Tag != dwarf::DW_TAG_const_type &&
+        Tag != dwarf::DW_TAG_volatile_type &&
+        Tag != dwarf::DW_TAG_restrict_type && Tag != dwarf::DW_TAG_atomic_type)
+      break;
+    T = Derived->getBaseType();
+  }
+  return T;
+}
+
+/// Whether debug information declares the type unsigned.
+bool isUnsignedType(DIType const *T) {
+  auto const *Basic = dyn_cast_or_null<DIBasicType>(stripped(T));
+  return Basic && (Basic->getEncoding() == dwarf::DW_ATE_unsigned ||
+                   Basic->getEncoding() == dwarf::DW_ATE_unsigned_char ||
+                   Basic->getEncoding() == dwarf::DW_ATE_boolean);
+}
+
+/// The type of an array's elements, or the type itself for any other.
+DIType const *elementType(DIType const *T) {
+  auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(T));
+  if (Composite && Composite->getTag() == dwarf::DW_TAG_array_type)
+    return Composite->getBaseType();
+  return T;
+}
+
+/// The type a pointer type points to, or null.
+DIType const *pointeeType(DIType const *T) {
+  auto const *Pointer = dyn_cast_or_null<DIDerivedType>(stripped(T));
+  if (!Pointer || Pointer->getTag() != dwarf::DW_TAG_pointer_type)
+    return nullptr;
+  return Pointer->getBaseType();
+}
 
 /// A cell of memory that bounds may name: a global's or a local variable's
-/// integer, or one integer element or field of it, with the names mirzel's
-/// bounds give its value.
+/// integer, or one integer element or field of it, or an integer behind a
+/// pointer, with the names mirzel's bounds give its value.
 struct Cell {
+  Cell(Value *Base, Type *Whole, std::vector<std::string> Variable = {})
+      : Base(Base), Whole(Whole), Variable(std::move(Variable)) {}
+
   Value *Base;
+  /// The type the path leads through: the variable's, or the pointee's.
   Type *Whole;
   /// The indices of a GEP to the cell; empty for the whole variable.
   std::vector<unsigned> Path;
-  IntegerType *Integer;
+  IntegerType *Integer = nullptr;
   std::vector<std::string> Names;
-  /// The printed names of the variable the cell belongs to ("cells").
+  /// The printed names of the variable the cell belongs to ("cells"); none
+  /// for memory behind a pointer, whose extremes are not recorded.
   std::vector<std::string> Variable;
   /// Recorded at its unsigned value, as debug information declares it.
   bool Unsigned = false;
+  /// Memory behind a pointer: Base is the pointer (an argument), or, with
+  /// LoadPointer, the pointer is loaded from Base through PointerPath in
+  /// Holder first. A null pointer leaves the cell without a value.
+  bool Indirect = false;
+  bool LoadPointer = false;
+  Type *Holder = nullptr;
+  std::vector<unsigned> PointerPath;
 };
 
 /// Whether the cell's variable is one whose extremes are recorded.
@@ -111,48 +160,278 @@ bool isWatched(Cell const &C) {
 /// bound reads few of them, and large arrays would slow every activation.
 constexpr unsigned MaxElements = 16;
 constexpr unsigned MaxGlobalCells = 256;
+/// Bytes behind a pointer that are read: a pointer may point to one object
+/// only, and a read past its end must stay near it.
+constexpr uint64_t PointedBytes = 32;
+/// Bytes of the zeroed memory that a null pointer is replaced with.
+constexpr uint64_t ZeroBytes = 4096;
+
+/// The members of a structure or union type that debug information lists,
+/// static members left out.
+std::vector<DIDerivedType const *> membersOf(DICompositeType const *T) {
+  std::vector<DIDerivedType const *> Members;
+  for (DINode const *Node : T->getElements())
+    if (auto const *Member = dyn_cast_or_null<DIDerivedType>(Node))
+      if (Member->getTag() == dwarf::DW_TAG_member && !Member->isStaticMember())
+        Members.push_back(Member);
+  return Members;
+}
+
+/// The alignment of a member's type in bits, or 0 where debug information
+/// does not tell it.
+uint64_t alignmentOf(DIDerivedType const *Member) {
+  if (Member->getAlignInBits())
+    return Member->getAlignInBits();
+  DIType const *T = stripped(Member->getBaseType());
+  if (!T)
+    return 0;
+  if (T->getAlignInBits())
+    return T->getAlignInBits();
+  if (isa<DIBasicType>(T) || (isa<DIDerivedType>(T) &&
+                              T->getTag() == dwarf::DW_TAG_pointer_type))
+    return T->getSizeInBits();
+  return 0;
+}
+
+/// The declared type of field K of a structure or union: the member at the
+/// field's offset, not a bit-field (whose storage holds several members);
+/// of a union, the member clang lays out as its storage, the first of the
+/// largest alignment and then the largest size. Null where debug
+/// information cannot tell.
+DIType const *fieldType(DICompositeType const *T, StructType *Structure,
+                        unsigned K, DataLayout const &DL) {
+  std::vector<DIDerivedType const *> Members = membersOf(T);
+  if (T->getTag() == dwarf::DW_TAG_union_type) {
+    if (K != 0)
+      return nullptr;
+    DIDerivedType const *Storage = nullptr;
+    for (DIDerivedType const *Member : Members) {
+      if (!alignmentOf(Member) || Member->isBitField())
+        return nullptr;
+      if (!Storage || alignmentOf(Member) > alignmentOf(Storage) ||
+          (alignmentOf(Member) == alignmentOf(Storage) &&
+           Member->getSizeInBits() > Storage->getSizeInBits()))
+        Storage = Member;
+    }
+    if (!Storage || Storage->getSizeInBits() !=
+                        DL.getTypeSizeInBits(Structure->getElementType(0)))
+      return nullptr;
+    return Storage->getBaseType();
+  }
+  if (T->getTag() != dwarf::DW_TAG_structure_type &&
+      T->getTag() != dwarf::DW_TAG_class_type)
+    return nullptr;
+  uint64_t Offset = DL.getStructLayout(Structure)->getElementOffsetInBits(K);
+  DIType const *Found = nullptr;
+  for (DIDerivedType const *Member : Members)
+    if (Member->getOffsetInBits() == Offset) {
+      if (Found || Member->isBitField())
+        return nullptr;
+      Found = Member->getBaseType();
+    }
+  return Found;
+}
+
+/// Collects the cells of one variable (or of the memory behind one
+/// pointer) with their names and declared signedness.
+struct CellWalk {
+  DataLayout const &DL;
+  Cell Pattern;
+  /// Whether the variable has debug information: without it every integer
+  /// is read signed, as mirzel reads it; with it, an integer whose declared
+  /// type cannot be told (a bit-field's storage, an ambiguous union) is
+  /// not recorded.
+  bool Declared;
+  std::vector<Cell> &Cells;
+
+  /// The cells of an object of type T, declared D, at Path: Values are the
+  /// names of its value ("*x", "[*a 2]", "Select(1, s)"), Structures those
+  /// that stand for it as a structure ("x", "[*a 2]").
+  void walk(Type *T, DIType const *D, std::vector<unsigned> const &Path,
+            std::vector<std::string> const &Values,
+            std::vector<std::string> const &Structures) {
+    if (auto *Integer = dyn_cast<IntegerType>(T)) {
+      bool IsUnsigned = false;
+      if (Declared) {
+        DIType const *Plain = stripped(D);
+        if (auto const *Enumeration = dyn_cast_or_null<DICompositeType>(Plain))
+          if (Enumeration->getTag() == dwarf::DW_TAG_enumeration_type)
+            Plain = stripped(Enumeration->getBaseType());
+        if (!isa_and_nonnull<DIBasicType>(Plain) ||
+            Plain->getSizeInBits() != Integer->getBitWidth())
+          return;
+        IsUnsigned = isUnsignedType(Plain);
+      }
+      Cell C = Pattern;
+      C.Path = Path;
+      C.Integer = Integer;
+      C.Names = Values;
+      C.Unsigned = IsUnsigned;
+      Cells.push_back(C);
+    } else if (auto *Array = dyn_cast<ArrayType>(T)) {
+      // C's arrays of arrays are one array type of debug information with
+      // several ranges: its element type is the same for every level.
+      DIType const *Element = D;
+      if (auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D)))
+        if (Composite->getTag() == dwarf::DW_TAG_array_type)
+          Element = Composite->getBaseType();
+      for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements;
+           ++I) {
+        std::vector<std::string> Names;
+        for (std::string const &Name : Values)
+          Names.push_back("[" + Name + " " + std::to_string(I) + "]");
+        std::vector<unsigned> Inner = Path;
+        Inner.push_back(I);
+        size_t First = Cells.size();
+        walk(Array->getElementType(), Element, Inner, Names, Names);
+        // The first integer element of a variable's array is the array's
+        // value too.
+        if (I == 0 && Path.size() == 1 && !Pattern.Indirect &&
+            Array->getElementType()->isIntegerTy() && Cells.size() > First)
+          for (std::string const &Name : Values)
+            Cells[First].Names.push_back(Name);
+      }
+    } else if (auto *Structure = dyn_cast<StructType>(T)) {
+      auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D));
+      if (Declared && !Composite)
+        return;
+      for (unsigned K = 0; K < Structure->getNumElements(); ++K) {
+        std::vector<std::string> Names;
+        for (std::string const &Name : Structures)
+          Names.push_back("Select(" + std::to_string(K) + ", " + Name + ")");
+        std::vector<unsigned> Inner = Path;
+        Inner.push_back(K);
+        walk(Structure->getElementType(K),
+             Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
+             Inner, Names, Names);
+      }
+    }
+  }
+};
+
+/// Names without repeats.
+std::vector<std::string> distinct(std::vector<std::string> const &Names) {
+  std::vector<std::string> Result;
+  for (std::string const &Name : Names)
+    if (!is_contained(Result, Name))
+      Result.push_back(Name);
+  return Result;
+}
+
+/// Each name with a prefix.
+std::vector<std::string> prefixed(std::string const &Prefix,
+                                  std::vector<std::string> const &Names) {
+  std::vector<std::string> Result;
+  for (std::string const &Name : Names)
+    Result.push_back(Prefix + Name);
+  return Result;
+}
 
 /// The cells of variable Base, whose memory is printed under each of
 /// Printed: "*x" for an integer, "[*x i]" for an array's element (and "*x"
-/// for its first) and "Select(k, x)" for a structure's field.
-void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
+/// for its first) and "Select(k, x)" for a structure's field, nested ones
+/// too ("Select(1, [*cells 2])", "[[*rows 1] 2]"), each read as Debug,
+/// its declared type (null where the variable has none), declares it.
+void addCells(Value *Base, Type *Whole, DIType const *Debug,
+              std::vector<std::string> Printed, DataLayout const &DL,
               std::vector<Cell> &Cells) {
-  auto NamesOf = [&](auto Text) {
+  Printed = distinct(Printed);
+  Cell Pattern(Base, Whole, Printed);
+  CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
+  std::vector<std::string> Values = prefixed("*", Printed);
+  if (Whole->isIntegerTy())
+    Walk.walk(Whole, Debug, {}, Values, Printed);
+  else
+    Walk.walk(Whole, Debug, {0}, Values, Printed);
+}
+
+/// The cells behind a pointer Pattern describes, of the pointee type
+/// Pointee, declared Debug: its first elements, as many as PointedBytes
+/// hold (one at least), named "[*p k]" (and "*p" for the first) or, for a
+/// structure, "Select(k, p)" for its first.
+void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
+                     std::vector<std::string> const &Pointer,
+                     DataLayout const &DL, std::vector<Cell> &Cells) {
+  if (!Pointee->isSized() || !(Pointee->isIntegerTy() ||
+                               Pointee->isArrayTy() || Pointee->isStructTy()))
+    return;
+  uint64_t Size = DL.getTypeAllocSize(Pointee);
+  if (Size == 0 || Size > ZeroBytes / 2)
+    return;
+  Pattern.Indirect = true;
+  Pattern.Whole = Pointee;
+  Pattern.Variable.clear();
+  CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
+  std::vector<std::string> Values = prefixed("*", Pointer);
+  for (uint64_t K = 0; K == 0 || (K + 1) * Size <= PointedBytes; ++K) {
     std::vector<std::string> Names;
-    for (std::string const &Name : Printed)
-      if (!is_contained(Names, Text(Name)))
-        Names.push_back(Text(Name));
-    return Names;
-  };
-  if (auto *Integer = dyn_cast<IntegerType>(Whole)) {
-    Cells.push_back({Base, Whole, {}, Integer,
-                     NamesOf([](std::string const &N) { return "*" + N; }),
-                     Printed});
-  } else if (auto *Array = dyn_cast<ArrayType>(Whole)) {
-    auto *Element = dyn_cast<IntegerType>(Array->getElementType());
-    if (!Element)
-      return;
-    size_t First = Cells.size();
-    for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements; ++I)
-      Cells.push_back({Base, Whole, {0, I}, Element,
-                       NamesOf([I](std::string const &N) {
-                         return "[*" + N + " " + std::to_string(I) + "]";
-                       }),
-                       Printed});
-    if (Cells.size() > First)
-      for (std::string const &Name :
-           NamesOf([](std::string const &N) { return "*" + N; }))
-        Cells[First].Names.push_back(Name);
-  } else if (auto *Structure = dyn_cast<StructType>(Whole)) {
-    for (unsigned K = 0; K < Structure->getNumElements(); ++K)
-      if (auto *Field = dyn_cast<IntegerType>(Structure->getElementType(K)))
-        Cells.push_back({Base, Whole, {0, K}, Field,
-                         NamesOf([K](std::string const &N) {
-                           return "Select(" + std::to_string(K) + ", " + N +
-                                  ")";
-                         }),
-                         Printed});
+    for (std::string const &Name : Values)
+      Names.push_back("[" + Name + " " + std::to_string(K) + "]");
+    std::vector<std::string> Structures = Names;
+    if (K == 0) {
+      if (Pointee->isIntegerTy())
+        Names.insert(Names.begin(), Values.begin(), Values.end());
+      if (Pointee->isStructTy())
+        Structures = Pointer;
+    }
+    Walk.walk(Pointee, Debug, {unsigned(K)}, Names, Structures);
   }
+}
+
+/// The integer a pointer of LLVM type T points to, if it is one.
+IntegerType *pointedInteger(Type *T) {
+  if (!T->isPointerTy() || T->isOpaquePointerTy())
+    return nullptr;
+  return dyn_cast<IntegerType>(T->getNonOpaquePointerElementType());
+}
+
+/// The cells behind a global's pointers: "**gp" for the integer a pointer
+/// global points to, "*(select *holder 1)" for the one a pointer field of
+/// a global structure points to.
+void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
+                           std::string const &Name, DataLayout const &DL,
+                           std::vector<Cell> &Cells) {
+  auto Add = [&](Type *PointerType, std::vector<unsigned> Path,
+                 DIType const *Declared, std::string const &Printed) {
+    IntegerType *Integer = pointedInteger(PointerType);
+    if (!Integer || (Debug && !pointeeType(Declared)))
+      return;
+    Cell Pattern(&G, Integer);
+    Pattern.Indirect = true;
+    Pattern.LoadPointer = true;
+    Pattern.Holder = G.getValueType();
+    Pattern.PointerPath = std::move(Path);
+    CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
+    Walk.walk(Integer, pointeeType(Declared), {}, {Printed}, {});
+  };
+  Type *T = G.getValueType();
+  if (T->isPointerTy())
+    Add(T, {}, Debug, "**" + Name);
+  auto *Structure = dyn_cast<StructType>(T);
+  auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(Debug));
+  if (!Structure || (Debug && !Composite))
+    return;
+  for (unsigned K = 0; K < Structure->getNumElements(); ++K)
+    if (Structure->getElementType(K)->isPointerTy())
+      Add(Structure->getElementType(K), {0, K},
+          Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
+          "*(select *" + Name + " " + std::to_string(K) + ")");
+}
+
+/// The declared type of a global, or null.
+DIType const *declaredType(GlobalVariable const &G) {
+  SmallVector<DIGlobalVariableExpression *, 1> Debug;
+  G.getDebugInfo(Debug);
+  return Debug.empty() ? nullptr : Debug.front()->getVariable()->getType();
+}
+
+/// The declared type of a local variable in memory, or null.
+DIType const *declaredType(AllocaInst const *Alloca) {
+  DIType const *Declared = nullptr;
+  for (DbgDeclareInst const *Declare :
+       FindDbgDeclareUses(const_cast<AllocaInst *>(Alloca)))
+    Declared = Declare->getVariable()->getType();
+  return Declared;
 }
 
 /// The cells of the module's globals. Their printed name is the whole LLVM
@@ -161,24 +440,18 @@ void addCells(Value *Base, Type *Whole, std::vector<std::string> Printed,
 /// stands for no one cell.
 std::vector<Cell> globalCells(Module &M) {
   std::vector<Cell> Cells;
+  DataLayout const &DL = M.getDataLayout();
   for (GlobalVariable &G : M.globals()) {
     StringRef Name = G.getName();
     if (G.isDeclaration() || G.isThreadLocal() || Name.empty() ||
         Name.startswith(".") || Name.startswith("llvm.") ||
         Name.startswith("__mirzel"))
       continue;
-    size_t First = Cells.size();
-    addCells(&G, G.getValueType(), {Name.str(), printedName(Name.str())},
-             Cells);
-    SmallVector<DIGlobalVariableExpression *, 1> Debug;
-    G.getDebugInfo(Debug);
-    // An integer, or the elements of an array, declared unsigned.
-    if (!Debug.empty() &&
-        isUnsignedType(elementType(Debug.front()->getVariable()->getType())))
-      for (size_t I = First; I < Cells.size(); ++I)
-        Cells[I].Unsigned = true;
+    addCells(&G, G.getValueType(), declaredType(G),
+             {Name.str(), printedName(Name.str())}, DL, Cells);
+    addGlobalPointerCells(G, declaredType(G), Name.str(), DL, Cells);
     if (Cells.size() > MaxGlobalCells) {
-      Cells.resize(MaxGlobalCells);
+      Cells.erase(Cells.begin() + MaxGlobalCells, Cells.end());
       break;
     }
   }
@@ -193,15 +466,52 @@ std::vector<Cell> globalCells(Module &M) {
   return Cells;
 }
 
-/// Loads a cell's value where B stands.
-Value *loadCell(IRBuilder<> &B, Cell const &C) {
+/// Zeroed memory that a null pointer's cells are read from instead.
+Constant *zeroMemory(Module &M) {
+  Type *Bytes = ArrayType::get(Type::getInt8Ty(M.getContext()), ZeroBytes);
+  if (GlobalVariable *Zero = M.getGlobalVariable("__mirzel_zero", true))
+    return Zero;
+  auto *Zero = new GlobalVariable(M, Bytes, true, GlobalValue::InternalLinkage,
+                                  ConstantAggregateZero::get(Bytes),
+                                  "__mirzel_zero");
+  Zero->setAlignment(Align(16));
+  return Zero;
+}
+
+/// Loads a cell's value where B stands. Known is set to whether the value
+/// exists (a pointer the cell lies behind is not null), or to null where
+/// it always does.
+Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
   Value *Address = C.Base;
-  if (!C.Path.empty()) {
-    std::vector<Value *> Indices;
-    for (unsigned I : C.Path)
-      Indices.push_back(B.getInt32(I));
-    Address = B.CreateInBoundsGEP(C.Whole, C.Base, Indices);
+  if (Known)
+    *Known = nullptr;
+  auto Indices = [&](std::vector<unsigned> const &Path) {
+    std::vector<Value *> Result;
+    for (unsigned I : Path)
+      Result.push_back(B.getInt32(I));
+    return Result;
+  };
+  if (C.Indirect) {
+    PointerType *ToWhole = PointerType::getUnqual(C.Whole);
+    Value *Pointer = C.Base;
+    if (C.LoadPointer) {
+      Value *Holder = C.Base;
+      if (!C.PointerPath.empty())
+        Holder = B.CreateInBoundsGEP(C.Holder, C.Base, Indices(C.PointerPath));
+      Pointer = B.CreateLoad(
+          ToWhole, B.CreatePointerCast(Holder, PointerType::getUnqual(ToWhole)));
+    }
+    Pointer = B.CreatePointerCast(Pointer, ToWhole);
+    Value *NotNull = B.CreateIsNotNull(Pointer);
+    if (Known)
+      *Known = NotNull;
+    Address = B.CreateSelect(
+        NotNull, Pointer,
+        B.CreatePointerCast(zeroMemory(*B.GetInsertBlock()->getModule()),
+                            ToWhole));
   }
+  if (!C.Path.empty())
+    Address = B.CreateGEP(C.Whole, Address, Indices(C.Path));
   Address = B.CreatePointerCast(Address, PointerType::getUnqual(C.Integer));
   return B.CreateLoad(C.Integer, Address);
 }
@@ -246,29 +556,6 @@ std::vector<std::string> printedNames(Value const *V) {
 
 bool isIntegerValue(Value const *V) { return V->getType()->isIntegerTy(); }
 
-/// Whether debug information declares the type unsigned.
-bool isUnsignedType(DIType const *T) {
-  while (auto const *Derived = dyn_cast_or_null<DIDerivedType>(T)) {
-    if (Derived->getTag() != dwarf::DW_TAG_typedef &&
-        Derived->getTag() != dwarf::DW_TAG_const_type &&
-        Derived->getTag() != dwarf::DW_TAG_volatile_type)
-      return false;
-    T = Derived->getBaseType();
-  }
-  auto const *Basic = dyn_cast_or_null<DIBasicType>(T);
-  return Basic && (Basic->getEncoding() == dwarf::DW_ATE_unsigned ||
-                   Basic->getEncoding() == dwarf::DW_ATE_unsigned_char ||
-                   Basic->getEncoding() == dwarf::DW_ATE_boolean);
-}
-
-/// The type of an array's elements, or the type itself for any other.
-DIType const *elementType(DIType const *T) {
-  auto const *Composite = dyn_cast_or_null<DICompositeType>(T);
-  if (Composite && Composite->getTag() == dwarf::DW_TAG_array_type)
-    return Composite->getBaseType();
-  return T;
-}
-
 /// Whether the memory Pointer writes is declared unsigned: a global or a
 /// local variable, or an element of one that is an array. Nothing is known
 /// of any other memory (a field, memory behind a pointer).
@@ -280,26 +567,20 @@ std::optional<bool> isUnsignedMemory(Value const *Pointer) {
     Base = Address->getPointerOperand()->stripPointerCasts();
   }
   DIType const *Declared = nullptr;
-  if (auto const *Global = dyn_cast<GlobalVariable>(Base)) {
-    SmallVector<DIGlobalVariableExpression *, 1> Debug;
-    Global->getDebugInfo(Debug);
-    if (!Debug.empty())
-      Declared = Debug.front()->getVariable()->getType();
-  } else if (isa<AllocaInst>(Base)) {
-    for (DbgDeclareInst const *Declare :
-         FindDbgDeclareUses(const_cast<Value *>(Base)))
-      Declared = Declare->getVariable()->getType();
-  }
+  if (auto const *Global = dyn_cast<GlobalVariable>(Base))
+    Declared = declaredType(*Global);
+  else if (auto const *Alloca = dyn_cast<AllocaInst>(Base))
+    Declared = declaredType(Alloca);
   DIType const *Element = elementType(Declared);
   if (!Element || isa<DICompositeType>(Element))
     return std::nullopt;
   return isUnsignedType(Element);
 }
 
-/// The parameters that debug information declares unsigned; none when the
-/// signature no longer matches it (argument promotion).
-std::vector<bool> unsignedParameters(Function const &F) {
-  std::vector<bool> Result(F.arg_size(), false);
+/// The declared types of the parameters, null for each when the signature
+/// no longer matches them (argument promotion).
+std::vector<DIType const *> parameterTypes(Function const &F) {
+  std::vector<DIType const *> Result(F.arg_size(), nullptr);
   DISubprogram const *Program = F.getSubprogram();
   if (!Program || !Program->getType())
     return Result;
@@ -308,7 +589,15 @@ std::vector<bool> unsignedParameters(Function const &F) {
   if (Types.size() != F.arg_size() + 1)
     return Result;
   for (unsigned Index = 0; Index < F.arg_size(); ++Index)
-    Result[Index] = isUnsignedType(Types[Index + 1]);
+    Result[Index] = Types[Index + 1];
+  return Result;
+}
+
+/// The parameters that debug information declares unsigned.
+std::vector<bool> unsignedParameters(Function const &F) {
+  std::vector<bool> Result;
+  for (DIType const *T : parameterTypes(F))
+    Result.push_back(isUnsignedType(T));
   return Result;
 }
 
@@ -339,6 +628,10 @@ struct Runtime {
     Header = M.getOrInsertFunction("__mirzel_header", Void, I32, I32, I1);
     NestEntry = M.getOrInsertFunction("__mirzel_nest_entry", Void, I32, I32);
     NestValue = M.getOrInsertFunction("__mirzel_nest_value", Void, I32, I64);
+    ArgumentIf =
+        M.getOrInsertFunction("__mirzel_argument_if", Void, I32, I64, I1);
+    NestValueIf =
+        M.getOrInsertFunction("__mirzel_nest_value_if", Void, I32, I64, I1);
     CallValue =
         M.getOrInsertFunction("__mirzel_call_value", Void, I32, I32, I64);
     Extreme = M.getOrInsertFunction("__mirzel_extreme", Void, I32, I32, I64);
@@ -348,7 +641,8 @@ struct Runtime {
         M.getOrInsertFunction("__mirzel_buffer", Type::getInt8PtrTy(C), I32);
   }
 
-  FunctionCallee Enter, Argument, Leave, Header, NestEntry, NestValue,
+  FunctionCallee Enter, Argument, ArgumentIf, Leave, Header, NestEntry,
+      NestValue, NestValueIf,
       CallValue, Extreme, Unknown, Overflow, Buffer;
 };
 
@@ -387,13 +681,23 @@ public:
   FunctionCounter(Function &F, unsigned Number, int &UnknownSites,
                   std::vector<Cell> const &Globals)
       : F(F), Number(Number), DT(F), LI(DT), Globals(Globals) {
+    DataLayout const &DL = F.getParent()->getDataLayout();
     // The variables whose address is taken, left in memory by the
     // preparation.
     for (Instruction &I : F.getEntryBlock())
       if (auto *Alloca = dyn_cast<AllocaInst>(&I))
         if (Alloca->isStaticAlloca())
-          addCells(Alloca, Alloca->getAllocatedType(), printedNames(Alloca),
-                   Locals);
+          addCells(Alloca, Alloca->getAllocatedType(), declaredType(Alloca),
+                   printedNames(Alloca), DL, Locals);
+    // The memory behind pointer arguments, on the function's entry.
+    std::vector<DIType const *> Parameters = parameterTypes(F);
+    for (Argument &A : F.args())
+      if (A.getType()->isPointerTy() && !A.getType()->isOpaquePointerTy() &&
+          !A.hasByValAttr() && !A.hasStructRetAttr())
+        addPointedCells(Cell(&A, nullptr),
+                        A.getType()->getNonOpaquePointerElementType(),
+                        pointeeType(Parameters[A.getArgNo()]),
+                        {printedName(A.getName().str())}, DL, Pointed);
     for (Loop *L : LI.getLoopsInPreorder()) {
       LoopNumbers[L] = Loops.size();
       Loops.push_back(L);
@@ -448,6 +752,8 @@ public:
       for (Cell const &C : Globals)
         Nests[Top].Cells.push_back(&C);
       for (Cell const &C : Locals)
+        Nests[Top].Cells.push_back(&C);
+      for (Cell const &C : Pointed)
         Nests[Top].Cells.push_back(&C);
     }
     for (Cell const &C : Globals)
@@ -507,6 +813,8 @@ public:
     json::Array Memory, Undefined, ExtremeList;
     for (Cell const &C : Globals)
       Memory.push_back(json::Array(C.Names));
+    for (Cell const &C : Pointed)
+      Memory.push_back(json::Array(C.Names));
     for (Cell const *C : Extremes)
       ExtremeList.push_back(json::Array(C->Names));
     for (Cell const &C : Locals)
@@ -549,7 +857,8 @@ public:
       ++Position;
     B.SetInsertPoint(&Entry, Position);
     B.CreateCall(R.Enter,
-                 {B.getInt32(Number), B.getInt32(F.arg_size() + Globals.size()),
+                 {B.getInt32(Number),
+                  B.getInt32(F.arg_size() + Globals.size() + Pointed.size()),
                   B.getInt32(Loops.size()), B.getInt32(Sites.size()),
                   B.getInt32(Extremes.size())});
     std::vector<bool> Unsigned = unsignedParameters(F);
@@ -558,9 +867,17 @@ public:
         B.CreateCall(R.Argument, {B.getInt32(A.getArgNo()),
                                   widened(B, &A, Unsigned[A.getArgNo()])});
     unsigned MemorySlot = F.arg_size();
-    for (Cell const &C : Globals)
-      B.CreateCall(R.Argument, {B.getInt32(MemorySlot++),
-                                widened(B, loadCell(B, C), C.Unsigned)});
+    for (std::vector<Cell> const *Cells :
+         {&Globals, const_cast<std::vector<Cell> const *>(&Pointed)})
+      for (Cell const &C : *Cells) {
+        Value *Known;
+        Value *Loaded = widened(B, loadCell(B, C, &Known), C.Unsigned);
+        if (Known)
+          B.CreateCall(R.ArgumentIf,
+                       {B.getInt32(MemorySlot++), Loaded, Known});
+        else
+          B.CreateCall(R.Argument, {B.getInt32(MemorySlot++), Loaded});
+      }
 
     for (Loop *L : Loops) {
       BasicBlock *Header = L->getHeader();
@@ -599,10 +916,14 @@ public:
         B.CreateCall(R.NestValue,
                      {B.getInt32(Slot++), widened(B, Value.first, IsUnsigned)});
       }
-      for (Cell const *C : Entry.second.Cells)
-        B.CreateCall(R.NestValue,
-                     {B.getInt32(Slot++),
-                      widened(B, loadCell(B, *C), C->Unsigned)});
+      for (Cell const *C : Entry.second.Cells) {
+        Value *Known;
+        Value *Loaded = widened(B, loadCell(B, *C, &Known), C->Unsigned);
+        if (Known)
+          B.CreateCall(R.NestValueIf, {B.getInt32(Slot++), Loaded, Known});
+        else
+          B.CreateCall(R.NestValue, {B.getInt32(Slot++), Loaded});
+      }
     }
 
     for (Site &S : Sites) {
@@ -696,6 +1017,10 @@ private:
       for (Instruction &I : *Block)
         for (Value *Operand : I.operands())
           Consider(Operand);
+    // Every parameter too: a bound may name one that only the index of a
+    // cell read before the nest depends on ([*garr (+ 1 (and k 1 ) )]).
+    for (Argument &A : F.args())
+      Consider(&A);
     for (unsigned Next = 0; Next < Pending.size(); ++Next) {
       Value *V = Pending[Next];
       if (isIntegerValue(V))
@@ -723,6 +1048,8 @@ private:
   std::map<Loop *, NestValues> Nests;
   std::vector<Cell> const &Globals;
   std::vector<Cell> Locals;
+  /// The memory behind the pointer arguments.
+  std::vector<Cell> Pointed;
   /// The watched cells, globals' and then locals'.
   std::vector<Cell const *> Extremes;
 };
