@@ -5,6 +5,8 @@
 
 #include "common/GlobalFunctions.h"
 
+#include <cctype>
+
 using namespace mirzel;
 using namespace mirzel::library;
 
@@ -30,7 +32,9 @@ Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
       new XVariable(type, definedEverywhere, std::move(name), wholeName));
 }
 
-std::string mirzel::library::printedVariableName(std::string const &Name) {
+namespace {
+
+std::string printedPart(std::string const &Name) {
   std::size_t Dot = Name.find('.');
   if (Dot == std::string::npos)
     return Name;
@@ -40,6 +44,20 @@ std::string mirzel::library::printedVariableName(std::string const &Name) {
   if (Name.compare(Dot, Piece.size(), Piece) == 0)
     return Name.substr(0, Name.find('.', Dot + Piece.size()));
   return Name.substr(0, Dot);
+}
+
+} // namespace
+
+std::string mirzel::library::printedVariableName(std::string const &Name) {
+  std::string Printed = printedPart(Name);
+  // LLVM's names may hold any character ("atomic-load"); in a bound one
+  // such as "-" would read as an operator, a blank would end the name.
+  static std::string const Breaking = "+-*/%()[],;:<>=!&|^~\"'";
+  for (char &C : Printed)
+    if (Breaking.find(C) != std::string::npos ||
+        !std::isgraph(static_cast<unsigned char>(C)))
+      C = '_';
+  return Printed;
 }
 
 int XVariable::_compare(XTerm const *other) const {

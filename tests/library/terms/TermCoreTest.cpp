@@ -93,6 +93,10 @@ TEST(TermCoreTest, VariableTexts) {
       {"r.sroa.12.0.load", "r.sroa.12.0.load", "r.sroa.12", false},
       {"r.sroax.1", "r.sroax.1", "r", false},
       {"a.b.sroa.1", "a.b.sroa.1", "a", false},
+      // LLVM's names may hold what a bound would read as an operator.
+      {"atomic-load_28", "atomic-load_28", "atomic_load_28", false},
+      {"a b-c.d", "a b-c.d", "a_b_c", false},
+      {"?3", "?3", "?3", false},
       // A whole name is never cut: two statics of one function stay apart.
       {"f.lo", "f.lo", "f.lo", true},
       {"*f.hi", "*f.hi", "*f.hi", true},
