@@ -830,8 +830,9 @@ TABLE = [
     # outer counter with the counter one step on, also on the first pass.
     ("chain_offsets.c", "raised_less_counter", [("int", "n"), ("int", "m"), ("int", "p")],
      [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL),
+    # The data-flow method alone does not bound the inner loop of the second.
     ("chain_offsets.c", "raised_less_step", [("int", "n"), ("int", "m"), ("int", "p")],
-     [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL),
+     [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL - {"dataflow/own"}),
     # An inner loop entered one above the outer value on some passes: the
     # data-flow method per loop nest missed the raise, and fails there now
     # (over the whole function too, but for the default method's retry);
