@@ -129,6 +129,10 @@ CHAIN_START = [-300, -20, -3, -1, 0, 2, 7]
 # The inner limit without the least int, from which the amounts a chain
 # subtracts would overflow.
 CHAIN_NEAR = CHAIN_LIMIT[1:]
+# A limit raised by an inner loop, and the value it starts from (around 0,
+# and far below, from where the raises never reach it).
+RAISE_LIMIT = [-1, 0, 1, 2, 7]
+RAISE_ENTRY = [-300, -2, -1, 0, 1, 5, 40]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -822,6 +826,13 @@ TABLE = [
      frozenset({"dataflow", "dataflow/own", "update-chain"})),
     ("chain_offsets.c", "branch_grow", [("int", "n"), ("int", "m")],
      [CHAIN_LIMIT, CHAIN_PASSES], ALL),
+    # The update-chain method read a limit raised by an inner loop less the
+    # outer counter with the counter one step on, also on the first pass.
+    ("chain_offsets.c", "raised_less_counter", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL),
+    # The data-flow method alone does not bound the inner loop of the second.
+    ("chain_offsets.c", "raised_less_step", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL - {"dataflow/own"}),
     # An inner loop entered one above the outer value on some passes: the
     # data-flow method per loop nest missed the raise, and fails there now
     # (over the whole function too, but for the default method's retry);

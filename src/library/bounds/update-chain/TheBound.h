@@ -241,6 +241,9 @@ public:
                 Handle<XVariable const> const &V);
   /// Whether a transition of the nest sets V anew.
   bool setInTheNest(Handle<XVariable const> V);
+  /// Whether V is an inner loop's own variable that a transition
+  /// identifies with an outer one.
+  bool identifiedWithOuter(Handle<XVariable const> V);
   /// The values C starts a new run of its loop from when T starts one:
   /// firstPassValue of C, and of C read over the inner variables that RF's
   /// transitions identify with C's.

@@ -426,6 +426,8 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
     RIndexed = R;
   std::map<unsigned, TermSet> Handled;
   TermSet Bounds;
+  // The first passes' values of R already bounded.
+  TermSet FirstReads;
   std::string Stage =
       " Substitute initial values over " +
       int2string(static_cast<long>(relationTransitions->size())) +
@@ -441,16 +443,54 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
         continue;
       After = simplifier.apply(After);
       unsigned K = getRankingFunction(T);
-      bool Sets = std::any_of(WithoutEntry.begin(), WithoutEntry.end(),
-                              [&](Handle<XVariable const> const &V) {
-                                return setsAnew(T, V);
-                              });
+      bool Sets = false;
+      bool StartsInner = true;
+      for (Handle<XVariable const> const &V : WithoutEntry)
+        if (setsAnew(T, V)) {
+          Sets = true;
+          StartsInner = StartsInner && identifiedWithOuter(V);
+        }
       // A post-term counts once per ranking function only where its
       // treatment does not hang on the transition: a transition that cannot
       // raise R under its guard says nothing of another that sets R to a
       // term of the same text (the same name can stand for the value left
       // by another loop), nor does a bound under one guard hold under
       // another.
+      // Where T starts inner loops anew, After is R on the pass that T
+      // starts. The first pass, from the nest's entry, starts them from the
+      // entry's values, which T's values read before T stand for: the value
+      // of R there has an outer counter that T steps as it was before T.
+      // Where one of the two values is never below the other, its bound
+      // bounds both.
+      if (Sets && StartsInner) {
+        Handle<XTerm const> First = firstPassValue(R, T);
+        if (First)
+          First = simplifier.apply(First);
+        Handle<SMTContext> Root = contextManager->getRoot();
+        if (First && differs(First, After) &&
+            !Root->implies(XCmpExpr::create(XCmpExpr::GE, After, First))) {
+          bool Covers =
+              Root->implies(XCmpExpr::create(XCmpExpr::GE, First, After));
+          if (FirstReads.insert(First).second) {
+            Handle<XTerm const> Rec;
+            if (isConstantReset(First))
+              Rec = First;
+            else if (!readsCarriedValue(T, First))
+              Rec = substituteInitialValues(I, First, J, Visited, Depth + 4);
+            if (!Rec) {
+              Failed = true;
+              break;
+            }
+            Visited.erase(First);
+            if (Trace)
+              Out << Indent << "substituteInitialValues: first pass " << First
+                  << " bounded by " << Rec << "\n";
+            Max = XACIExpr::createMax(Max->getType(), Rec, Max);
+          }
+          if (Covers)
+            continue;
+        }
+      }
       if (!Sets && !rfIsUpdated(R, T, After))
         continue;
       if (Handled[K].count(After))
@@ -637,6 +677,16 @@ bool TheBound::setsAnew(CounterTransitionHandle const &T,
   symbolicVariableExtractor.clear();
   symbolicVariableExtractor.visitXTerm(Value);
   return !symbolicVariableExtractor.getVariables().count(V);
+}
+
+bool TheBound::identifiedWithOuter(Handle<XVariable const> V) {
+  for (CounterTransitionHandle const &T : allCounterTransitions())
+    if (T->variableElimination) {
+      Handle<XTerm const> Outer = T->variableElimination->map(V);
+      if (Outer && differs(Outer, V))
+        return true;
+    }
+  return false;
 }
 
 bool TheBound::setInTheNest(Handle<XVariable const> V) {
