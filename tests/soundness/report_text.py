@@ -161,6 +161,13 @@ def parse_report(text):
         loop = LOOP_NAME.match(line)
         if loop and index < len(lines):
             indentation = loop.group(1)
+            # The solver's reason lines ("z3 timeout reached") and the
+            # methods' notes come on lines of their own, at column 0, while
+            # the bound is worked out; the bound's line follows whole.
+            while (index + 1 < len(lines) and not lines[index].startswith(" ")
+                   and not FUNCTION.match(lines[index])
+                   and not lines[index].startswith("Total Bound: ")):
+                index += 1
             body = lines[index]
             index += 1
             if not body.startswith(indentation):

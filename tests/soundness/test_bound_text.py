@@ -239,6 +239,17 @@ class BoundTextTest(unittest.TestCase):
                                "Total Bound: bound not already computed for i1\n1 + n\n")["d"]
         self.assertEqual([l.bound for l in pending.loops()], [("max(0, n)", [])])
         self.assertEqual(pending.totals[0].bound, ("1 + n", []))
+        # The solver's reason lines and the methods' notes may also stand
+        # on lines of their own between a loop's line and its whole bound.
+        noted = parse_report("\n Function r\n\n"
+                             "    line 6 / 6\nz3 timeout reached\npotential: a1\n"
+                             "    1 + max(0, (hi - lo))\n"
+                             "      line 9 / 9\nz3 theory\n"
+                             "      \033[37;31mFAILED\033[0m to compute Bound ( UnboundLocalVariable)\n"
+                             "z3 timeout reached\n\nTotal Bound: 2\n")["r"]
+        self.assertEqual([(l.name(), l.bound) for l in noted.loops()],
+                         [("line 6 / 6", ("1 + max(0, (hi - lo))", [])), ("line 9 / 9", None)])
+        self.assertEqual(noted.totals[0].bound, ("2", []))
         self.assertEqual(split_assumptions("n"), ("n", []))
         text, assumptions = joint_bound([("n × n", ["(> n 0)"]), ("1 + n", [])])
         self.assertEqual(assumptions, ["(> n 0)"])

@@ -19,6 +19,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <string>
 
 using llvm::outs;
 
@@ -119,23 +120,25 @@ void ComputeResult::printResult(Handle<TheResult> Result,
         Record->bounded = true;
       }
       if (Config->printFunctionBound) {
-        outs() << "\nTotal Bound: "
-               << simplifiedBoundText(*environment, FunctionBound) << "\n";
+        // Each line is complete before it goes out: working it out may ask
+        // the solver, whose reason lines must not split it.
+        std::string Text = simplifiedBoundText(*environment, FunctionBound);
+        outs() << "\nTotal Bound: " << Text << "\n";
         if (Result->subClass == TheResult::TheBound3Kind) {
           auto *Bound3 = static_cast<TheBound3 *>(Result.get());
           TheBound3::AssumptionSet const &Assumptions =
               Bound3->getAssumptions(nullptr);
           if (!Assumptions.empty()) {
-            outs() << "Assumptions: ";
+            std::string Line = "Assumptions: ";
             for (Handle<XAssumption const> const &A : Assumptions) {
               if (Config->proveInvariants &&
                   Bound3->proveInvariant(A->getTerm()))
                 continue;
               if (!Config->printHeapAssumptions && A->isHeapAssumption())
                 continue;
-              outs() << A->getTerm()->getStrExprFlattened(3, true) << " ";
+              Line += A->getTerm()->getStrExprFlattened(3, true) + " ";
             }
-            outs() << "\n";
+            outs() << Line << "\n";
           }
         }
       }

@@ -61,12 +61,13 @@ void growing(unsigned x) {
 // latch's and the start of the loop; nested loops by their parent; nests
 // in the order of LLVM's loop info, which is mirzel's order of nests; the
 // values on entry into a nest (a header's phi too where it starts from a
-// constant, i = 0) and the calls by the names of the bounds.
+// constant, i = 0; every parameter, which a nest's bound may name) and the
+// calls by the names of the bounds.
 // RUN: python3 %S/../Inputs/count_index.py index.json > index.out
 // RUN: FileCheck %s --check-prefix=INDEX --match-full-lines --strict-whitespace < index.out
 // INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: i n | no calls
 // INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: i n | no calls
-// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i k n m; entry into 2: k k | no calls
+// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i k n m; entry into 2: k k n m | no calls
 // INDEX-NEXT:3 calls | loop 0: 27 / 27 from 27 | nests in order 0 | entry into 0: x call_26 n | call call_26 as 0; call call1_28 as 1 in 0
 // INDEX-NEXT:4 caller | loop 0: 32 / 32 from 32 | nests in order 0 | entry into 0: n1 n | no calls
 //
@@ -100,7 +101,7 @@ void growing(unsigned x) {
 // Per nest entry, the counts of that entry's loops and the values it
 // starts from; per activation, all counts.
 // RUNS-NEXT:N 2 0 done 3 6 0 | 0 0 3 2 | |
-// RUNS-NEXT:N 2 2 done 0 0 3 | 6 6 | |
+// RUNS-NEXT:N 2 2 done 0 0 3 | 6 6 3 2 | |
 // RUNS-NEXT:A 2 done 3 6 3 | 3 2 | |
 // RUNS-NEXT:E ok
 //
