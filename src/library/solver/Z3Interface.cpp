@@ -124,28 +124,38 @@ private:
   /// check is undecided. UINT_MAX when there is none.
   unsigned lowestFailedLevel = UINT_MAX;
 
-  // A check, push or assertion that Z3 cuts off (resource limit, interrupt
-  // by a clock limit) can leave the incremental solver in a state from
-  // which later checks answer wrongly, an unsat among them. After one the
-  // solver counts as damaged and is made anew from the records below
-  // before its next use.
+  // A check that Z3 cuts off (resource limit, interrupt by a clock limit)
+  // can leave the incremental solver in a state from which later checks
+  // answer wrongly, an unsat among them; a push or an assertion that fails
+  // leaves it out of step with the levels. Both are made good from the
+  // records below: a solver out of step is made anew before its next use;
+  // one that only had a check cut off goes on, since an undecided answer is
+  // always safe, but a decided answer of it is asked again of a new solver.
+  // At small limits most checks are cut off, and a new solver for each
+  // would cost more than the checks.
 
   /// levelAssertions[l]: the expressions asserted on level l (implications
   /// under literals too), each holding a reference; one entry per open
   /// level and level 0.
   std::vector<std::vector<Z3_ast>> levelAssertions{1};
-  /// Whether the solver may hold state left by a call that was cut off.
+  /// Whether the solver may be out of step with the recorded levels.
   bool damaged = false;
+  /// Whether a check was cut off since the solver was made: its decided
+  /// answers are not taken as they are.
+  bool suspect = false;
   /// While damaged: the lowest level that the last rebuild could not
   /// replay. Every check is undecided while it is open; UINT_MAX for none.
   unsigned unreplayableLevel = UINT_MAX;
-  /// Whether the solver can be trusted now, rebuilding it first when it is
-  /// damaged.
+  /// Whether the solver is in step with the levels now, rebuilding it first
+  /// when it is damaged.
   bool usable() {
     if (!damaged)
       return true;
     return level < unreplayableLevel && rebuild();
   }
+  /// One check of the solver as it is, with its reason line when it is
+  /// undecided; CutOff tells whether a limit or an interrupt reached it.
+  int decide(bool &CutOff);
   /// A new solver with the recorded levels replayed; false when Z3 refused
   /// a push or an assertion of the replay.
   bool rebuild();
@@ -364,6 +374,7 @@ void Z3ContextWrap::_pop(unsigned n) {
 bool Z3ContextWrap::rebuild() {
   Z3_solver_dec_ref(z3Context, z3Solver);
   z3Solver = Z3_mk_simple_solver(z3Context);
+  suspect = false;
   Z3_solver_inc_ref(z3Context, z3Solver);
   // An interrupt that came after its call had returned is still pending on
   // the context; a check of the empty solver takes it, as the time limits
@@ -459,6 +470,69 @@ void Z3ContextWrap::applyResourceLimit() {
   resourceLimit = limit;
 }
 
+int Z3ContextWrap::decide(bool &CutOff) {
+  MirzelConfig *config = getMirzelConfig();
+  int code;
+  applyResourceLimit();
+  unsigned errorsBefore = errorCount;
+  Z3_lbool answer;
+  int timeLimit = config->SMTtimeOut;
+  std::vector<Z3_ast> literals;
+  for (auto const &entry : assumed)
+    literals.push_back(static_cast<Z3_ast>(entry.first));
+  Z3CallTimeLimit bound(z3Context, checkTimeLimit);
+  bool interrupted = false;
+  if (timeLimit <= 0) {
+    answer = literals.empty()
+                 ? Z3_solver_check(z3Context, z3Solver)
+                 : Z3_solver_check_assumptions(z3Context, z3Solver,
+                                               literals.size(),
+                                               literals.data());
+  } else {
+    checkArgument argument;
+    argument.context = z3Context;
+    argument.solver = z3Solver;
+    argument.assumptions = literals;
+    argument.backEnd = this;
+    argument.timeLimit = timeLimit;
+    std::thread worker(z3check, &argument);
+    std::thread watchdog(sandclock, &argument);
+    worker.join();
+    {
+      std::lock_guard<std::mutex> lock(argument.mutex);
+      argument.stopWatchdog = true;
+    }
+    argument.wake.notify_all();
+    watchdog.join();
+    answer = argument.answer;
+    interrupted = argument.interrupted;
+  }
+  bool timedOut = bound.finish();
+  if (errorCount != errorsBefore) {
+    // The error line was the reason.
+    code = 2;
+  } else if (answer == Z3_L_TRUE) {
+    code = 0;
+  } else if (answer == Z3_L_FALSE) {
+    code = 1;
+  } else {
+    code = 2;
+    // An interrupt by the time limit leaves Z3 explaining whatever it was
+    // doing then. A spent resource limit makes it say "canceled", as an
+    // interrupt does, which here only the threads of SMTtimeOut send.
+    std::string reason = Z3_solver_get_reason_unknown(z3Context, z3Solver);
+    bool spent = resourceLimit > 0 && timeLimit <= 0 &&
+                 reason.find("cancel") != std::string::npos;
+    if (!(timedOut && Z3CallTimeLimit::analysisTimeIsUp()))
+      llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
+                                         : reasonLine(reason));
+  }
+  // A check cut off by a limit, or one that an interrupt may have reached
+  // after it returned.
+  CutOff = code == 2 || timedOut || interrupted;
+  return code;
+}
+
 int Z3ContextWrap::check() {
   MirzelConfig *config = getMirzelConfig();
   if (config->debugLevel > 2)
@@ -477,64 +551,21 @@ int Z3ContextWrap::check() {
     llvm::outs() << "z3 undecided: the solver could not be rebuilt\n";
     code = 2;
   } else {
-    applyResourceLimit();
-    unsigned errorsBefore = errorCount;
-    Z3_lbool answer;
-    int timeLimit = config->SMTtimeOut;
-    std::vector<Z3_ast> literals;
-    for (auto const &entry : assumed)
-      literals.push_back(static_cast<Z3_ast>(entry.first));
-    Z3CallTimeLimit bound(z3Context, checkTimeLimit);
-    bool interrupted = false;
-    if (timeLimit <= 0) {
-      answer = literals.empty()
-                   ? Z3_solver_check(z3Context, z3Solver)
-                   : Z3_solver_check_assumptions(z3Context, z3Solver,
-                                                 literals.size(),
-                                                 literals.data());
-    } else {
-      checkArgument argument;
-      argument.context = z3Context;
-      argument.solver = z3Solver;
-      argument.assumptions = literals;
-      argument.backEnd = this;
-      argument.timeLimit = timeLimit;
-      std::thread worker(z3check, &argument);
-      std::thread watchdog(sandclock, &argument);
-      worker.join();
-      {
-        std::lock_guard<std::mutex> lock(argument.mutex);
-        argument.stopWatchdog = true;
-      }
-      argument.wake.notify_all();
-      watchdog.join();
-      answer = argument.answer;
-      interrupted = argument.interrupted;
-    }
-    bool timedOut = bound.finish();
-    if (errorCount != errorsBefore) {
-      // The error line was the reason.
-      code = 2;
-    } else if (answer == Z3_L_TRUE) {
-      code = 0;
-    } else if (answer == Z3_L_FALSE) {
-      code = 1;
-    } else {
-      code = 2;
-      // An interrupt by the time limit leaves Z3 explaining whatever it was
-      // doing then. A spent resource limit makes it say "canceled", as an
-      // interrupt does, which here only the threads of SMTtimeOut send.
-      std::string reason = Z3_solver_get_reason_unknown(z3Context, z3Solver);
-      bool spent = resourceLimit > 0 && timeLimit <= 0 &&
-                   reason.find("cancel") != std::string::npos;
-      if (!(timedOut && Z3CallTimeLimit::analysisTimeIsUp()))
-        llvm::outs() << (timedOut || spent ? "z3 timeout reached\n"
-                                           : reasonLine(reason));
-    }
-    // A check cut off by a limit, or one that an interrupt may have reached
-    // after it returned, leaves nothing that a later answer depends on.
-    if (code == 2 || timedOut || interrupted)
+    bool trusted = !suspect;
+    bool cutOff = false;
+    code = decide(cutOff);
+    if (!trusted && code != 2) {
+      // Asked again of a new solver, which no cut-off has touched.
       damaged = true;
+      if (usable()) {
+        code = decide(cutOff);
+      } else {
+        llvm::outs() << "z3 undecided: the solver could not be rebuilt\n";
+        code = 2;
+      }
+    }
+    if (cutOff)
+      suspect = true;
   }
 
   if (config->debugLevel > 3)
