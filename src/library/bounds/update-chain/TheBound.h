@@ -428,6 +428,9 @@ public:
   /// Memo of setInTheNest: the walks ask it of every variable of every
   /// term they bound.
   std::map<Handle<XVariable const>, bool> setInTheNestMemo;
+  /// Memo of identifiedWithOuter, asked for every transition that sets a
+  /// variable anew.
+  std::map<Handle<XVariable const>, bool> identifiedWithOuterMemo;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;

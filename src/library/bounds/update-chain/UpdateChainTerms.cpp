@@ -680,13 +680,20 @@ bool TheBound::setsAnew(CounterTransitionHandle const &T,
 }
 
 bool TheBound::identifiedWithOuter(Handle<XVariable const> V) {
+  auto Known = identifiedWithOuterMemo.find(V);
+  if (Known != identifiedWithOuterMemo.end())
+    return Known->second;
+  bool Identified = false;
   for (CounterTransitionHandle const &T : allCounterTransitions())
     if (T->variableElimination) {
       Handle<XTerm const> Outer = T->variableElimination->map(V);
-      if (Outer && differs(Outer, V))
-        return true;
+      if (Outer && differs(Outer, V)) {
+        Identified = true;
+        break;
+      }
     }
-  return false;
+  identifiedWithOuterMemo.emplace(V, Identified);
+  return Identified;
 }
 
 bool TheBound::setInTheNest(Handle<XVariable const> V) {
