@@ -3,7 +3,7 @@
 than mirzel's bound for it says.
 
 Usage: check_bounds.py [--method NAME] [--mode MODE]... [--own]
-                       MIRZEL MIRZEL_COUNT CLANG WORK_DIR
+                       [--set FIELD=VALUE]... MIRZEL MIRZEL_COUNT CLANG WORK_DIR
 
 NAME selects the bound method (see METHODS; "default" when not given) and
 with it the extra arguments given to MIRZEL; each MODE, "function" (whole
@@ -15,7 +15,10 @@ and the mode when that is not the usual one ("update-chain/function"), and
 "/own" with --own ("dataflow/own"); the table's expectations and the
 known-unsound functions go by that name. Methods other than the default are
 selected through configuration fields, so MIRZEL is then the mirzel-test
-executable.
+executable. Each --set gives MIRZEL a further configuration field's value
+(as check_generated.py's --set; the summary names them). Such a setting
+can take bounds away (a small solverCheckResourceLimit, say), so with one
+the table's expectation that a run bounds a function is noted, not failed.
 
 Each fixture file of fixtures/ is compiled to bitcode for mirzel (run with
 -zPrintFunctionBound, so that it prints each loop's bound and the totals)
@@ -46,7 +49,7 @@ import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
                           check_runs, extreme_variables, function_checks, loopless_checks,
                           nest_checks, run_command, unevaluated)
-from bound_methods import OWN_ARGUMENTS  # noqa: E402
+from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
@@ -197,6 +200,7 @@ TABLE = [
     ("other.c", "reset_in_endless", [("int", "a"), ("int", "j"), ("int", "c")],
      [span(-3, 4), span(-4, 3), [0, 1]], NONE),
     ("other.c", "never_ends", [("int", "i"), ("int", "n")], [PAIR, PAIR], NONE),
+    ("other.c", "cycle_never_ends", [("int", "m")], [span(-1, 3)], NONE),
     # The update-chain method bounds its loop but no total.
     ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
      ALL - UPDATE_CHAIN),
@@ -983,17 +987,19 @@ def requests_of(entry, indexed, failures):
     return requests
 
 
-def check_mode(method, mode, own, mirzel, counter, clang, work):
-    """Checks every fixture in one mode; prints what it found and returns
-    whether it passed."""
+def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
+    """Checks every fixture in one mode under the extra settings; prints what
+    it found and returns whether it passed."""
     name = run_name(method, mode, own)
     known_unsound = KNOWN_UNSOUND.get(name, set())
+    failures = []
+    notes = []
+    # Under extra settings a function the table expects bounded may fail.
+    expectations = notes if settings else failures
     work = os.path.join(work, mode)
     os.makedirs(work, exist_ok=True)
     runtime = build_runtime(clang, work)
-    failures = []
     known = []
-    notes = []
     tally = Tally()
     for source_name in sorted({entry[0] for entry in TABLE}):
         entries = [entry for entry in TABLE if entry[0] == source_name]
@@ -1004,7 +1010,7 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
                      "-o", bitcode])
         output = run_command([mirzel] + METHODS[method]["arguments"] +
                              (OWN_ARGUMENTS if own else []) + MODES[mode] +
-                             ["-zPrintFunctionBound", bitcode])
+                             setting_arguments(settings) + ["-zPrintFunctionBound", bitcode])
         with open(stem + ".out", "w") as handle:
             handle.write(output)
         try:
@@ -1043,7 +1049,7 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
             totals = printed[function].totals
             bounded = bool(totals) and None not in (t.bound for t in totals)
             if name in bounded_by and not bounded:
-                failures.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
+                expectations.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
                     source_name, function))
             elif bounded and name not in bounded_by:
                 notes.append("%s: %s is bounded, the table does not expect it in this run" % (
@@ -1071,13 +1077,13 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
                 failures.append("%s; the table does not say why %s cannot be read" % (
                     message, ", ".join(sorted(names - set(unreadable[function])))))
             else:
-                (failures if name in expected[function] else notes).append(message)
+                (expectations if name in expected[function] else notes).append(message)
 
     exceeded = {function for function, _ in tally.excesses}
     for (function, _), excesses in tally.excesses.items():
         (known if function in known_unsound else failures).append("%s, %s (%d point%s)" % (
             function, excesses[0].describe(), len(excesses), "" if len(excesses) == 1 else "s"))
-    for function in sorted(known_unsound - exceeded):
+    for function in sorted(known_unsound - exceeded if not settings else ()):
         failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND[%r]" % (
             function, name))
     for excess in known:
@@ -1086,8 +1092,9 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
         print("note: " + note)
     for failure in failures:
         print("FAILED: " + failure)
-    print("soundness (%s): %d bounds checked at %d points, %d failures" % (
-        name, len(tally.evaluated), tally.evaluations, len(failures)))
+    print("soundness (%s%s): %d bounds checked at %d points, %d failures" % (
+        name, "".join(" --set " + setting for setting in settings), len(tally.evaluated),
+        tally.evaluations, len(failures)))
     if not tally.evaluated:
         if any(name in entry[4] for entry in TABLE):
             print("FAILED: no bound was checked")
@@ -1097,8 +1104,8 @@ def check_mode(method, mode, own, mirzel, counter, clang, work):
 
 
 def main(argv):
-    method, modes, own = "default", [], False
-    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own"):
+    method, modes, own, settings = "default", [], False, []
+    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own", "--set"):
         if argv[1] == "--own":
             own = True
             argv = argv[:1] + argv[2:]
@@ -1107,13 +1114,16 @@ def main(argv):
             break
         if argv[1] == "--method":
             method = argv[2]
+        elif argv[1] == "--set":
+            settings.append(parse_setting(argv[2]))
         else:
             modes.append(argv[2])
         argv = argv[:1] + argv[3:]
-    if len(argv) != 5 or method not in METHODS or not set(modes) <= set(MODES):
+    if (len(argv) != 5 or method not in METHODS or not set(modes) <= set(MODES) or
+            None in settings):
         print(__doc__, file=sys.stderr)
         return 2
-    passed = [check_mode(method, mode, own, *argv[1:])
+    passed = [check_mode(method, mode, own, settings, *argv[1:])
               for mode in modes or [METHODS[method]["mode"]]]
     return 0 if all(passed) else 1
 

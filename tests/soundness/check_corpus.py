@@ -43,9 +43,8 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from bound_methods import OWN_ARGUMENTS  # noqa: E402
+from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from check_generated import parse_setting, setting_arguments  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
                           check_runs, extreme_variables, function_checks, loopless_checks,
                           nest_checks, run_command, unevaluated)

@@ -51,7 +51,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from bound_methods import OWN_ARGUMENTS  # noqa: E402
+from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
                           check_loopless, check_runs, extreme_variables, function_checks,
@@ -121,17 +121,6 @@ class Outcome:
 
 def configuration_arguments(method, mode, own):
     return METHODS[method]["arguments"] + (OWN_ARGUMENTS if own else []) + MODES[mode]
-
-
-def parse_setting(text):
-    """A --set option's "FIELD=VALUE", or None for a text without a field."""
-    field, equals, _ = text.partition("=")
-    return text if field and equals else None
-
-
-def setting_arguments(settings):
-    """The arguments that give mirzel-test the configuration fields' values."""
-    return [word for setting in settings for word in ("--set", setting)]
 
 
 def analyse(options, bitcode, configuration):

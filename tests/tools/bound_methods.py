@@ -42,6 +42,17 @@ def usual_arguments(name):
     return method["arguments"] + MODE_ARGUMENTS[method["mode"]]
 
 
+def parse_setting(text):
+    """A --set option's "FIELD=VALUE", or None for a text without a field."""
+    field, equals, _ = text.partition("=")
+    return text if field and equals else None
+
+
+def setting_arguments(settings):
+    """The arguments that give mirzel-test the configuration fields' values."""
+    return [word for setting in settings for word in ("--set", setting)]
+
+
 def main(argv):
     if len(argv) != 2 or argv[1] not in METHODS:
         sys.stderr.write("usage: %s {%s}\n" % (argv[0], ",".join(sorted(METHODS))))
