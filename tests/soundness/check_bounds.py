@@ -49,7 +49,8 @@ import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
                           check_runs, extreme_variables, function_checks, loopless_checks,
                           nest_checks, run_command, unevaluated)
-from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
+from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
+                           settings_text)
 from report_text import BadReport, parse_report  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
@@ -1093,7 +1094,7 @@ def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
     for failure in failures:
         print("FAILED: " + failure)
     print("soundness (%s%s): %d bounds checked at %d points, %d failures" % (
-        name, "".join(" --set " + setting for setting in settings), len(tally.evaluated),
+        name, settings_text(settings), len(tally.evaluated),
         tally.evaluations, len(failures)))
     if not tally.evaluated:
         if any(name in entry[4] for entry in TABLE):

@@ -43,7 +43,8 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
+from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
+                           settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
                           check_runs, extreme_variables, function_checks, loopless_checks,
@@ -261,7 +262,7 @@ def main(argv):
         print("FAILED: " + failure)
     print("corpus soundness (%s%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
           "%d totals at %d points, %d bounds not evaluated; runs: %s; %d failures" % (
-              name, "".join(" --set " + setting for setting in options["settings"]),
+              name, settings_text(options["settings"]),
               len(programs), sum(o.bounded for o in outcomes), checked_programs,
               checked_loops, checked_totals, evaluations, len(notes),
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",

@@ -51,7 +51,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from bound_methods import OWN_ARGUMENTS, parse_setting, setting_arguments  # noqa: E402
+from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
+                           settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
                           check_loopless, check_runs, extreme_variables, function_checks,
@@ -505,7 +506,7 @@ def main(argv):
     print("generated soundness%s: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
           "%d evaluations over %d points, %d bounds not evaluated; runs: %s; findings: %s; "
           "%d failures" % (
-              "".join(" --set " + setting for setting in options["settings"]),
+              settings_text(options["settings"]),
               len(outcomes), options["seeds"][0], options["seeds"][-1],
               sum(o.configurations for o in outcomes), sum(o.bounds for o in outcomes),
               evaluations, sum(o.points for o in outcomes),

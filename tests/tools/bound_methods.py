@@ -53,6 +53,11 @@ def setting_arguments(settings):
     return [word for setting in settings for word in ("--set", setting)]
 
 
+def settings_text(settings):
+    """The settings as a summary names them: " --set FIELD=VALUE" each."""
+    return "".join(" --set " + setting for setting in settings)
+
+
 def main(argv):
     if len(argv) != 2 or argv[1] not in METHODS:
         sys.stderr.write("usage: %s {%s}\n" % (argv[0], ",".join(sorted(METHODS))))
