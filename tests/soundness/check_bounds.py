@@ -137,6 +137,8 @@ CHAIN_NEAR = CHAIN_LIMIT[1:]
 # and far below, from where the raises never reach it).
 RAISE_LIMIT = [-1, 0, 1, 2, 7]
 RAISE_ENTRY = [-300, -2, -1, 0, 1, 5, 40]
+# Values a nest is entered with, beside the constant a reset sets (10).
+RESET_ENTRY = [-300, -2, 0, 1, 5, 9, 10, 11, 19, 40]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -838,6 +840,30 @@ TABLE = [
     # The data-flow method alone does not bound the inner loop of the second.
     ("chain_offsets.c", "raised_less_step", [("int", "n"), ("int", "m"), ("int", "p")],
      [RAISE_LIMIT, CHAIN_FEW, RAISE_ENTRY], ALL - {"dataflow/own"}),
+    # A raised value read less the counter, then set anew for the next pass:
+    # the update-chain method per loop nest read the value the reset gave
+    # with the counter one step on, and the first pass's too.
+    ("reset_after_read.c", "reset_to_constant_less_counter",
+     [("int", "n"), ("int", "m"), ("int", "p")], [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL),
+    ("reset_after_read.c", "reset_to_constant", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL),
+    ("reset_after_read.c", "reset_to_counter_step_two",
+     [("int", "n"), ("int", "m"), ("int", "p")], [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY],
+     ALL - {"dataflow/own"}),
+    ("reset_after_read.c", "reset_through_chain", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL),
+    # The update-chain method per loop nest bounds the drain alone here, not
+    # the nest's total, and neither loop of the next two.
+    ("reset_after_read.c", "reset_counter_from_one", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL - {"update-chain", "update-chain/own"}),
+    ("reset_after_read.c", "reset_before_raise", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL - {"dataflow/own", "update-chain", "update-chain/own"}),
+    ("reset_after_read.c", "reset_raised_copy", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL),
+    ("reset_after_read.c", "set_for_next_pass", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL),
+    ("reset_after_read.c", "reset_by_branch_down", [("int", "n"), ("int", "m"), ("int", "p")],
+     [RAISE_LIMIT, CHAIN_FEW, RESET_ENTRY], ALL - {"update-chain", "update-chain/own"}),
     # An inner loop entered one above the outer value on some passes: the
     # data-flow method per loop nest missed the raise, and fails there now
     # (over the whole function too, but for the default method's retry);

@@ -241,9 +241,6 @@ public:
                 Handle<XVariable const> const &V);
   /// Whether a transition of the nest sets V anew.
   bool setInTheNest(Handle<XVariable const> V);
-  /// Whether V is an inner loop's own variable that a transition
-  /// identifies with an outer one.
-  bool identifiedWithOuter(Handle<XVariable const> V);
   /// The values C starts a new run of its loop from when T starts one:
   /// firstPassValue of C, and of C read over the inner variables that RF's
   /// transitions identify with C's.
@@ -428,9 +425,6 @@ public:
   /// Memo of setInTheNest: the walks ask it of every variable of every
   /// term they bound.
   std::map<Handle<XVariable const>, bool> setInTheNestMemo;
-  /// Memo of identifiedWithOuter, asked for every transition that sets a
-  /// variable anew.
-  std::map<Handle<XVariable const>, bool> identifiedWithOuterMemo;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;

@@ -444,25 +444,25 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       After = simplifier.apply(After);
       unsigned K = getRankingFunction(T);
       bool Sets = false;
-      bool StartsInner = true;
       for (Handle<XVariable const> const &V : WithoutEntry)
-        if (setsAnew(T, V)) {
-          Sets = true;
-          StartsInner = StartsInner && identifiedWithOuter(V);
-        }
+        Sets = Sets || setsAnew(T, V);
       // A post-term counts once per ranking function only where its
       // treatment does not hang on the transition: a transition that cannot
       // raise R under its guard says nothing of another that sets R to a
       // term of the same text (the same name can stand for the value left
       // by another loop), nor does a bound under one guard hold under
       // another.
-      // Where T starts inner loops anew, After is R on the pass that T
-      // starts. The first pass, from the nest's entry, starts them from the
-      // entry's values, which T's values read before T stand for: the value
-      // of R there has an outer counter that T steps as it was before T.
-      // Where one of the two values is never below the other, its bound
-      // bounds both.
-      if (Sets && StartsInner) {
+      // Where T sets anew the inner loops' values that R reads, T starts a
+      // pass on which R is read after those loops have run: at the values
+      // T gives them (the loops' own steps count as increments) and at the
+      // values the pass starts from, before T steps the outer counter or
+      // resets anything for the next pass. So the first pass reads what
+      // the nest was entered with, at the counter's first value, and a
+      // later pass reads a value set on the pass before with its own
+      // counter. After, the composition with T's step already taken, is
+      // bounded besides where it may be larger; where one of the two is
+      // never below the other, its bound bounds both.
+      if (Sets) {
         Handle<XTerm const> First = firstPassValue(R, T);
         if (First)
           First = simplifier.apply(First);
@@ -677,23 +677,6 @@ bool TheBound::setsAnew(CounterTransitionHandle const &T,
   symbolicVariableExtractor.clear();
   symbolicVariableExtractor.visitXTerm(Value);
   return !symbolicVariableExtractor.getVariables().count(V);
-}
-
-bool TheBound::identifiedWithOuter(Handle<XVariable const> V) {
-  auto Known = identifiedWithOuterMemo.find(V);
-  if (Known != identifiedWithOuterMemo.end())
-    return Known->second;
-  bool Identified = false;
-  for (CounterTransitionHandle const &T : allCounterTransitions())
-    if (T->variableElimination) {
-      Handle<XTerm const> Outer = T->variableElimination->map(V);
-      if (Outer && differs(Outer, V)) {
-        Identified = true;
-        break;
-      }
-    }
-  identifiedWithOuterMemo.emplace(V, Identified);
-  return Identified;
 }
 
 bool TheBound::setInTheNest(Handle<XVariable const> V) {
