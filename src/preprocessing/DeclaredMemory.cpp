@@ -70,6 +70,12 @@ DIType const *stripped(DIType const *T) {
   return nullptr;
 }
 
+/// Offset modulo Modulus (not 0), from 0 up.
+uint64_t residue(int64_t Offset, uint64_t Modulus) {
+  int64_t Wide = int64_t(Modulus);
+  return uint64_t(((Offset % Wide) + Wide) % Wide);
+}
+
 Place known(DIType const *T, int64_t Offset, uint64_t Step) {
   T = stripped(T);
   if (!T || Offset > MaxOffset || Offset < -MaxOffset)
@@ -79,8 +85,7 @@ Place known(DIType const *T, int64_t Offset, uint64_t Step) {
   P.type = T;
   P.step = Step;
   // Offsets that differ by a multiple of the step are the same places.
-  P.offset = Step ? ((Offset % int64_t(Step)) + int64_t(Step)) % int64_t(Step)
-                  : Offset;
+  P.offset = Step ? int64_t(residue(Offset, Step)) : Offset;
   return P;
 }
 
@@ -184,6 +189,80 @@ Place parameterPlace(Argument const *A) {
   return known(baseOf(Declared), 0, 0);
 }
 
+/// The data members of the structure or union T, inherited bases among
+/// them, static members left out; false where T lists no members.
+bool dataMembersOf(DICompositeType const *T,
+                   SmallVectorImpl<DIDerivedType const *> &Out) {
+  auto const *Elements = dyn_cast_or_null<MDTuple>(T->getRawElements());
+  if (!Elements)
+    return false;
+  for (MDOperand const &Element : Elements->operands()) {
+    auto const *Member = dyn_cast_or_null<DIDerivedType>(Element.get());
+    if (Member && !Member->isStaticMember() &&
+        (Member->getTag() == dwarf::DW_TAG_member ||
+         Member->getTag() == dwarf::DW_TAG_inheritance))
+      Out.push_back(Member);
+  }
+  return true;
+}
+
+/// Whether the array type Array declares no extent: a flexible array
+/// member (count -1, or none at all) or a zero-length array (count 0).
+bool hasOpenExtent(DICompositeType const *Array) {
+  auto const *Ranges = dyn_cast_or_null<MDTuple>(Array->getRawElements());
+  if (!Ranges || Ranges->getNumOperands() == 0)
+    return false;
+  auto const *Outer = dyn_cast_or_null<DISubrange>(Ranges->getOperand(0).get());
+  if (!Outer)
+    return false;
+  Metadata const *CountNode = Outer->getRawCountNode();
+  if (!CountNode)
+    return !Outer->getRawUpperBound();
+  auto const *Count = dyn_cast<ConstantAsMetadata>(CountNode);
+  auto const *Value =
+      Count ? dyn_cast<ConstantInt>(Count->getValue()) : nullptr;
+  return Value && (Value->isNegative() || Value->isZero());
+}
+
+bool isOpenEnded(DIType const *T, unsigned Depth);
+
+/// Whether Member of T may hold memory past T's declared end: the last
+/// member of a structure, or any member of a union, whose type does.
+bool runsPastEnd(DICompositeType const *T,
+                 ArrayRef<DIDerivedType const *> Members,
+                 DIDerivedType const *Member, unsigned Depth) {
+  bool Trailing = T->getTag() == dwarf::DW_TAG_union_type ||
+                  Member == Members.back();
+  return Trailing && isOpenEnded(baseOf(Member), Depth + 1);
+}
+
+/// Whether T's memory may reach past the size debug information gives it:
+/// an array of no declared extent, or a structure or union with a member
+/// that runs past its end.
+bool isOpenEnded(DIType const *T, unsigned Depth) {
+  T = stripped(T);
+  auto const *Composite = dyn_cast_or_null<DICompositeType>(T);
+  if (!Composite || Depth > MaxDepth)
+    return false;
+  switch (T->getTag()) {
+  case dwarf::DW_TAG_array_type:
+    return hasOpenExtent(Composite);
+  case dwarf::DW_TAG_structure_type:
+  case dwarf::DW_TAG_class_type:
+  case dwarf::DW_TAG_union_type: {
+    SmallVector<DIDerivedType const *, 8> Members;
+    if (!dataMembersOf(Composite, Members))
+      return false;
+    for (DIDerivedType const *Member : Members)
+      if (runsPastEnd(Composite, Members, Member, Depth))
+        return true;
+    return false;
+  }
+  default:
+    return false;
+  }
+}
+
 bool scalarsAt(DIType const *T, int64_t Offset, uint64_t Step, uint64_t Size,
                SmallVectorImpl<DIType const *> &Out, unsigned Depth);
 
@@ -191,17 +270,12 @@ bool scalarsAt(DIType const *T, int64_t Offset, uint64_t Step, uint64_t Size,
 /// or union T reaches, each through the one member that holds all of it.
 bool membersAt(DICompositeType const *T, uint64_t Offset, uint64_t Size,
                SmallVectorImpl<DIType const *> &Out, unsigned Depth) {
-  auto const *Elements = dyn_cast_or_null<MDTuple>(T->getRawElements());
-  if (!Elements)
+  SmallVector<DIDerivedType const *, 8> Members;
+  if (!dataMembersOf(T, Members))
     return false;
   bool Found = false;
   uint64_t ReadFirstBit = Offset * 8, ReadEndBit = (Offset + Size) * 8;
-  for (MDOperand const &Element : Elements->operands()) {
-    auto const *Member = dyn_cast_or_null<DIDerivedType>(Element.get());
-    if (!Member || Member->isStaticMember() ||
-        (Member->getTag() != dwarf::DW_TAG_member &&
-         Member->getTag() != dwarf::DW_TAG_inheritance))
-      continue;
+  for (DIDerivedType const *Member : Members) {
     uint64_t FirstBit = Member->getOffsetInBits();
     DIType const *MemberType = stripped(baseOf(Member));
     if (!MemberType)
@@ -214,9 +288,9 @@ bool membersAt(DICompositeType const *T, uint64_t Offset, uint64_t Size,
       continue;
     }
     uint64_t First = FirstBit / 8;
-    uint64_t Bits = MemberType->getSizeInBits();
-    // A flexible array member reaches to the end of the object.
-    uint64_t End = Bits ? First + Bits / 8 : UINT64_MAX;
+    uint64_t End = runsPastEnd(T, Members, Member, Depth)
+                       ? UINT64_MAX
+                       : First + MemberType->getSizeInBits() / 8;
     if (Offset >= First && Offset + Size <= End) {
       if (!scalarsAt(MemberType, int64_t(Offset - First), 0, Size, Out,
                      Depth + 1))
@@ -230,37 +304,74 @@ bool membersAt(DICompositeType const *T, uint64_t Offset, uint64_t Size,
 }
 
 /// The scalars that a read of Size bytes reaches at the offsets Offset +
+/// k * Step past the end of one object of the structure or union T: those
+/// of the members that run on past it.
+bool pastEndScalarsAt(DICompositeType const *T, int64_t Offset, uint64_t Step,
+                      uint64_t Size, SmallVectorImpl<DIType const *> &Out,
+                      unsigned Depth) {
+  SmallVector<DIDerivedType const *, 8> Members;
+  if (!dataMembersOf(T, Members))
+    return false;
+  for (DIDerivedType const *Member : Members) {
+    uint64_t FirstBit = Member->getOffsetInBits();
+    if (runsPastEnd(T, Members, Member, Depth) &&
+        (FirstBit % 8 != 0 ||
+         !scalarsAt(baseOf(Member), Offset - int64_t(FirstBit / 8), Step,
+                    Size, Out, Depth + 1)))
+      return false;
+  }
+  return true;
+}
+
+/// The scalars that a read of Size bytes reaches at the offsets Offset +
 /// k * Step of an array of T; false where one of them is not one whole
-/// scalar of that size, or the layout cannot be followed.
+/// scalar of that size, or the layout cannot be followed. A structure whose
+/// memory runs past its end is one object, as no array of such structures
+/// exists in C: an offset past its end lies in the members that run past
+/// it, never in its first members again, and one before its start in
+/// nothing.
 bool scalarsAt(DIType const *T, int64_t Offset, uint64_t Step, uint64_t Size,
                SmallVectorImpl<DIType const *> &Out, unsigned Depth) {
   T = stripped(T);
   if (!T || Depth > MaxDepth)
     return false;
-  if (T->getTag() == dwarf::DW_TAG_array_type)
+  if (T->getTag() == dwarf::DW_TAG_array_type) {
+    // An array of structures that run past their end is no C: where their
+    // memory lies cannot be told.
+    if (isOpenEnded(baseOf(T), Depth + 1))
+      return false;
     return scalarsAt(baseOf(T), Offset, Step, Size, Out, Depth + 1);
+  }
   uint64_t Bits = T->getSizeInBits();
   if (Bits == 0 || Bits % 8 != 0)
     return false;
   uint64_t Bytes = Bits / 8;
   // Within one element of the array, the offsets that remain.
   uint64_t Apart = std::gcd(Step, Bytes);
-  uint64_t First =
-      uint64_t(((Offset % int64_t(Apart)) + int64_t(Apart)) % int64_t(Apart));
   switch (T->getTag()) {
   case dwarf::DW_TAG_structure_type:
   case dwarf::DW_TAG_class_type:
   case dwarf::DW_TAG_union_type: {
     auto const *Composite = dyn_cast<DICompositeType>(T);
-    if (!Composite || Bytes / Apart > MaxOffsetsPerStructure)
+    if (!Composite)
       return false;
-    for (uint64_t At = First; At < Bytes; At += Apart)
+    bool OneObject = isOpenEnded(Composite, Depth);
+    if (OneObject) {
+      if (Step == 0)
+        return Offset >= 0 &&
+               membersAt(Composite, uint64_t(Offset), Size, Out, Depth);
+      Apart = Step;
+    }
+    if (Bytes / Apart > MaxOffsetsPerStructure)
+      return false;
+    for (uint64_t At = residue(Offset, Apart); At < Bytes; At += Apart)
       if (!membersAt(Composite, At, Size, Out, Depth))
         return false;
-    return true;
+    return !OneObject ||
+           pastEndScalarsAt(Composite, Offset, Step, Size, Out, Depth);
   }
   default:
-    if (Apart != Bytes || First != 0 || Bytes != Size)
+    if (Apart != Bytes || residue(Offset, Apart) != 0 || Bytes != Size)
       return false;
     Out.push_back(T);
     return true;

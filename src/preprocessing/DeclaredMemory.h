@@ -9,10 +9,13 @@
 // own declaration is known), keeping the byte offsets of the address
 // computations on the way, and looks the offset up in the debug
 // information of the start: through typedefs and qualifiers, array
-// elements, structure and union members. Whatever it cannot follow (a
-// pointer from a call, an integer turned into a pointer, a bit-field, a
-// union whose members at the offset disagree, a read that does not fit one
-// scalar) is undeclared.
+// elements, structure and union members. A structure whose last member is
+// an array of no declared extent (a flexible array member, a zero-length
+// array) runs on past the size debug information gives it: an offset past
+// that size lies in the array. Whatever it cannot follow (a pointer from a
+// call, an integer turned into a pointer, a bit-field, a union whose
+// members at the offset disagree, a read that does not fit one scalar, an
+// offset before such a structure's start) is undeclared.
 //
 //===----------------------------------------------------------------------===//
 
@@ -48,8 +51,11 @@ public:
 
   /// Where a pointer may point: into an array of Type (of unknown extent,
   /// as C's pointer arithmetic allows), at the byte offsets Offset + k *
-  /// Step for any integer k (Step 0: Offset alone). Bottom while a cycle of
-  /// pointers is still being worked out; Top where it cannot be told.
+  /// Step for any integer k (Step 0: Offset alone); where Type's memory
+  /// runs past its size (its last member an array of no declared extent),
+  /// into one object of Type, as no array of such objects exists in C, at
+  /// the offsets of those from 0 on. Bottom while a cycle of pointers is
+  /// still being worked out; Top where it cannot be told.
   struct Place {
     enum Kind { Bottom, Known, Top };
     Kind kind = Bottom;

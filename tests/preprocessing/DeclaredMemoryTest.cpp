@@ -64,6 +64,31 @@ int list_walk_unsigned(struct Node *n) { int s = 0; for (; n; n = n->next) s += 
 int local_array(int k) { unsigned a[4] = {0}; unsigned *q = a; return q[k & 3]; }
 int wide_read(void) { return (int)*(long *)&cells[0]; }
 int stride_across_fields(int k) { return *((int *)&anon + (k & 1)); }
+
+struct Flex { int n; unsigned d[]; } flex = { 0, { 1, 2 } };
+struct Flex *flexp = &flex;
+struct Zero { int n; unsigned d[0]; };
+struct Elem { int a; unsigned b; };
+struct Flexes { int n; int m; struct Elem e[]; };
+struct SameSign { unsigned n; unsigned d[]; };
+struct Middle { int n; unsigned z[0]; int m; } middle;
+struct Flex flex_cells[2];
+struct Pair { int x; unsigned y; } pairs[4];
+int flexible_element(void) { return flex.d[1]; }
+int flexible_argument(struct Flex *p) { return p->d[1]; }
+int flexible_global_pointer(void) { return flexp->d[1]; }
+int flexible_header(struct Flex *p) { return p->n; }
+int zero_length_element(struct Zero *z) { return z->d[1]; }
+int flexible_structure_field(struct Flexes *s) { return s->e[1].b; }
+int flexible_structure_signed_field(struct Flexes *s) { return s->e[1].a; }
+int flexible_index(struct Flex *p, int k) { return p->d[k]; }
+int flexible_index_same_sign(struct SameSign *p, int k) { return p->d[k]; }
+int flexible_structure_index(struct Flexes *s, int k) { return s->e[k].b; }
+int flexible_structure_step(struct Flex *p, int k) { return p[k].n; }
+int flexible_before_start(struct Flex *p) { return p[-1].n; }
+int zero_length_in_middle(void) { return middle.m; }
+int cell_of_flexible_structures(void) { return flex_cells[1].n; }
+int structures_by_arithmetic(int k) { struct Pair *p = pairs; return p[k & 3].x; }
 )C";
 
 class DeclaredMemoryTest : public ConfiguredTest {};
@@ -97,6 +122,20 @@ TEST_F(DeclaredMemoryTest, ReadsFindTheDeclarationOfTheMemoryTheyReach) {
       {"list_walk", S},            {"list_walk_unsigned", U},
       {"local_array", U},          {"wide_read", X},
       {"stride_across_fields", X},
+      // Past the end of a structure whose last member is an array of no
+      // declared extent: that array, never the structure's first members
+      // again (no array of such structures exists in C).
+      {"flexible_element", U},     {"flexible_argument", U},
+      {"flexible_global_pointer", U}, {"flexible_header", S},
+      {"zero_length_element", U},  {"flexible_structure_field", U},
+      {"flexible_structure_signed_field", S},
+      // A variable index reaches the structure's first members as well.
+      {"flexible_index", X},       {"flexible_index_same_sign", U},
+      {"flexible_structure_index", X},
+      // Beyond the first structure only the array lies; before it nothing.
+      {"flexible_structure_step", X}, {"flexible_before_start", X},
+      {"zero_length_in_middle", S}, {"cell_of_flexible_structures", X},
+      {"structures_by_arithmetic", S},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Function);

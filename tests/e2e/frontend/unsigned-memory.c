@@ -67,6 +67,20 @@ void union_member(int m) { for (int i = un.u; i < m; i++) ; }
 // CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - _[[#@LINE+1]]
 void through_global_pointer(int m) { for (int i = *gp; i < m; i++) ; }
 
+// Past the size debug information gives a structure, the unsigned element
+// of its flexible array member (or zero-length array), not its int first
+// field again.
+struct flex { int n; unsigned d[]; } flex = { 0, { 0, 4294967293u } };
+struct zero { int n; unsigned d[0]; };
+
+// CHECK-LABEL: Function flexible_element
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - flex_1_1_[[#@LINE+1]]
+void flexible_element(int m) { for (int i = flex.d[1]; i < m; i++) ; }
+
+// CHECK-LABEL: Function zero_length_element
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - z_1_1_[[#@LINE+1]]
+void zero_length_element(int m, struct zero *z) { for (int i = z->d[1]; i < m; i++) ; }
+
 // An unsigned value stored into unsigned memory and read back into an int
 // is the read's value, not the stored one.
 // CHECK-LABEL: Function stored_then_read
