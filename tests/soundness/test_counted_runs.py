@@ -426,8 +426,9 @@ def counted_program(work, name, source, watched=()):
                      "no mirzel-count (the build sets MIRZEL_COUNT) or no clang-14")
 class MemoryRunsTest(unittest.TestCase):
     def test_extremes_inside_the_loops(self):
-        report = "  1 + max(0, Max(lim))\n  Min(Array(*cells, 0, 3)) + Max(Select(0, s))\n"
-        self.assertEqual(extreme_variables(report), ["cells", "lim", "s"])
+        report = ("  1 + max(0, Max(lim))\n  Min(Array(*cells, 0, 3)) + Max(Select(0, s))\n"
+                  "  Min(Array(Select(1, g), 1, 1)) + Max(Select(1, Array(Select(2, t), 1, 1)))\n")
+        self.assertEqual(extreme_variables(report), ["cells", "g", "lim", "s", "t"])
         with tempfile.TemporaryDirectory() as work:
             program = counted_program(work, "extremes", EXTREMES_SOURCE, ["lim", "cells"])
             moves, after_call = program.by_name["moves"], program.by_name["after_call"]
