@@ -946,6 +946,23 @@ TABLE = [
      [UNSIGNED_MEMORY], ALL),
     ("unsigned_stored_then_read.c", "stored_then_read_in_loop", [("unsigned", "v"), ("int", "m")],
      [UNSIGNED_MEMORY, [0, 1, 2]], ALL),
+    # Unsigned elements of flexible array members, of a zero-length array
+    # and of a flexible array of structures read into an int: -3, where
+    # each loop runs 3 times. The global holds them from the start;
+    # pass_flexible_arrays calls the functions over pointer arguments with
+    # pointers to them. The runs do not record the least values of memory
+    # behind pointers that the data-flow method bounds these loops by.
+    # Function names of their own: the runs of all files are tallied by
+    # function and loop.
+    ("flexible_array_member.c", "global_element", [], [], ALL),
+    ("flexible_array_member.c", "element_through_pointer", [("pointer", "p"), ("int", "k")],
+     [[], []], ALL, {"Min(Array(Select(1, p), 1, 1))": EXTREME,
+                     "Min(Array(Select(1, p), k, k))": EXTREME,
+                     "Min(Array(Select(1, *gs), 1, 1))": EXTREME}),
+    ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
+     ALL, {"Min(Array(Select(1, z), 1, 1))": EXTREME,
+           "Min(Select(1, Array(Select(2, s), 1, 1)))": EXTREME}),
+    ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
