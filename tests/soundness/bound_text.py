@@ -3,14 +3,19 @@
 Bounds are written in infix: "+", "-", "×", "/", "%", "<<", ">>", "and",
 "or", "xor", "max(...)", "min(...)", the rounding brackets "⌈...⌉" and
 "⌊...⌋", plain brackets, numbers, "-x", variable names and initial values
-"i_(x)" or "i_(a + b)". Memory and other applications are names of their
-own, looked up by their text with its spaces collapsed: "*g", "*statics.lo",
-"[*a_3 0]", "Select(1, s)" (see memory_name). A cell whose index is a term,
-"[*a_3 (and k 7 )]", is the cell of the index's value ("[*a_3 5]"). The
-largest and least value of memory while the loops run, "Max(g)",
-"Min(Select(1, s))", "Max(Array(*a, 0, n))", are looked up as "Max(*g)",
-"Min(Select(1, s))" and the largest "Max([*a i])" of the cells the range
-holds. Terms in flattened prefix form, "(if (/= again 0) 1 0)", are read
+"i_(x)" or "i_(a + b)". Memory is looked up by the text of its value
+(see Place), its spaces collapsed: "*g", "*statics.lo", "[*a_3 0]",
+"Select(1, s)", "[(select *g 1) 1]", "Select(1, [(select *s 2) 1])";
+memory printed in its flattened form, as inside a term in prefix form, by
+the same text: "(select *s 1)" as "Select(1, s)". A cell whose index is a
+term, "[*a_3 (and k 7 )]", is the cell of the index's value ("[*a_3 5]"),
+at any depth of the memory's text. Other applications are names of their
+own, looked up by their text (see memory_name). The largest and least
+value of memory while the loops run, "Max(g)", "Min(Select(1, s))",
+"Max(Array(*a, 0, n))", "Min(Array(Select(1, g), 1, 2))", are looked up as
+"Max(*g)", "Min(Select(1, s))" and the largest "Max([*a i])" (least
+"Min([(select *g 1) i])") of the cells the range holds. Terms in flattened
+prefix form, "(if (/= again 0) 1 0)", are read
 where a bracket opens on an operator and a space. A comparison used as a
 number, "(p /= 0)", "(n >= m)", is 1 where it holds and 0 elsewhere, and
 "not" of one is the other number; "true" and "false" are truth values. The
@@ -25,6 +30,7 @@ Values are exact fractions. A text that names something the caller gives
 no value for raises Unevaluable: the bound cannot be checked there.
 """
 
+import collections
 from fractions import Fraction
 import math
 import re
@@ -216,18 +222,6 @@ class _Infix:
             return lambda v: -operand(v)
         return self.primary()
 
-    def skip_operand(self):
-        """Passes over one operand of a memory name: a dereference, a
-        bracketed text, an application or a single token."""
-        kind, value = self.take()
-        if (kind, value) == ("sym", "*"):
-            self.skip_operand()
-        elif kind == "sym" and value in _CLOSING:
-            self.skip_group(_CLOSING[value])
-        elif kind == "name" and self.touching("("):
-            self.take()
-            self.skip_group(")")
-
     def touching(self, symbol):
         """Whether symbol follows the token before it without a space, as
         the bracket of an application does."""
@@ -235,19 +229,34 @@ class _Infix:
                 self.spans[self.position][0] == self.spans[self.position - 1][1])
 
     def skip_group(self, closing):
+        """Passes over the tokens up to closing, the brackets they open in
+        pairs."""
         while self.peek() != ("sym", closing):
             if self.peek()[0] is None:
                 raise BadText("expected %r in %r" % (closing, self.text))
-            self.skip_operand()
+            kind, value = self.take()
+            if kind == "sym" and value in _CLOSING:
+                self.skip_group(_CLOSING[value])
         self.take()
 
     def named_memory(self, start):
         """A value of memory, or an application, from the token at start:
-        a variable named by its text."""
+        a variable named by the value's text (see memory_places)."""
         self.position = start
-        self.skip_operand()
-        name = memory_name(self.text[self.spans[start][0]:self.spans[self.position - 1][1]])
-        return lambda v: _variable(v, name)
+        places = self.memory_places()
+
+        def value(v):
+            names = [place.value for place in places(v)]
+            if len(names) != 1:
+                raise Unevaluable("%d places of memory in %s" % (len(names), self.text))
+            return _variable(v, names[0])
+        return value
+
+    def field_number(self):
+        kind, value = self.take()
+        if kind != "num":
+            raise BadText("no field number in %r" % self.text)
+        return value
 
     def text_of(self, start):
         """The text of the tokens from start to the reading position."""
@@ -273,40 +282,77 @@ class _Infix:
                 raise Unevaluable("%s (%s)" % (error, printed), printed)
         return value
 
-    def memory_base(self):
-        """The variable of memory at the reading position: "g" or "*g"."""
-        if self.peek() == ("sym", "*"):
-            self.take()
-        kind, name = self.take()
-        if kind != "name" or self.peek() == ("sym", "("):
-            raise BadText("no variable of memory in %r" % self.text)
-        return name
-
     def memory_cells(self):
         """The cells of memory the argument of Max or Min names, as a
-        function of the values: "g" ("*g"), "Select(k, s)", and
-        "Array(*a, low, high)" (its cells from low to high)."""
-        kind, name = self.peek()
-        if kind == "name" and name in ("Select", "Array") and \
-                self.tokens[self.position + 1:self.position + 2] == [("sym", "(")]:
-            self.position += 2
+        function of the values: the names of their values (see
+        memory_places), "g" standing for the memory *g."""
+        if self.peek()[0] == "name" and not self.touching_next("("):
+            place = _pointee(_named(self.take()[1]))
+            return lambda v: [place.value]
+        places = self.memory_places()
+        return lambda v: [place.value for place in places(v)]
+
+    def memory_places(self):
+        """The places of memory that the text at the reading position names
+        as a function of the values, each by the texts mirzel prints for it
+        (see Place), with the value of every index that is a term in place
+        of the term, at any depth: "*m", "[m index]", "Select(k, m)" (of the
+        structure *m where m is a pointer, a variable or "*p"),
+        "(select m k)", a variable as a pointer ("p"), "Array(m, low,
+        high)", the elements low to high of m, and any other application
+        ("f(n)") as a value of its own."""
+        start = self.position
+        kind, name = self.take()
+        if (kind, name) == ("sym", "*"):
+            pointers = self.memory_places()
+            return lambda v: [_pointee(pointer) for pointer in pointers(v)]
+        if (kind, name) == ("sym", "["):
+            arrays = self.memory_places()
+            index = self.prefix_term()
+            self.take("]")
+            return lambda v: [_element(array, index(v)) for array in arrays(v)]
+        if (kind, name) == ("sym", "(") and self.peek() == ("name", "select"):
+            self.take()
+            structures = self.memory_places()
+            field = self.field_number()
+            self.take(")")
+            return lambda v: [_field(structure, field) for structure in structures(v)]
+        if kind == "name" and name in ("Select", "Array") and self.touching("("):
+            self.take()
             if name == "Select":
-                field = self.take()
-                if field[0] != "num":
-                    raise BadText("no field number in %r" % self.text)
+                field = self.field_number()
                 self.take(",")
-                cell = "Select(%d, %s)" % (field[1], self.memory_base())
+                # Select names the structure that a pointer points to by
+                # the pointer.
+                pointed = self.peek() == ("sym", "*") or (
+                    self.peek()[0] == "name" and not self.touching_next("("))
+                structures = self.memory_places()
                 self.take(")")
-                return lambda v: [cell]
-            base = self.memory_base()
+                return lambda v: [_field(_pointee(s) if pointed else s, field)
+                                  for s in structures(v)]
+            arrays = self.memory_places()
             self.take(",")
             low = self.sum()[0]
             self.take(",")
             high = self.sum()[0]
             self.take(")")
-            return lambda v: _range_cells(base, low(v), high(v))
-        cell = "*" + self.memory_base()
-        return lambda v: [cell]
+            return lambda v: [_element(array, i) for array in arrays(v)
+                              for i in _range_indices(array.flat, low(v), high(v))]
+        if kind == "name" and self.touching("("):
+            self.take()
+            self.skip_group(")")
+            place = _named(self.text_of(start))
+            return lambda v: [place]
+        if kind == "name":
+            return lambda v: [_named(name)]
+        raise BadText("no memory at %r in %r" % (name, self.text))
+
+    def touching_next(self, symbol):
+        """Whether symbol follows the token at the reading position without
+        a space."""
+        following = self.position + 1
+        return (self.tokens[following:following + 1] == [("sym", symbol)] and
+                self.spans[following][0] == self.spans[self.position][1])
 
     def opens_prefix(self):
         """Whether the bracket just taken opens a term in prefix form: an
@@ -353,24 +399,18 @@ class _Infix:
         if value == "-":
             operand = self.prefix_term()
             return lambda v: -operand(v)
-        if value == "*":
+        if value in ("*", "["):
             return self.named_memory(self.position - 1)
-        if value == "[":
-            return self.cell()
         if value in ("(", "⌈", "⌊"):
             return self.prefix_application(value)
         raise BadText("unexpected %r in %r" % (value, self.text))
 
     def prefix_application(self, opening):
         closing = {"(": ")", "⌈": "⌉", "⌊": "⌋"}[opening]
+        start = self.position - 1
         operator, self.position = self.prefix_operator()
-        if operator == "select":
-            cell = "Select(%%d, %s)" % self.memory_base()
-            field = self.take()
-            self.take(closing)
-            if field[0] != "num":
-                raise BadText("no field number in %r" % self.text)
-            return lambda v: _variable(v, cell % field[1])
+        if operator == "select" and opening == "(":
+            return self.named_memory(start)
         operands = []
         while self.peek() != ("sym", closing):
             if self.peek()[0] is None:
@@ -382,22 +422,6 @@ class _Infix:
         apply = _PREFIX_TERMS[operator]
         rounding = {"(": lambda x: x, "⌈": math.ceil, "⌊": math.floor}[opening]
         return lambda v: _rounded(rounding, apply([o(v) for o in operands]))
-
-    def cell(self):
-        """A cell "[base index]" after its bracket: the cell of the index's
-        value."""
-        start = self.position
-        self.skip_operand()
-        base = self.text_of(start)
-        index = self.prefix_term()
-        self.take("]")
-
-        def value(v):
-            at = _number(index(v))
-            if at.denominator != 1:
-                raise Unevaluable("cell %s at %s" % (base, at))
-            return _variable(v, "[%s %d]" % (base, at))
-        return value
 
     def undefined(self):
         """The undefined value after its "?", with the number that tells
@@ -432,10 +456,7 @@ class _Infix:
                 return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)), True)
             if value == "⌊":
                 return self.bracketed("⌋", lambda x: Fraction(math.floor(x)), True)
-            if value == "[":
-                term = self.cell()
-                return lambda v: _number(term(v))
-            if value == "*":
+            if value in ("*", "["):
                 return self.named_memory(self.position - 1)
             if value == "?":
                 return self.undefined()
@@ -508,13 +529,48 @@ def _rounded(rounding, value):
     return value if isinstance(value, bool) else Fraction(rounding(value))
 
 
-def _range_cells(base, low, high):
-    """The cells "[*base i]" for i from low to high."""
+def _range_indices(base, low, high):
+    """The indices of the cells of base from low to high."""
     if low.denominator != 1 or high.denominator != 1 or low > high:
         raise Unevaluable("no cells of %s from %s to %s" % (base, low, high))
     if high - low >= _RANGE_CELLS:
         raise Unevaluable("%s cells of %s" % (high - low + 1, base))
-    return ["[*%s %d]" % (base, i) for i in range(int(low), int(high) + 1)]
+    return range(int(low), int(high) + 1)
+
+
+class Place(collections.namedtuple("Place", "flat value structure")):
+    """A place in memory by the texts mirzel prints for it: flat inside a
+    bracket or a term in prefix form ("*g", "[*a 2]", "(select *s 1)"),
+    value where its value stands alone ("Select(1, s)" for a field, flat
+    for any other), and structure where Select names it as the structure
+    of a field ("s" for the structure *s that s points to, value for any
+    other). Runs record memory under its value's text."""
+
+
+def _named(name):
+    """A variable, or a value of its own, by its name: "p" as a pointer."""
+    return Place(name, name, name)
+
+
+def _pointee(pointer):
+    """The memory the pointer points to: "*p", "**gs"."""
+    flat = "*" + pointer.flat
+    return Place(flat, flat, pointer.value)
+
+
+def _element(array, index):
+    """The element of array at the index's value: "[*a 2]"."""
+    at = _number(index)
+    if at.denominator != 1:
+        raise Unevaluable("cell %s at %s" % (array.flat, at))
+    flat = "[%s %d]" % (array.flat, at)
+    return Place(flat, flat, flat)
+
+
+def _field(structure, field):
+    """Field number field of the structure: "Select(1, s)"."""
+    value = "Select(%d, %s)" % (field, structure.structure)
+    return Place("(select %s %d)" % (structure.flat, field), value, value)
 
 
 def _logical_or_bitwise(operator, arguments):

@@ -3,7 +3,8 @@
 than mirzel's bound for it says.
 
 Usage: check_bounds.py [--method NAME] [--mode MODE]... [--own]
-                       [--set FIELD=VALUE]... MIRZEL MIRZEL_COUNT CLANG WORK_DIR
+                       [--set FIELD=VALUE]... [--fixture FILE]...
+                       MIRZEL MIRZEL_COUNT CLANG WORK_DIR
 
 NAME selects the bound method (see METHODS; "default" when not given) and
 with it the extra arguments given to MIRZEL; each MODE, "function" (whole
@@ -19,6 +20,8 @@ executable. Each --set gives MIRZEL a further configuration field's value
 (as check_generated.py's --set; the summary names them). Such a setting
 can take bounds away (a small solverCheckResourceLimit, say), so with one
 the table's expectation that a run bounds a function is noted, not failed.
+Each --fixture (a file name of fixtures/, "basic.c") limits the check to
+the table's rows of that file.
 
 Each fixture file of fixtures/ is compiled to bitcode for mirzel (run with
 -zPrintFunctionBound, so that it prints each loop's bound and the totals)
@@ -969,6 +972,23 @@ TABLE = [
      [UNSIGNED_MEMORY], ALL),
     ("unsigned_stored_then_read.c", "stored_then_read_in_loop", [("unsigned", "v"), ("int", "m")],
      [UNSIGNED_MEMORY, [0, 1, 2]], ALL),
+    # Unsigned elements of flexible array members, of a zero-length array
+    # and of a flexible array of structures read into an int: -3, where
+    # each loop runs 3 times. The global holds them from the start;
+    # pass_flexible_arrays calls the functions over pointer arguments with
+    # pointers to them. The runs do not record the least values of memory
+    # behind pointers that the data-flow method bounds these loops by.
+    # Function names of their own: the runs of all files are tallied by
+    # function and loop.
+    ("flexible_array_member.c", "global_element", [], [], ALL),
+    ("flexible_array_member.c", "element_through_pointer", [("pointer", "p"), ("int", "k")],
+     [[], []], ALL, {"Min(Array(Select(1, p), 1, 1))": EXTREME,
+                     "Min(Array(Select(1, p), k, k))": EXTREME,
+                     "Min(Array(Select(1, *gs), 1, 1))": EXTREME}),
+    ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
+     ALL, {"Min(Array(Select(1, z), 1, 1))": EXTREME,
+           "Min(Select(1, Array(Select(2, s), 1, 1)))": EXTREME}),
+    ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
@@ -1014,11 +1034,11 @@ def requests_of(entry, indexed, failures):
     return requests
 
 
-def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
-    """Checks every fixture in one mode under the extra settings; prints what
-    it found and returns whether it passed."""
+def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work):
+    """Checks the fixtures of the table's rows in one mode under the extra
+    settings; prints what it found and returns whether it passed."""
     name = run_name(method, mode, own)
-    known_unsound = KNOWN_UNSOUND.get(name, set())
+    known_unsound = KNOWN_UNSOUND.get(name, set()) & {entry[1] for entry in table}
     failures = []
     notes = []
     # Under extra settings a function the table expects bounded may fail.
@@ -1028,8 +1048,8 @@ def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
     runtime = build_runtime(clang, work)
     known = []
     tally = Tally()
-    for source_name in sorted({entry[0] for entry in TABLE}):
-        entries = [entry for entry in TABLE if entry[0] == source_name]
+    for source_name in sorted({entry[0] for entry in table}):
+        entries = [entry for entry in table if entry[0] == source_name]
         stem = os.path.join(work, os.path.splitext(source_name)[0])
         bitcode = stem + ".bc"
         run_command([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
@@ -1123,7 +1143,7 @@ def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
         name, settings_text(settings), len(tally.evaluated),
         tally.evaluations, len(failures)))
     if not tally.evaluated:
-        if any(name in entry[4] for entry in TABLE):
+        if any(name in entry[4] for entry in table):
             print("FAILED: no bound was checked")
             return False
         print("no bound was checked, and no function is expected to be bounded in this run")
@@ -1131,8 +1151,8 @@ def check_mode(method, mode, own, settings, mirzel, counter, clang, work):
 
 
 def main(argv):
-    method, modes, own, settings = "default", [], False, []
-    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own", "--set"):
+    method, modes, own, settings, fixtures = "default", [], False, [], []
+    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own", "--set", "--fixture"):
         if argv[1] == "--own":
             own = True
             argv = argv[:1] + argv[2:]
@@ -1143,14 +1163,17 @@ def main(argv):
             method = argv[2]
         elif argv[1] == "--set":
             settings.append(parse_setting(argv[2]))
+        elif argv[1] == "--fixture":
+            fixtures.append(argv[2])
         else:
             modes.append(argv[2])
         argv = argv[:1] + argv[3:]
+    table = [entry for entry in TABLE if not fixtures or entry[0] in fixtures]
     if (len(argv) != 5 or method not in METHODS or not set(modes) <= set(MODES) or
-            None in settings):
+            None in settings or not set(fixtures) <= {entry[0] for entry in table}):
         print(__doc__, file=sys.stderr)
         return 2
-    passed = [check_mode(method, mode, own, settings, *argv[1:])
+    passed = [check_mode(method, mode, own, settings, table, *argv[1:])
               for mode in modes or [METHODS[method]["mode"]]]
     return 0 if all(passed) else 1
 

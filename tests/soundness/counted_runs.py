@@ -163,9 +163,10 @@ class HungProgram(RuntimeError):
 
 
 # The variable of memory at the start of Max(...) or Min(...): "g",
-# "statics.hi", "Select(1, span)", "Array(*cells, 2, 2)".
+# "statics.hi", "Select(1, span)", "Array(*cells, 2, 2)", and nested,
+# "Array(Select(1, g), 1, 1)".
 _EXTREME_VARIABLE = re.compile(
-    r"\b(?:Max|Min)\((?:Select\(\d+, |Array\()?\*?([A-Za-z_.$][A-Za-z0-9_.$]*)")
+    r"\b(?:Max|Min)\((?:Select\(\d+, |Array\(|\*)*([A-Za-z_.$][A-Za-z0-9_.$]*)")
 
 
 def extreme_variables(report):

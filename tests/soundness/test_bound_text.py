@@ -94,13 +94,43 @@ class BoundTextTest(unittest.TestCase):
                     parse_bound(text)(values)
                 self.assertEqual(raised.exception.name, name)
 
+    def test_memory_in_every_printed_form(self):
+        # Inside a bracket or a term in prefix form mirzel prints memory
+        # flattened ("(select *g 1)"), elsewhere a field as Select(k, s).
+        # Each reads the name runs record its value under, with every
+        # index that is a term, at any depth, at its value (k = 1).
+        table = [
+            ("[(select *g 1) 1]", "[(select *g 1) 1]"),
+            ("[(select *p 1) k]", "[(select *p 1) 1]"),
+            ("[(select **gs 1) 1]", "[(select **gs 1) 1]"),
+            ("Select(1, [(select *s 2) k])", "Select(1, [(select *s 2) 1])"),
+            ("Select(1, [*cells (+ 0 (and k 3 ) )])", "Select(1, [*cells 1])"),
+            ("Select(0, Select(1, holder))", "Select(0, Select(1, holder))"),
+            ("[(select *(select *holder 1) 1) (+ k 1 )]", "[(select *(select *holder 1) 1) 2]"),
+            ("[[(select *gm 1) k] (- k 1 )]", "[[(select *gm 1) 1] 0]"),
+            ("(if (> k 0) (select [*p k] 1) 0)", "Select(1, [*p 1])"),
+            ("(select *s 1) + 0", "Select(1, s)"),
+            ("*(select [*hs k] 0)", "*(select [*hs 1] 0)"),
+        ]
+        for text, name in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)({"k": 1, name: 5}), 5)
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)({"k": 1})
+                self.assertEqual(raised.exception.name, name)
+
     def test_extremes_of_memory(self):
         # The largest and least values the runs record, by the cells' names;
         # a range of cells takes the largest (least) of its cells.
         values = dict(VALUES, **{"Max(*g)": 9, "Min(*g)": -2, "Max(*statics.hi)": 8,
                                  "Min(Select(0, span))": -7, "Max([*cells 1])": 4,
                                  "Max([*cells 2])": 11, "Max([*cells 3])": 15,
-                                 "Min([*cells 2])": 1, "Min([*cells 3])": -1})
+                                 "Min([*cells 2])": 1, "Min([*cells 3])": -1,
+                                 "Min([(select *g 1) 1])": 6, "Min([(select *g 1) 2])": 4,
+                                 "Max(Select(1, [(select *s 2) 0]))": 2,
+                                 "Max(Select(1, [(select *s 2) 1]))": 8,
+                                 "Max(Select(1, Select(1, outer)))": 12,
+                                 "Min(Select(0, *gs))": 13})
         table = [
             ("1 + max(0, Max(g))", 10),
             ("Max(g) - Min(g)", 11),
@@ -109,6 +139,12 @@ class BoundTextTest(unittest.TestCase):
             ("Max(Array(*cells, 2, 2))", 11),
             ("Max(Array(*cells, 1, (m - 1)))", 11),
             ("Min(Array(*cells, 2, (m + 0)))", -1),
+            # Nested forms, by the names of their cells (a field of an
+            # array's element flattened in the element's bracket).
+            ("Min(Array(Select(1, g), 1, 2))", 4),
+            ("Max(Select(1, Array(Select(2, s), 0, 1)))", 8),
+            ("Max(Select(1, Select(1, outer)))", 12),
+            ("Min(Select(0, *gs))", 13),
         ]
         for text, expected in table:
             with self.subTest(text=text):

@@ -405,6 +405,36 @@ int look(unsigned *p, unsigned (*rows)[3], int k) {
 """
 
 
+# Memory in the forms that mirzel prints: fields of arrays in structures
+# and of arrays of structures, arrays of arrays in structures, flexible
+# array members (of a global, behind a global pointer and behind pointer
+# arguments, where the elements within 32 bytes are read) and a
+# zero-length one, structures behind pointer globals and a pointer field.
+# Each cell holds a value of its own; the flexible unsigned elements hold
+# 4294967293.
+FORMS_SOURCE = r"""
+struct S { int n; unsigned d[]; };
+struct S g = { 1, { 2, 4294967293u } };
+struct S *gs = &g;
+struct A { int n; int d[3]; } ga = { 3, { 4, 5, 6 } };
+struct E { int a; unsigned b; } cells[2] = { { 7, 8 }, { 9, 10 } };
+struct SE { int n; int m; struct E e[]; };
+struct M { int n; int m[2][3]; } gm = { 11, { { 12, 13, 14 }, { 15, 16, 17 } } };
+struct H { int a; struct A *p; } holder = { 18, &ga };
+struct A *gpa = &ga;
+struct Z { int n; unsigned d[0]; };
+static struct { int n; int m; struct E e[2]; } ses = { 19, 20, { { 21, 22 }, { 23, 4294967293u } } };
+int look(struct S *p, struct SE *s, int (*rows)[3], struct Z *z) {
+  for (int i = 0; i < 1; i++) ;
+  return 0;
+}
+void call(int m) {
+  for (int j = 0; j < m; j++)
+    look(&g, (struct SE *)&ses, gm.m, (struct Z *)&g);
+}
+"""
+
+
 def counted_program(work, name, source, watched=()):
     """The program of C source, built in work by the MIRZEL_COUNT of the
     build."""
@@ -426,8 +456,9 @@ def counted_program(work, name, source, watched=()):
                      "no mirzel-count (the build sets MIRZEL_COUNT) or no clang-14")
 class MemoryRunsTest(unittest.TestCase):
     def test_extremes_inside_the_loops(self):
-        report = "  1 + max(0, Max(lim))\n  Min(Array(*cells, 0, 3)) + Max(Select(0, s))\n"
-        self.assertEqual(extreme_variables(report), ["cells", "lim", "s"])
+        report = ("  1 + max(0, Max(lim))\n  Min(Array(*cells, 0, 3)) + Max(Select(0, s))\n"
+                  "  Min(Array(Select(1, g), 1, 1)) + Max(Select(1, Array(Select(2, t), 1, 1)))\n")
+        self.assertEqual(extreme_variables(report), ["cells", "g", "lim", "s", "t"])
         with tempfile.TemporaryDirectory() as work:
             program = counted_program(work, "extremes", EXTREMES_SOURCE, ["lim", "cells"])
             moves, after_call = program.by_name["moves"], program.by_name["after_call"]
@@ -509,6 +540,42 @@ class MemoryRunsTest(unittest.TestCase):
         # The unsigned local, on entry into the nest.
         lim = "*lim_%d" % (DECLARED_SOURCE.splitlines().index("  unsigned lim = k;") + 1)
         self.assertEqual(visit_values(look, runs[2].visits[0])[lim], 2 ** 32 - 3)
+
+    def test_memory_under_the_names_mirzel_prints(self):
+        # Under the value's text (bound_text.Place): flattened inside
+        # brackets, "Select" for a field, which names a structure behind a
+        # pointer by the pointer; the object a pointer points to also as
+        # its element 0, the name of an index that evaluates to 0
+        # ("[*p k]").
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "forms", FORMS_SOURCE, ["g"])
+            call, look = program.by_name["call"], program.by_name["look"]
+            runs = program.run([(call["number"], 0, [1], {})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        values = activation_values(look, runs[0].activations[0])
+        unsigned = 4294967293
+        table = [
+            ("Select(0, g)", 1), ("[(select *g 1) 0]", 2),
+            ("[(select *g 1) 1]", unsigned), ("Select(0, *gs)", 1),
+            ("[(select **gs 1) 1]", unsigned), ("Select(0, p)", 1),
+            ("Select(0, [*p 0])", 1), ("[(select *p 1) 1]", unsigned),
+            ("[(select [*p 0] 1) 1]", unsigned), ("[(select *z 1) 1]", unsigned),
+            ("Select(1, s)", 20), ("Select(1, [(select *s 2) 1])", unsigned),
+            ("Select(0, [(select *s 2) 0])", 21), ("Select(0, ga)", 3),
+            ("[(select *ga 1) 2]", 6), ("Select(1, [*cells 1])", 10),
+            ("Select(0, [*cells 0])", 7), ("[[(select *gm 1) 1] 2]", 17),
+            ("Select(0, Select(1, holder))", 3), ("[(select *(select *holder 1) 1) 2]", 6),
+            ("Select(0, *gpa)", 3), ("[(select **gpa 1) 0]", 4),
+            ("*rows", 12), ("[*rows 2]", 14), ("[[*rows 0] 2]", 14), ("[[*rows 1] 0]", 15),
+        ]
+        self.assertEqual([(name, values.get(name)) for name, _ in table], table)
+        # The least value of a watched global's cell under the same name.
+        self.assertEqual(values["Min([(select *g 1) 1])"], unsigned)
+        # Behind a pointer argument, the elements of a flexible array
+        # member within 32 bytes: d[6] ends at byte 32.
+        recorded = recorded_names(look, False)
+        self.assertIn("[(select *p 1) 6]", recorded)
+        self.assertNotIn("[(select *p 1) 7]", recorded)
 
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts

@@ -232,6 +232,54 @@ DIType const *fieldType(DICompositeType const *T, StructType *Structure,
   return Found;
 }
 
+/// Names without repeats.
+std::vector<std::string> distinct(std::vector<std::string> const &Names) {
+  std::vector<std::string> Result;
+  for (std::string const &Name : Names)
+    if (!is_contained(Result, Name))
+      Result.push_back(Name);
+  return Result;
+}
+
+/// One way mirzel prints a place in memory: Flat inside a bracket or a
+/// term in prefix form ("*g", "[*a 2]", "(select *s 1)"), Value where the
+/// place's value stands alone ("Select(1, s)" for a field, Flat for any
+/// other), and Structure as the structure whose field Select names ("s"
+/// for the object *s, as Select names it by its pointer; Value for any
+/// other place). A cell is named by its Value, which the soundness harness
+/// reads every printed form as.
+struct Place {
+  std::string Flat, Value, Structure;
+  /// The object a pointer points to ("*s"), whose first integer element
+  /// mirzel may print as the object itself.
+  bool Pointee = false;
+};
+
+/// A pointer by its own name: a pointer argument p, or the address g of a
+/// variable.
+Place named(std::string const &Name) { return {Name, Name, Name}; }
+
+/// The object the pointer Pointer points to.
+Place pointee(Place const &Pointer) {
+  std::string Flat = "*" + Pointer.Flat;
+  return {Flat, Flat, Pointer.Value, true};
+}
+
+/// Element I of the array at Array (of the memory behind a pointer too,
+/// "[*p 1]").
+Place element(Place const &Array, unsigned I) {
+  std::string Flat = "[" + Array.Flat + " " + std::to_string(I) + "]";
+  return {Flat, Flat, Flat};
+}
+
+/// Field K of the structure at Structure.
+Place field(Place const &Structure, unsigned K) {
+  std::string Value =
+      "Select(" + std::to_string(K) + ", " + Structure.Structure + ")";
+  return {"(select " + Structure.Flat + " " + std::to_string(K) + ")", Value,
+          Value};
+}
+
 /// Collects the cells of one variable (or of the memory behind one
 /// pointer) with their names and declared signedness.
 struct CellWalk {
@@ -243,13 +291,15 @@ struct CellWalk {
   /// not recorded.
   bool Declared;
   std::vector<Cell> &Cells;
+  /// Behind a pointer, the bytes from the object it points to within which
+  /// the elements of an array without a length (a flexible array member,
+  /// a zero-length array) are read; 0 where none are.
+  uint64_t OpenBytes = 0;
 
-  /// The cells of an object of type T, declared D, at Path: Values are the
-  /// names of its value ("*x", "[*a 2]", "Select(1, s)"), Structures those
-  /// that stand for it as a structure ("x", "[*a 2]").
+  /// The cells of an object of type T, declared D, at Path, under the
+  /// names of each of its Places.
   void walk(Type *T, DIType const *D, std::vector<unsigned> const &Path,
-            std::vector<std::string> const &Values,
-            std::vector<std::string> const &Structures) {
+            std::vector<Place> const &Places) {
     if (auto *Integer = dyn_cast<IntegerType>(T)) {
       bool IsUnsigned = false;
       if (Declared) {
@@ -265,7 +315,9 @@ struct CellWalk {
       Cell C = Pattern;
       C.Path = Path;
       C.Integer = Integer;
-      C.Names = Values;
+      for (Place const &P : Places)
+        C.Names.push_back(P.Value);
+      C.Names = distinct(C.Names);
       C.Unsigned = IsUnsigned;
       Cells.push_back(C);
     } else if (auto *Array = dyn_cast<ArrayType>(T)) {
@@ -275,82 +327,85 @@ struct CellWalk {
       if (auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D)))
         if (Composite->getTag() == dwarf::DW_TAG_array_type)
           Element = Composite->getBaseType();
-      for (unsigned I = 0; I < Array->getNumElements() && I < MaxElements;
-           ++I) {
-        std::vector<std::string> Names;
-        for (std::string const &Name : Values)
-          Names.push_back("[" + Name + " " + std::to_string(I) + "]");
+      uint64_t Count = Array->getNumElements();
+      if (Count == 0)
+        Count = openElements(Array, Path);
+      for (unsigned I = 0; I < Count && I < MaxElements; ++I) {
+        std::vector<Place> Elements;
+        for (Place const &P : Places)
+          Elements.push_back(element(P, I));
+        if (I == 0 && Array->getElementType()->isIntegerTy())
+          for (Place const &P : Places)
+            if (P.Pointee)
+              Elements.push_back(P);
         std::vector<unsigned> Inner = Path;
         Inner.push_back(I);
-        size_t First = Cells.size();
-        walk(Array->getElementType(), Element, Inner, Names, Names);
-        // The first integer element of a variable's array is the array's
-        // value too.
-        if (I == 0 && Path.size() == 1 && !Pattern.Indirect &&
-            Array->getElementType()->isIntegerTy() && Cells.size() > First)
-          for (std::string const &Name : Values)
-            Cells[First].Names.push_back(Name);
+        walk(Array->getElementType(), Element, Inner, Elements);
       }
     } else if (auto *Structure = dyn_cast<StructType>(T)) {
       auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D));
       if (Declared && !Composite)
         return;
       for (unsigned K = 0; K < Structure->getNumElements(); ++K) {
-        std::vector<std::string> Names;
-        for (std::string const &Name : Structures)
-          Names.push_back("Select(" + std::to_string(K) + ", " + Name + ")");
+        std::vector<Place> Fields;
+        for (Place const &P : Places)
+          Fields.push_back(field(P, K));
         std::vector<unsigned> Inner = Path;
         Inner.push_back(K);
         walk(Structure->getElementType(K),
              Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
-             Inner, Names, Names);
+             Inner, Fields);
       }
     }
   }
+
+  /// The elements of Array, which has no length, at Path that lie within
+  /// OpenBytes.
+  uint64_t openElements(ArrayType *Array,
+                        std::vector<unsigned> const &Path) const {
+    uint64_t Size = DL.getTypeAllocSize(Array->getElementType());
+    if (OpenBytes == 0 || Size == 0)
+      return 0;
+    std::vector<Value *> Indices;
+    for (unsigned I : Path)
+      Indices.push_back(
+          ConstantInt::get(Type::getInt32Ty(Array->getContext()), I));
+    int64_t Start = DL.getIndexedOffsetInType(Pattern.Whole, Indices);
+    if (Start < 0 || uint64_t(Start) >= OpenBytes)
+      return 0;
+    return (OpenBytes - uint64_t(Start)) / Size;
+  }
 };
-
-/// Names without repeats.
-std::vector<std::string> distinct(std::vector<std::string> const &Names) {
-  std::vector<std::string> Result;
-  for (std::string const &Name : Names)
-    if (!is_contained(Result, Name))
-      Result.push_back(Name);
-  return Result;
-}
-
-/// Each name with a prefix.
-std::vector<std::string> prefixed(std::string const &Prefix,
-                                  std::vector<std::string> const &Names) {
-  std::vector<std::string> Result;
-  for (std::string const &Name : Names)
-    Result.push_back(Prefix + Name);
-  return Result;
-}
 
 /// The cells of variable Base, whose memory is printed under each of
 /// Printed: "*x" for an integer, "[*x i]" for an array's element (and "*x"
 /// for its first) and "Select(k, x)" for a structure's field, nested ones
-/// too ("Select(1, [*cells 2])", "[[*rows 1] 2]"), each read as Debug,
-/// its declared type (null where the variable has none), declares it.
+/// too ("Select(1, [*cells 2])", "[[*rows 1] 2]", "[(select *x 1) 2]"),
+/// each read as Debug, its declared type (null where the variable has
+/// none), declares it.
 void addCells(Value *Base, Type *Whole, DIType const *Debug,
               std::vector<std::string> Printed, DataLayout const &DL,
               std::vector<Cell> &Cells) {
   Printed = distinct(Printed);
   Cell Pattern(Base, Whole, Printed);
   CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
-  std::vector<std::string> Values = prefixed("*", Printed);
+  std::vector<Place> Places;
+  for (std::string const &Name : Printed)
+    Places.push_back(pointee(named(Name)));
   if (Whole->isIntegerTy())
-    Walk.walk(Whole, Debug, {}, Values, Printed);
+    Walk.walk(Whole, Debug, {}, Places);
   else
-    Walk.walk(Whole, Debug, {0}, Values, Printed);
+    Walk.walk(Whole, Debug, {0}, Places);
 }
 
-/// The cells behind a pointer Pattern describes, of the pointee type
-/// Pointee, declared Debug: its first elements, as many as PointedBytes
-/// hold (one at least), named "[*p k]" (and "*p" for the first) or, for a
-/// structure, "Select(k, p)" for its first.
+/// The cells behind a pointer Pattern describes, printed as Pointer, of the
+/// pointee type Pointee, declared Debug: the object it points to ("*p",
+/// "Select(1, p)", and as element 0, "[*p 0]", "Select(1, [*p 0])", the
+/// names of an index that evaluates to 0), with the elements of a flexible
+/// array member that PointedBytes hold; with Following, the elements after
+/// it too, as many as PointedBytes hold ("[*p 3]", "[[*rows 1] 2]").
 void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
-                     std::vector<std::string> const &Pointer,
+                     Place const &Pointer, bool Following,
                      DataLayout const &DL, std::vector<Cell> &Cells) {
   if (!Pointee->isSized() || !(Pointee->isIntegerTy() ||
                                Pointee->isArrayTy() || Pointee->isStructTy()))
@@ -361,52 +416,41 @@ void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
   Pattern.Indirect = true;
   Pattern.Whole = Pointee;
   Pattern.Variable.clear();
-  CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
-  std::vector<std::string> Values = prefixed("*", Pointer);
-  for (uint64_t K = 0; K == 0 || (K + 1) * Size <= PointedBytes; ++K) {
-    std::vector<std::string> Names;
-    for (std::string const &Name : Values)
-      Names.push_back("[" + Name + " " + std::to_string(K) + "]");
-    std::vector<std::string> Structures = Names;
-    if (K == 0) {
-      if (Pointee->isIntegerTy())
-        Names.insert(Names.begin(), Values.begin(), Values.end());
-      if (Pointee->isStructTy())
-        Structures = Pointer;
-    }
-    Walk.walk(Pointee, Debug, {unsigned(K)}, Names, Structures);
+  Place Object = pointee(Pointer);
+  for (uint64_t K = 0; K == 0 || (Following && (K + 1) * Size <= PointedBytes);
+       ++K) {
+    CellWalk Walk{DL, Pattern, Debug != nullptr, Cells,
+                  K == 0 ? PointedBytes : 0};
+    std::vector<Place> Places;
+    if (K == 0)
+      Places.push_back(Object);
+    Places.push_back(element(Object, unsigned(K)));
+    Walk.walk(Pointee, Debug, {unsigned(K)}, Places);
   }
 }
 
-/// The integer a pointer of LLVM type T points to, if it is one.
-IntegerType *pointedInteger(Type *T) {
-  if (!T->isPointerTy() || T->isOpaquePointerTy())
-    return nullptr;
-  return dyn_cast<IntegerType>(T->getNonOpaquePointerElementType());
-}
-
-/// The cells behind a global's pointers: "**gp" for the integer a pointer
-/// global points to, "*(select *holder 1)" for the one a pointer field of
-/// a global structure points to.
+/// The cells behind a global's pointers, the object each points to:
+/// "**gp", "Select(1, *gs)", "[(select **gs 1) 2]" behind a pointer
+/// global, "*(select *holder 1)" behind a pointer field of a global
+/// structure.
 void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
                            std::string const &Name, DataLayout const &DL,
                            std::vector<Cell> &Cells) {
   auto Add = [&](Type *PointerType, std::vector<unsigned> Path,
-                 DIType const *Declared, std::string const &Printed) {
-    IntegerType *Integer = pointedInteger(PointerType);
-    if (!Integer || (Debug && !pointeeType(Declared)))
+                 DIType const *Declared, Place const &Pointer) {
+    if (PointerType->isOpaquePointerTy() || (Debug && !pointeeType(Declared)))
       return;
-    Cell Pattern(&G, Integer);
-    Pattern.Indirect = true;
+    Cell Pattern(&G, nullptr);
     Pattern.LoadPointer = true;
     Pattern.Holder = G.getValueType();
     Pattern.PointerPath = std::move(Path);
-    CellWalk Walk{DL, Pattern, Debug != nullptr, Cells};
-    Walk.walk(Integer, pointeeType(Declared), {}, {Printed}, {});
+    addPointedCells(Pattern, PointerType->getNonOpaquePointerElementType(),
+                    pointeeType(Declared), Pointer, false, DL, Cells);
   };
   Type *T = G.getValueType();
+  Place Variable = pointee(named(Name));
   if (T->isPointerTy())
-    Add(T, {}, Debug, "**" + Name);
+    Add(T, {}, Debug, Variable);
   auto *Structure = dyn_cast<StructType>(T);
   auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(Debug));
   if (!Structure || (Debug && !Composite))
@@ -415,7 +459,7 @@ void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
     if (Structure->getElementType(K)->isPointerTy())
       Add(Structure->getElementType(K), {0, K},
           Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
-          "*(select *" + Name + " " + std::to_string(K) + ")");
+          field(Variable, K));
 }
 
 /// The declared type of a global, or null.
@@ -697,7 +741,8 @@ public:
         addPointedCells(Cell(&A, nullptr),
                         A.getType()->getNonOpaquePointerElementType(),
                         pointeeType(Parameters[A.getArgNo()]),
-                        {printedName(A.getName().str())}, DL, Pointed);
+                        named(printedName(A.getName().str())), true, DL,
+                        Pointed);
     for (Loop *L : LI.getLoopsInPreorder()) {
       LoopNumbers[L] = Loops.size();
       Loops.push_back(L);
