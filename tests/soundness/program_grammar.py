@@ -269,15 +269,30 @@ class _Generator:
     def accumulator(self):
         if self.accumulators and self.chance(0.7):
             return self.random.choice(self.accumulators)
-        name = "a%d" % len(self.accumulators)
         ctype = self.random.choice(["int", "long"])
         init = Const(0) if self.chance(0.6) else self.simple_value([])
+        return self.new_accumulator(ctype, init)
+
+    def new_accumulator(self, ctype, init):
+        name = "a%d" % len(self.accumulators)
         self.locals[name] = (ctype, init)
         accumulator = Name(name, "accumulator", wide=ctype == "long")
         # An int accumulator never takes a wide value, see raise_or_lower.
         accumulator.ctype = ctype
         self.accumulators.append(accumulator)
         return accumulator
+
+    def new_chain_value(self, init):
+        """A long value of a chain of resets, vN."""
+        name = "v%d" % len(self.chains)
+        self.locals[name] = ("long", init)
+        self.chains.append(Name(name, "chain", wide=True))
+        return self.chains[-1]
+
+    def new_counter(self, prefix="i"):
+        """The name of a new loop: iN for a counter, dN for a drain."""
+        self.counters += 1
+        return "%s%d" % (prefix, self.counters - 1)
 
     def simple_value(self, loops):
         """A constant, an input, or a counter of an enclosing loop."""
@@ -318,8 +333,7 @@ class _Generator:
         return Binary(operator, subject, Const(self.random.choice([-1, 0, 1, 2, 3, 7])))
 
     def counted_loop(self, depth, loops, jumps, limit=None):
-        counter = "i%d" % self.counters
-        self.counters += 1
+        counter = self.new_counter()
         down = self.chance(0.35)
         init = self.value(loops)
         limit = limit or self.value(loops)
@@ -351,8 +365,7 @@ class _Generator:
         style = self.random.choice(["for", "while", "while"])
         compare = self.random.choice([">", ">", ">="])
         loop = Loop(style, accumulator.name, None, None, compare, limit, step, True, [],
-                    declared=False, name="d%d" % self.counters)
-        self.counters += 1
+                    declared=False, name=self.new_counter("d"))
         loop.body = self.block(depth + 1, loops + [loop], jumps)
         return loop
 
@@ -399,14 +412,11 @@ class _Generator:
         """v0 = v1; v1 = v2 - o; v2 += v3; v3 = n; and an inner loop up to
         v0, inside the innermost loop (o its counter)."""
         length = self.random.randrange(2, 5)
-        start = len(self.chains)
         names = []
         for k in range(length):
-            name = "v%d" % (start + k)
             init = Const(self.random.choice([0, 0, -5, 3])) if self.chance(0.6) else \
                 self.input(numeric=True)
-            self.locals[name] = ("long", init)
-            names.append(Name(name, "chain", wide=True))
+            names.append(self.new_chain_value(init))
         outer = Name(loops[-1].counter, "counter", wide=loops[-1].ctype == "long")
         statements = []
         for k in range(length - 1):
@@ -436,10 +446,8 @@ class _Generator:
             for statement in statements:
                 statement.operator = "="
         statements.append(Assign(names[-1], "=", last))
-        self.chains.extend(names)
         if depth < 4:
-            counter = "i%d" % self.counters
-            self.counters += 1
+            counter = self.new_counter()
             inner = Loop("for", counter, "long", Const(0), "<", names[0], Const(1), False, [])
             inner.body = self.block(depth + 1, loops + [inner], jumps)
             position = self.random.randrange(len(statements) + 1)
@@ -463,8 +471,7 @@ class _Generator:
         """An inner loop from the outer counter up to a linear term of it:
         for (j = i; j <= a - 2 * i; j++)."""
         outer = self.random.choice([loop for loop in loops if loop.declared])
-        counter = "i%d" % self.counters
-        self.counters += 1
+        counter = self.new_counter()
         term = Name(outer.counter, "counter", wide=outer.ctype == "long")
         factor = self.random.choice([1, 2, 2, 3])
         limit = Binary(self.random.choice("-+"), self.input(numeric=True),
@@ -581,17 +588,12 @@ class _Generator:
         # where p - o wraps: there the counter is long.
         wide_inputs = {self.inputs[n.name].ctype for n in (limit, given)} & {"long", "unsigned"}
         ctype = "long" if wide_inputs or draw.random() < 0.2 else "int"
-        counter = "i%d" % self.counters
-        self.counters += 1
+        counter = self.new_counter()
         outer = Name(counter, "counter", wide=ctype == "long")
 
-        def value(init):
-            name = "v%d" % len(self.chains)
-            self.locals[name] = ("long", init)
-            self.chains.append(Name(name, "chain", wide=True))
-            return self.chains[-1]
-        raised = value(given if draw.random() < 0.5 else Const(draw.choice([0, 3, 10])))
-        read = value(Const(0))
+        raised = self.new_chain_value(
+            given if draw.random() < 0.5 else Const(draw.choice([0, 3, 10])))
+        read = self.new_chain_value(Const(0))
 
         # The raise, in an inner loop up to an input, a constant or the
         # outer counter.
@@ -602,9 +604,8 @@ class _Generator:
             bound.kind == "input" and self.inputs[bound.name].ctype in ("long", "unsigned") \
             else "int"
         raise_ = Assign(raised, "+=", Const(draw.choice([1, 1, 2])))
-        raiser = Loop("for", "i%d" % self.counters, raise_ctype, Const(0), "<", bound, Const(1),
+        raiser = Loop("for", self.new_counter(), raise_ctype, Const(0), "<", bound, Const(1),
                       False, [If(Nondet(), [raise_]) if draw.random() < 0.25 else raise_])
-        self.counters += 1
 
         factor = RESET_READS[shape.read]
         taken = outer if abs(factor) == 1 else Binary("*", Const(abs(factor)), outer)
@@ -621,26 +622,21 @@ class _Generator:
         elif shape.reset == "input less counter":
             resets.append(Assign(raised, "=", Binary("-", given, outer)))
         elif shape.reset == "through":
-            second = value(given if draw.random() < 0.5 else Const(10))
+            second = self.new_chain_value(given if draw.random() < 0.5 else Const(10))
             resets.append(Assign(raised, "=", Binary("-", second, outer)))
             resets.append(Assign(second, "=", draw.choice(
                 [Const(0), Const(10), outer, Binary("-", given, outer)])))
 
         # The loop over the value read, after the reset or before it; its
         # body raises an accumulator of its own or the value again.
-        counter_of_use = "i%d" % self.counters
-        self.counters += 1
         if draw.random() < 0.6:
-            user = Loop("for", counter_of_use, "long", read, ">", Const(0), Const(1), True, [])
+            user = Loop("for", self.new_counter(), "long", read, ">", Const(0), Const(1), True,
+                        [])
         else:
-            user = Loop("for", counter_of_use, "long", Const(0), "<", read, Const(1), False, [])
+            user = Loop("for", self.new_counter(), "long", Const(0), "<", read, Const(1), False,
+                        [])
         if draw.random() < 0.8:
-            name = "a%d" % len(self.accumulators)
-            self.locals[name] = ("long", Const(0))
-            accumulator = Name(name, "accumulator", wide=True)
-            accumulator.ctype = "long"
-            self.accumulators.append(accumulator)
-            user.body.append(Assign(accumulator, "+=", Const(1)))
+            user.body.append(Assign(self.new_accumulator("long", Const(0)), "+=", Const(1)))
         else:
             user.body.append(Assign(raised, "+=", Const(1)))
 

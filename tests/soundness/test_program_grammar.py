@@ -64,7 +64,8 @@ class GeneratorTest(unittest.TestCase):
             self.assertEqual(len(outer_loops), len(program.resets), seed)
 
             def drop(block):
-                block[:] = [s for s in block if not (isinstance(s, Loop) and s.name in outer_loops)]
+                block[:] = [s for s in block
+                            if not (isinstance(s, Loop) and s.name in outer_loops)]
                 for statement in block:
                     for inner in program_grammar.children(statement):
                         drop(inner)
