@@ -4,11 +4,14 @@ program drawn from program_grammar.py loops more often than mirzel's bounds
 for it say, under any bound method, mode and fallback setting.
 
 Usage: check_generated.py [--seeds FIRST-LAST[,...]] [--points N] [--jobs J]
-                          [--time-limit S] [--keep] [--set FIELD=VALUE]...
+                          [--time-limit S] [--keep] [--without-reset-nests]
+                          [--set FIELD=VALUE]...
                           MIRZEL_TEST MIRZEL_COUNT CLANG WORK_DIR
 
 SEEDS is a range, a single seed, or a comma-separated list of either
-("1-100", "334782", "328916,332614-332615").
+("1-100", "334782", "328916,332614-332615"). --without-reset-nests draws
+each seed's program without the reset-after-read nests, as the grammar
+drew it before it had them: the programs of seeds that found faults then.
 
 Each seed's program is compiled once, analysed by MIRZEL_TEST (the
 mirzel-test executable) with -zPrintFunctionBound under every configuration
@@ -198,7 +201,7 @@ def check_seeds(options, seeds):
     one fails. The Outcome of each seed."""
     cases, offset = [], 0
     for seed in seeds:
-        cases.append(Case(seed, program_grammar.generate(seed),
+        cases.append(Case(seed, program_grammar.generate(seed, options["resets"]),
                           "_%d" % seed if len(seeds) > 1 else "", offset))
         offset += cases[-1].text.count("\n")
     stem = os.path.join(options["work"], "batch-%d" % seeds[0])
@@ -421,15 +424,18 @@ def parse_seeds(text):
 
 def parse_arguments(argv):
     options = {"seeds": range(1, 101), "points": POINTS, "jobs": min(4, os.cpu_count() or 1),
-               "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH, "settings": []}
+               "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH, "settings": [],
+               "resets": True}
     flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
              "--batch": ("batch", int),
              "--jobs": ("jobs", int), "--time-limit": ("time_limit", int),
              "--set": ("settings", parse_setting)}
     arguments = argv[1:]
-    while arguments and (arguments[0] == "--keep" or arguments[0] in flags):
-        if arguments[0] == "--keep":
-            options["keep"] = True
+    switches = {"--keep": ("keep", True), "--without-reset-nests": ("resets", False)}
+    while arguments and (arguments[0] in switches or arguments[0] in flags):
+        if arguments[0] in switches:
+            key, value = switches[arguments[0]]
+            options[key] = value
             arguments = arguments[1:]
             continue
         if len(arguments) < 2:
@@ -468,8 +474,8 @@ def main(argv):
         for batch in pool.imap_unordered(_worker, [(options, b) for b in batches]):
             outcomes.extend(batch)
             for finding in (f for outcome in batch for f in outcome.findings):
-                log.write(json.dumps(dict(finding.record(), settings=options["settings"])) +
-                          "\n")
+                log.write(json.dumps(dict(finding.record(), settings=options["settings"],
+                                          resets=options["resets"])) + "\n")
             log.flush()
             print("checked seeds %d-%d: %d findings; %d of %d programs done" % (
                 batch[0].seed, batch[-1].seed, sum(len(o.findings) for o in batch),
@@ -503,10 +509,11 @@ def main(argv):
     for outcome in outcomes:
         statuses.update(outcome.statuses)
     evaluations = sum(o.evaluations for o in outcomes)
-    print("generated soundness%s: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
+    print("generated soundness%s%s: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
           "%d evaluations over %d points, %d bounds not evaluated; runs: %s; findings: %s; "
           "%d failures" % (
               settings_text(options["settings"]),
+              "" if options["resets"] else " --without-reset-nests",
               len(outcomes), options["seeds"][0], options["seeds"][-1],
               sum(o.configurations for o in outcomes), sum(o.bounds for o in outcomes),
               evaluations, sum(o.points for o in outcomes),

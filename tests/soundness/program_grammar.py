@@ -6,9 +6,15 @@ and in nests up to four deep, over counters up and down, limits from
 parameters, globals, statics, array cells, structure fields and linear terms
 of them, accumulators raised and drained (by the loops after the one that
 raised them, too), chains of resets, jumps out of loops and helpers that
-write memory. The same seed always gives the same
-program. The program is a small tree, which reduce_program.py shrinks, and
-prints as C with the line of every loop noted.
+write memory. Nearly half the programs get, besides, a reset-after-read nest
+or two: an outer loop (from 0 or 1, by 2 or down) whose passes read a value
+an inner loop raises, less or plus its counter, and then set it anew, so that
+the next pass reads what this one set (see _Generator.reset_after_read).
+These come from a random stream of their own, after the rest of the program:
+generate(seed, resets=False) gives the program the seed gave before they
+were added. The same seed always gives the same program. The program is a
+small tree, which reduce_program.py shrinks, and prints as C with the line
+of every loop noted.
 
 No run has undefined behaviour: f returns at once when an input of type
 int, long or unsigned lies far from zero (the inputs of narrower types are
@@ -16,7 +22,8 @@ small anyway), so that with the runtime's caps (100000 returns to one
 header, 3000000 in a run) counters of type int stay far from overflow. Steps
 read from the inputs, values that grow in resets and everything mixed with
 them are of type long; accumulators of type int are only raised by
-constants.
+constants. The values of the reset-after-read nests are long, and their
+outer counter is long where it meets an input of type long or unsigned.
 """
 
 import copy
@@ -188,12 +195,15 @@ class Input:
 
 
 class Program:
-    def __init__(self, seed, inputs, locals_, body):
+    def __init__(self, seed, inputs, locals_, body, resets=()):
         self.seed = seed
         # {name: Input}, {name: (C type, initial expression or None)}.
         self.inputs = inputs
         self.locals = locals_
         self.body = body
+        # The reset-after-read nests added (see _Generator.reset_after_read):
+        # a ResetShape each.
+        self.resets = list(resets)
 
 
 def children(statement):
@@ -214,8 +224,12 @@ def walk(block):
 
 
 class _Generator:
-    def __init__(self, seed):
+    def __init__(self, seed, resets=True):
         self.random = random.Random(seed)
+        # The reset-after-read nests draw from a stream of their own and are
+        # added once the rest of the program is drawn, so that every other
+        # production draws what it drew before they were added.
+        self.resets = random.Random("resets %d" % seed) if resets else None
         self.seed = seed
         self.inputs = {}
         self.locals = {}
@@ -227,23 +241,25 @@ class _Generator:
     def chance(self, p):
         return self.random.random() < p
 
-    def input(self, numeric=False):
-        """An input, new or one drawn before."""
+    def input(self, numeric=False, stream=None):
+        """An input, new or one drawn before, drawn from stream (the
+        program's own by default)."""
+        stream = stream or self.random
         known = list(self.inputs.values())
-        if known and self.chance(0.4):
-            chosen = self.random.choice(known)
+        if known and stream.random() < 0.4:
+            chosen = stream.choice(known)
             if not numeric or chosen.ctype != "_Bool":
                 return Name(chosen.name, "input")
-        where = self.random.choice(WHERE)
-        ctype = self.random.choice(INPUT_TYPES[:-3] if numeric else INPUT_TYPES)
+        where = stream.choice(WHERE)
+        ctype = stream.choice(INPUT_TYPES[:-3] if numeric else INPUT_TYPES)
         if numeric and ctype == "_Bool":
             ctype = "int"
         if where == "cell":
             ctype = "int"
-            name = "cells[%d]" % self.random.randrange(CELLS)
+            name = "cells[%d]" % stream.randrange(CELLS)
         elif where == "field":
             ctype = "int"
-            name = "span.%s" % self.random.choice(["lo", "hi"])
+            name = "span.%s" % stream.choice(["lo", "hi"])
         else:
             prefix = {"param": "n", "global": "g", "static": "s"}[where]
             name = "%s%d" % (prefix, sum(1 for i in self.inputs.values() if i.where == where))
@@ -253,15 +269,30 @@ class _Generator:
     def accumulator(self):
         if self.accumulators and self.chance(0.7):
             return self.random.choice(self.accumulators)
-        name = "a%d" % len(self.accumulators)
         ctype = self.random.choice(["int", "long"])
         init = Const(0) if self.chance(0.6) else self.simple_value([])
+        return self.new_accumulator(ctype, init)
+
+    def new_accumulator(self, ctype, init):
+        name = "a%d" % len(self.accumulators)
         self.locals[name] = (ctype, init)
         accumulator = Name(name, "accumulator", wide=ctype == "long")
         # An int accumulator never takes a wide value, see raise_or_lower.
         accumulator.ctype = ctype
         self.accumulators.append(accumulator)
         return accumulator
+
+    def new_chain_value(self, init):
+        """A long value of a chain of resets, vN."""
+        name = "v%d" % len(self.chains)
+        self.locals[name] = ("long", init)
+        self.chains.append(Name(name, "chain", wide=True))
+        return self.chains[-1]
+
+    def new_counter(self, prefix="i"):
+        """The name of a new loop: iN for a counter, dN for a drain."""
+        self.counters += 1
+        return "%s%d" % (prefix, self.counters - 1)
 
     def simple_value(self, loops):
         """A constant, an input, or a counter of an enclosing loop."""
@@ -302,8 +333,7 @@ class _Generator:
         return Binary(operator, subject, Const(self.random.choice([-1, 0, 1, 2, 3, 7])))
 
     def counted_loop(self, depth, loops, jumps, limit=None):
-        counter = "i%d" % self.counters
-        self.counters += 1
+        counter = self.new_counter()
         down = self.chance(0.35)
         init = self.value(loops)
         limit = limit or self.value(loops)
@@ -335,8 +365,7 @@ class _Generator:
         style = self.random.choice(["for", "while", "while"])
         compare = self.random.choice([">", ">", ">="])
         loop = Loop(style, accumulator.name, None, None, compare, limit, step, True, [],
-                    declared=False, name="d%d" % self.counters)
-        self.counters += 1
+                    declared=False, name=self.new_counter("d"))
         loop.body = self.block(depth + 1, loops + [loop], jumps)
         return loop
 
@@ -383,14 +412,11 @@ class _Generator:
         """v0 = v1; v1 = v2 - o; v2 += v3; v3 = n; and an inner loop up to
         v0, inside the innermost loop (o its counter)."""
         length = self.random.randrange(2, 5)
-        start = len(self.chains)
         names = []
         for k in range(length):
-            name = "v%d" % (start + k)
             init = Const(self.random.choice([0, 0, -5, 3])) if self.chance(0.6) else \
                 self.input(numeric=True)
-            self.locals[name] = ("long", init)
-            names.append(Name(name, "chain", wide=True))
+            names.append(self.new_chain_value(init))
         outer = Name(loops[-1].counter, "counter", wide=loops[-1].ctype == "long")
         statements = []
         for k in range(length - 1):
@@ -420,10 +446,8 @@ class _Generator:
             for statement in statements:
                 statement.operator = "="
         statements.append(Assign(names[-1], "=", last))
-        self.chains.extend(names)
         if depth < 4:
-            counter = "i%d" % self.counters
-            self.counters += 1
+            counter = self.new_counter()
             inner = Loop("for", counter, "long", Const(0), "<", names[0], Const(1), False, [])
             inner.body = self.block(depth + 1, loops + [inner], jumps)
             position = self.random.randrange(len(statements) + 1)
@@ -447,8 +471,7 @@ class _Generator:
         """An inner loop from the outer counter up to a linear term of it:
         for (j = i; j <= a - 2 * i; j++)."""
         outer = self.random.choice([loop for loop in loops if loop.declared])
-        counter = "i%d" % self.counters
-        self.counters += 1
+        counter = self.new_counter()
         term = Name(outer.counter, "counter", wide=outer.ctype == "long")
         factor = self.random.choice([1, 2, 2, 3])
         limit = Binary(self.random.choice("-+"), self.input(numeric=True),
@@ -541,15 +564,154 @@ class _Generator:
                 statements.extend(self.statement(depth, loops, jumps))
         return statements
 
+    def reset_after_read(self):
+        """An outer loop whose passes read a value that an inner loop
+        raises, then set it anew, directly or through a second value, so
+        that each pass after the first reads what the pass before it set:
+
+            for (o = 0; o < m; o++) {
+              for (j = 0; j < n; j++) v1 += 1;
+              v0 = v1 - o;
+              v1 = 10 - o;         (or v1 = v2 - o; v2 = p;)
+              for (i = v0; i > 0; i--) a0 += 1;
+            }
+
+        The outer counter starts at 0 or 1, steps by 2 or counts down; the
+        read adds the counter, takes it once or twice or leaves it out.
+        Drawn from the stream of its own. The loop and its ResetShape."""
+        draw = self.resets
+        shape = ResetShape(draw.choice(RESET_OUTERS), draw.choice(list(RESET_READS)),
+                           draw.choice(RESET_KINDS))
+        limit = self.input(numeric=True, stream=draw)
+        given = self.input(numeric=True, stream=draw)
+        # An int counter meets an unsigned input in unsigned arithmetic,
+        # where p - o wraps: there the counter is long.
+        wide_inputs = {self.inputs[n.name].ctype for n in (limit, given)} & {"long", "unsigned"}
+        ctype = "long" if wide_inputs or draw.random() < 0.2 else "int"
+        counter = self.new_counter()
+        outer = Name(counter, "counter", wide=ctype == "long")
+
+        raised = self.new_chain_value(
+            given if draw.random() < 0.5 else Const(draw.choice([0, 3, 10])))
+        read = self.new_chain_value(Const(0))
+
+        # The raise, in an inner loop up to an input, a constant or the
+        # outer counter.
+        pick = draw.random()
+        bound = self.input(numeric=True, stream=draw) if pick < 0.5 else (
+            outer if pick < 0.8 else Const(draw.choice([2, 3, 5])))
+        raise_ctype = "long" if ctype == "long" or isinstance(bound, Name) and \
+            bound.kind == "input" and self.inputs[bound.name].ctype in ("long", "unsigned") \
+            else "int"
+        raise_ = Assign(raised, "+=", Const(draw.choice([1, 1, 2])))
+        raiser = Loop("for", self.new_counter(), raise_ctype, Const(0), "<", bound, Const(1),
+                      False, [If(Nondet(), [raise_]) if draw.random() < 0.25 else raise_])
+
+        factor = RESET_READS[shape.read]
+        taken = outer if abs(factor) == 1 else Binary("*", Const(abs(factor)), outer)
+        reading = Assign(read, "=", raised if factor == 0 else
+                         Binary("+" if factor > 0 else "-", raised, taken))
+
+        resets = []
+        if shape.reset == "constant":
+            resets.append(Assign(raised, "=", Const(draw.choice([0, 3, 10]))))
+        elif shape.reset == "constant less counter":
+            resets.append(Assign(raised, "=", Binary("-", Const(draw.choice([3, 10])), outer)))
+        elif shape.reset == "counter":
+            resets.append(Assign(raised, "=", outer))
+        elif shape.reset == "input less counter":
+            resets.append(Assign(raised, "=", Binary("-", given, outer)))
+        elif shape.reset == "through":
+            second = self.new_chain_value(given if draw.random() < 0.5 else Const(10))
+            resets.append(Assign(raised, "=", Binary("-", second, outer)))
+            resets.append(Assign(second, "=", draw.choice(
+                [Const(0), Const(10), outer, Binary("-", given, outer)])))
+
+        # The loop over the value read, after the reset or before it; its
+        # body raises an accumulator of its own or the value again.
+        if draw.random() < 0.6:
+            user = Loop("for", self.new_counter(), "long", read, ">", Const(0), Const(1), True,
+                        [])
+        else:
+            user = Loop("for", self.new_counter(), "long", Const(0), "<", read, Const(1), False,
+                        [])
+        if draw.random() < 0.8:
+            user.body.append(Assign(self.new_accumulator("long", Const(0)), "+=", Const(1)))
+        else:
+            user.body.append(Assign(raised, "+=", Const(1)))
+
+        body = [reading] + ([user] + resets if draw.random() < 0.3 else resets + [user])
+        body.insert(0 if draw.random() < 0.7 else len(body), raiser)
+
+        if shape.outer == "down":
+            loop = Loop("for", counter, ctype, limit, draw.choice([">", ">="]), Const(0),
+                        Const(1), True, body)
+        else:
+            loop = Loop("for", counter, ctype, Const(1 if shape.outer == "from 1" else 0),
+                        draw.choice(["<", "<="]), limit,
+                        Const(2 if shape.outer == "step 2" else 1), False, body)
+        loop.style = draw.choice(["for", "for", "for", "while"])
+        shape.loop = counter
+        return loop, shape
+
+    def add_resets(self, body):
+        """Adds reset-after-read nests at places in body no deeper than
+        two loops, so that no nest is deeper than four; the ResetShape of
+        each."""
+        shapes = []
+        pick = self.resets.random()
+        for _ in range(0 if pick < RESET_NONE else 1 if pick < RESET_ONE else 2):
+            places = [(body, 0)] + [(s.body, d) for s, d in _loops_with_depth(body) if d <= 2]
+            block = body if self.resets.random() < 0.6 else self.resets.choice(places)[0]
+            loop, shape = self.reset_after_read()
+            block.insert(self.resets.randrange(len(block) + 1), loop)
+            shapes.append(shape)
+        return shapes
+
     def program(self):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
             body.extend(self.block(0, [], [None], size=self.random.choice([1, 2, 2, 3])))
-        return Program(self.seed, self.inputs, self.locals, body)
+        shapes = self.add_resets(body) if self.resets else []
+        return Program(self.seed, self.inputs, self.locals, body, shapes)
 
 
-def generate(seed):
-    return _Generator(seed).program()
+# The reset-after-read nests: how the outer counter runs, how the value is
+# read (the factor of the outer counter added) and how it is set anew.
+RESET_OUTERS = ["from 0", "from 1", "step 2", "down"]
+RESET_READS = {"less": -1, "plus": 1, "less twice": -2, "plain": 0}
+RESET_KINDS = ["constant", "constant less counter", "counter", "input less counter",
+               "through", "through", "none"]
+# The chances that a program has none of these nests, and at most one.
+RESET_NONE = 0.55
+RESET_ONE = 0.9
+
+
+class ResetShape:
+    """The variants drawn for one reset-after-read nest, and the name of its
+    outer loop."""
+
+    def __init__(self, outer, read, reset):
+        self.outer = outer
+        self.read = read
+        self.reset = reset
+        self.loop = None
+
+
+def _loops_with_depth(block, depth=1):
+    """Every loop under block with the number of loops it is in, itself
+    counted."""
+    for statement in block:
+        if isinstance(statement, Loop):
+            yield statement, depth
+        for inner in children(statement):
+            yield from _loops_with_depth(inner, depth + isinstance(statement, Loop))
+
+
+def generate(seed, resets=True):
+    """The program of seed; without the reset-after-read nests (resets
+    False) the program the seed gave before they were added."""
+    return _Generator(seed, resets).program()
 
 
 # Values of each type for the runs: near zero, larger, and the extremes.

@@ -2,6 +2,7 @@
 same for the same seed, and their loops must be found again by their
 counters; the reducer must keep what it was asked to keep."""
 
+import hashlib
 import os
 import shutil
 import tempfile
@@ -16,6 +17,29 @@ from reduce_program import Reducer, apply, edits
 CLANG = os.environ.get("SOUNDNESS_CLANG", "clang-14")
 COUNTER = os.environ.get("MIRZEL_COUNT")
 SEEDS = range(1, 21)
+# The seeds of soundness-generated-found, which CTest draws without the
+# reset-after-read nests, and a digest of each one's program: the programs
+# that found the faults.
+FOUND = {328916: "93a8466c642e41b5", 332614: "d0e78abb4ba5c537", 344014: "179db7a22f29eeee",
+         450012: "6ef665e0fc2f08ad", 488775: "d9e288314b877c8a"}
+
+
+def reset_variants(program):
+    return {variant for shape in program.resets
+            for variant in (shape.outer, shape.read, shape.reset)}
+
+
+def seeds_of_every_reset_variant():
+    """The first seed whose program has each variant of the reset-after-read
+    nests."""
+    seeds, missing = [], set(program_grammar.RESET_OUTERS) | set(
+        program_grammar.RESET_READS) | set(program_grammar.RESET_KINDS)
+    for seed in range(1, 301):
+        variants = reset_variants(program_grammar.generate(seed)) & missing
+        if variants:
+            seeds.append(seed)
+            missing -= variants
+    return seeds, missing
 
 
 class GeneratorTest(unittest.TestCase):
@@ -27,10 +51,41 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(program_grammar.points(program_grammar.generate(7), 50, 7),
                          program_grammar.points(program_grammar.generate(7), 50, 7))
 
+    def test_reset_nests_come_in_every_variant_and_leave_the_rest_alone(self):
+        # The nests are drawn from a stream of their own after the rest:
+        # without them a program is the one the seed drew before they came.
+        _, missing = seeds_of_every_reset_variant()
+        self.assertEqual(missing, set())
+        with_nests = 0
+        for seed in range(1, 301):
+            program = program_grammar.generate(seed)
+            with_nests += bool(program.resets)
+            outer_loops = {shape.loop for shape in program.resets}
+            self.assertEqual(len(outer_loops), len(program.resets), seed)
+
+            def drop(block):
+                block[:] = [s for s in block
+                            if not (isinstance(s, Loop) and s.name in outer_loops)]
+                for statement in block:
+                    for inner in program_grammar.children(statement):
+                        drop(inner)
+            drop(program.body)
+            self.assertEqual(
+                program_grammar.print_program(program).text,
+                program_grammar.print_program(program_grammar.generate(seed, False)).text, seed)
+        self.assertGreater(with_nests, 100)
+
+    def test_found_seeds_keep_their_programs(self):
+        # A change of the grammar that changes these must keep the old
+        # programs reproducible, or freeze them, for soundness-generated-found.
+        for seed, digest in FOUND.items():
+            text = program_grammar.print_program(program_grammar.generate(seed, False)).text
+            self.assertEqual(hashlib.sha256(text.encode()).hexdigest()[:16], digest, seed)
+
     def test_every_program_has_loops_and_compiles(self):
         with tempfile.TemporaryDirectory() as work:
             sources = []
-            for seed in range(1, 121):
+            for seed in sorted(set(range(1, 121)) | set(seeds_of_every_reset_variant()[0])):
                 program = program_grammar.generate(seed)
                 self.assertTrue(any(isinstance(s, Loop) for s in program_grammar.walk(
                     program.body)), seed)
@@ -55,8 +110,8 @@ class RunsTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
-    def counted(self, seed):
-        program = program_grammar.generate(seed)
+    def counted(self, seed, resets=True):
+        program = program_grammar.generate(seed, resets)
         printed = program_grammar.print_program(program)
         stem = os.path.join(self.work, "seed-%d" % seed)
         with open(stem + ".c", "w") as handle:
@@ -65,7 +120,7 @@ class RunsTest(unittest.TestCase):
         return program, printed, CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
 
     def test_runs_are_defined_and_loops_found_by_counter(self):
-        for seed in SEEDS:
+        for seed in sorted(set(SEEDS) | set(seeds_of_every_reset_variant()[0])):
             program, printed, counted = self.counted(seed)
             if FUNCTION not in counted.by_name:
                 continue
@@ -94,7 +149,7 @@ class RunsTest(unittest.TestCase):
                 (441313, {"cells[3]": 4, "n0": 7, "n1": 3, "n2": 2, "n3": 0, "s0": -32768,
                           "span.hi": -1}),
                 (445223, {"g0": 1, "n0": -1, "n1": -32768, "n2": 5, "s1": 7, "s2": 3})]:
-            program, _, counted = self.counted(seed)
+            program, _, counted = self.counted(seed, resets=False)
             # The values of the point for the inputs the program has now.
             base = program_grammar.points(program, 1, seed)[0]
             point = {name: point.get(name, value) for name, value in base.items()}
