@@ -166,6 +166,8 @@ NOT_CHAIN_FUNCTION = frozenset({"update-chain/function"})
 # method's retry.
 RETRIED_BY_DEFAULT = frozenset({"dataflow/own"})
 DATAFLOW = frozenset({"dataflow", "dataflow/own"})
+# The runs per loop nest.
+PER_NEST = frozenset({"default/nest", "update-chain", "update-chain/own"})
 
 
 def run_name(method, mode, own=False):
@@ -976,18 +978,17 @@ TABLE = [
     # and of a flexible array of structures read into an int: -3, where
     # each loop runs 3 times. The global holds them from the start;
     # pass_flexible_arrays calls the functions over pointer arguments with
-    # pointers to them. The runs do not record the least values of memory
-    # behind pointers that the data-flow method bounds these loops by.
+    # pointers to them. Each read is a value of its own, as one of a
+    # fixed-size array in the same place; over the whole function those
+    # read after the first loop are not known on entry, and the two
+    # functions with such reads get no total there.
     # Function names of their own: the runs of all files are tallied by
     # function and loop.
     ("flexible_array_member.c", "global_element", [], [], ALL),
     ("flexible_array_member.c", "element_through_pointer", [("pointer", "p"), ("int", "k")],
-     [[], []], ALL, {"Min(Array(Select(1, p), 1, 1))": EXTREME,
-                     "Min(Array(Select(1, p), k, k))": EXTREME,
-                     "Min(Array(Select(1, *gs), 1, 1))": EXTREME}),
+     [[], []], PER_NEST),
     ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
-     ALL, {"Min(Array(Select(1, z), 1, 1))": EXTREME,
-           "Min(Select(1, Array(Select(2, s), 1, 1)))": EXTREME}),
+     PER_NEST),
     ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
 ]
 
