@@ -37,11 +37,44 @@ import re
 
 
 class Unevaluable(Exception):
-    """name: the name without a value, when that is the cause."""
+    """name: the name without a value, when that is the cause; kind: the
+    cause in a few words, which the summaries count (see
+    unevaluable_kind)."""
 
-    def __init__(self, message, name=None):
+    def __init__(self, message, name=None, kind=None):
         super().__init__(message)
         self.name = name
+        self.kind = kind or unevaluable_kind(message, name)
+
+
+# The kinds of names without a value, by the form of the name.
+_NAME_KINDS = [
+    (re.compile(r"^\?"), "undefined value"),
+    (re.compile(r"^x\d+$"), "value of the analysis"),
+    (re.compile(r"^(Max|Min)\("), "extreme of memory"),
+    (re.compile(r"[gG]etElementPtr"), "address"),
+    (re.compile(r"^(\*|\[|\(select |Select\(|Array\()"), "memory"),
+]
+
+
+def unevaluable_kind(message, name=None):
+    """The cause of a bound that cannot be evaluated in a few words: for a
+    name without a value the form of the name ("memory", "extreme of
+    memory", "undefined value", "address", "value of the analysis", or
+    "value" for a variable, a call's or a read's value), else the kind of
+    the failed operation."""
+    if name is not None:
+        for pattern, kind in _NAME_KINDS:
+            if pattern.search(name):
+                return kind
+        return "value"
+    if message.startswith(("division by 0", "remainder by 0")):
+        return "division by 0"
+    if message.startswith("operator "):
+        return "operator"
+    if "cells of" in message or "places of memory" in message or message.startswith("cell "):
+        return "memory range"
+    return "arithmetic"
 
 
 class BadText(Exception):
@@ -279,7 +312,10 @@ class _Infix:
             try:
                 return pick(_variable(v, "%s(%s)" % (kind, cell)) for cell in cells(v))
             except Unevaluable as error:
-                raise Unevaluable("%s (%s)" % (error, printed), printed)
+                # A cell without a value makes the extreme one without;
+                # any other cause stays what it is.
+                raise Unevaluable("%s (%s)" % (error, printed), printed,
+                                  None if error.name is not None else error.kind)
         return value
 
     def memory_cells(self):

@@ -1115,7 +1115,8 @@ def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work)
         unreadable = {}
         for entry in entries:
             unreadable.setdefault(entry[1], {}).update(entry[5] if len(entry) > 5 else {})
-        for function, what, bound, reason, names in unevaluated(checks, mode == "nest", tally):
+        for function, what, bound, reason, names, _ in unevaluated(checks, mode == "nest",
+                                                                    tally):
             message = "%s: %s, %s: the bound %s was not evaluated (%s)" % (
                 source_name, function, what, bound, reason)
             if names and names <= set(unreadable[function]):

@@ -35,6 +35,7 @@ value the runs do not know, or its assumptions never held) is noted. Status
 77 tells CTest that there is no corpus.
 """
 
+import collections
 import concurrent.futures
 import os
 import random
@@ -48,7 +49,7 @@ from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # n
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
                           check_runs, extreme_variables, function_checks, loopless_checks,
-                          nest_checks, run_command, unevaluated)
+                          kinds_text, nest_checks, run_command, unevaluated)
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -92,8 +93,8 @@ class Outcome:
         self.failures = []
         self.bounded = False
         self.statuses = {}
-        # (function, what, bound, reason) of the printed bounds no run
-        # evaluated.
+        # (function, what, bound, reason, names, kind of the reason) of the
+        # printed bounds no run evaluated.
         self.unevaluated = []
 
 
@@ -256,15 +257,17 @@ def main(argv):
                             "KNOWN_EXCESSES[%r]" % (program, function, what, name))
     notes = ["%s: %s, %s: the bound %s was not evaluated (%s)" % ((outcome.program,) + item[:4])
              for outcome in outcomes for item in outcome.unevaluated]
+    kinds = collections.Counter(item[5] for outcome in outcomes for item in outcome.unevaluated)
     for note in notes:
         print("note: " + note)
     for failure in failures:
         print("FAILED: " + failure)
     print("corpus soundness (%s%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
-          "%d totals at %d points, %d bounds not evaluated; runs: %s; %d failures" % (
+          "%d totals at %d points, %d bounds not evaluated%s; runs: %s; %d failures" % (
               name, settings_text(options["settings"]),
               len(programs), sum(o.bounded for o in outcomes), checked_programs,
               checked_loops, checked_totals, evaluations, len(notes),
+              " (%s)" % kinds_text(kinds) if kinds else "",
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
               len(failures)))
     if not evaluations:

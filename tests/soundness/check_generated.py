@@ -59,7 +59,8 @@ from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # n
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
                           check_loopless, check_runs, extreme_variables, function_checks,
-                          loopless_checks, nest_checks, recorded_names, run_command)
+                          kinds_text, loopless_checks, nest_checks, recorded_names,
+                          run_command, unevaluated)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
 import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -120,7 +121,8 @@ class Outcome:
         self.configurations = 0
         self.points = 0
         self.statuses = collections.Counter()
-        self.unevaluated = 0
+        # Printed bounds that no point evaluated, by the kind of the reason.
+        self.unevaluated = collections.Counter()
 
 
 def configuration_arguments(method, mode, own):
@@ -334,7 +336,8 @@ def check_loopless_case(case, reports, outcome):
         check_loopless(case.function, checks, METHODS[configuration[0]]["counts_returns"], tally)
         outcome.bounds += len(checks)
         outcome.evaluations += tally.evaluations
-        outcome.unevaluated += len(checks) - len(tally.evaluated)
+        outcome.unevaluated.update(
+            item[5] for item in unevaluated({case.function: checks}, False, tally))
         for (_, what), excesses in tally.excesses.items():
             outcome.findings.append(Finding(case.seed, "excess", name, what,
                                             text=excesses[0].describe(), printed=what))
@@ -379,8 +382,8 @@ def check_case(case, counted, reports, runs, case_points, outcome):
         check_runs(counted, {case.function: checks}, f_runs, nest, clamp, tally)
         outcome.bounds += len(all_checks)
         outcome.evaluations += tally.evaluations
-        outcome.unevaluated += sum(1 for c in all_checks
-                                   if (case.function, c.what) not in tally.evaluated)
+        outcome.unevaluated.update(
+            item[5] for item in unevaluated({case.function: checks}, nest, tally))
         # A bound over a value that no run can have names something
         # internal to the analysis, which no reader can evaluate either.
         recorded = recorded_names(indexed, nest)
@@ -509,15 +512,17 @@ def main(argv):
     for outcome in outcomes:
         statuses.update(outcome.statuses)
     evaluations = sum(o.evaluations for o in outcomes)
+    unevaluated_kinds = sum((o.unevaluated for o in outcomes), collections.Counter())
     print("generated soundness%s%s: %d programs (seeds %d-%d), %d analyses, %d bounds checked at "
-          "%d evaluations over %d points, %d bounds not evaluated; runs: %s; findings: %s; "
+          "%d evaluations over %d points, %d bounds not evaluated%s; runs: %s; findings: %s; "
           "%d failures" % (
               settings_text(options["settings"]),
               "" if options["resets"] else " --without-reset-nests",
               len(outcomes), options["seeds"][0], options["seeds"][-1],
               sum(o.configurations for o in outcomes), sum(o.bounds for o in outcomes),
               evaluations, sum(o.points for o in outcomes),
-              sum(o.unevaluated for o in outcomes),
+              sum(unevaluated_kinds.values()),
+              " (%s)" % kinds_text(unevaluated_kinds) if unevaluated_kinds else "",
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
               ", ".join("%d %s" % (c, k) for k, c in sorted(kinds.items())) or "none",
               len(failures)))

@@ -511,6 +511,8 @@ class Tally:
         self.unevaluable = {}
         # (function, what) -> names without a value at some point.
         self.unread = collections.defaultdict(set)
+        # (function, what) -> the kind of the reason (Unevaluable.kind).
+        self.unevaluable_kinds = {}
         # (function, what) -> [Excess], in the order found.
         self.excesses = collections.OrderedDict()
 
@@ -527,6 +529,7 @@ class Tally:
                 limit = _largest_reading(check.bound, read, alternatives)
             except Unevaluable as error:
                 self.unevaluable.setdefault(key, str(error))
+                self.unevaluable_kinds.setdefault(key, error.kind)
                 if error.name is not None:
                     self.unread[key].add(error.name)
                 continue
@@ -606,10 +609,16 @@ def check_runs(program, checks, runs, nest_mode, clamp, tally):
                                 activation.open, clamp)
 
 
+# The reason, and its kind, of a bound that raised nothing and was still
+# never evaluated.
+NO_POINT = "no point where its assumptions hold"
+NO_POINT_KIND = "assumptions never hold"
+
+
 def unevaluated(checks, nest_mode, tally):
     """The printed bounds that no point evaluated: (function, what, bound,
-    reason, names without a value) in the order of checks (as check_runs
-    takes them)."""
+    reason, names without a value, kind of the reason) in the order of
+    checks (as check_runs takes them)."""
     result = []
     for function, of_function in checks.items():
         all_checks = ([c for group in of_function.values() for c in group] if nest_mode
@@ -618,6 +627,14 @@ def unevaluated(checks, nest_mode, tally):
             key = (function, check.what)
             if key not in tally.evaluated:
                 result.append((function, check.what, check.bound.describe(),
-                               tally.unevaluable.get(key, "no point where its assumptions hold"),
-                               tally.unread.get(key, set())))
+                               tally.unevaluable.get(key, NO_POINT),
+                               tally.unread.get(key, set()),
+                               tally.unevaluable_kinds.get(key, NO_POINT_KIND)))
     return result
+
+
+def kinds_text(kinds):
+    """A count of reasons by kind, as the summaries print it: "3 memory, 1
+    undefined value"."""
+    return ", ".join("%d %s" % (count, kind) for kind, count in
+                     sorted(kinds.items(), key=lambda item: (-item[1], item[0])))

@@ -34,10 +34,10 @@ def _readable(parse, text):
     try:
         return parse(text)
     except Unevaluable as error:
-        reason = str(error)
+        failure = error
 
     def unevaluable(values):
-        raise Unevaluable(reason)
+        raise Unevaluable(str(failure), failure.name, failure.kind)
     return unevaluable
 
 

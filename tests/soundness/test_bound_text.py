@@ -221,10 +221,17 @@ class BoundTextTest(unittest.TestCase):
                 self.assertEqual(parse_assumption(text)(VALUES), expected)
 
     def test_what_cannot_be_read_or_evaluated(self):
-        for text in ("f(n)", "*p", "k + 1", "Select(2, p)"):
+        # Each with the kind of its reason, which the summaries count.
+        table = [("f(n)", "value"), ("*p", "memory"), ("k + 1", "value"),
+                 ("Select(2, p)", "memory"), ("x32 + n", "value of the analysis"),
+                 ("[*a (+ ?2 1 )]", "undefined value"), ("1 + Max(g)", "extreme of memory"),
+                 ("n / (m - 3)", "division by 0"), ("(n << (m - 4))", "arithmetic"),
+                 ("Max(Array(*a, 0, 1000))", "memory range")]
+        for text, kind in table:
             with self.subTest(text=text):
-                with self.assertRaises(Unevaluable):
+                with self.assertRaises(Unevaluable) as raised:
                     parse_bound(text)(VALUES)
+                self.assertEqual(raised.exception.kind, kind)
         for text in ("n +", "max(n", "(n))", "n ? m", "(n /= )", "(n < m < i)"):
             with self.subTest(text=text):
                 with self.assertRaises(BadText):
