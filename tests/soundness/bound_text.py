@@ -81,6 +81,14 @@ class BadText(Exception):
     pass
 
 
+class Ambiguous(Unevaluable):
+    """A form of memory that names recorded memory in more than one
+    reading: which memory it names is not known."""
+
+    def __init__(self, message):
+        super().__init__(message, kind="memory")
+
+
 _TOKEN = re.compile(r"\s*(?:(\d+)|([A-Za-z_.$][A-Za-z0-9_.$]*)|(.))")
 
 
@@ -279,7 +287,7 @@ class _Infix:
         places = self.memory_places()
 
         def value(v):
-            names = [place.value for place in places(v)]
+            names = [place.value for place in _reading(places(v), v, self.text)]
             if len(names) != 1:
                 raise Unevaluable("%d places of memory in %s" % (len(names), self.text))
             return _variable(v, names[0])
@@ -310,7 +318,11 @@ class _Infix:
 
         def value(v):
             try:
-                return pick(_variable(v, "%s(%s)" % (kind, cell)) for cell in cells(v))
+                names = [place.value for place in _reading(
+                    cells(v), v, self.text, lambda name: "%s(%s)" % (kind, name))]
+                return pick(_variable(v, "%s(%s)" % (kind, name)) for name in names)
+            except Ambiguous:
+                raise
             except Unevaluable as error:
                 # A cell without a value makes the extreme one without;
                 # any other cause stays what it is.
@@ -319,68 +331,84 @@ class _Infix:
         return value
 
     def memory_cells(self):
-        """The cells of memory the argument of Max or Min names, as a
-        function of the values: the names of their values (see
-        memory_places), "g" standing for the memory *g."""
-        if self.peek()[0] == "name" and not self.touching_next("("):
-            place = _pointee(_named(self.take()[1]))
-            return lambda v: [place.value]
+        """The cells of memory the argument of Max or Min names, as
+        memory_places gives them: a pointer ("g", "GetElementPtr(s, 8)")
+        stands for the memory it points to."""
         places = self.memory_places()
-        return lambda v: [place.value for place in places(v)]
+        return lambda v: [[_pointee(p) if p.pointer else p for p in reading]
+                          for reading in places(v)]
 
     def memory_places(self):
-        """The places of memory that the text at the reading position names
-        as a function of the values, each by the texts mirzel prints for it
-        (see Place), with the value of every index that is a term in place
-        of the term, at any depth: "*m", "[m index]", "Select(k, m)" (of the
-        structure *m where m is a pointer, a variable or "*p"),
-        "(select m k)", a variable as a pointer ("p"), "Array(m, low,
-        high)", the elements low to high of m, and any other application
-        ("f(n)") as a value of its own."""
+        """The places of memory that the text at the reading position names,
+        as a function of the values: its readings (see _reading), each a
+        list of places by the texts mirzel prints for them (see Place),
+        with the value of every index that is a term in place of the term,
+        at any depth: "*m", "[m index]", "Select(k, m)" (of the structure *m
+        where m is a pointer, a variable or "*p"), "(select m k)", a
+        variable as a pointer ("p"), an address ("(getElementPtr p 8)",
+        "GetElementPtr(p, 0, 2)"), "Array(m, low, high)", the elements low
+        to high of m, and any other application ("f(n)") as a value of its
+        own."""
         start = self.position
         kind, name = self.take()
         if (kind, name) == ("sym", "*"):
             pointers = self.memory_places()
-            return lambda v: [_pointee(pointer) for pointer in pointers(v)]
+            return lambda v: _pointees(pointers(v))
         if (kind, name) == ("sym", "["):
             arrays = self.memory_places()
             index = self.prefix_term()
             self.take("]")
-            return lambda v: [_element(array, index(v)) for array in arrays(v)]
+            return lambda v: _each(arrays(v), lambda array: [_element(array, index(v))])
         if (kind, name) == ("sym", "(") and self.peek() == ("name", "select"):
             self.take()
             structures = self.memory_places()
             field = self.field_number()
             self.take(")")
-            return lambda v: [_field(structure, field) for structure in structures(v)]
-        if kind == "name" and name in ("Select", "Array") and self.touching("("):
+            return lambda v: _each(structures(v), lambda s: [_field(s, field)])
+        if (kind, name) == ("sym", "(") and self.peek() == ("name", "getElementPtr"):
+            self.take()
+            bases = self.memory_places()
+            indices = []
+            while self.peek() != ("sym", ")"):
+                indices.append(self.prefix_term())
+            self.take()
+            return lambda v: _each(bases(v), lambda base: [
+                _address(base, [index(v) for index in indices])])
+        if kind == "name" and name in ("Select", "Array", "GetElementPtr") and \
+                self.touching("("):
             self.take()
             if name == "Select":
                 field = self.field_number()
                 self.take(",")
                 # Select names the structure that a pointer points to by
-                # the pointer.
-                pointed = self.peek() == ("sym", "*") or (
-                    self.peek()[0] == "name" and not self.touching_next("("))
+                # the pointer, "*gs" for the one that the pointer in the
+                # global gs points to.
+                pointed = self.peek() == ("sym", "*")
                 structures = self.memory_places()
                 self.take(")")
-                return lambda v: [_field(_pointee(s) if pointed else s, field)
-                                  for s in structures(v)]
-            arrays = self.memory_places()
-            self.take(",")
-            low = self.sum()[0]
-            self.take(",")
-            high = self.sum()[0]
+                return lambda v: _each(structures(v), lambda s: [
+                    _field(_pointee(s) if pointed or s.pointer else s, field)])
+            bases = self.memory_places()
+            bounds = []
+            while self.peek() == ("sym", ","):
+                self.take()
+                bounds.append(self.sum()[0])
             self.take(")")
-            return lambda v: [_element(array, i) for array in arrays(v)
-                              for i in _range_indices(array.flat, low(v), high(v))]
+            if name == "GetElementPtr":
+                return lambda v: _each(bases(v), lambda base: [
+                    _address(base, [index(v) for index in bounds])])
+            if len(bounds) != 2:
+                raise BadText("Array without its two bounds in %r" % self.text)
+            low, high = bounds
+            return lambda v: _elements(bases(v), low(v), high(v))
         if kind == "name" and self.touching("("):
             self.take()
             self.skip_group(")")
             place = _named(self.text_of(start))
-            return lambda v: [place]
+            return lambda v: [[place]]
         if kind == "name":
-            return lambda v: [_named(name)]
+            # A variable, as a pointer.
+            return lambda v: [[_named(name)._replace(pointer=True)]]
         raise BadText("no memory at %r in %r" % (name, self.text))
 
     def touching_next(self, symbol):
@@ -574,13 +602,20 @@ def _range_indices(base, low, high):
     return range(int(low), int(high) + 1)
 
 
-class Place(collections.namedtuple("Place", "flat value structure")):
+class Place(collections.namedtuple("Place", "flat value structure pointer ranged")):
     """A place in memory by the texts mirzel prints for it: flat inside a
     bracket or a term in prefix form ("*g", "[*a 2]", "(select *s 1)"),
     value where its value stands alone ("Select(1, s)" for a field, flat
     for any other), and structure where Select names it as the structure
     of a field ("s" for the structure *s that s points to, value for any
-    other). Runs record memory under its value's text."""
+    other). Runs record memory under its value's text. pointer: an address
+    that mirzel computed ("(getElementPtr s 8)"), whose memory Select and
+    Max name by it as by a pointer variable; ranged: an element of a range
+    of memory (Array(...)), which "*" may name as itself (see
+    _pointees)."""
+
+    def __new__(cls, flat, value, structure, pointer=False, ranged=False):
+        return super().__new__(cls, flat, value, structure, pointer, ranged)
 
 
 def _named(name):
@@ -607,6 +642,74 @@ def _field(structure, field):
     """Field number field of the structure: "Select(1, s)"."""
     value = "Select(%d, %s)" % (field, structure.structure)
     return Place("(select %s %d)" % (structure.flat, field), value, value)
+
+
+def _address(base, indices):
+    """The address mirzel computes from base and the indices' values, by
+    its flattened text: "(getElementPtr s 8)"."""
+    values = [_number(index) for index in indices]
+    if not values or any(value.denominator != 1 for value in values):
+        raise Unevaluable("an address at %s" % ", ".join(str(v) for v in values))
+    flat = "(getElementPtr %s %s)" % (base.flat, " ".join(str(int(v)) for v in values))
+    return Place(flat, flat, flat, pointer=True)
+
+
+def _each(readings, places):
+    """Each reading with every place replaced by the places(place) gives."""
+    return [[new for place in reading for new in places(place)] for reading in readings]
+
+
+def _pointees(readings):
+    """The memory the places of each reading point to. The data-flow
+    method also writes "*" before a range of elements that are objects
+    themselves (a row of an array of arrays), which then names those
+    elements: each ranged reading is read both ways."""
+    result = [[_pointee(place) for place in reading] for reading in readings]
+    result.extend(reading for reading in readings if reading and reading[0].ranged)
+    return result
+
+
+def _elements(readings, low, high):
+    """The elements low to high that Array(base, low, high) names: of the
+    array the base is, or of the array that the base points into, as the
+    data-flow method writes the base of an access either way ("*cells" and
+    "Select(1, g)" for arrays in memory, "s3" and "*gp" for pointers). A
+    pointer's are those it points into; any other base is read both
+    ways."""
+    result = []
+    for pointed in (False, True):
+        for reading in readings:
+            elements = []
+            for base in reading:
+                array = _pointee(base) if pointed or base.pointer else base
+                for i in _range_indices(array.flat, low, high):
+                    element = _element(array, i)
+                    elements.append(element._replace(ranged=True))
+            result.append(elements)
+    return result
+
+
+def _recorded(values, name):
+    """Whether the runs record a value under name: values' recorded names,
+    or without them, its keys."""
+    recorded = getattr(values, "recorded", None)
+    return name in recorded if recorded is not None else dict.__contains__(values, name)
+
+
+def _reading(readings, values, text, looked_up=lambda name: name):
+    """The one reading of a form of memory whose places the runs record
+    (each looked up under looked_up(its name)). Where none is, the first
+    reading, whose names then have no value; where several differ, the
+    form cannot be evaluated: which places it names is not known."""
+    distinct = []
+    for reading in readings:
+        if reading not in distinct:
+            distinct.append(reading)
+    known = [reading for reading in distinct
+             if all(_recorded(values, looked_up(place.value)) for place in reading)]
+    if len(known) > 1:
+        raise Ambiguous("%d readings of the memory in %s" % (len(known), text))
+    return known[0] if known else distinct[0]
 
 
 def _logical_or_bitwise(operator, arguments):

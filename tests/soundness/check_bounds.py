@@ -49,9 +49,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
-from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
-                          check_runs, extreme_variables, function_checks, loopless_checks,
-                          nest_checks, run_command, unevaluated)
+from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
+                          check_loopless, check_runs, extreme_variables, function_checks,
+                          input_cells, input_names, loopless_checks, nest_checks, run_command,
+                          unevaluated)
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from report_text import BadReport, parse_report  # noqa: E402
@@ -1006,32 +1007,66 @@ KNOWN_UNSOUND = {
 }
 
 
+# The width in bytes and the sign of the integer types that a row may say a
+# pointer parameter points to ("unsigned *").
+C_INTEGERS = {
+    "char": (1, False), "signed char": (1, False), "unsigned char": (1, True),
+    "short": (2, False), "unsigned short": (2, True), "int": (4, False),
+    "unsigned": (4, True), "unsigned int": (4, True), "long": (8, False),
+    "unsigned long": (8, True), "long long": (8, False), "unsigned long long": (8, True),
+    "_Bool": (1, True),
+}
+
+
+def pointed_type_problem(ctype, name, indexed):
+    """Why the memory behind a pointer parameter is not what a row's C type
+    "T *" says, or None: each integer cell a run fills must be a T."""
+    element = ctype[:-1].strip()
+    if not ctype.endswith("*") or element not in C_INTEGERS:
+        return None
+    cells = input_cells(indexed, name)
+    if not cells or any((width, unsigned) != C_INTEGERS[element]
+                        for _, _, width, unsigned in cells):
+        return "%s is no pointer to %s in the program" % (name, element)
+    return None
+
+
 def requests_of(entry, indexed, failures):
     """The runs of one table entry, one per point of its grid: (function
-    number, seed, arguments, {unknown site: value})."""
+    number, seed, arguments, {unknown site: value}, writes into the memory
+    behind its pointers). A parameter's value is an integer; that of a
+    pointer (a row says "T *") fills each cell of its memory, or, a tuple,
+    the cells in order, and None makes it null; that of a structure passed
+    by value (a row says "struct S") is the tuple of its integer fields."""
     source_name, function, params, grid = entry[:4]
     names = [name for _, name in params]
-    parameters = [p["name"] for p in indexed["parameters"]]
+    inputs = input_names(indexed)
     sites = {}
     for site in indexed["sites"]:
         if site["unknown"] >= 0:
             for name in site["names"]:
                 sites[name] = site["unknown"]
     for name in names:
-        if name not in parameters and name not in sites:
+        if name not in inputs and name not in sites:
             failures.append("%s: %s has no parameter and no call named %s" % (
                 source_name, function, name))
             return []
-    missing = [p for p in parameters if p not in names]
+    missing = [p for p in inputs if p not in names]
     if missing or not indexed["callable"]:
         failures.append("%s: the table gives no values for %s of %s" % (
             source_name, ", ".join(missing) or "the parameters", function))
         return []
+    problems = [problem for ctype, name in params
+                for problem in [pointed_type_problem(ctype, name, indexed)] if problem]
+    if problems:
+        failures.extend("%s: %s: %s" % (source_name, function, p) for p in problems)
+        return []
     requests = []
     for seed, point in enumerate(itertools.product(*grid)):
         values = dict(zip(names, point))
-        requests.append((indexed["number"], seed, [values[p] for p in parameters],
-                         {sites[n]: v for n, v in values.items() if n in sites}))
+        arguments, writes = argument_inputs(indexed, {n: values[n] for n in inputs})
+        requests.append((indexed["number"], seed, arguments,
+                         {sites[n]: v for n, v in values.items() if n in sites}, writes))
     return requests
 
 

@@ -47,9 +47,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from counted_runs import (CountedProgram, Tally, build_runtime, check_loopless,  # noqa: E402
-                          check_runs, extreme_variables, function_checks, loopless_checks,
-                          kinds_text, nest_checks, run_command, unevaluated)
+from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
+                          check_loopless, check_runs, extreme_variables, function_checks,
+                          input_cells, input_names, kinds_text, loopless_checks, nest_checks,
+                          run_command, unevaluated)
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -98,16 +99,21 @@ class Outcome:
         self.unevaluated = []
 
 
-def random_arguments(generator, indexed):
+def random_inputs(generator, indexed):
+    """The arguments of one run and the writes into the memory behind its
+    pointers (see counted_runs.argument_inputs): every integer cell of the
+    inputs, a structure's fields and the memory a pointer points to too,
+    drawn from one of the ranges (an unsigned one not below 0)."""
     run_range = generator.choice(RANGES)
-    arguments = []
-    for parameter in indexed["parameters"]:
+
+    def draw(unsigned):
         low, high = NEAR_ZERO if generator.randrange(3) == 0 else run_range
-        if parameter["type"] == "pointer":
-            arguments.append(0)
-        else:
-            arguments.append(generator.randint(0 if parameter["unsigned"] else low, high))
-    return arguments
+        return generator.randint(0 if unsigned else low, high)
+    values = {}
+    for name in input_names(indexed):
+        cells = input_cells(indexed, name)
+        values[name] = [draw(unsigned) for _, _, _, unsigned in cells] if cells else draw(False)
+    return argument_inputs(indexed, values)
 
 
 def check_program(options, runtime, relative):
@@ -168,8 +174,9 @@ def check_program(options, runtime, relative):
         outcome.failures.extend("%s: %s" % (name, p) for p in problems)
         generator = random.Random(zlib.crc32(("%s:%s" % (relative, name)).encode()))
         for _ in range(options["runs"]):
-            requests.append((indexed["number"], generator.getrandbits(48),
-                             random_arguments(generator, indexed), {}))
+            seed = generator.getrandbits(48)
+            arguments, writes = random_inputs(generator, indexed)
+            requests.append((indexed["number"], seed, arguments, {}, writes))
     try:
         runs = program.run(requests)
     except (RuntimeError, OSError) as error:

@@ -57,10 +57,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from counted_runs import (CountedProgram, HungProgram, Tally, build_runtime,  # noqa: E402
-                          check_loopless, check_runs, extreme_variables, function_checks,
-                          kinds_text, loopless_checks, nest_checks, recorded_names,
-                          run_command, unevaluated)
+from counted_runs import (CountedProgram, HungProgram, Tally, argument_inputs,  # noqa: E402
+                          build_runtime, check_loopless, check_runs, extreme_variables,
+                          function_checks, input_names, kinds_text, loopless_checks, nest_checks,
+                          recorded_names, run_command, unevaluated)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
 import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -149,6 +149,8 @@ class Case:
         self.text = program_grammar.rename(self.printed.text, suffix)
         self.function = FUNCTION + suffix
         self.setter = SETTER + suffix
+        # The inputs the setter writes, in its order.
+        self.memory = program_grammar.memory_inputs(program)
 
     def loop(self, line):
         return program_grammar.loop_of_line(self.printed, line - self.offset)
@@ -173,14 +175,16 @@ def target_of(check, indexed, case):
 
 def point_requests(case, indexed_by_name, point, seed):
     """The requests of one point: the setter's (when there is memory to
-    set) and f's, both with the point's seed for nondet()."""
+    set) and f's, both with the point's seed for nondet(). f's inputs are
+    its parameters by name (a pointer's or a structure's value as
+    counted_runs.argument_inputs takes it)."""
     requests = []
-    memory = program_grammar.memory_inputs(case.program)
-    if memory:
+    if case.memory:
         requests.append((indexed_by_name[case.setter]["number"], seed,
-                         [point[n] for n in memory], {}))
-    requests.append((indexed_by_name[case.function]["number"], seed,
-                     [point[n] for n in program_grammar.parameters(case.program)], {}))
+                         [point[n] for n in case.memory], {}))
+    indexed = indexed_by_name[case.function]
+    arguments, writes = argument_inputs(indexed, {n: point[n] for n in input_names(indexed)})
+    requests.append((indexed["number"], seed, arguments, {}, writes))
     return requests
 
 

@@ -157,6 +157,80 @@ def parse_runs(text):
     return runs
 
 
+def _input_of(parameter):
+    """The input an argument of the index belongs to: its C parameter, or,
+    without a declaration, its own printed name."""
+    return parameter.get("parameter") or parameter["name"]
+
+
+def input_names(indexed):
+    """The inputs of an indexed function, in the order of its arguments:
+    each C parameter once (a structure may travel in two arguments), an
+    argument without a declaration by its printed name; the place of a
+    returned structure is none."""
+    names = []
+    for parameter in indexed["parameters"]:
+        name = _input_of(parameter)
+        if not parameter.get("result") and name not in names:
+            names.append(name)
+    return names
+
+
+def input_cells(indexed, name):
+    """The integer cells of one input, in the order of their place in it:
+    (argument number, byte, width, unsigned), the byte within the
+    argument's bytes or within the memory it points to."""
+    cells = []
+    for number, parameter in enumerate(indexed["parameters"]):
+        if _input_of(parameter) == name and not parameter.get("result"):
+            offset = 0 if parameter["type"] == "pointer" else parameter.get("offset", 0)
+            cells.extend((offset + byte, number, byte, width, unsigned)
+                         for byte, width, unsigned in parameter.get("cells", []))
+    return [cell[1:] for cell in sorted(cells)]
+
+
+def _cell_values(value, count):
+    """The values of count cells: an integer gives each of them that value,
+    a list the cells in order (the rest 0)."""
+    if isinstance(value, int):
+        return [value] * count
+    return (list(value) + [0] * count)[:count]
+
+
+def argument_inputs(indexed, values):
+    """The arguments of a run of the indexed function and the writes into
+    the buffers its pointer arguments point to (see CountedProgram.run),
+    from the value of each input (input_names): an integer, or, for an
+    input of several integer cells (a structure's fields, the memory behind
+    a pointer), a list of the cells' values in order (an integer gives every
+    cell that value); None makes a pointer null. A pointer whose memory has
+    no integer cells points to zeroed memory."""
+    parameters = indexed["parameters"]
+    arguments = [0] * len(parameters)
+    writes = []
+    for name in input_names(indexed):
+        value = values[name]
+        mine = [number for number, parameter in enumerate(parameters)
+                if _input_of(parameter) == name]
+        if value is None:
+            writes.extend((number, 0, 0, 0) for number in mine
+                          if parameters[number]["type"] == "pointer")
+            continue
+        cells = input_cells(indexed, name)
+        if len(mine) == 1 and parameters[mine[0]]["type"] != "pointer" and len(cells) <= 1:
+            # A value of its own, as the run gives it.
+            arguments[mine[0]] = value if isinstance(value, int) else (list(value) + [0])[0]
+            continue
+        for (number, byte, width, _), cell in zip(cells, _cell_values(value, len(cells))):
+            if parameters[number]["type"] == "pointer":
+                writes.append((number, byte, width, cell))
+            else:
+                arguments[number] |= (cell % 2 ** (8 * width)) << (8 * byte)
+    # The runtime reads each argument as a 64-bit signed integer.
+    arguments = [a - 2 ** 64 if a >= 2 ** 63 else a for a in arguments]
+    return arguments, writes
+
+
 class HungProgram(RuntimeError):
     """The native program did not end within its time: a failure of that
     program, not of the whole check."""
@@ -164,9 +238,10 @@ class HungProgram(RuntimeError):
 
 # The variable of memory at the start of Max(...) or Min(...): "g",
 # "statics.hi", "Select(1, span)", "Array(*cells, 2, 2)", and nested,
-# "Array(Select(1, g), 1, 1)".
+# "Array(Select(1, g), 1, 1)", "GetElementPtr(s, 8)".
 _EXTREME_VARIABLE = re.compile(
-    r"\b(?:Max|Min)\((?:Select\(\d+, |Array\(|\*)*([A-Za-z_.$][A-Za-z0-9_.$]*)")
+    r"\b(?:Max|Min)\((?:Select\(\d+, |Array\(|GetElementPtr\(|\*)*"
+    r"([A-Za-z_.$][A-Za-z0-9_.$]*)")
 
 
 def extreme_variables(report):
@@ -193,15 +268,20 @@ class CountedProgram:
 
     def run(self, requests, seconds=PROGRAM_SECONDS):
         """requests: (function number, seed, arguments, {unknown site:
-        value}). A Run per request. A run that crashes gets the status
-        "crash", one that calls exit "exit", one out of time "timeout"; the
-        process starts again with the runs after it. A process that does
-        not end within seconds raises HungProgram."""
+        value}), and optionally the writes into the buffers of the pointer
+        arguments, (argument number, byte, width, value) each, where width
+        0 makes the argument a null pointer (see argument_inputs). A Run
+        per request. A run that crashes gets the status "crash", one that
+        calls exit "exit", one out of time "timeout"; the process starts
+        again with the runs after it. A process that does not end within
+        seconds raises HungProgram."""
         lines = []
-        for number, seed, arguments, fixed in requests:
+        for number, seed, arguments, fixed, *writes in requests:
+            writes = writes[0] if writes else []
             lines.append(" ".join(str(w) for w in (
                 [number, seed, len(arguments)] + list(arguments) + [len(fixed)] +
-                [w for item in sorted(fixed.items()) for w in item])))
+                [w for item in sorted(fixed.items()) for w in item] +
+                [len(writes)] + [w for write in writes for w in write])))
         runs = []
         while len(runs) < len(lines):
             try:
@@ -368,11 +448,15 @@ class Values(dict):
     """The names that stand for exactly one known value, and in
     `alternatives` the names that stand for several known values (two
     values that cut to one name, "a0.0" and the "a0.1" a nest starts from),
-    each with its values in order."""
+    each with its values in order; in `recorded` every name the runs of
+    the function record (recorded_names), with a value here or not, by
+    which a form of memory that can be read two ways is read the way that
+    names recorded memory (bound_text)."""
 
-    def __init__(self, values=(), alternatives=None):
+    def __init__(self, values=(), alternatives=None, recorded=None):
         super().__init__(values)
         self.alternatives = alternatives or {}
+        self.recorded = recorded
 
 
 def _unique(named):
@@ -447,7 +531,21 @@ def recorded_names(indexed, nest_mode):
     return names
 
 
+def _once(compute):
+    """compute(indexed, record) done once per record: the checks of every
+    configuration read the same runs."""
+    def values(indexed, record):
+        cached = getattr(record, "values", None)
+        if cached is None or cached[0] is not indexed:
+            record.values = (indexed, compute(indexed, record))
+        return record.values[1]
+    values.__doc__ = compute.__doc__
+    return values
+
+
+@_once
 def activation_values(indexed, activation):
+    """The values of an activation's names (see Values)."""
     named = collections.defaultdict(list)
     for parameter, value in zip(indexed["parameters"], activation.arguments):
         _collect(named, [parameter["name"]], value)
@@ -458,10 +556,14 @@ def activation_values(indexed, activation):
     for site, value in zip(indexed["sites"], activation.sites):
         _collect(named, site["names"], value)
     _collect_extremes(named, indexed, activation.extremes)
-    return _unique(named)
+    values = _unique(named)
+    values.recorded = _recorded_names(indexed, False)
+    return values
 
 
+@_once
 def visit_values(indexed, visit):
+    """The values of the names on an entry into a loop nest (see Values)."""
     named = collections.defaultdict(list)
     for names, value in zip(indexed["nests"].get(str(visit.top), []), visit.slots):
         _collect(named, names, value)
@@ -469,7 +571,21 @@ def visit_values(indexed, visit):
         if value is not None:
             _collect(named, site["names"], value)
     _collect_extremes(named, indexed, visit.extremes)
-    return _unique(named)
+    values = _unique(named)
+    values.recorded = _recorded_names(indexed, True)
+    return values
+
+
+# recorded_names of each function and mode: (the index entry, the names).
+_RECORDED = {}
+
+
+def _recorded_names(indexed, nest_mode):
+    """recorded_names, once per function and mode."""
+    key = (id(indexed), nest_mode)
+    if key not in _RECORDED or _RECORDED[key][0] is not indexed:
+        _RECORDED[key] = (indexed, frozenset(recorded_names(indexed, nest_mode)))
+    return _RECORDED[key][1]
 
 
 class Excess:
@@ -491,9 +607,10 @@ class Excess:
 class _Read(dict):
     """Values that note which of them a bound read."""
 
-    def __init__(self, values):
+    def __init__(self, values, recorded=None):
         super().__init__(values)
         self.read = set()
+        self.recorded = recorded if recorded is not None else getattr(values, "recorded", None)
 
     def __contains__(self, name):
         self.read.add(name)
@@ -569,7 +686,7 @@ def _largest_reading(bound, read, alternatives):
     while pending:
         chosen = pending.pop()
         tried += 1
-        reading = _Read(dict(read, **chosen))
+        reading = _Read(dict(read, **chosen), read.recorded)
         try:
             holds = bound.holds_assumptions(reading)
             limit = bound.value(reading) if holds else None

@@ -160,6 +160,40 @@ class BoundTextTest(unittest.TestCase):
                     parse_bound(text)(values)
                 self.assertEqual(raised.exception.name, name)
 
+    def test_addresses_and_ranges_as_the_runs_record_them(self):
+        # An address mirzel computes names the memory at it. The base of a
+        # range is an array in memory or a pointer into one: of the two
+        # readings, the one whose cells the runs record is taken.
+        values = {"*(getElementPtr s3 8)": 5, "Max(*(getElementPtr s3 8))": 7,
+                  "Max([**gp 2])": 4, "Max([*cells 2])": 9, "Max([*s3 8])": 3,
+                  "Max([[*rows 1] 1])": 6, "Max(Select(0, [*pairs 2]))": 2,
+                  "Max(Select(1, [**gsp 1]))": 8, "Min(*p)": -3, "Max([(select *s 2) 1])": 11,
+                  "Max([*x 1])": 1, "Max([**x 1])": 2, "k": 8}
+        table = [
+            ("1 + max(*(getElementPtr s3 8), 0)", 6),
+            ("1 + max(0, Max(GetElementPtr(s3, 8)))", 8),
+            ("Max(GetElementPtr(s3, (k + 0)))", 7),
+            ("Max(Array(*gp, 2, 2))", 4),
+            ("Max(Array(*cells, 2, 2))", 9),
+            ("Max(Array(s3, 8, 8))", 3),
+            ("Max(Array(*Array(rows, 1, 1), 1, 1))", 6),
+            ("Max(Select(0, Array(pairs, 2, 2)))", 2),
+            ("Max(Select(1, Array(*gsp, 1, 1)))", 8),
+            ("1 + max(0, -Min(p))", 4),
+            ("Max(Array(Select(2, s), 1, 1))", 11),
+        ]
+        for text, expected in table:
+            with self.subTest(text=text):
+                self.assertEqual(parse_bound(text)(values), Fraction(expected))
+        # An address is no number a run records; a range that names
+        # recorded cells either way cannot be read.
+        for text, name, kind in [("GetElementPtr(a6, 0, 2) - 1", "(getElementPtr a6 0 2)", "address"),
+                                 ("Max(Array(*x, 1, 1))", None, "memory")]:
+            with self.subTest(text=text):
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)(values)
+                self.assertEqual((raised.exception.name, raised.exception.kind), (name, kind))
+
     def test_prefix_terms(self):
         # Where the infix text falls back to a term's flattened prefix form:
         # after a bracket, an operator and a space.

@@ -9,9 +9,9 @@ import tempfile
 import unittest
 
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
-                          activation_values, build_runtime, check_loopless, extreme_variables,
-                          function_checks, loopless_checks, nest_checks, parse_runs,
-                          recorded_names, visit_values)
+                          activation_values, argument_inputs, build_runtime, check_loopless,
+                          extreme_variables, function_checks, input_names, loopless_checks,
+                          nest_checks, parse_runs, recorded_names, visit_values)
 from report_text import parse_report
 
 
@@ -198,6 +198,42 @@ class ValuesTest(unittest.TestCase):
                           ("f", "total"): [(1, 0), (9, 3), (5, 4)]})
 
 
+class InputsTest(unittest.TestCase):
+    # The arguments of a compiled function as the index gives them: a
+    # structure of two longs in two arguments, one of two ints in one, a
+    # pointer to unsigned cells, the place of a returned structure, an
+    # unsigned parameter and an argument without a declaration.
+    INDEX = {"parameters": [
+        {"name": "s", "type": "int", "parameter": "s", "offset": 0, "cells": [[0, 8, False]]},
+        {"name": "s", "type": "int", "parameter": "s", "offset": 8, "cells": [[0, 8, False]]},
+        {"name": "pr", "type": "int", "parameter": "pr", "offset": 0,
+         "cells": [[0, 4, False], [4, 4, False]]},
+        {"name": "p", "type": "pointer", "parameter": "p", "offset": 0,
+         "cells": [[0, 4, True], [4, 4, True]]},
+        {"name": "agg", "type": "pointer", "parameter": None, "result": True, "cells": []},
+        {"name": "n", "type": "int", "parameter": "n", "offset": 0, "cells": [[0, 4, True]]},
+        {"name": "x", "type": "int", "parameter": None, "cells": [[0, 4, False]]}]}
+
+    def test_values_of_parameters_become_arguments_and_memory(self):
+        self.assertEqual(input_names(self.INDEX), ["s", "pr", "p", "n", "x"])
+        base = {"s": (1, -2), "pr": (3, -1), "n": 4294967295, "x": -5}
+        table = [
+            # The cells of a pointer in order, the rest 0; one value for
+            # every cell; a null pointer.
+            ((4294967293, 7), [(3, 0, 4, 4294967293), (3, 4, 4, 7)]),
+            ((9,), [(3, 0, 4, 9), (3, 4, 4, 0)]),
+            (2, [(3, 0, 4, 2), (3, 4, 4, 2)]),
+            (None, [(3, 0, 0, 0)]),
+        ]
+        for pointed, writes in table:
+            with self.subTest(pointed=pointed):
+                arguments, written = argument_inputs(self.INDEX, dict(base, p=pointed))
+                # The pair's fields packed into one 64-bit argument,
+                # read as a signed one.
+                self.assertEqual(arguments, [1, -2, 3 - 2 ** 32, 0, 0, 4294967295, -5])
+                self.assertEqual(written, writes)
+
+
 class RunsTest(unittest.TestCase):
     def test_records(self):
         runs = parse_runs("N 0 1 open 0 4 | 3 - | - *\nA 0 open 2 4 | 3 | - *\nE capped\n"
@@ -240,7 +276,7 @@ class RunsTest(unittest.TestCase):
             program = self.stand_in(work, "kill -STOP $$")
             with self.assertRaises(HungProgram) as raised:
                 program.run([(f, 0, [4], {}) for f in (0, 1, 2)], seconds=1)
-        self.assertIn("within 1 s, in run 2 of 3 (input: 1 0 1 4 0)", str(raised.exception))
+        self.assertIn("within 1 s, in run 2 of 3 (input: 1 0 1 4 0 0)", str(raised.exception))
         self.assertIsInstance(raised.exception, RuntimeError)
 
 
@@ -435,6 +471,40 @@ void call(int m) {
 """
 
 
+# Functions whose arguments carry their parameters otherwise (a structure
+# in two arguments, one of two ints in one, one passed in memory, an empty
+# one in none, one returned through a hidden first argument, two floats in
+# a vector), and reads of memory through another type: at a constant place
+# behind s3, and of the first cell behind a union pointer. look reads the
+# elements after the first behind a global pointer.
+LOWERED_SOURCE = r"""
+struct Span { long lo, hi; };
+struct Pair { int a, b; };
+struct Triple { long a, b, c; };
+struct S { int a; int b; int d[4]; };
+struct Empty { };
+struct Floats { float x, y; };
+union U { int i; unsigned u; };
+int garr[4] = { 1, 2, 3, 4 };
+int *gp;
+int lowered(struct Span s, struct Pair pr, struct Triple t, struct Empty e,
+            unsigned *p, unsigned n, struct Floats f) {
+  for (int i = 0; i < 1; i++) ;
+  return (int)(s.lo + pr.b + t.c) + (int)*p + (int)n + (int)f.y;
+}
+struct Triple returned(int k, struct S *s3, union U *u) {
+  struct Triple r = { k, 0, 0 };
+  for (int i = 0; i < *(int *)((char *)s3 + 8); i++) r.a++;
+  for (int i = 0; i < u->i; i++) r.b++;
+  return r;
+}
+void look(int n) {
+  gp = garr;
+  for (int i = 0; i < n; i++) ;
+}
+"""
+
+
 def counted_program(work, name, source, watched=()):
     """The program of C source, built in work by the MIRZEL_COUNT of the
     build."""
@@ -576,6 +646,37 @@ class MemoryRunsTest(unittest.TestCase):
         recorded = recorded_names(look, False)
         self.assertIn("[(select *p 1) 6]", recorded)
         self.assertNotIn("[(select *p 1) 7]", recorded)
+
+    def test_parameters_of_every_lowering(self):
+        # Each parameter by its own declaration (p and n unsigned), the
+        # fields of a structure passed in memory behind it, and memory read
+        # through another type under the address mirzel prints for it.
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "lowered", LOWERED_SOURCE, ["s3"])
+            lowered, returned, look = (program.by_name[f] for f in ("lowered", "returned", "look"))
+            self.assertEqual(input_names(lowered), ["s", "pr", "t", "p", "n", "f"])
+            self.assertEqual(input_names(returned), ["k", "s3", "u"])
+            arguments, writes = argument_inputs(lowered, {
+                "s": (5, 9), "pr": (3, -4), "t": (7, 8, -6), "p": 4294967293,
+                "n": 4294967295, "f": 0})
+            requests = [(lowered["number"], 0, arguments, {}, writes)]
+            arguments, writes = argument_inputs(returned, {
+                "k": 2, "s3": (10, 20, 30, 40), "u": (-1,)})
+            requests += [(returned["number"], 0, arguments, {}, writes),
+                         (look["number"], 0, [0], {}), (look["number"], 0, [1], {})]
+            runs = program.run(requests)
+        self.assertEqual([r.status for r in runs], ["ok"] * 4)
+        values = activation_values(lowered, runs[0].activations[0])
+        self.assertEqual((values["*p"], values["n"], values["Select(2, t)"],
+                          values.alternatives["s"]), (4294967293, 4294967295, -6, [5, 9]))
+        activation = runs[1].activations[0]
+        values = activation_values(returned, activation)
+        self.assertEqual((activation.counts, values["k"], values["Select(1, s3)"]), ([30, 0], 2, 20))
+        self.assertEqual((values["*(getElementPtr s3 8)"], values["Max(*(getElementPtr s3 8))"],
+                          values["*u"]), (30, 30, -1))
+        # After look set gp, the elements after its first.
+        values = activation_values(look, runs[3].activations[0])
+        self.assertEqual((values["**gp"], values["[**gp 2]"], values["[**gp 3]"]), (1, 3, 4))
 
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts

@@ -3,11 +3,15 @@
 
    Input, one run per line:
      FUNCTION SEED N A1 .. AN M SITE1 VALUE1 .. SITEM VALUEM
+       K ARG1 BYTE1 WIDTH1 VALUE1 .. ARGK BYTEK WIDTHK VALUEK
    calls the function of that number (in mirzel-count's index) with the N
    arguments. A call of a bodiless function (an unknown site, numbered
    across the module) returns VALUE where the line gives one; otherwise the
    seed decides whether the site returns one value throughout the run or a
-   new one at every call, and which values.
+   new one at every call, and which values. A pointer argument points to a
+   buffer of its own, zeroed at the start of each run; each of the K
+   writes puts VALUE, WIDTH bytes wide, at BYTE of argument ARG's buffer,
+   and one of WIDTH 0 makes that argument a null pointer instead.
 
    The runs share the process, one after another. A run writes one line per
    activation of a function with loops when the activation ends, and one per
@@ -54,6 +58,7 @@
 #define MAX_DEPTH 256
 #define MAX_ARGUMENTS 64
 #define MAX_FIXED 64
+#define BUFFER_BYTES 512
 
 enum stop { RUNNING, CAPPED, OVERFLOW, TIMEOUT, EXITED };
 static const char *const STATUS[] = {"ok", "capped", "overflow", "timeout",
@@ -421,6 +426,13 @@ void __mirzel_extreme(int32_t cell, int32_t top, int64_t value) {
     widen_range(&a->nest_range[cell], value);
 }
 
+/* A sample of memory behind a pointer, taken where the pointer was not
+   null. */
+void __mirzel_extreme_if(int32_t cell, int32_t top, int64_t value, _Bool known) {
+  if (known)
+    __mirzel_extreme(cell, top, value);
+}
+
 static uint64_t mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -458,12 +470,48 @@ void __mirzel_overflow(_Bool overflowed) {
     stop(OVERFLOW);
 }
 
+/* The memory of the pointer arguments; a run's writes fill it. */
+static _Alignas(16) unsigned char buffers[MAX_ARGUMENTS][BUFFER_BYTES];
+static char null_argument[MAX_ARGUMENTS];
+
 void *__mirzel_buffer(int32_t index) {
-  static long long buffers[MAX_ARGUMENTS][64];
-  return buffers[index % MAX_ARGUMENTS];
+  index %= MAX_ARGUMENTS;
+  return null_argument[index] ? NULL : buffers[index];
 }
 
-/* Reads one run's line into the arguments and the fixed sites. */
+/* Reads a run's writes into the buffers of its pointer arguments; a write
+   outside a buffer, or of another width than 1, 2, 4 or 8 bytes, is
+   dropped. */
+static int read_writes(void) {
+  int count;
+  memset(buffers, 0, sizeof buffers);
+  memset(null_argument, 0, sizeof null_argument);
+  if (scanf("%d", &count) != 1)
+    return 0;
+  for (int i = 0; i < count; i++) {
+    int argument, offset, width;
+    long long value;
+    if (scanf("%d %d %d %lld", &argument, &offset, &width, &value) != 4)
+      return 0;
+    if (argument < 0 || argument >= MAX_ARGUMENTS)
+      continue;
+    if (width == 0) {
+      null_argument[argument] = 1;
+      continue;
+    }
+    if (offset < 0 || offset + width > BUFFER_BYTES ||
+        (width != 1 && width != 2 && width != 4 && width != 8))
+      continue;
+    /* Little-endian, as the targets the harness runs on. */
+    unsigned long long bits = (unsigned long long)value;
+    for (int b = 0; b < width; b++, bits >>= 8)
+      buffers[argument][offset + b] = (unsigned char)bits;
+  }
+  return 1;
+}
+
+/* Reads one run's line into the arguments, the fixed sites and the
+   buffers. */
 static int read_run(int *function, int64_t *arguments) {
   unsigned long long seed;
   int count;
@@ -491,7 +539,7 @@ static int read_run(int *function, int64_t *arguments) {
   }
   if (fixed_count > MAX_FIXED)
     fixed_count = MAX_FIXED;
-  return 1;
+  return read_writes();
 }
 
 int main(void) {

@@ -24,6 +24,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "DeclaredTypes.h"
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
 #include "library/terms/PrintedNames.h"
@@ -56,11 +57,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 using namespace llvm;
 using namespace mirzel;
+using namespace mirzel::counting;
 
 namespace {
 
@@ -83,44 +86,6 @@ std::string printedName(std::string const &Name) {
   return library::printedVariableName(Name);
 }
 
-/// A type under the qualifiers and names that leave its values as they are:
-/// typedef, const, volatile, restrict and _Atomic.
-DIType const *stripped(DIType const *T) {
-  while (auto const *Derived = dyn_cast_or_null<DIDerivedType>(T)) {
-    unsigned Tag = Derived->getTag();
-    if (Tag != dwarf::DW_TAG_typedef && Tag != dwarf::DW_TAG_const_type &&
-        Tag != dwarf::DW_TAG_volatile_type &&
-        Tag != dwarf::DW_TAG_restrict_type && Tag != dwarf::DW_TAG_atomic_type)
-      break;
-    T = Derived->getBaseType();
-  }
-  return T;
-}
-
-/// Whether debug information declares the type unsigned.
-bool isUnsignedType(DIType const *T) {
-  auto const *Basic = dyn_cast_or_null<DIBasicType>(stripped(T));
-  return Basic && (Basic->getEncoding() == dwarf::DW_ATE_unsigned ||
-                   Basic->getEncoding() == dwarf::DW_ATE_unsigned_char ||
-                   Basic->getEncoding() == dwarf::DW_ATE_boolean);
-}
-
-/// The type of an array's elements, or the type itself for any other.
-DIType const *elementType(DIType const *T) {
-  auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(T));
-  if (Composite && Composite->getTag() == dwarf::DW_TAG_array_type)
-    return Composite->getBaseType();
-  return T;
-}
-
-/// The type a pointer type points to, or null.
-DIType const *pointeeType(DIType const *T) {
-  auto const *Pointer = dyn_cast_or_null<DIDerivedType>(stripped(T));
-  if (!Pointer || Pointer->getTag() != dwarf::DW_TAG_pointer_type)
-    return nullptr;
-  return Pointer->getBaseType();
-}
-
 /// A cell of memory that bounds may name: a global's or a local variable's
 /// integer, or one integer element or field of it, or an integer behind a
 /// pointer, with the names mirzel's bounds give its value.
@@ -135,8 +100,8 @@ struct Cell {
   std::vector<unsigned> Path;
   IntegerType *Integer = nullptr;
   std::vector<std::string> Names;
-  /// The printed names of the variable the cell belongs to ("cells"); none
-  /// for memory behind a pointer, whose extremes are not recorded.
+  /// The printed names of the variable the cell belongs to ("cells"), or
+  /// of the pointer it lies behind ("p", "gp").
   std::vector<std::string> Variable;
   /// Recorded at its unsigned value, as debug information declares it.
   bool Unsigned = false;
@@ -165,72 +130,6 @@ constexpr unsigned MaxGlobalCells = 256;
 constexpr uint64_t PointedBytes = 32;
 /// Bytes of the zeroed memory that a null pointer is replaced with.
 constexpr uint64_t ZeroBytes = 4096;
-
-/// The members of a structure or union type that debug information lists,
-/// static members left out.
-std::vector<DIDerivedType const *> membersOf(DICompositeType const *T) {
-  std::vector<DIDerivedType const *> Members;
-  for (DINode const *Node : T->getElements())
-    if (auto const *Member = dyn_cast_or_null<DIDerivedType>(Node))
-      if (Member->getTag() == dwarf::DW_TAG_member && !Member->isStaticMember())
-        Members.push_back(Member);
-  return Members;
-}
-
-/// The alignment of a member's type in bits, or 0 where debug information
-/// does not tell it.
-uint64_t alignmentOf(DIDerivedType const *Member) {
-  if (Member->getAlignInBits())
-    return Member->getAlignInBits();
-  DIType const *T = stripped(Member->getBaseType());
-  if (!T)
-    return 0;
-  if (T->getAlignInBits())
-    return T->getAlignInBits();
-  if (isa<DIBasicType>(T) || (isa<DIDerivedType>(T) &&
-                              T->getTag() == dwarf::DW_TAG_pointer_type))
-    return T->getSizeInBits();
-  return 0;
-}
-
-/// The declared type of field K of a structure or union: the member at the
-/// field's offset, not a bit-field (whose storage holds several members);
-/// of a union, the member clang lays out as its storage, the first of the
-/// largest alignment and then the largest size. Null where debug
-/// information cannot tell.
-DIType const *fieldType(DICompositeType const *T, StructType *Structure,
-                        unsigned K, DataLayout const &DL) {
-  std::vector<DIDerivedType const *> Members = membersOf(T);
-  if (T->getTag() == dwarf::DW_TAG_union_type) {
-    if (K != 0)
-      return nullptr;
-    DIDerivedType const *Storage = nullptr;
-    for (DIDerivedType const *Member : Members) {
-      if (!alignmentOf(Member) || Member->isBitField())
-        return nullptr;
-      if (!Storage || alignmentOf(Member) > alignmentOf(Storage) ||
-          (alignmentOf(Member) == alignmentOf(Storage) &&
-           Member->getSizeInBits() > Storage->getSizeInBits()))
-        Storage = Member;
-    }
-    if (!Storage || Storage->getSizeInBits() !=
-                        DL.getTypeSizeInBits(Structure->getElementType(0)))
-      return nullptr;
-    return Storage->getBaseType();
-  }
-  if (T->getTag() != dwarf::DW_TAG_structure_type &&
-      T->getTag() != dwarf::DW_TAG_class_type)
-    return nullptr;
-  uint64_t Offset = DL.getStructLayout(Structure)->getElementOffsetInBits(K);
-  DIType const *Found = nullptr;
-  for (DIDerivedType const *Member : Members)
-    if (Member->getOffsetInBits() == Offset) {
-      if (Found || Member->isBitField())
-        return nullptr;
-      Found = Member->getBaseType();
-    }
-  return Found;
-}
 
 /// Names without repeats.
 std::vector<std::string> distinct(std::vector<std::string> const &Names) {
@@ -303,14 +202,10 @@ struct CellWalk {
     if (auto *Integer = dyn_cast<IntegerType>(T)) {
       bool IsUnsigned = false;
       if (Declared) {
-        DIType const *Plain = stripped(D);
-        if (auto const *Enumeration = dyn_cast_or_null<DICompositeType>(Plain))
-          if (Enumeration->getTag() == dwarf::DW_TAG_enumeration_type)
-            Plain = stripped(Enumeration->getBaseType());
-        if (!isa_and_nonnull<DIBasicType>(Plain) ||
-            Plain->getSizeInBits() != Integer->getBitWidth())
+        std::optional<bool> Integral = declaredInteger(D, Integer->getBitWidth());
+        if (!Integral)
           return;
-        IsUnsigned = isUnsignedType(Plain);
+        IsUnsigned = *Integral;
       }
       Cell C = Pattern;
       C.Path = Path;
@@ -323,10 +218,7 @@ struct CellWalk {
     } else if (auto *Array = dyn_cast<ArrayType>(T)) {
       // C's arrays of arrays are one array type of debug information with
       // several ranges: its element type is the same for every level.
-      DIType const *Element = D;
-      if (auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D)))
-        if (Composite->getTag() == dwarf::DW_TAG_array_type)
-          Element = Composite->getBaseType();
+      DIType const *Element = elementType(D);
       uint64_t Count = Array->getNumElements();
       if (Count == 0)
         Count = openElements(Array, Path);
@@ -343,7 +235,7 @@ struct CellWalk {
         walk(Array->getElementType(), Element, Inner, Elements);
       }
     } else if (auto *Structure = dyn_cast<StructType>(T)) {
-      auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(D));
+      auto const *Composite = dyn_cast_or_null<DICompositeType>(strippedType(D));
       if (Declared && !Composite)
         return;
       for (unsigned K = 0; K < Structure->getNumElements(); ++K) {
@@ -415,7 +307,6 @@ void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
     return;
   Pattern.Indirect = true;
   Pattern.Whole = Pointee;
-  Pattern.Variable.clear();
   Place Object = pointee(Pointer);
   for (uint64_t K = 0; K == 0 || (Following && (K + 1) * Size <= PointedBytes);
        ++K) {
@@ -429,10 +320,11 @@ void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
   }
 }
 
-/// The cells behind a global's pointers, the object each points to:
-/// "**gp", "Select(1, *gs)", "[(select **gs 1) 2]" behind a pointer
-/// global, "*(select *holder 1)" behind a pointer field of a global
-/// structure.
+/// The cells behind a global's pointers, the object each points to and the
+/// elements after it that PointedBytes hold: "**gp", "[**gp 2]",
+/// "Select(1, *gs)", "Select(1, [**gs 1])", "[(select **gs 1) 2]" behind a
+/// pointer global, "*(select *holder 1)" behind a pointer field of a
+/// global structure.
 void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
                            std::string const &Name, DataLayout const &DL,
                            std::vector<Cell> &Cells) {
@@ -440,19 +332,19 @@ void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
                  DIType const *Declared, Place const &Pointer) {
     if (PointerType->isOpaquePointerTy() || (Debug && !pointeeType(Declared)))
       return;
-    Cell Pattern(&G, nullptr);
+    Cell Pattern(&G, nullptr, distinct({Name, printedName(Name)}));
     Pattern.LoadPointer = true;
     Pattern.Holder = G.getValueType();
     Pattern.PointerPath = std::move(Path);
     addPointedCells(Pattern, PointerType->getNonOpaquePointerElementType(),
-                    pointeeType(Declared), Pointer, false, DL, Cells);
+                    pointeeType(Declared), Pointer, true, DL, Cells);
   };
   Type *T = G.getValueType();
   Place Variable = pointee(named(Name));
   if (T->isPointerTy())
     Add(T, {}, Debug, Variable);
   auto *Structure = dyn_cast<StructType>(T);
-  auto const *Composite = dyn_cast_or_null<DICompositeType>(stripped(Debug));
+  auto const *Composite = dyn_cast_or_null<DICompositeType>(strippedType(Debug));
   if (!Structure || (Debug && !Composite))
     return;
   for (unsigned K = 0; K < Structure->getNumElements(); ++K)
@@ -460,6 +352,28 @@ void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
       Add(Structure->getElementType(K), {0, K},
           Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
           field(Variable, K));
+}
+
+/// The text mirzel prints for an address that is an argument, a global or
+/// an address computation with constant indices over one, through casts,
+/// which it passes over: "s3", "(getElementPtr s3 8)"; nothing for any
+/// other.
+std::optional<std::string> addressText(Value const *Address) {
+  Address = Address->stripPointerCasts();
+  if (isa<Argument>(Address))
+    return printedName(Address->getName().str());
+  if (isa<GlobalVariable>(Address))
+    return Address->getName().str();
+  auto const *Computed = dyn_cast<GEPOperator>(Address);
+  if (!Computed || !Computed->hasAllConstantIndices())
+    return std::nullopt;
+  std::optional<std::string> Text = addressText(Computed->getPointerOperand());
+  if (!Text)
+    return std::nullopt;
+  *Text = "(getElementPtr " + *Text;
+  for (Use const &Index : Computed->indices())
+    *Text += " " + std::to_string(cast<ConstantInt>(Index)->getSExtValue());
+  return *Text + ")";
 }
 
 /// The declared type of a global, or null.
@@ -555,7 +469,9 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
                             ToWhole));
   }
   if (!C.Path.empty())
-    Address = B.CreateGEP(C.Whole, Address, Indices(C.Path));
+    Address = B.CreateGEP(
+        C.Whole, B.CreatePointerCast(Address, PointerType::getUnqual(C.Whole)),
+        Indices(C.Path));
   Address = B.CreatePointerCast(Address, PointerType::getUnqual(C.Integer));
   return B.CreateLoad(C.Integer, Address);
 }
@@ -600,6 +516,12 @@ std::vector<std::string> printedNames(Value const *V) {
 
 bool isIntegerValue(Value const *V) { return V->getType()->isIntegerTy(); }
 
+/// A vector of at most 64 bits, in which a structure of two floats
+/// travels: the dispatcher makes it from the bits of an integer.
+bool isSmallVector(Type *T, DataLayout const &DL) {
+  return isa<FixedVectorType>(T) && DL.getTypeSizeInBits(T) <= 64;
+}
+
 /// Whether the memory Pointer writes is declared unsigned: a global or a
 /// local variable, or an element of one that is an array. Nothing is known
 /// of any other memory (a field, memory behind a pointer).
@@ -621,28 +543,15 @@ std::optional<bool> isUnsignedMemory(Value const *Pointer) {
   return isUnsignedType(Element);
 }
 
-/// The declared types of the parameters, null for each when the signature
-/// no longer matches them (argument promotion).
-std::vector<DIType const *> parameterTypes(Function const &F) {
-  std::vector<DIType const *> Result(F.arg_size(), nullptr);
-  DISubprogram const *Program = F.getSubprogram();
-  if (!Program || !Program->getType())
-    return Result;
-  DITypeRefArray Types = Program->getType()->getTypeArray();
-  // Element 0 is the return type.
-  if (Types.size() != F.arg_size() + 1)
-    return Result;
-  for (unsigned Index = 0; Index < F.arg_size(); ++Index)
-    Result[Index] = Types[Index + 1];
-  return Result;
-}
-
-/// The parameters that debug information declares unsigned.
-std::vector<bool> unsignedParameters(Function const &F) {
-  std::vector<bool> Result;
-  for (DIType const *T : parameterTypes(F))
-    Result.push_back(isUnsignedType(T));
-  return Result;
+/// Whether debug information declares the value of argument A unsigned: A
+/// carries a parameter, or a field of one, declared so.
+bool isUnsignedArgument(Argument const &A, ArgumentDeclaration const &Declared) {
+  DataLayout const &DL = A.getParent()->getParent()->getDataLayout();
+  if (!A.getType()->isIntegerTy())
+    return false;
+  std::optional<bool> Integral = declaredInteger(
+      Declared.valueType(DL, A.getType()), A.getType()->getIntegerBitWidth());
+  return Integral && *Integral;
 }
 
 /// A function without a body whose calls the runtime answers: one that
@@ -679,6 +588,8 @@ struct Runtime {
     CallValue =
         M.getOrInsertFunction("__mirzel_call_value", Void, I32, I32, I64);
     Extreme = M.getOrInsertFunction("__mirzel_extreme", Void, I32, I32, I64);
+    ExtremeIf =
+        M.getOrInsertFunction("__mirzel_extreme_if", Void, I32, I32, I64, I1);
     Unknown = M.getOrInsertFunction("__mirzel_unknown", I64, I32);
     Overflow = M.getOrInsertFunction("__mirzel_overflow", Void, I1);
     Buffer =
@@ -687,7 +598,7 @@ struct Runtime {
 
   FunctionCallee Enter, Argument, ArgumentIf, Leave, Header, NestEntry,
       NestValue, NestValueIf,
-      CallValue, Extreme, Unknown, Overflow, Buffer;
+      CallValue, Extreme, ExtremeIf, Unknown, Overflow, Buffer;
 };
 
 /// A value as the runtime records it: 64 bits, widened by its signedness.
@@ -723,9 +634,13 @@ struct NestValues {
 class FunctionCounter {
 public:
   FunctionCounter(Function &F, unsigned Number, int &UnknownSites,
-                  std::vector<Cell> const &Globals)
-      : F(F), Number(Number), DT(F), LI(DT), Globals(Globals) {
+                  std::vector<Cell> const &Globals,
+                  std::vector<ArgumentDeclaration> Declarations)
+      : F(F), Number(Number), DT(F), LI(DT), Globals(Globals),
+        Declarations(std::move(Declarations)) {
     DataLayout const &DL = F.getParent()->getDataLayout();
+    for (Argument &A : F.args())
+      Unsigned.push_back(isUnsignedArgument(A, this->Declarations[A.getArgNo()]));
     // The variables whose address is taken, left in memory by the
     // preparation.
     for (Instruction &I : F.getEntryBlock())
@@ -733,16 +648,25 @@ public:
         if (Alloca->isStaticAlloca())
           addCells(Alloca, Alloca->getAllocatedType(), declaredType(Alloca),
                    printedNames(Alloca), DL, Locals);
-    // The memory behind pointer arguments, on the function's entry.
-    std::vector<DIType const *> Parameters = parameterTypes(F);
-    for (Argument &A : F.args())
-      if (A.getType()->isPointerTy() && !A.getType()->isOpaquePointerTy() &&
-          !A.hasByValAttr() && !A.hasStructRetAttr())
-        addPointedCells(Cell(&A, nullptr),
-                        A.getType()->getNonOpaquePointerElementType(),
-                        pointeeType(Parameters[A.getArgNo()]),
-                        named(printedName(A.getName().str())), true, DL,
-                        Pointed);
+    // The memory behind pointer arguments, on the function's entry: of a
+    // structure passed in memory, that structure alone. With debug
+    // information, memory whose declaration it does not give is not read:
+    // its sign is not known.
+    for (Argument &A : F.args()) {
+      Type *T = A.getType();
+      if (!T->isPointerTy() || T->isOpaquePointerTy() || A.hasStructRetAttr())
+        continue;
+      DIType const *Declared =
+          this->Declarations[A.getArgNo()].pointedType(DL, T);
+      if (F.getSubprogram() && !Declared)
+        continue;
+      std::string Name = printedName(A.getName().str());
+      addPointedCells(Cell(&A, nullptr, {Name}),
+                      A.hasByValAttr() ? A.getParamByValType()
+                                       : T->getNonOpaquePointerElementType(),
+                      Declared, named(Name), !A.hasByValAttr(), DL, Pointed);
+    }
+    addReadCells(DL);
     for (Loop *L : LI.getLoopsInPreorder()) {
       LoopNumbers[L] = Loops.size();
       Loops.push_back(L);
@@ -804,24 +728,18 @@ public:
     for (Cell const &C : Globals)
       if (isWatched(C))
         Extremes.push_back(&C);
-    for (Cell const &C : Locals)
-      if (isWatched(C))
-        Extremes.push_back(&C);
+    for (std::vector<Cell> const *Cells : {&Locals, &Pointed})
+      for (Cell const &C : *Cells)
+        if (isWatched(C))
+          Extremes.push_back(&C);
   }
 
   bool hasLoops() const { return !Loops.empty(); }
 
   json::Object index() const {
     json::Array Parameters;
-    std::vector<bool> Unsigned = unsignedParameters(F);
     for (Argument &A : F.args())
-      Parameters.push_back(
-          json::Object{{"name", printedName(A.getName().str())},
-                       {"type", A.getType()->isIntegerTy()         ? "int"
-                                : A.getType()->isPointerTy()       ? "pointer"
-                                : A.getType()->isFloatingPointTy() ? "float"
-                                                                   : "other"},
-                       {"unsigned", bool(Unsigned[A.getArgNo()])}});
+      Parameters.push_back(argumentEntry(A));
     json::Array LoopList;
     for (Loop *L : Loops) {
       BasicBlock *Latch = L->getLoopLatch();
@@ -876,17 +794,149 @@ public:
         {"sites", std::move(SiteList)}, {"nests", std::move(NestList)}};
   }
 
-  /// Whether the dispatcher can call the function with made-up arguments.
+  /// Memory that bounds name by the address a read of another type goes
+  /// through, each cell at the read's type: "*p" where the first bytes of
+  /// a structure behind p are read through a cast, "*(getElementPtr s3 8)"
+  /// where bytes at a constant place behind s3 are. Only memory that
+  /// records of its own cover: behind an argument within PointedBytes (or
+  /// a structure passed in memory), in a global; with debug information,
+  /// only an integer it declares at that place.
+  void addReadCells(DataLayout const &DL) {
+    std::set<std::pair<std::string, Type *>> Seen;
+    for (Instruction &I : instructions(F)) {
+      auto *Load = dyn_cast<LoadInst>(&I);
+      if (!Load || !Load->getType()->isIntegerTy() ||
+          Load->getType()->getIntegerBitWidth() % 8)
+        continue;
+      Value const *Pointer = Load->getPointerOperand();
+      Value const *Address = Pointer->stripPointerCasts();
+      auto const *Computed = dyn_cast<GEPOperator>(Address);
+      bool ThroughCast =
+          Address != Pointer ||
+          (Computed && Computed->getPointerOperand() !=
+                           Computed->getPointerOperand()->stripPointerCasts());
+      std::optional<std::string> Text = addressText(Address);
+      if (!ThroughCast || !Text ||
+          !Seen.insert({*Text, Load->getType()}).second)
+        continue;
+      APInt Offset(DL.getIndexTypeSizeInBits(Address->getType()), 0);
+      Value const *Base = Address->stripAndAccumulateConstantOffsets(
+          DL, Offset, /*AllowNonInbounds=*/true);
+      if (Offset.isNegative())
+        continue;
+      addReadCell(const_cast<Value *>(Base), Offset.getZExtValue(),
+                  cast<IntegerType>(Load->getType()), "*" + *Text, DL);
+    }
+  }
+
+  /// The cell of Integer at byte Offset of the memory Base is or points to,
+  /// named Name (see addReadCells).
+  void addReadCell(Value *Base, uint64_t Offset, IntegerType *Integer,
+                   std::string const &Name, DataLayout const &DL) {
+    uint64_t Bytes = DL.getTypeStoreSize(Integer);
+    Type *Memory = nullptr;
+    DIType const *Declared = nullptr;
+    bool WithDebug = false;
+    Cell C(Base, Type::getInt8Ty(F.getContext()));
+    if (auto *A = dyn_cast<Argument>(Base)) {
+      Type *T = A->getType();
+      if (!T->isPointerTy() || T->isOpaquePointerTy() || A->hasStructRetAttr())
+        return;
+      Memory = A->hasByValAttr() ? A->getParamByValType()
+                                 : T->getNonOpaquePointerElementType();
+      if (!Memory->isSized() || !DL.getTypeAllocSize(Memory))
+        return;
+      if (!A->hasByValAttr())
+        Memory = ArrayType::get(Memory, std::max<uint64_t>(
+                                            1, PointedBytes / DL.getTypeAllocSize(Memory)));
+      Declared = Declarations[A->getArgNo()].pointedType(DL, T);
+      WithDebug = F.getSubprogram() != nullptr;
+      C.Indirect = true;
+      C.Variable = {printedName(A->getName().str())};
+    } else if (auto *G = dyn_cast<GlobalVariable>(Base)) {
+      if (G->isDeclaration() || G->isThreadLocal())
+        return;
+      Memory = G->getValueType();
+      Declared = declaredType(*G);
+      WithDebug = Declared != nullptr;
+      C.Variable = distinct({G->getName().str(), printedName(G->getName().str())});
+    } else {
+      return;
+    }
+    if (Offset + Bytes > DL.getTypeAllocSize(Memory))
+      return;
+    std::vector<IntegerCell> Cells =
+        integerCells(Memory, Declared, WithDebug, DL, Offset, Offset + Bytes);
+    if (WithDebug && (Cells.size() != 1 || Cells[0].Bytes != Bytes))
+      return;
+    C.Path = {unsigned(Offset)};
+    C.Integer = Integer;
+    C.Names = {Name};
+    C.Unsigned = WithDebug && Cells[0].Unsigned;
+    Pointed.push_back(C);
+  }
+
+  /// Whether the dispatcher can call the function with made-up arguments:
+  /// integers, floating-point values, pointers (to a structure passed in
+  /// memory, and to the place of a structure returned, too) and vectors
+  /// that a structure of two floats travels in.
   bool isCallable() const {
     if (F.isVarArg())
       return false;
-    for (Argument const &A : F.args()) {
+    return all_of(F.args(), [](Argument const &A) {
       Type *T = A.getType();
-      if (A.hasStructRetAttr() || A.hasByValAttr() ||
-          !(T->isIntegerTy() || T->isPointerTy() || T->isFloatingPointTy()))
-        return false;
+      return T->isIntegerTy() || T->isPointerTy() || T->isFloatingPointTy() ||
+             isSmallVector(T, A.getParent()->getParent()->getDataLayout());
+    });
+  }
+
+  /// An argument in the index: its printed name, its kind and sign, the C
+  /// parameter it carries (and from which byte of it), and the integer
+  /// cells a run gives values, each as [byte, width in bytes, unsigned]:
+  /// of the argument's own bytes, or of the memory it points to (as many
+  /// as PointedBytes hold).
+  json::Object argumentEntry(Argument &A) const {
+    DataLayout const &DL = F.getParent()->getDataLayout();
+    ArgumentDeclaration const &Declared = Declarations[A.getArgNo()];
+    Type *T = A.getType();
+    bool WithDebug = F.getSubprogram() != nullptr;
+    std::vector<IntegerCell> Cells;
+    if (T->isIntegerTy()) {
+      uint64_t Bytes = (T->getIntegerBitWidth() + 7) / 8;
+      if (Declared.Parameter && !Declared.InMemory)
+        Cells = integerCells(Declared.Stored, Declared.Parameter->getType(), true,
+                             DL, Declared.Offset, Declared.Offset + Bytes);
+      else
+        Cells = {{0, unsigned(Bytes), false}};
+    } else if (T->isPointerTy() && !T->isOpaquePointerTy() &&
+               !A.hasStructRetAttr()) {
+      DIType const *Pointed = Declared.pointedType(DL, T);
+      Type *Memory = A.hasByValAttr() ? A.getParamByValType()
+                                      : T->getNonOpaquePointerElementType();
+      if (!A.hasByValAttr() && Memory->isSized() && DL.getTypeAllocSize(Memory))
+        Memory = ArrayType::get(Memory, std::max<uint64_t>(
+                                            1, PointedBytes / DL.getTypeAllocSize(Memory)));
+      if (!WithDebug || Pointed)
+        Cells = integerCells(Memory, Pointed, WithDebug, DL, 0, PointedBytes);
     }
-    return true;
+    json::Array CellList;
+    for (IntegerCell const &C : Cells)
+      CellList.push_back(json::Array{C.Offset, C.Bytes, C.Unsigned});
+    json::Value Parameter = nullptr;
+    if (Declared.Parameter)
+      Parameter = Declared.Parameter->getName();
+    return json::Object{
+        {"name", printedName(A.getName().str())},
+        {"type", T->isIntegerTy()         ? "int"
+                 : T->isPointerTy()       ? "pointer"
+                 : T->isFloatingPointTy() ? "float"
+                                          : "other"},
+        {"unsigned", bool(Unsigned[A.getArgNo()])},
+        {"parameter", std::move(Parameter)},
+        {"offset", Declared.Offset},
+        {"in_memory", A.hasByValAttr()},
+        {"result", A.hasStructRetAttr()},
+        {"cells", std::move(CellList)}};
   }
 
   /// Instruments the function; the analyses above stay valid, since no
@@ -906,7 +956,6 @@ public:
                   B.getInt32(F.arg_size() + Globals.size() + Pointed.size()),
                   B.getInt32(Loops.size()), B.getInt32(Sites.size()),
                   B.getInt32(Extremes.size())});
-    std::vector<bool> Unsigned = unsignedParameters(F);
     for (Argument &A : F.args())
       if (A.getType()->isIntegerTy())
         B.CreateCall(R.Argument, {B.getInt32(A.getArgNo()),
@@ -1019,13 +1068,20 @@ private:
     return Writes;
   }
 
-  /// Records the watched cells' values inside loop L.
+  /// Records the watched cells' values inside loop L; a cell behind a null
+  /// pointer has none.
   void sampleExtremes(IRBuilder<> &B, Runtime &R, Loop *L) {
     unsigned Index = 0;
-    for (Cell const *C : Extremes)
-      B.CreateCall(R.Extreme, {B.getInt32(Index++),
-                               B.getInt32(LoopNumbers.lookup(topLevel(L))),
-                               widened(B, loadCell(B, *C), C->Unsigned)});
+    for (Cell const *C : Extremes) {
+      Value *Known;
+      Value *Loaded = widened(B, loadCell(B, *C, &Known), C->Unsigned);
+      Value *Cell = B.getInt32(Index++);
+      Value *Top = B.getInt32(LoopNumbers.lookup(topLevel(L)));
+      if (Known)
+        B.CreateCall(R.ExtremeIf, {Cell, Top, Loaded, Known});
+      else
+        B.CreateCall(R.Extreme, {Cell, Top, Loaded});
+    }
   }
 
   static Loop *topLevel(Loop *L) {
@@ -1092,6 +1148,10 @@ private:
   std::vector<CallInst *> Dropped;
   std::map<Loop *, NestValues> Nests;
   std::vector<Cell> const &Globals;
+  /// The C parameter each argument carries, and whether its value is
+  /// declared unsigned.
+  std::vector<ArgumentDeclaration> Declarations;
+  std::vector<bool> Unsigned;
   std::vector<Cell> Locals;
   /// The memory behind the pointer arguments.
   std::vector<Cell> Pointed;
@@ -1126,8 +1186,9 @@ void instrumentOverflow(Function &F, Runtime &R) {
 }
 
 /// __mirzel_dispatch(function number, arguments): calls that function with
-/// the 64-bit arguments converted to its parameters; a pointer parameter
-/// gets a buffer of the runtime.
+/// the 64-bit arguments converted to its parameters (a vector from their
+/// bits); a pointer parameter gets a buffer of the runtime, which the run
+/// fills or makes null.
 void addDispatcher(Module &M, Runtime &R,
                    std::vector<std::unique_ptr<FunctionCounter>> const &Counted,
                    std::vector<Function *> const &Functions) {
@@ -1160,10 +1221,16 @@ void addDispatcher(Module &M, Runtime &R,
       else if (T->isPointerTy())
         Arguments.push_back(B.CreateBitCast(
             B.CreateCall(R.Buffer, {B.getInt32(A.getArgNo())}), T));
-      else
+      else if (T->isFloatingPointTy())
         Arguments.push_back(B.CreateSIToFP(Raw, T));
+      else
+        Arguments.push_back(B.CreateBitCast(
+            B.CreateTrunc(Raw, B.getIntNTy(M.getDataLayout().getTypeSizeInBits(T))),
+            T));
     }
-    B.CreateCall(F, Arguments);
+    // The callee's attributes, so that a structure passed in memory is
+    // copied and one returned has its place.
+    B.CreateCall(F, Arguments)->setAttributes(F->getAttributes());
     B.CreateBr(Done);
   }
 }
@@ -1180,6 +1247,9 @@ int main(int argc, char **argv) {
   std::unique_ptr<Module> M = readVerifiedModule(InputFile, Context, argv[0]);
   if (!M)
     return 1;
+  // Read before the preparation, which moves the parameters out of the
+  // storage that debug information declares.
+  ArgumentDeclarations Declarations(*M);
   {
     ModulePreparation Prepared(*M, "", !DisableIPSCCP);
     if (Prepared.reportMalformedDebugInfo(InputFile, argv[0]))
@@ -1202,7 +1272,7 @@ int main(int argc, char **argv) {
     int Before = UnknownSites;
     auto Counter =
         std::make_unique<FunctionCounter>(*F, Counted.size(), UnknownSites,
-                                          Globals);
+                                          Globals, Declarations.of(*F));
     if (!Counter->hasLoops()) {
       UnknownSites = Before;
       continue;
