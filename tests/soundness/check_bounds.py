@@ -78,6 +78,13 @@ UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 # Limits read from memory: the loops run at most a few hundred times.
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
+# The memory behind a pointer parameter of unsigned cells: each cell the
+# same, 4294967293 (-3 as an int), the others small and large, or the
+# first cells one by one.
+LOWERED_CELLS = [4294967293, 0, 2, 4294967295, (4294967293, 7), (1, 4294967293)]
+# A bound over both fields of a structure that travels in two arguments
+# names each by the structure's name, which does not tell them apart.
+SPLIT_STRUCTURE = "both fields of a structure in two arguments, which the bound names alike"
 # Values stored over a limit read before: below, at and above it, and the
 # extremes.
 READ_WIDE = [-2147483648, -300, -1, 0, 1, 2, 10, 49, 50, 51, 166, 300]
@@ -991,19 +998,43 @@ TABLE = [
     ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
      PER_NEST),
     ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
+    # Parameters that the compiled function's arguments carry otherwise: a
+    # structure in two arguments, a returned one as a hidden first
+    # argument, a _Complex double in two, an empty structure in none (no
+    # row names it). p points to memory of unsigned cells, 4294967293 (-3
+    # as an int) among them; q is null, so that the functions write
+    # through p. pass_cell calls them with p pointing at such a global.
+    ("lowered_parameters.c", "after_split_structure",
+     [("struct Span", "s"), ("unsigned *", "p"), ("int *", "q")],
+     [[(0, 0), (-2, 3)], LOWERED_CELLS, [None]], ALL, {"s": SPLIT_STRUCTURE}),
+    ("lowered_parameters.c", "after_returned_structure", [("unsigned *", "p"), ("int *", "q")],
+     [LOWERED_CELLS, [None]], ALL),
+    ("lowered_parameters.c", "after_complex",
+     [("_Complex double", "z"), ("unsigned *", "p"), ("int *", "q")],
+     [[0], LOWERED_CELLS, [None]], ALL),
+    ("lowered_parameters.c", "after_empty_structure", [("int *", "q"), ("unsigned *", "p")],
+     [[None], LOWERED_CELLS], ALL),
+    ("lowered_parameters.c", "pass_cell", [("int", "m")], [[0, 1, 2]], ALL),
+    ("lowered_parameters.c", "after_structure_fields",
+     [("struct Span", "s"), ("int", "k"), ("unsigned", "n")],
+     [[(0, 3), (5, -1)], [-2, -1, 0, 4], [0, 2, 4294967295]], NONE, {"s": SPLIT_STRUCTURE}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
+# Every method reads *p of the functions over lowered parameters at the
+# declaration of another parameter, an int pointer: as -3, not 4294967293.
+LOWERED = {"after_split_structure", "after_returned_structure", "after_complex",
+           "after_empty_structure"}
 KNOWN_UNSOUND = {
-    "default": set(),
-    "default/nest": set(),
-    "dataflow": set(),
-    "update-chain": set(),
-    "update-chain/function": set(),
-    "dataflow/own": set(),
-    "update-chain/own": set(),
+    "default": set(LOWERED),
+    "default/nest": set(LOWERED),
+    "dataflow": set(LOWERED),
+    "update-chain": set(LOWERED),
+    "update-chain/function": set(LOWERED),
+    "dataflow/own": set(LOWERED),
+    "update-chain/own": set(LOWERED),
 }
 
 
