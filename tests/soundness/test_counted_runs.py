@@ -476,7 +476,8 @@ void call(int m) {
 # one in none, one returned through a hidden first argument, two floats in
 # a vector), and reads of memory through another type: at a constant place
 # behind s3, and of the first cell behind a union pointer. look reads the
-# elements after the first behind a global pointer.
+# elements after the first behind a global pointer, and a union that its
+# initializer sets through its smaller member.
 LOWERED_SOURCE = r"""
 struct Span { long lo, hi; };
 struct Pair { int a, b; };
@@ -487,6 +488,7 @@ struct Floats { float x, y; };
 union U { int i; unsigned u; };
 int garr[4] = { 1, 2, 3, 4 };
 int *gp;
+union CharOrLong { signed char c; long l; } cl = { .c = -5 };
 int lowered(struct Span s, struct Pair pr, struct Triple t, struct Empty e,
             unsigned *p, unsigned n, struct Floats f) {
   for (int i = 0; i < 1; i++) ;
@@ -676,7 +678,8 @@ class MemoryRunsTest(unittest.TestCase):
                           values["*u"]), (30, 30, -1))
         # After look set gp, the elements after its first.
         values = activation_values(look, runs[3].activations[0])
-        self.assertEqual((values["**gp"], values["[**gp 2]"], values["[**gp 3]"]), (1, 3, 4))
+        self.assertEqual((values["**gp"], values["[**gp 2]"], values["[**gp 3]"],
+                          values["Select(0, cl)"]), (1, 3, 4, -5))
 
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts

@@ -171,10 +171,22 @@ DIType const *fieldType(DICompositeType const *T, StructType *Structure,
            Member->getSizeInBits() > Storage->getSizeInBits()))
         Storage = Member;
     }
-    if (!Storage || Storage->getSizeInBits() !=
-                        DL.getTypeSizeInBits(Structure->getElementType(0)))
-      return nullptr;
-    return Storage->getBaseType();
+    uint64_t Bits = DL.getTypeSizeInBits(Structure->getElementType(0));
+    if (Storage && Storage->getSizeInBits() == Bits)
+      return Storage->getBaseType();
+    // A union that its initializer sets through a smaller member is laid
+    // out by that member: the integer members of its width, if they agree
+    // in sign.
+    DIType const *Found = nullptr;
+    for (DIDerivedType const *Member : Members) {
+      std::optional<bool> Integral = declaredInteger(Member->getBaseType(), Bits);
+      if (!Integral)
+        continue;
+      if (Found && *declaredInteger(Found, Bits) != *Integral)
+        return nullptr;
+      Found = Found ? Found : Member->getBaseType();
+    }
+    return Found;
   }
   if (T->getTag() != dwarf::DW_TAG_structure_type &&
       T->getTag() != dwarf::DW_TAG_class_type)

@@ -57,7 +57,9 @@ std::vector<llvm::DIDerivedType const *> membersOf(llvm::DICompositeType const *
 /// Structure: the member at the field's offset, not a bit-field (whose
 /// storage holds several members); of a union, the member clang lays out as
 /// its storage, the first of the largest alignment and then the largest
-/// size. Null where debug information cannot tell.
+/// size, or, where the layout has a smaller first field (an initializer
+/// set a smaller member), the integer members of that width if they agree
+/// in sign. Null where debug information cannot tell.
 llvm::DIType const *fieldType(llvm::DICompositeType const *T, llvm::StructType *Structure,
                               unsigned K, llvm::DataLayout const &DL);
 

@@ -794,13 +794,14 @@ public:
         {"sites", std::move(SiteList)}, {"nests", std::move(NestList)}};
   }
 
-  /// Memory that bounds name by the address a read of another type goes
-  /// through, each cell at the read's type: "*p" where the first bytes of
-  /// a structure behind p are read through a cast, "*(getElementPtr s3 8)"
-  /// where bytes at a constant place behind s3 are. Only memory that
-  /// records of its own cover: behind an argument within PointedBytes (or
-  /// a structure passed in memory), in a global; with debug information,
-  /// only an integer it declares at that place.
+  /// Memory that bounds name by the address a read goes through, each cell
+  /// at the read's type: "*p" where the first bytes of a structure behind p
+  /// are read through a cast, "*(getElementPtr s3 8)" where bytes at a
+  /// constant place behind s3 are (mirzel names the memory of an address it
+  /// does not take apart so). Only memory that records of its own cover:
+  /// behind an argument within PointedBytes (or a structure passed in
+  /// memory), in a global; with debug information, only an integer it
+  /// declares at that place.
   void addReadCells(DataLayout const &DL) {
     std::set<std::pair<std::string, Type *>> Seen;
     for (Instruction &I : instructions(F)) {
@@ -810,13 +811,8 @@ public:
         continue;
       Value const *Pointer = Load->getPointerOperand();
       Value const *Address = Pointer->stripPointerCasts();
-      auto const *Computed = dyn_cast<GEPOperator>(Address);
-      bool ThroughCast =
-          Address != Pointer ||
-          (Computed && Computed->getPointerOperand() !=
-                           Computed->getPointerOperand()->stripPointerCasts());
       std::optional<std::string> Text = addressText(Address);
-      if (!ThroughCast || !Text ||
+      if ((Address == Pointer && !isa<GEPOperator>(Address)) || !Text ||
           !Seen.insert({*Text, Load->getType()}).second)
         continue;
       APInt Offset(DL.getIndexTypeSizeInBits(Address->getType()), 0);
