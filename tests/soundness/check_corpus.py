@@ -51,6 +51,7 @@ from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,
                           check_loopless, check_runs, extreme_variables, function_checks,
                           input_cells, input_names, kinds_text, loopless_checks, nest_checks,
                           run_command, unevaluated)
+import input_grid  # noqa: E402
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -116,6 +117,18 @@ def random_inputs(generator, indexed):
     return argument_inputs(indexed, values)
 
 
+def grid_points(indexed):
+    """The points of every combination of a few small and larger values
+    (input_grid) over the function's parameters: one value for all the
+    cells of a structure or of the memory behind a pointer, none below 0
+    for unsigned cells."""
+    inputs = []
+    for name in input_names(indexed):
+        unsigned = any(cell[3] for cell in input_cells(indexed, name))
+        inputs.append((name, [v for v in input_grid.VALUES if v >= 0 or not unsigned]))
+    return input_grid.grid(inputs)
+
+
 def check_program(options, runtime, relative):
     outcome = Outcome(relative)
     method, mode = options["method"], options["mode"]
@@ -177,6 +190,9 @@ def check_program(options, runtime, relative):
             seed = generator.getrandbits(48)
             arguments, writes = random_inputs(generator, indexed)
             requests.append((indexed["number"], seed, arguments, {}, writes))
+        for point in grid_points(indexed):
+            arguments, writes = argument_inputs(indexed, point)
+            requests.append((indexed["number"], generator.getrandbits(48), arguments, {}, writes))
     try:
         runs = program.run(requests)
     except (RuntimeError, OSError) as error:

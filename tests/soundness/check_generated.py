@@ -62,6 +62,7 @@ from counted_runs import (CountedProgram, HungProgram, Tally, argument_inputs,  
                           function_checks, input_names, kinds_text, loopless_checks, nest_checks,
                           recorded_names, run_command, unevaluated)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
+import input_grid  # noqa: E402
 import program_grammar  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
 
@@ -188,6 +189,16 @@ def point_requests(case, indexed_by_name, point, seed):
     return requests
 
 
+def grid_points(program):
+    """The points of every combination of a few small and larger values
+    (input_grid) over the program's inputs, each value one its type holds."""
+    inputs = []
+    for name in sorted(program_grammar.used_inputs(program)):
+        held = program_grammar.VALUES.get(program.inputs[name].ctype, input_grid.VALUES)
+        inputs.append((name, [v for v in input_grid.VALUES if min(held) <= v <= max(held)]))
+    return input_grid.grid(inputs)
+
+
 def point_seed(seed, k):
     return seed * 1000 + k
 
@@ -296,7 +307,8 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     for case in cases:
         if points is None:
             case_points = [(point, point_seed(case.seed, k)) for k, point in enumerate(
-                program_grammar.points(case.program, options["points"], case.seed))]
+                program_grammar.points(case.program, options["points"], case.seed) +
+                grid_points(case.program))]
         else:
             case_points = points
         first = len(requests)
