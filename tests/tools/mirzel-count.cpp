@@ -7,20 +7,22 @@
 //    every return to a loop header is counted per activation of its function
 //    and per entry into its top-level loop; the arguments of an activation,
 //    the values of its calls, the memory of the globals (and the memory
-//    behind global pointers and pointer arguments) on entry into the
-//    function, each at the value its declared type gives, and, on entry
-//    into a top-level loop, the values the loop
-//    starts from (with the memory of the globals and of the function's own
-//    variables there) are recorded, and so are the least and largest values
-//    of the watched variables' cells inside the loops (sampled at every
-//    arrival at a header and after every write); calls of functions without
-//    a body return the runtime's values instead; signed arithmetic that
-//    overflows ends the run; and a dispatcher calls any function with loops
-//    by number;
-//  - an index (JSON) of the functions with loops: their parameters, their
-//    loops under the names mirzel gives them, their call sites and the
-//    values recorded on entry into each top-level loop, each under the names
-//    that mirzel's bounds give it.
+//    behind global pointers and pointer arguments, and the memory the
+//    function reads at constant addresses) on entry into the function, each
+//    at the value its declared type gives, and, on entry into a top-level
+//    loop, the values the loop starts from (with the memory of the globals
+//    and of the function's own variables there) are recorded, and so are
+//    the least and largest values of the watched variables' cells inside the
+//    loops (sampled at every arrival at a header and after every write);
+//    calls of functions without a body return the runtime's values instead;
+//    signed arithmetic that overflows ends the run; and a dispatcher calls
+//    any function with loops by number, its pointer arguments pointing to
+//    buffers that each run fills;
+//  - an index (JSON) of the functions with loops: their parameters (each
+//    argument with the C parameter it carries and the integer cells a run
+//    gives values), their loops under the names mirzel gives them, their
+//    call sites and the values recorded on entry into each top-level loop,
+//    each under the names that mirzel's bounds give it.
 //
 //===----------------------------------------------------------------------===//
 
