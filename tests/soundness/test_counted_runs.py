@@ -11,7 +11,7 @@ import unittest
 from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
                           activation_values, argument_inputs, build_runtime, check_loopless,
                           extreme_variables, function_checks, input_names, loopless_checks,
-                          nest_checks, parse_runs, recorded_names, visit_values)
+                          nest_checks, parse_runs, recorded_names, unevaluated, visit_values)
 from report_text import parse_report
 
 
@@ -190,6 +190,11 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(tally.evaluated, {("f", "line 2 / 2"), ("f", "total")})
         self.assertEqual(tally.unevaluable, {("f", "line 5 / 5"): "no value for k",
                                              ("f", "line 7 / 7"): "no value for *p"})
+        # The bounds no point evaluated, with the kind of reason the
+        # summaries count.
+        self.assertEqual([(what, kind) for _, what, _, _, _, kind in unevaluated({"f": checks}, False,
+                                                                               tally)],
+                         [("line 5 / 5", "value"), ("line 7 / 7", "memory")])
         self.assertEqual(dict(tally.unread), {("f", "line 5 / 5"): {"k"},
                                               ("f", "line 7 / 7"): {"*p"}})
         self.assertEqual({key: [(e.count, e.limit) for e in excesses]
@@ -232,6 +237,17 @@ class InputsTest(unittest.TestCase):
                 # read as a signed one.
                 self.assertEqual(arguments, [1, -2, 3 - 2 ** 32, 0, 0, 4294967295, -5])
                 self.assertEqual(written, writes)
+
+    def test_a_row_says_what_a_pointer_points_to(self):
+        # check_bounds rows name the type of a pointer's cells, which must be
+        # the program's; structures and untyped pointers are not checked.
+        from check_bounds import pointed_type_problem
+        table = [("unsigned *", "p", None), ("int *", "p", "p is no pointer to int in the program"),
+                 ("unsigned long *", "p", "p is no pointer to unsigned long in the program"),
+                 ("struct Span", "s", None), ("pointer", "p", None)]
+        for ctype, name, problem in table:
+            with self.subTest(ctype=ctype):
+                self.assertEqual(pointed_type_problem(ctype, name, self.INDEX), problem)
 
 
 class RunsTest(unittest.TestCase):
