@@ -14,7 +14,12 @@ own, looked up by their text (see memory_name). The largest and least
 value of memory while the loops run, "Max(g)", "Min(Select(1, s))",
 "Max(Array(*a, 0, n))", "Min(Array(Select(1, g), 1, 2))", are looked up as
 "Max(*g)", "Min(Select(1, s))" and the largest "Max([*a i])" (least
-"Min([(select *g 1) i])") of the cells the range holds. Terms in flattened
+"Min([(select *g 1) i])") of the cells the range holds. An address that
+mirzel computes, "(getElementPtr s3 8)" or "GetElementPtr(s3, 8)", is a
+pointer named by its flattened text: "*" of it, a field of it and the
+extreme of it name the memory at it. The base of a range, "Array(b, low,
+high)", is an array or a pointer into one; the text does not tell which,
+and the reading whose cells the runs record is taken (see _reading). Terms in flattened
 prefix form, "(if (/= again 0) 1 0)", are read
 where a bracket opens on an operator and a space. A comparison used as a
 number, "(p /= 0)", "(n >= m)", is 1 where it holds and 0 elsewhere, and

@@ -3,7 +3,9 @@ printed bounds against them.
 
 A module is instrumented by mirzel-count (tests/tools), which prepares it as
 mirzel does and writes an index of its functions with loops, and linked with
-mirzel-count-runtime.c. A run calls one function with given arguments; it
+mirzel-count-runtime.c. A run calls one function with given arguments (the
+fields of a structure passed by value among them) and memory behind its
+pointer arguments (see argument_inputs); it
 reports per activation of a function with loops the returns to each loop's
 header (its back edges, which mirzel's bounds count), the arguments and the
 values of the calls, and per entry into a top-level loop the same counts
@@ -535,10 +537,10 @@ def _once(compute):
     """compute(indexed, record) done once per record: the checks of every
     configuration read the same runs."""
     def values(indexed, record):
-        cached = getattr(record, "values", None)
+        cached = getattr(record, "named_values", None)
         if cached is None or cached[0] is not indexed:
-            record.values = (indexed, compute(indexed, record))
-        return record.values[1]
+            record.named_values = (indexed, compute(indexed, record))
+        return record.named_values[1]
     values.__doc__ = compute.__doc__
     return values
 
