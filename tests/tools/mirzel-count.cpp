@@ -373,8 +373,12 @@ std::optional<std::string> addressText(Value const *Address) {
   if (!Text)
     return std::nullopt;
   *Text = "(getElementPtr " + *Text;
-  for (Use const &Index : Computed->indices())
-    *Text += " " + std::to_string(cast<ConstantInt>(Index)->getSExtValue());
+  for (Use const &Index : Computed->indices()) {
+    auto const *Constant = dyn_cast<ConstantInt>(Index);
+    if (!Constant || Constant->getBitWidth() > 64)
+      return std::nullopt;
+    *Text += " " + std::to_string(Constant->getSExtValue());
+  }
   return *Text + ")";
 }
 
