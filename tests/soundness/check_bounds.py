@@ -188,8 +188,11 @@ def run_name(method, mode, own=False):
 # nothing was printed). A name that is no parameter but that of a call of a
 # function without a body ("call_12", as bounds name it) gives the values
 # that call returns; other such calls return values that vary with the
-# point. An optional sixth element, {name: why}, lists the names that the
-# function's bounds print and that the harness cannot read.
+# point. A pointer parameter ("unsigned *") takes the values of the cells of
+# its memory, a structure passed by value ("struct Span") those of its
+# fields (see requests_of). An optional sixth element, {name: why}, lists
+# the names that the function's bounds print and that the harness cannot
+# read.
 TABLE = [
     ("basic.c", "count_up", [("int", "n")], [SMALL], ALL),
     ("basic.c", "count_down", [("int", "n")], [SMALL], ALL),
