@@ -249,6 +249,7 @@ AddressLayout::Place AddressLayout::compute(Value const *Address) {
   for (Value const *Step : Steps)
     if (auto const *GEP = dyn_cast<GEPOperator>(Step))
       if (GEP->getPointerOperandType()->isVectorTy() ||
+          layout.getIndexSizeInBits(GEP->getPointerAddressSpace()) != Width ||
           !GEP->collectOffset(layout, Width, Variables, Constant))
         return unplaced();
   if (Constant.getMinSignedBits() > MaxOffsetBits)
