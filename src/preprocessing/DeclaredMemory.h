@@ -9,13 +9,14 @@
 // own declaration is known), keeping the byte offsets of the address
 // computations on the way, and looks the offset up in the debug
 // information of the start: through typedefs and qualifiers, array
-// elements, structure and union members. A structure whose last member is
-// an array of no declared extent (a flexible array member, a zero-length
-// array) runs on past the size debug information gives it: an offset past
-// that size lies in the array. Whatever it cannot follow (a pointer from a
-// call, an integer turned into a pointer, a bit-field, a union whose
-// members at the offset disagree, a read that does not fit one scalar, an
-// offset before such a structure's start) is undeclared.
+// elements, structure and union members. A structure whose last member of
+// any size is an array with an extent of none or 0 (a flexible array
+// member, a zero-length array, rows of no elements) runs on past the size
+// debug information gives it: an offset past that size lies in the array.
+// Whatever it cannot follow (a pointer from a call, an integer turned into
+// a pointer, a bit-field, a union whose members at the offset disagree, a
+// read that does not fit one scalar, an offset before such a structure's
+// start, a step over whole such structures) is undeclared.
 //
 //===----------------------------------------------------------------------===//
 

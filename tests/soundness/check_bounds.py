@@ -990,6 +990,28 @@ TABLE = [
     ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
      PER_NEST),
     ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
+    # Reads through a pointer to another structure, to rows of another
+    # width and to elements of another size, and of globals that their
+    # initialisers lay out otherwise than their C type (bit-fields set byte
+    # by byte, a union padded after its smaller member): each loop runs as
+    # often as the cell the program reads holds (5, 7, 9 times; 9 and 8
+    # times on each outer pass), which the cell its indices name for the
+    # C type would not give.
+    ("memory_layout.c", "field_through_other_structure", [], [], ALL),
+    ("memory_layout.c", "row_of_other_width", [], [],
+     ALL, {"Max(*Array(*rows, 1, 1))": EXTREME}),
+    ("memory_layout.c", "element_of_other_size", [("int", "n")], [SMALL], ALL),
+    ("memory_layout.c", "field_after_bit_fields", [], [], ALL),
+    ("memory_layout.c", "field_after_union", [("int", "m")], [SMALL], ALL),
+    # Memory beside structures that run on past their size (a flexible
+    # array member, rows of no elements, a zero-length array before an
+    # empty structure) read into an int: -3, where each loop runs 3 times,
+    # never the structure's first member again. pass_open_ended calls the
+    # functions over pointers to such memory.
+    ("open_ended_neighbours.c", "past_flexible", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "rows_of_none", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "zero_length_then_empty", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "pass_open_ended", [("int", "m")], [[2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
