@@ -148,7 +148,8 @@ IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
 LLVMPreprocessing::DeclaredMemory &LLVMXProgramCreator2::declaredMemory() {
   if (!declarations)
     declarations.reset(new LLVMPreprocessing::DeclaredMemory(
-        function->getParent()->getDataLayout()));
+        function->getParent()->getDataLayout(),
+        metadata ? &metadata->declaredArguments : nullptr));
   return *declarations;
 }
 

@@ -3,6 +3,7 @@
 #include "preprocessing/DeclaredMemory.h"
 
 #include "preprocessing/AddressLayout.h"
+#include "preprocessing/ArgumentDeclarations.h"
 
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
@@ -164,28 +165,18 @@ Place slotPlace(AllocaInst const *Slot) {
   return known(dyn_cast_or_null<DIType>(Variable->getRawType()), Offset, 0);
 }
 
-/// What a pointer parameter points to, from the parameter's own variable;
-/// a structure passed by value is the parameter's type itself.
-Place parameterPlace(Argument const *A) {
-  SmallVector<DbgVariableIntrinsic *, 2> Users;
-  findDbgUsers(Users, const_cast<Argument *>(A));
-  DIType const *Declared = nullptr;
-  for (DbgVariableIntrinsic const *User : Users) {
-    auto const *Variable =
-        dyn_cast_or_null<DILocalVariable>(User->getRawVariable());
-    DIExpression const *Expression = User->getExpression();
-    if (!Variable || !Variable->isParameter() ||
-        Variable->getArg() != A->getArgNo() + 1 || !Expression ||
-        Expression->getNumElements() != 0)
-      continue;
-    DIType const *T = stripped(dyn_cast_or_null<DIType>(Variable->getRawType()));
-    if (!T || (Declared && Declared != T))
-      return top();
-    Declared = T;
-  }
+/// What a pointer parameter points to, from the parameter its argument
+/// stands for; a structure passed as a pointer to a copy is the parameter's
+/// memory itself.
+Place parameterPlace(Argument const *A, ArgumentDeclarations const *Arguments) {
+  ArgumentDeclaration Tie = Arguments ? Arguments->of(A) : ArgumentDeclaration();
+  if (!Tie.variable)
+    return top();
+  DIType const *Declared =
+      stripped(dyn_cast_or_null<DIType>(Tie.variable->getRawType()));
   if (!Declared)
     return top();
-  if (A->hasByValAttr())
+  if (Tie.byAddress)
     return known(Declared, 0, 0);
   if (Declared->getTag() != dwarf::DW_TAG_pointer_type)
     return top();
@@ -469,7 +460,7 @@ Place DeclaredMemory::transfer(Value const *Pointer) {
   if (auto const *Slot = dyn_cast<AllocaInst>(Pointer))
     return slotPlace(Slot);
   if (auto const *A = dyn_cast<Argument>(Pointer))
-    return A->getType()->isPointerTy() ? parameterPlace(A) : top();
+    return A->getType()->isPointerTy() ? parameterPlace(A, arguments) : top();
   if (auto const *Address = dyn_cast<GEPOperator>(Pointer)) {
     Place Base = current(Address->getPointerOperand());
     if (Base.kind != Place::Known)

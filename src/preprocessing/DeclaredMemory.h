@@ -40,9 +40,15 @@ namespace LLVMPreprocessing {
 /// How the source declares the integer memory a read reaches.
 enum class DeclaredSign { Signed, Unsigned, Undeclared };
 
+class ArgumentDeclarations;
+
 class DeclaredMemory {
 public:
-  explicit DeclaredMemory(llvm::DataLayout const &Layout) : layout(Layout) {}
+  /// Arguments tells which parameter each argument stands for; without it
+  /// (null) no pointer parameter is declared.
+  DeclaredMemory(llvm::DataLayout const &Layout,
+                 ArgumentDeclarations const *Arguments)
+      : layout(Layout), arguments(Arguments) {}
 
   /// How the memory that a read of type Read through Pointer reaches is
   /// declared: Signed or Unsigned where every scalar the read may reach is
@@ -83,6 +89,7 @@ private:
   Place current(llvm::Value const *Pointer);
 
   llvm::DataLayout const &layout;
+  ArgumentDeclarations const *arguments;
   /// Final places, and during one placeOf the working values.
   llvm::DenseMap<llvm::Value const *, Place> places;
 };

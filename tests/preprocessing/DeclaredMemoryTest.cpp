@@ -2,6 +2,7 @@
 
 #include "PreprocessingTestSupport.h"
 
+#include "preprocessing/CollectMetadata.h"
 #include "preprocessing/DeclaredMemory.h"
 
 #include "llvm/IR/Instructions.h"
@@ -97,14 +98,22 @@ int rows_of_no_elements(struct NoColumns *p) { return p->d[1][1]; }
 int zero_length_then_empty(struct ThenEmpty *p) { return p->z[1]; }
 )C";
 
-class DeclaredMemoryTest : public ConfiguredTest {};
+class DeclaredMemoryTest : public ConfiguredTest {
+protected:
+  void SetUp() override {
+    ConfiguredTest::SetUp();
+    // The metadata pass ties arguments to parameters only then, as in a run.
+    getMirzelConfig()->enableUnsignedIntegers = true;
+  }
+};
 
 TEST_F(DeclaredMemoryTest, ReadsFindTheDeclarationOfTheMemoryTheyReach) {
   LLVMContext Context;
   std::unique_ptr<Module> M = compileC(Context, ReadsSource);
   ASSERT_TRUE(M);
   std::unique_ptr<PreparedModule> Prepared = prepare(*M);
-  DeclaredMemory Declared(M->getDataLayout());
+  DeclaredMemory Declared(M->getDataLayout(),
+                          &Prepared->Metadata->declaredArguments);
 
   struct Case {
     char const *Function;
@@ -193,7 +202,7 @@ define i32 @f(i32* %p) {
 !6 = !{i32 2, !"Debug Info Version", i32 3}
 )");
   ASSERT_TRUE(M);
-  DeclaredMemory Declared(M->getDataLayout());
+  DeclaredMemory Declared(M->getDataLayout(), nullptr);
   for (Instruction &I : M->getFunction("f")->getEntryBlock())
     if (auto *Load = dyn_cast<LoadInst>(&I)) {
       SCOPED_TRACE(Load->getName().str());

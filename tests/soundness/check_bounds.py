@@ -1012,6 +1012,15 @@ TABLE = [
     ("open_ended_neighbours.c", "rows_of_none", [("pointer", "p")], [[]], ALL),
     ("open_ended_neighbours.c", "zero_length_then_empty", [("pointer", "p")], [[]], ALL),
     ("open_ended_neighbours.c", "pass_open_ended", [("int", "m")], [[2]], ALL),
+    # Parameters that the compiled functions' arguments do not match one for
+    # one (a structure split in two, a hidden result pointer, a _Complex
+    # double, an empty structure): each function reads the unsigned *p into
+    # an int and loops 3 times, which pass_cell makes it do. Functions that
+    # take or return structures cannot be called by the runs themselves.
+    # The loop over k after a split structure is bounded as the one without.
+    ("lowered_parameters.c", "pass_cell", [("int", "m")], [[0, 1, 2]], ALL),
+    ("lowered_parameters.c", "loop_without_structure", [("int", "k"), ("unsigned", "n")],
+     [SMALL, [0, 4294967293]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
