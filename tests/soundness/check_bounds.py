@@ -109,6 +109,8 @@ TRUTH_PAIR = [-2147483648, -1, 0, 1, 2147483647]
 ALIAS_SEL = [-2147483648, -1, 0, 1, 300]
 ALIAS_LIMIT = [-2147483648, -300, -1, 0, 1, 2, 50, 166, 500, 2147483647]
 ALIAS_INDEX = [-2147483648, -1, 0, 1, 3, 7, 8, 300]
+# Limits that a callee raises by 100 on the first pass.
+CALLEE_LIMIT = [-2147483648, -1, 0, 1, 2, 4, 300]
 # Reset chains: the inner limit, the outer passes (a few more than the
 # chain's levels, and many), the values on entry of the levels.
 CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
@@ -651,6 +653,13 @@ TABLE = [
     ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
     ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
      ALL, {"raised_g": AFTER_WRITE}),
+    # Called functions that raise the loop's limit through a pointer taken
+    # back out of an atomic slot, whose origin their summary cannot follow;
+    # beside them a limit no call can change keeps its bound.
+    ("callee_writes.c", "raised_after_exchange", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "raised_after_fetch_add", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "raised_after_compare_exchange", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "counted_beside_exchange", [("int", "n")], [CALLEE_LIMIT], ALL),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
