@@ -91,6 +91,12 @@ private:
   /// handle.
   Handle<library::XTerm const> translateGetElementPtr(llvm::User const *GEP,
                                                       library::XType const *T);
+  /// An address (a getelementptr or a pointer cast) that reads its memory
+  /// in another type than the memory has, as the getelementptr of the cell
+  /// it reaches in the memory's own layout; the empty handle for any other
+  /// address, and for one that reaches no such cell.
+  Handle<library::XTerm const> translatePlacedAddress(llvm::Value const *Address,
+                                                      library::XType const *T);
 };
 
 } // namespace LLVMInterface

@@ -13,6 +13,7 @@
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "frontend/TypeCache.h"
+#include "preprocessing/AddressLayout.h"
 #include "preprocessing/DeclaredMemory.h"
 
 #include "llvm/Analysis/LoopInfo.h"

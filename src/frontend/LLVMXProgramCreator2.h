@@ -49,6 +49,7 @@ namespace mirzel {
 class MirzelResult;
 class MyPostDominanceFrontier;
 namespace LLVMPreprocessing {
+class AddressLayout;
 class CollectMetadata;
 class DeclaredMemory;
 } // namespace LLVMPreprocessing
@@ -181,6 +182,13 @@ public:
   bool isUnsignedMemory(llvm::Value const *Pointer, llvm::Type const *Read);
   /// The declarations of the memory that reads reach, made on demand.
   LLVMPreprocessing::DeclaredMemory &declaredMemory();
+  /// Where addresses lie in the layouts of their memory, made on demand.
+  LLVMPreprocessing::AddressLayout &addressLayout();
+  /// Whether Pointer names a cell of the memory it reaches: it reads the
+  /// memory in its own type, or another type's indices place it on a cell
+  /// of the type it points to. A read through any other address is a value
+  /// of its own.
+  bool namesCellItReaches(llvm::Value const *Pointer);
   /// The term Store leaves in its memory, Value being its value operand's:
   /// the loads read that memory signed, or unsigned where it is declared so,
   /// so where Value is not what such a read gives back (an unsigned value
@@ -343,6 +351,7 @@ public:
 private:
   std::unique_ptr<IntegerReadings> readings;
   std::unique_ptr<LLVMPreprocessing::DeclaredMemory> declarations;
+  std::unique_ptr<LLVMPreprocessing::AddressLayout> layouts;
   /// The creator of a block that gets a location only now because a value
   /// of it cannot be expressed.
   Handle<LLVMXControlLocationCreator>

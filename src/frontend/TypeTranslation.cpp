@@ -12,6 +12,7 @@
 #include "common/MirzelConfig.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/TypeCache.h"
+#include "preprocessing/AddressLayout.h"
 #include "preprocessing/CollectMetadata.h"
 #include "preprocessing/DeclaredMemory.h"
 
@@ -147,8 +148,21 @@ IntegerReadings const &LLVMXProgramCreator2::integerReadings() {
 LLVMPreprocessing::DeclaredMemory &LLVMXProgramCreator2::declaredMemory() {
   if (!declarations)
     declarations.reset(new LLVMPreprocessing::DeclaredMemory(
-        function->getParent()->getDataLayout()));
+        function->getParent()->getDataLayout(),
+        metadata ? &metadata->declaredArguments : nullptr));
   return *declarations;
+}
+
+LLVMPreprocessing::AddressLayout &LLVMXProgramCreator2::addressLayout() {
+  if (!layouts)
+    layouts.reset(new LLVMPreprocessing::AddressLayout(
+        function->getParent()->getDataLayout()));
+  return *layouts;
+}
+
+bool LLVMXProgramCreator2::namesCellItReaches(llvm::Value const *Pointer) {
+  return addressLayout().placeOf(Pointer).kind !=
+         LLVMPreprocessing::AddressLayout::Place::Unplaced;
 }
 
 bool LLVMXProgramCreator2::declaresNothingUnsigned() const {

@@ -15,6 +15,7 @@
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
 
+#include "preprocessing/AddressLayout.h"
 #include "preprocessing/BlockInfo.h"
 #include "llvm/ADT/APFloat.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -145,6 +146,9 @@ Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
     return XRealConstant::create(Value.convertToDouble(), V);
   }
   if (auto const *E = llvm::dyn_cast<llvm::ConstantExpr>(V)) {
+    if (Handle<XTerm const> Placed =
+            translatePlacedAddress(E, creator->translateType(E)))
+      return Placed;
     if (E->getOpcode() == llvm::Instruction::GetElementPtr)
       return translateGetElementPtr(E, creator->translateType(E));
     if (E->isCast())
@@ -195,6 +199,49 @@ Handle<XTerm const> Translator::translateGetElementPtr(llvm::User const *GEP,
   return XGetElementPtr::create(T, Base, First, Further);
 }
 
+Handle<XTerm const>
+Translator::translatePlacedAddress(llvm::Value const *Address, XType const *T) {
+  using Place = LLVMPreprocessing::AddressLayout::Place;
+  Place const &Where = creator->addressLayout().placeOf(Address);
+  if (Where.kind != Place::Placed)
+    return Handle<XTerm const>();
+  XType const *Integer = creator->typeManager.getIntegerType();
+  Handle<XTerm const> Start = translate(Where.start);
+  bool Translated = Start && Start->getType() &&
+                    llvm::isa<XPointerType>(Start->getType());
+  // Each index as the sum of its constant and its values times factors.
+  std::vector<Handle<XTerm const>> Indices;
+  for (auto const &Index : Where.indices) {
+    std::vector<Handle<XTerm const>> Parts;
+    for (auto const &Term : Index.terms) {
+      Handle<XTerm const> Value = translate(Term.first);
+      Translated = Translated && Value;
+      if (Value && Term.second != 1)
+        Value = XACExpr::createProd(Integer, XIntConstant::create(Term.second),
+                                    Value);
+      Parts.push_back(Value);
+    }
+    if (Index.constant != 0 || Parts.empty())
+      Parts.push_back(XIntConstant::create(Index.constant));
+    if (!Translated)
+      break;
+    Indices.push_back(Parts.size() == 1
+                          ? Parts.front()
+                          : XACExpr::create(Integer, XACExpr::SUM,
+                                            Parts.begin(), Parts.end()));
+  }
+  // The address is not the cell its indices were written for: without a
+  // term for its place it names memory of its own.
+  if (!Translated) {
+    Handle<XVariable const> Own = freshVariable(Address, "UnkownValue");
+    if (Own->getType() && llvm::isa<XPointerType>(Own->getType()))
+      giveMemoryObject(Own);
+    return Own;
+  }
+  std::list<Handle<XTerm const>> Further(Indices.begin() + 1, Indices.end());
+  return XGetElementPtr::create(T, Start, Indices.front(), Further);
+}
+
 Handle<XTerm const> Translator::translateCast(llvm::Instruction const *I,
                                               XType const *T) {
   // For an operand without a counterpart type (a vector bit-cast to an
@@ -204,6 +251,8 @@ Handle<XTerm const> Translator::translateCast(llvm::Instruction const *I,
   Handle<XTerm const> Operand = translate(I->getOperand(0));
   if (!Operand)
     return creator->getUnkownValue(T, I);
+  if (Handle<XTerm const> Placed = translatePlacedAddress(I, T))
+    return Placed;
   if (keepsCast(castKindOf(T), castKindOf(Operand->getType())))
     return XCastExpr::create(T, Operand);
   return Operand;
@@ -391,6 +440,10 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
   // known may be either. Such a read is a value of its own, the one the
   // program goes on with.
   if (!creator->readsMemoryAsDeclared(Load))
+    return creator->getUnkownValue(T, I);
+  // So is a read through a pointer of another type that reaches no cell of
+  // the type it reads in the memory's own layout.
+  if (!creator->namesCellItReaches(Load->getPointerOperand()))
     return creator->getUnkownValue(T, I);
   if (Handle<XTerm const> Stored = valueAfterEarlierStores(Load, T))
     return Stored;
@@ -602,10 +655,10 @@ Translator::_translateInstruction(llvm::Instruction const *I) {
   }
   case llvm::Instruction::GetElementPtr: {
     Handle<XTerm const> Base = translate(I->getOperand(0));
-    if (Base && Base->getType() && llvm::isa<XPointerType>(Base->getType()))
-      Result = translateGetElementPtr(I, T);
-    else
+    if (!Base || !Base->getType() || !llvm::isa<XPointerType>(Base->getType()))
       Result = creator->getUnkownValue(T, I);
+    else if (!(Result = translatePlacedAddress(I, T)))
+      Result = translateGetElementPtr(I, T);
     break;
   }
   case llvm::Instruction::Load:

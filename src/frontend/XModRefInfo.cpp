@@ -66,11 +66,15 @@ void XModRefInfo::addBlock(llvm::BasicBlock const *Block) {
 }
 
 void XModRefInfo::collectArgumentsAndGlobalsWritten(llvm::Value const *V) {
-  collect(V, visitedWritten, globalsWritten, argumentsWritten, &writesUnknown);
+  if (!writesUnknown)
+    writesUnknown = hasUnknownOrigin(V);
+  collect(V, visitedWritten, globalsWritten, argumentsWritten);
 }
 
 void XModRefInfo::collectArgumentsAndGlobalsRead(llvm::Value const *V) {
-  collect(V, visitedRead, globalsRead, argumentsRead, nullptr);
+  if (!readsUnknown)
+    readsUnknown = hasUnknownOrigin(V);
+  collect(V, visitedRead, globalsRead, argumentsRead);
 }
 
 void XModRefInfo::addCallWrites(llvm::CallBase const *Call,
@@ -135,17 +139,43 @@ bool forEachIncoming(llvm::PHINode const *Phi, Visit const &Visitor) {
   return false;
 }
 
-/// Where an address may come from that no summary names: memory, a call's
-/// result, a variable argument, an integer argument.
-bool hasUnnamedOrigin(llvm::Value const *V) {
-  if (llvm::isa<llvm::LoadInst>(V) || llvm::isa<llvm::VAArgInst>(V) ||
-      llvm::isa<llvm::CallBase>(V) || llvm::isa<llvm::ExtractValueInst>(V))
+bool isOfUnknownOrigin(llvm::Value const *V,
+                       std::set<llvm::Value const *> &Seen) {
+  // A cycle of φ-nodes and selections adds no origin of its own.
+  if (!Seen.insert(V).second)
+    return false;
+  if (llvm::isa<llvm::GlobalValue>(V) || llvm::isa<llvm::Argument>(V) ||
+      llvm::isa<llvm::ConstantPointerNull>(V) || llvm::isa<llvm::UndefValue>(V))
+    return false;
+  auto Operand = [&](unsigned K) {
+    return isOfUnknownOrigin(llvm::cast<llvm::User>(V)->getOperand(K), Seen);
+  };
+  // Instructions and constant expressions alike.
+  switch (llvm::Operator::getOpcode(V)) {
+  case llvm::Instruction::Alloca:
+    return false;
+  case llvm::Instruction::GetElementPtr:
+  case llvm::Instruction::BitCast:
+  case llvm::Instruction::AddrSpaceCast:
+    return Operand(0);
+  case llvm::Instruction::Select:
+    return Operand(1) || Operand(2);
+  case llvm::Instruction::PHI:
+    return forEachIncoming(llvm::cast<llvm::PHINode>(V),
+                           [&](llvm::Value const *Incoming) {
+                             return isOfUnknownOrigin(Incoming, Seen);
+                           });
+  default:
     return true;
-  auto const *Argument = llvm::dyn_cast<llvm::Argument>(V);
-  return Argument && !Argument->getType()->isPointerTy();
+  }
 }
 
 } // namespace
+
+bool mirzel::LLVMInterface::hasUnknownOrigin(llvm::Value const *Address) {
+  std::set<llvm::Value const *> Seen;
+  return isOfUnknownOrigin(Address, Seen);
+}
 
 bool mirzel::LLVMInterface::writesNoMemory(llvm::CallBase const *Call) {
   return isMarkerIntrinsic(Call) || Call->onlyReadsMemory();
@@ -163,20 +193,17 @@ mirzel::LLVMInterface::getKnownBody(llvm::CallBase const *Call) {
 
 void XModRefInfo::collect(llvm::Value const *V,
                           std::set<llvm::Value const *> &Visited,
-                          GlobalSet &Globals, ArgumentSet &Arguments,
-                          bool *Unknown) {
+                          GlobalSet &Globals, ArgumentSet &Arguments) {
   if (!Visited.insert(V).second)
     return;
-  if (Unknown && hasUnnamedOrigin(V))
-    *Unknown = true;
   if (walksAllOperands(V)) {
     for (llvm::Value const *Operand : llvm::cast<llvm::User>(V)->operands())
-      collect(Operand, Visited, Globals, Arguments, Unknown);
+      collect(Operand, Visited, Globals, Arguments);
   } else if (llvm::Value const *Base = getElementPtrBase(V)) {
-    collect(Base, Visited, Globals, Arguments, Unknown);
+    collect(Base, Visited, Globals, Arguments);
   } else if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V)) {
     forEachIncoming(Phi, [&](llvm::Value const *Incoming) {
-      collect(Incoming, Visited, Globals, Arguments, Unknown);
+      collect(Incoming, Visited, Globals, Arguments);
       return false;
     });
   } else if (auto const *Global = llvm::dyn_cast<llvm::GlobalValue>(V)) {
@@ -189,6 +216,11 @@ void XModRefInfo::collect(llvm::Value const *V,
 }
 
 bool XModRefInfo::mightBeRead(llvm::Value const *V) const {
+  // A read of unknown origin may read any memory, and a pointer of unknown
+  // origin may point to any memory that is read.
+  if (readsUnknown || (!visitedRead.empty() && V->getType()->isPointerTy() &&
+                       hasUnknownOrigin(V)))
+    return true;
   std::set<llvm::Value const *> Seen;
   return mightBeRead(V, Seen);
 }

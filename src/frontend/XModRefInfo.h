@@ -25,16 +25,28 @@ class GlobalValue;
 namespace mirzel {
 namespace LLVMInterface {
 
-/// Walks back from each address of a load or store through arithmetic,
-/// casts, comparisons, selections, loads, φ-nodes and the bases of
-/// getelementptrs, never into indices. A function's summary takes in what
-/// its calls may write (addCallWrites).
+/// Whether a summary cannot tell where Address points, so that it may point
+/// to any memory but a local whose address never escapes. An address whose
+/// origin is understood is a global, a pointer argument, a local (alloca) or
+/// no object at all (null, undef), or is computed from such addresses by
+/// getelementptr (from its base), casts between pointers, φ-nodes and
+/// selections. Every other value is of unknown origin: a pointer loaded from
+/// memory, returned by a call or an atomic operation, made from an integer
+/// (even a constant one), taken out of an aggregate or from a variable
+/// argument list, and any kind not named here.
+bool hasUnknownOrigin(llvm::Value const *Address);
 /// Whether Call leaves memory as it was: a debug or lifetime marker, or a
 /// callee declared not to write.
 bool writesNoMemory(llvm::CallBase const *Call);
 /// The callee of Call when its body is the one that runs, else null.
 llvm::Function const *getKnownBody(llvm::CallBase const *Call);
 
+/// Walks back from each address of a load or store through arithmetic,
+/// casts, comparisons, selections, loads, φ-nodes and the bases of
+/// getelementptrs, never into indices, and records the pointer arguments and
+/// globals met; addresses of unknown origin set writesUnknown or
+/// readsUnknown. A function's summary takes in what its calls may write
+/// (addCallWrites).
 class LLVMXProgramCreator2::XModRefInfo {
 public:
   /// Arguments by position; globals by name. Memory updates iterate these
@@ -68,7 +80,9 @@ public:
   void collectArgumentsAndGlobalsWritten(llvm::Value const *V);
   void collectArgumentsAndGlobalsRead(llvm::Value const *V);
 
-  /// Whether V shares an address computation with a loaded-from address.
+  /// Whether V shares an address computation with a loaded-from address;
+  /// always where a read's address is of unknown origin, and for a pointer
+  /// V of unknown origin where the code reads any memory.
   bool mightBeRead(llvm::Value const *V) const;
   bool mightBeRead(llvm::Value const *V,
                    std::set<llvm::Value const *> &Seen) const;
@@ -83,13 +97,17 @@ public:
   /// The function's name, or "unkown" for the loops' summary.
   std::string name;
   /// Set where a write may reach memory that the sets above do not name:
-  /// through a pointer read from memory, returned by a call or made from an
-  /// integer, or in a callee that is unknown or recursive.
+  /// through an address whose origin is unknown (see hasUnknownOrigin), or
+  /// in a callee that is unknown or recursive. Such a write may reach any
+  /// memory but a local whose address never escapes.
   bool writesUnknown = false;
+  /// Set where a read may reach memory that the sets above do not name,
+  /// through an address whose origin is unknown.
+  bool readsUnknown = false;
 
 private:
   void collect(llvm::Value const *V, std::set<llvm::Value const *> &Visited,
-               GlobalSet &Globals, ArgumentSet &Arguments, bool *Unknown);
+               GlobalSet &Globals, ArgumentSet &Arguments);
 };
 
 } // namespace LLVMInterface

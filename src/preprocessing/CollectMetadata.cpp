@@ -206,10 +206,9 @@ bool CollectMetadata::_collectMetadataOfLocalVariable(DILocalVariable const *V,
     _collectMetadataFromStructureType(R.second);
     return false;
   }
-  if (V->isParameter()) {
-    if (R.first)
-      _getArgumentUnsignedSet(F).insert(V->getArg() - 1);
-  } else {
+  // A parameter's sign reaches the argument that stands for it (see
+  // runOnFunction), which need not be the one of its number.
+  if (!V->isParameter()) {
     Metadata const *Scope = V->getRawScope();
     if (!isa_and_nonnull<DILocalScope>(Scope)) {
       noteMalformed(&malformed,
@@ -261,6 +260,18 @@ bool CollectMetadata::runOnFunction(Function &F) {
   if (F.isDeclaration())
     return false;
 
+  declaredArguments.record(F);
+  for (Argument const &A : F.args()) {
+    ArgumentDeclaration Declared = declaredArguments.of(&A);
+    if (!Declared.variable || Declared.byAddress)
+      continue;
+    DIType const *Type =
+        typeOperand(Declared.variable->getRawType(),
+                    "type of " + describe(Declared.variable, &F), &malformed);
+    if (isUnsignedType(Type, &malformed).first)
+      _getArgumentUnsignedSet(&F).insert(A.getArgNo());
+  }
+
   // The first declaration of each address, in block and instruction order.
   DenseMap<Value const *, DbgDeclareInst const *> FirstDeclare;
   for (BasicBlock const &B : F)
@@ -300,6 +311,10 @@ bool CollectMetadata::runOnFunction(Function &F) {
 }
 
 bool CollectMetadata::isUnsigned(Function const *F, unsigned ArgNo) const {
+  // A function the preparation replaced may lie where another one was.
+  if (ArgNo >= F->arg_size() ||
+      !declaredArguments.of(F->getArg(ArgNo)).variable)
+    return false;
   auto Found = unsignedArguments.find(F);
   return Found != unsignedArguments.end() && Found->second.count(ArgNo);
 }

@@ -11,6 +11,8 @@
 #ifndef MIRZEL_PREPROCESSING_COLLECTMETADATA_H
 #define MIRZEL_PREPROCESSING_COLLECTMETADATA_H
 
+#include "preprocessing/ArgumentDeclarations.h"
+
 #include "llvm/Pass.h"
 
 #include <map>
@@ -63,7 +65,9 @@ public:
   /// was renamed.
   bool runOnFunction(llvm::Function &F) override;
 
-  /// Whether the parameter with the 0-based index ArgNo of F is unsigned.
+  /// Whether the argument with the 0-based index ArgNo of F stands for a
+  /// parameter declared unsigned; false where F's signature has changed
+  /// since the pass ran.
   bool isUnsigned(llvm::Function const *F, unsigned ArgNo) const;
   /// Whether the global with this LLVM name is unsigned.
   bool isUnsigned(std::string const &GlobalName) const;
@@ -82,8 +86,12 @@ public:
 
   /// When set, only the function of the same name is examined.
   llvm::Function const *onlyFunction;
-  /// 0-based indices of the unsigned parameters of each function.
+  /// 0-based indices of the arguments of each function that stand for
+  /// unsigned parameters.
   std::map<llvm::Function const *, std::set<unsigned>> unsignedArguments;
+  /// The parameter each argument stands for, taken before the preparation
+  /// promotes the parameters' stack slots.
+  ArgumentDeclarations declaredArguments;
   /// Unsigned locals of each function by the block declaring them.
   std::map<llvm::Function const *,
            std::map<LexicalBlock, std::set<std::string>>>

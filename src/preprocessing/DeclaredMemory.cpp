@@ -2,6 +2,9 @@
 
 #include "preprocessing/DeclaredMemory.h"
 
+#include "preprocessing/AddressLayout.h"
+#include "preprocessing/ArgumentDeclarations.h"
+
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallVector.h"
@@ -14,6 +17,7 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 #include <vector>
@@ -161,28 +165,18 @@ Place slotPlace(AllocaInst const *Slot) {
   return known(dyn_cast_or_null<DIType>(Variable->getRawType()), Offset, 0);
 }
 
-/// What a pointer parameter points to, from the parameter's own variable;
-/// a structure passed by value is the parameter's type itself.
-Place parameterPlace(Argument const *A) {
-  SmallVector<DbgVariableIntrinsic *, 2> Users;
-  findDbgUsers(Users, const_cast<Argument *>(A));
-  DIType const *Declared = nullptr;
-  for (DbgVariableIntrinsic const *User : Users) {
-    auto const *Variable =
-        dyn_cast_or_null<DILocalVariable>(User->getRawVariable());
-    DIExpression const *Expression = User->getExpression();
-    if (!Variable || !Variable->isParameter() ||
-        Variable->getArg() != A->getArgNo() + 1 || !Expression ||
-        Expression->getNumElements() != 0)
-      continue;
-    DIType const *T = stripped(dyn_cast_or_null<DIType>(Variable->getRawType()));
-    if (!T || (Declared && Declared != T))
-      return top();
-    Declared = T;
-  }
+/// What a pointer parameter points to, from the parameter its argument
+/// stands for; a structure passed as a pointer to a copy is the parameter's
+/// memory itself.
+Place parameterPlace(Argument const *A, ArgumentDeclarations const *Arguments) {
+  ArgumentDeclaration Tie = Arguments ? Arguments->of(A) : ArgumentDeclaration();
+  if (!Tie.variable)
+    return top();
+  DIType const *Declared =
+      stripped(dyn_cast_or_null<DIType>(Tie.variable->getRawType()));
   if (!Declared)
     return top();
-  if (A->hasByValAttr())
+  if (Tie.byAddress)
     return known(Declared, 0, 0);
   if (Declared->getTag() != dwarf::DW_TAG_pointer_type)
     return top();
@@ -206,33 +200,51 @@ bool dataMembersOf(DICompositeType const *T,
   return true;
 }
 
-/// Whether the array type Array declares no extent: a flexible array
-/// member (count -1, or none at all) or a zero-length array (count 0).
+/// Whether the array type Array declares no extent in one of its
+/// dimensions: a flexible array member (count -1, or none at all), a
+/// zero-length array (count 0), or rows of no elements (`d[2][0]`), whose
+/// memory runs on past their size of 0 as well.
 bool hasOpenExtent(DICompositeType const *Array) {
   auto const *Ranges = dyn_cast_or_null<MDTuple>(Array->getRawElements());
-  if (!Ranges || Ranges->getNumOperands() == 0)
+  if (!Ranges)
     return false;
-  auto const *Outer = dyn_cast_or_null<DISubrange>(Ranges->getOperand(0).get());
-  if (!Outer)
-    return false;
-  Metadata const *CountNode = Outer->getRawCountNode();
-  if (!CountNode)
-    return !Outer->getRawUpperBound();
-  auto const *Count = dyn_cast<ConstantAsMetadata>(CountNode);
-  auto const *Value =
-      Count ? dyn_cast<ConstantInt>(Count->getValue()) : nullptr;
-  return Value && (Value->isNegative() || Value->isZero());
+  for (MDOperand const &Range : Ranges->operands()) {
+    auto const *Dimension = dyn_cast_or_null<DISubrange>(Range.get());
+    if (!Dimension)
+      return false;
+    Metadata const *CountNode = Dimension->getRawCountNode();
+    if (!CountNode) {
+      if (!Dimension->getRawUpperBound())
+        return true;
+      continue;
+    }
+    auto const *Count = dyn_cast<ConstantAsMetadata>(CountNode);
+    auto const *Value =
+        Count ? dyn_cast<ConstantInt>(Count->getValue()) : nullptr;
+    if (Value && (Value->isNegative() || Value->isZero()))
+      return true;
+  }
+  return false;
 }
 
 bool isOpenEnded(DIType const *T, unsigned Depth);
 
-/// Whether Member of T may hold memory past T's declared end: the last
-/// member of a structure, or any member of a union, whose type does.
+/// Whether Member of T may hold memory past T's declared end: a member of
+/// a structure that only members of no size follow (an empty structure
+/// after a zero-length array takes no room), or any member of a union,
+/// whose type does.
 bool runsPastEnd(DICompositeType const *T,
                  ArrayRef<DIDerivedType const *> Members,
                  DIDerivedType const *Member, unsigned Depth) {
-  bool Trailing = T->getTag() == dwarf::DW_TAG_union_type ||
-                  Member == Members.back();
+  bool Trailing = T->getTag() == dwarf::DW_TAG_union_type;
+  if (!Trailing) {
+    auto After = std::find(Members.begin(), Members.end(), Member);
+    Trailing = After != Members.end() &&
+               std::all_of(After + 1, Members.end(),
+                           [](DIDerivedType const *Next) {
+                             return Next->getSizeInBits() == 0;
+                           });
+  }
   return Trailing && isOpenEnded(baseOf(Member), Depth + 1);
 }
 
@@ -448,11 +460,20 @@ Place DeclaredMemory::transfer(Value const *Pointer) {
   if (auto const *Slot = dyn_cast<AllocaInst>(Pointer))
     return slotPlace(Slot);
   if (auto const *A = dyn_cast<Argument>(Pointer))
-    return A->getType()->isPointerTy() ? parameterPlace(A) : top();
+    return A->getType()->isPointerTy() ? parameterPlace(A, arguments) : top();
   if (auto const *Address = dyn_cast<GEPOperator>(Pointer)) {
     Place Base = current(Address->getPointerOperand());
     if (Base.kind != Place::Known)
       return Base;
+    // C has no array of objects that run on past their size: a step over
+    // whole ones leaves the object, and never wraps onto its first members.
+    auto const *First = Address->getNumIndices() == 0
+                            ? nullptr
+                            : dyn_cast<ConstantInt>(*Address->idx_begin());
+    if (Address->getNumIndices() != 0 && (!First || !First->isZero()) &&
+        AddressLayout::runsPastItsSize(layout,
+                                       Address->getSourceElementType()))
+      return top();
     unsigned Width = layout.getIndexTypeSizeInBits(
         const_cast<Type *>(Address->getPointerOperandType()));
     MapVector<Value *, APInt> Variables;

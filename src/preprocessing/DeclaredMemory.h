@@ -9,13 +9,14 @@
 // own declaration is known), keeping the byte offsets of the address
 // computations on the way, and looks the offset up in the debug
 // information of the start: through typedefs and qualifiers, array
-// elements, structure and union members. A structure whose last member is
-// an array of no declared extent (a flexible array member, a zero-length
-// array) runs on past the size debug information gives it: an offset past
-// that size lies in the array. Whatever it cannot follow (a pointer from a
-// call, an integer turned into a pointer, a bit-field, a union whose
-// members at the offset disagree, a read that does not fit one scalar, an
-// offset before such a structure's start) is undeclared.
+// elements, structure and union members. A structure whose last member of
+// any size is an array with an extent of none or 0 (a flexible array
+// member, a zero-length array, rows of no elements) runs on past the size
+// debug information gives it: an offset past that size lies in the array.
+// Whatever it cannot follow (a pointer from a call, an integer turned into
+// a pointer, a bit-field, a union whose members at the offset disagree, a
+// read that does not fit one scalar, an offset before such a structure's
+// start, a step over whole such structures) is undeclared.
 //
 //===----------------------------------------------------------------------===//
 
@@ -39,9 +40,15 @@ namespace LLVMPreprocessing {
 /// How the source declares the integer memory a read reaches.
 enum class DeclaredSign { Signed, Unsigned, Undeclared };
 
+class ArgumentDeclarations;
+
 class DeclaredMemory {
 public:
-  explicit DeclaredMemory(llvm::DataLayout const &Layout) : layout(Layout) {}
+  /// Arguments tells which parameter each argument stands for; without it
+  /// (null) no pointer parameter is declared.
+  DeclaredMemory(llvm::DataLayout const &Layout,
+                 ArgumentDeclarations const *Arguments)
+      : layout(Layout), arguments(Arguments) {}
 
   /// How the memory that a read of type Read through Pointer reaches is
   /// declared: Signed or Unsigned where every scalar the read may reach is
@@ -82,6 +89,7 @@ private:
   Place current(llvm::Value const *Pointer);
 
   llvm::DataLayout const &layout;
+  ArgumentDeclarations const *arguments;
   /// Final places, and during one placeOf the working values.
   llvm::DenseMap<llvm::Value const *, Place> places;
 };

@@ -15,6 +15,7 @@
 #include "frontend/LLVMXProgramCreator2.h"
 #include "library/solver/SMTContext.h"
 #include "library/terms/XTerms.h"
+#include "preprocessing/CollectMetadata.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "support/TestSupport.h"
@@ -38,6 +39,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirzel {
 namespace fetest {
@@ -47,7 +49,10 @@ namespace fetest {
 /// object first.
 class FrontEnd {
 public:
-  FrontEnd(llvm::Module &M, char const *FunctionName)
+  /// Metadata (may be null) is the metadata pass run over M, which the
+  /// front end asks for the declarations of values and parameters.
+  FrontEnd(llvm::Module &M, char const *FunctionName,
+           LLVMPreprocessing::CollectMetadata *Metadata = nullptr)
       : function(*M.getFunction(FunctionName)), dominators(function),
         loops(dominators), postDominators(function),
         libraryImpl(llvm::Triple(M.getTargetTriple())),
@@ -62,7 +67,7 @@ public:
       tracker.add(Block);
     creator.reset(new LLVMInterface::LLVMXProgramCreator2(
         dominators, frontier, postDominators, types, initial, memory, contexts,
-        tracker, nullptr, &function, nullptr));
+        tracker, nullptr, &function, Metadata));
     for (llvm::Loop *L : loops)
       creator->registerLoop(L);
   }
@@ -145,21 +150,28 @@ inline void declareSignedMemory(llvm::Module &M) {
   for (llvm::Function &F : M) {
     if (F.isDeclaration())
       continue;
-    llvm::DISubprogram *Scope = Builder.createFunction(
-        File, F.getName(), F.getName(), File, 1,
-        Builder.createSubroutineType(Builder.getOrCreateTypeArray({})), 1,
-        llvm::DINode::FlagZero, llvm::DISubprogram::SPFlagDefinition);
-    F.setSubprogram(Scope);
+    // The signature lists the parameters' types after the result's (none
+    // here), where a parameter's variable must find its own.
+    std::vector<llvm::Metadata *> Signature{nullptr};
     for (llvm::Argument &A : F.args()) {
       auto *P = llvm::dyn_cast<llvm::PointerType>(A.getType());
       auto *T = P && !P->isOpaque() ? llvm::dyn_cast<llvm::IntegerType>(
                                           P->getNonOpaquePointerElementType())
                                     : nullptr;
-      if (!T)
+      Signature.push_back(
+          T ? Builder.createPointerType(Signed(T->getBitWidth()), 64) : nullptr);
+    }
+    llvm::DISubprogram *Scope = Builder.createFunction(
+        File, F.getName(), F.getName(), File, 1,
+        Builder.createSubroutineType(Builder.getOrCreateTypeArray(Signature)),
+        1, llvm::DINode::FlagZero, llvm::DISubprogram::SPFlagDefinition);
+    F.setSubprogram(Scope);
+    for (llvm::Argument &A : F.args()) {
+      auto *Type = llvm::cast_or_null<llvm::DIType>(Signature[A.getArgNo() + 1]);
+      if (!Type)
         continue;
       llvm::DILocalVariable *V = Builder.createParameterVariable(
-          Scope, A.getName(), A.getArgNo() + 1, File, 1,
-          Builder.createPointerType(Signed(T->getBitWidth()), 64));
+          Scope, A.getName(), A.getArgNo() + 1, File, 1, Type);
       Builder.insertDbgValueIntrinsic(
           &A, V, Builder.createExpression(),
           llvm::DILocation::get(M.getContext(), 1, 0, Scope),
@@ -169,6 +181,18 @@ inline void declareSignedMemory(llvm::Module &M) {
   Builder.finalize();
   M.addModuleFlag(llvm::Module::Warning, "Debug Info Version",
                   llvm::DEBUG_METADATA_VERSION);
+}
+
+/// The metadata pass run over M as the driver runs it, before the
+/// preparation: over declareSignedMemory's debug information it ties each
+/// pointer argument to its parameter.
+inline std::unique_ptr<LLVMPreprocessing::CollectMetadata>
+collectMetadata(llvm::Module &M) {
+  auto Metadata = std::make_unique<LLVMPreprocessing::CollectMetadata>();
+  Metadata->doInitialization(M);
+  for (llvm::Function &F : M)
+    Metadata->runOnFunction(F);
+  return Metadata;
 }
 
 class ParsedModule {

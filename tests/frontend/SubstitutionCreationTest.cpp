@@ -264,11 +264,12 @@ exit:
 TEST(SubstitutionMemoryTest, MemoryLocationVariablesTakeTheStoredValue) {
   fetest::ParsedModule Parsed(MemoryModule);
   fetest::declareSignedMemory(*Parsed.module);
+  auto Metadata = fetest::collectMetadata(*Parsed.module);
   getMirzelConfig()->disableDS = false;
   // Slicing follows a load to the stores it depends on only while it
   // preprocesses; otherwise the load would read an unknown value.
   getMirzelConfig()->preprocessingForSlicing = true;
-  fetest::FrontEnd FrontEnd(*Parsed.module, "bump");
+  fetest::FrontEnd FrontEnd(*Parsed.module, "bump", Metadata.get());
   LLVMXProgramCreator2 &Creator = *FrontEnd.creator;
   llvm::BasicBlock const *Block = FrontEnd.block("header");
   auto Header = Creator.registerAndGetXControlLocationCreator(Block);

@@ -162,6 +162,210 @@ TEST_F(XModRefInfoTest, MightBeReadFollowsAddressComputations) {
   EXPECT_FALSE(Writes->mightBeRead(value("writes", "p")));
 }
 
+// Each function writes and reads through one address; the name says where
+// the address comes from.
+char const *const Origins = R"IR(
+@g = global i32 0
+@slot = global i32* null
+@cell = global i64 0
+@unread = global i32 0
+
+declare i32* @source()
+
+define void @global() {
+  store i32 1, i32* @g
+  %v = load i32, i32* @g
+  ret void
+}
+
+define void @argument(i32* %p) {
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+
+define void @local() {
+  %a = alloca [2 x i32]
+  %e = getelementptr [2 x i32], [2 x i32]* %a, i64 0, i64 1
+  store i32 1, i32* %e
+  %v = load i32, i32* %e
+  ret void
+}
+
+define void @null() {
+  store i32 1, i32* null
+  ret void
+}
+
+define void @castAndOffset(i8* %p) {
+  %c = bitcast i8* %p to i32*
+  %e = getelementptr i32, i32* %c, i64 3
+  %s = addrspacecast i32* %e to i32 addrspace(1)*
+  store i32 1, i32 addrspace(1)* %s
+  %v = load i32, i32* getelementptr (i32, i32* bitcast (i64* @cell to i32*), i64 1)
+  ret void
+}
+
+define void @chosen(i32* %p, i1 %c) {
+entry:
+  br i1 %c, label %then, label %join
+then:
+  br label %join
+join:
+  %q = phi i32* [ %p, %entry ], [ @g, %then ]
+  %s = select i1 %c, i32* %q, i32* %p
+  store i32 1, i32* %s
+  %v = load i32, i32* %s
+  ret void
+}
+
+define void @loaded() {
+  %p = load i32*, i32** @slot
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+
+define void @returned() {
+  %p = call i32* @source()
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+
+define void @exchanged(i32* %p) {
+  %old = atomicrmw xchg i64* @cell, i64 0 seq_cst
+  %q = inttoptr i64 %old to i32*
+  store i32 1, i32* %q
+  %v = load i32, i32* %q
+  ret void
+}
+
+define void @compareExchanged() {
+  %pair = cmpxchg i64* @cell, i64 0, i64 1 seq_cst seq_cst
+  %old = extractvalue { i64, i1 } %pair, 0
+  %q = inttoptr i64 %old to i32*
+  store i32 1, i32* %q
+  %v = load i32, i32* %q
+  ret void
+}
+
+define void @fromArgumentInteger(i32* %p) {
+  %i = ptrtoint i32* %p to i64
+  %j = add i64 %i, 4
+  %q = inttoptr i64 %j to i32*
+  store i32 1, i32* %q
+  %v = load i32, i32* %q
+  ret void
+}
+
+define void @fixedAddress() {
+  store i32 1, i32* inttoptr (i64 268435456 to i32*)
+  %v = load i32, i32* getelementptr (i32, i32* inttoptr (i64 268435456 to i32*), i64 1)
+  ret void
+}
+
+define void @aggregate({ i32*, i32 } %agg) {
+  %p = extractvalue { i32*, i32 } %agg, 0
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+
+define void @variadic(i8* %list) {
+  %p = va_arg i8* %list, i32*
+  store i32 1, i32* %p
+  %v = load i32, i32* %p
+  ret void
+}
+
+define void @frozen(i32* %p) {
+  %q = freeze i32* %p
+  store i32 1, i32* %q
+  %v = load i32, i32* %q
+  ret void
+}
+
+define void @choiceOfLoaded(i32* %p, i1 %c) {
+entry:
+  %l = load i32*, i32** @slot
+  br i1 %c, label %then, label %join
+then:
+  br label %join
+join:
+  %q = phi i32* [ %p, %entry ], [ %l, %then ]
+  %s = select i1 %c, i32* @g, i32* %q
+  store i32 1, i32* %s
+  %v = load i32, i32* %s
+  ret void
+}
+)IR";
+
+class OriginTest : public mirzel::fetest::ModuleTest {
+protected:
+  OriginTest() : ModuleTest(Origins) {}
+};
+
+TEST_F(OriginTest, AddressesOfUnknownOriginMayReachAnyMemory) {
+  struct Case {
+    char const *Function;
+    bool Unknown;
+  } const Cases[] = {
+      {"global", false},
+      {"argument", false},
+      {"local", false},
+      {"null", false},
+      // Pointer casts and offsets, instructions and constant expressions.
+      {"castAndOffset", false},
+      // φ-nodes and selections of understood origins.
+      {"chosen", false},
+      {"loaded", true},
+      {"returned", true},
+      // What an atomic operation gives back is memory's old value.
+      {"exchanged", true},
+      {"compareExchanged", true},
+      // An address made from an integer may be any address, even where the
+      // integer was a pointer, and even a constant one.
+      {"fromArgumentInteger", true},
+      {"fixedAddress", true},
+      {"aggregate", true},
+      {"variadic", true},
+      // A kind that is not understood counts as unknown.
+      {"frozen", true},
+      // One unknown origin among understood ones is enough.
+      {"choiceOfLoaded", true},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Function);
+    Function *F = module->getFunction(C.Function);
+    XModRefInfo Info(C.Function);
+    Info.addBlocks(F->begin(), F->end());
+    EXPECT_EQ(Info.writesUnknown, C.Unknown);
+    EXPECT_EQ(Info.readsUnknown, C.Unknown);
+    // A read of unknown origin may read any global.
+    EXPECT_EQ(Info.mightBeRead(module->getGlobalVariable("unread")), C.Unknown);
+  }
+}
+
+TEST_F(OriginTest, PointersOfUnknownOriginMightBeRead) {
+  Function *F = module->getFunction("argument");
+  XModRefInfo Info("argument");
+  Info.addBlocks(F->begin(), F->end());
+  ASSERT_FALSE(Info.readsUnknown);
+  Constant *Fixed = ConstantExpr::getIntToPtr(
+      ConstantInt::get(Type::getInt64Ty(context), 268435456),
+      Type::getInt32PtrTy(context));
+  // It may be the address the code reads through.
+  EXPECT_TRUE(Info.mightBeRead(Fixed));
+  // Memory the code never reads through.
+  EXPECT_FALSE(Info.mightBeRead(module->getGlobalVariable("g")));
+  EXPECT_FALSE(
+      Info.mightBeRead(ConstantPointerNull::get(Type::getInt32PtrTy(context))));
+  // Code that reads no memory reads none of it.
+  XModRefInfo Nothing("nothing");
+  EXPECT_FALSE(Nothing.mightBeRead(Fixed));
+}
+
 char const *const Calls = R"IR(
 @g = global i32 0
 @h = global i32 0
@@ -191,6 +395,11 @@ define void @touchH() {
 
 define void @callsOpaque() {
   call void @opaque()
+  ret void
+}
+
+define void @relayFixed() {
+  call void @writer(i32* inttoptr (i64 4096 to i32*))
   ret void
 }
 
@@ -261,6 +470,8 @@ TEST_F(CallSummaryTest, SummariesFollowTheCalls) {
       // the caller's actual argument.
       {"relay", {"r"}, {"g"}, false},
       {"callsOpaque", {}, {}, true},
+      // The callee writes through a fixed address.
+      {"relayFixed", {}, {"g"}, true},
       {"recursive", {}, {}, true},
       // The pointer written through was read from @slot: where it points
       // is not known.

@@ -2,6 +2,7 @@
 
 #include "PreprocessingTestSupport.h"
 
+#include "preprocessing/CollectMetadata.h"
 #include "preprocessing/DeclaredMemory.h"
 
 #include "llvm/IR/Instructions.h"
@@ -89,16 +90,30 @@ int flexible_before_start(struct Flex *p) { return p[-1].n; }
 int zero_length_in_middle(void) { return middle.m; }
 int cell_of_flexible_structures(void) { return flex_cells[1].n; }
 int structures_by_arithmetic(int k) { struct Pair *p = pairs; return p[k & 3].x; }
+struct UnsignedFirst { unsigned n; int d[]; };
+struct NoColumns { int n; unsigned d[2][0]; };
+struct ThenEmpty { int n; unsigned z[0]; struct {} e; };
+int flexible_neighbour(struct UnsignedFirst *p) { return p[1].n; }
+int rows_of_no_elements(struct NoColumns *p) { return p->d[1][1]; }
+int zero_length_then_empty(struct ThenEmpty *p) { return p->z[1]; }
 )C";
 
-class DeclaredMemoryTest : public ConfiguredTest {};
+class DeclaredMemoryTest : public ConfiguredTest {
+protected:
+  void SetUp() override {
+    ConfiguredTest::SetUp();
+    // The metadata pass ties arguments to parameters only then, as in a run.
+    getMirzelConfig()->enableUnsignedIntegers = true;
+  }
+};
 
 TEST_F(DeclaredMemoryTest, ReadsFindTheDeclarationOfTheMemoryTheyReach) {
   LLVMContext Context;
   std::unique_ptr<Module> M = compileC(Context, ReadsSource);
   ASSERT_TRUE(M);
   std::unique_ptr<PreparedModule> Prepared = prepare(*M);
-  DeclaredMemory Declared(M->getDataLayout());
+  DeclaredMemory Declared(M->getDataLayout(),
+                          &Prepared->Metadata->declaredArguments);
 
   struct Case {
     char const *Function;
@@ -136,6 +151,11 @@ TEST_F(DeclaredMemoryTest, ReadsFindTheDeclarationOfTheMemoryTheyReach) {
       {"flexible_structure_step", X}, {"flexible_before_start", X},
       {"zero_length_in_middle", S}, {"cell_of_flexible_structures", X},
       {"structures_by_arithmetic", S},
+      // A step over a whole such structure leaves it (p[1].n has the bytes
+      // of p->d[0]); rows of no elements and a zero-length array that only
+      // members of no size follow run on past the structure's size too.
+      {"flexible_neighbour", X},   {"rows_of_no_elements", U},
+      {"zero_length_then_empty", U},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Function);
@@ -182,7 +202,7 @@ define i32 @f(i32* %p) {
 !6 = !{i32 2, !"Debug Info Version", i32 3}
 )");
   ASSERT_TRUE(M);
-  DeclaredMemory Declared(M->getDataLayout());
+  DeclaredMemory Declared(M->getDataLayout(), nullptr);
   for (Instruction &I : M->getFunction("f")->getEntryBlock())
     if (auto *Load = dyn_cast<LoadInst>(&I)) {
       SCOPED_TRACE(Load->getName().str());

@@ -117,6 +117,8 @@ TRUTH_PAIR = [-2147483648, -1, 0, 1, 2147483647]
 ALIAS_SEL = [-2147483648, -1, 0, 1, 300]
 ALIAS_LIMIT = [-2147483648, -300, -1, 0, 1, 2, 50, 166, 500, 2147483647]
 ALIAS_INDEX = [-2147483648, -1, 0, 1, 3, 7, 8, 300]
+# Limits that a callee raises by 100 on the first pass.
+CALLEE_LIMIT = [-2147483648, -1, 0, 1, 2, 4, 300]
 # Reset chains: the inner limit, the outer passes (a few more than the
 # chain's levels, and many), the values on entry of the levels.
 CHAIN_LIMIT = [-2147483648, -300, -2, -1, 0, 1, 2, 3, 20, 155, 300]
@@ -662,6 +664,13 @@ TABLE = [
     ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
     ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
      ALL, {"raised_g": AFTER_WRITE}),
+    # Called functions that raise the loop's limit through a pointer taken
+    # back out of an atomic slot, whose origin their summary cannot follow;
+    # beside them a limit no call can change keeps its bound.
+    ("callee_writes.c", "raised_after_exchange", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "raised_after_fetch_add", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "raised_after_compare_exchange", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_writes.c", "counted_beside_exchange", [("int", "n")], [CALLEE_LIMIT], ALL),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
@@ -1001,43 +1010,65 @@ TABLE = [
     ("flexible_array_member.c", "other_forms", [("pointer", "z"), ("pointer", "s")], [[], []],
      PER_NEST),
     ("flexible_array_member.c", "pass_flexible_arrays", [("int", "m")], [[2]], ALL),
-    # Parameters that the compiled function's arguments carry otherwise: a
-    # structure in two arguments, a returned one as a hidden first
-    # argument, a _Complex double in two, an empty structure in none (no
-    # row names it). p points to memory of unsigned cells, 4294967293 (-3
-    # as an int) among them; q is null, so that the functions write
-    # through p. pass_cell calls them with p pointing at such a global.
+    # Reads through a pointer to another structure, to rows of another
+    # width and to elements of another size, and of globals that their
+    # initialisers lay out otherwise than their C type (bit-fields set byte
+    # by byte, a union padded after its smaller member): each loop runs as
+    # often as the cell the program reads holds (5, 7, 9 times; 9 and 8
+    # times on each outer pass), which the cell its indices name for the
+    # C type would not give.
+    ("memory_layout.c", "field_through_other_structure", [], [], ALL),
+    ("memory_layout.c", "row_of_other_width", [], [],
+     ALL, {"Max(*Array(*rows, 1, 1))": EXTREME}),
+    ("memory_layout.c", "element_of_other_size", [("int", "n")], [SMALL], ALL),
+    ("memory_layout.c", "field_after_bit_fields", [], [], ALL),
+    ("memory_layout.c", "field_after_union", [("int", "m")], [SMALL], ALL),
+    # Memory beside structures that run on past their size (a flexible
+    # array member, rows of no elements, a zero-length array before an
+    # empty structure) read into an int: -3, where each loop runs 3 times,
+    # never the structure's first member again. pass_open_ended calls the
+    # functions over pointers to such memory.
+    ("open_ended_neighbours.c", "past_flexible", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "rows_of_none", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "zero_length_then_empty", [("pointer", "p")], [[]], ALL),
+    ("open_ended_neighbours.c", "pass_open_ended", [("int", "m")], [[2]], ALL),
+    # Parameters that the compiled functions' arguments do not match one for
+    # one (a structure split in two, a hidden result pointer, a _Complex
+    # double, an empty structure). p points to memory of unsigned cells,
+    # 4294967293 (-3 as an int) among them, where each loop runs 3 times; q
+    # is null, so that the functions write through p. pass_cell calls them
+    # with p pointing at such a global. The first two, where q
+    # may be p, are bounded per loop nest only. The loop over k
+    # after a split structure is bounded as the one without.
     ("lowered_parameters.c", "after_split_structure",
      [("struct Span", "s"), ("unsigned *", "p"), ("int *", "q")],
-     [[(0, 0), (-2, 3)], LOWERED_CELLS, [None]], ALL, {"s": SPLIT_STRUCTURE}),
+     [[(0, 0), (-2, 3)], LOWERED_CELLS, [None]], PER_NEST, {"s": SPLIT_STRUCTURE}),
     ("lowered_parameters.c", "after_returned_structure", [("unsigned *", "p"), ("int *", "q")],
-     [LOWERED_CELLS, [None]], ALL),
+     [LOWERED_CELLS, [None]], PER_NEST),
     ("lowered_parameters.c", "after_complex",
      [("_Complex double", "z"), ("unsigned *", "p"), ("int *", "q")],
      [[0], LOWERED_CELLS, [None]], ALL),
     ("lowered_parameters.c", "after_empty_structure", [("int *", "q"), ("unsigned *", "p")],
      [[None], LOWERED_CELLS], ALL),
     ("lowered_parameters.c", "pass_cell", [("int", "m")], [[0, 1, 2]], ALL),
-    ("lowered_parameters.c", "after_structure_fields",
+    ("lowered_parameters.c", "loop_after_split_structure",
      [("struct Span", "s"), ("int", "k"), ("unsigned", "n")],
-     [[(0, 3), (5, -1)], [-2, -1, 0, 4], [0, 2, 4294967295]], NONE, {"s": SPLIT_STRUCTURE}),
+     [[(0, 3), (5, -1)], SMALL, [0, 4294967293]], ALL, {"s": SPLIT_STRUCTURE}),
+    ("lowered_parameters.c", "loop_without_structure", [("int", "k"), ("unsigned", "n")],
+     [SMALL, [0, 4294967293]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
-# Every method reads *p of the functions over lowered parameters at the
-# declaration of another parameter, an int pointer: as -3, not 4294967293.
-LOWERED = {"after_split_structure", "after_returned_structure", "after_complex",
-           "after_empty_structure"}
 KNOWN_UNSOUND = {
-    "default": set(LOWERED),
-    "default/nest": set(LOWERED),
-    "dataflow": set(LOWERED),
-    "update-chain": set(LOWERED),
-    "update-chain/function": set(LOWERED),
-    "dataflow/own": set(LOWERED),
-    "update-chain/own": set(LOWERED),
+    "default": set(),
+    "default/nest": set(),
+    "dataflow": set(),
+    "update-chain": set(),
+    "update-chain/function": set(),
+    "dataflow/own": set(),
+    "update-chain/own": set(),
 }
 
 

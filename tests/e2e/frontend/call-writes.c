@@ -138,6 +138,20 @@ int decl_local(int n) {
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{.*}}FAILED{{.*}}
 
+// A callee that writes through an address made from an integer may write
+// any memory the loop reads, *n among it, not only what it names.
+static void poke(void) { *(int *)0x10000000 += 100; }
+int fixed_address(int *n) {
+  int i;
+  for (i = 0; i < *n; i++)
+    if (i == 0)
+      poke();
+  return i;
+}
+// CHECK-LABEL: Function fixed_address
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED{{.*}}
+
 // Bounds: a line that starts with no colour code.
 int other;
 static void touch_other(void) { other++; }
