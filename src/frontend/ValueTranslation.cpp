@@ -206,7 +206,12 @@ Translator::translatePlacedAddress(llvm::Value const *Address, XType const *T) {
   if (Where.kind != Place::Placed)
     return Handle<XTerm const>();
   XType const *Integer = creator->typeManager.getIntegerType();
-  Handle<XTerm const> Start = translate(Where.start);
+  // A global that its initialiser lays out otherwise than its C type has
+  // its cells named through the cast to that type, as the program reads it.
+  llvm::Value const *From = Where.start;
+  if (auto const *G = llvm::dyn_cast<llvm::GlobalVariable>(From))
+    From = LLVMPreprocessing::AddressLayout::declaredViewOf(G);
+  Handle<XTerm const> Start = translate(From);
   bool Translated = Start && Start->getType() &&
                     llvm::isa<XPointerType>(Start->getType());
   // Each index as the sum of its constant and its values times factors.

@@ -27,6 +27,7 @@
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
 #include "library/terms/PrintedNames.h"
+#include "preprocessing/AddressLayout.h"
 #include "preprocessing/BlockInfo.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -429,6 +430,13 @@ void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
   }
 }
 
+/// The type of G's memory as the source declares it, which names its
+/// cells: its C type also where the initialiser lays it out otherwise.
+Type *declaredTypeOf(GlobalVariable &G) {
+  return const_cast<Type *>(
+      LLVMPreprocessing::AddressLayout::declaredTypeOf(&G));
+}
+
 /// The cells behind a global's pointers, the object each points to:
 /// "**gp", "Select(1, *gs)", "[(select **gs 1) 2]" behind a pointer
 /// global, "*(select *holder 1)" behind a pointer field of a global
@@ -442,12 +450,12 @@ void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
       return;
     Cell Pattern(&G, nullptr);
     Pattern.LoadPointer = true;
-    Pattern.Holder = G.getValueType();
+    Pattern.Holder = declaredTypeOf(G);
     Pattern.PointerPath = std::move(Path);
     addPointedCells(Pattern, PointerType->getNonOpaquePointerElementType(),
                     pointeeType(Declared), Pointer, false, DL, Cells);
   };
-  Type *T = G.getValueType();
+  Type *T = declaredTypeOf(G);
   Place Variable = pointee(named(Name));
   if (T->isPointerTy())
     Add(T, {}, Debug, Variable);
@@ -491,7 +499,7 @@ std::vector<Cell> globalCells(Module &M) {
         Name.startswith(".") || Name.startswith("llvm.") ||
         Name.startswith("__mirzel"))
       continue;
-    addCells(&G, G.getValueType(), declaredType(G),
+    addCells(&G, declaredTypeOf(G), declaredType(G),
              {Name.str(), printedName(Name.str())}, DL, Cells);
     addGlobalPointerCells(G, declaredType(G), Name.str(), DL, Cells);
     if (Cells.size() > MaxGlobalCells) {
@@ -541,7 +549,10 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
     if (C.LoadPointer) {
       Value *Holder = C.Base;
       if (!C.PointerPath.empty())
-        Holder = B.CreateInBoundsGEP(C.Holder, C.Base, Indices(C.PointerPath));
+        Holder = B.CreateInBoundsGEP(
+            C.Holder,
+            B.CreatePointerCast(C.Base, PointerType::getUnqual(C.Holder)),
+            Indices(C.PointerPath));
       Pointer = B.CreateLoad(
           ToWhole, B.CreatePointerCast(Holder, PointerType::getUnqual(ToWhole)));
     }
@@ -554,8 +565,12 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
         B.CreatePointerCast(zeroMemory(*B.GetInsertBlock()->getModule()),
                             ToWhole));
   }
+  // A global whose initialiser lays it out otherwise is walked in its
+  // declared type.
   if (!C.Path.empty())
-    Address = B.CreateGEP(C.Whole, Address, Indices(C.Path));
+    Address = B.CreateGEP(
+        C.Whole, B.CreatePointerCast(Address, PointerType::getUnqual(C.Whole)),
+        Indices(C.Path));
   Address = B.CreatePointerCast(Address, PointerType::getUnqual(C.Integer));
   return B.CreateLoad(C.Integer, Address);
 }
@@ -587,7 +602,7 @@ std::vector<std::string> printedNames(Value const *V) {
       Name = Callee && Callee->hasName() ? Callee->getName().str() : "fcall_";
     }
   std::string Line = "_" + std::to_string(lineOfInstruction(I));
-  std::string Local = printedName(Name + Line);
+  std::string Local = printedName(printedName(Name) + Line);
   if (isa<PHINode>(I) && printedName(Name) != Local)
     return {printedName(Name), Local};
   if (auto const *Load = dyn_cast<LoadInst>(I)) {
