@@ -319,6 +319,12 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
   // Rounding makes the integer reading of floats wrong.
   if (llvm::isa<llvm::FCmpInst>(Compare))
     return creator->getUnkownValue(creator->translateType(I), I);
+  // Addresses read as integers add their indices as they are; where those
+  // step over elements of other sizes, the difference is not the distance.
+  if (I->getOperand(0)->getType()->isPointerTy() &&
+      !creator->addressLayout().countInOneUnit(I->getOperand(0),
+                                               I->getOperand(1)))
+    return creator->getUnkownValue(creator->translateType(I), I);
   Handle<XTerm const> Right = translateOperand(I->getOperand(1), Unsigned);
   Handle<XTerm const> Left = translateOperand(I->getOperand(0), Unsigned);
   if (!Left || !Right)

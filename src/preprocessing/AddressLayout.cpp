@@ -456,6 +456,105 @@ AddressLayout::Place AddressLayout::compute(Value const *Address) {
   return Result;
 }
 
+namespace {
+
+/// The unit the integer reading of addresses counts in: every index that
+/// adds to an address steps over Unit bytes, and the fields it passes lie
+/// at their indices times Unit.
+class UnitOfAddresses {
+public:
+  /// An index of Step bytes that adds to the address.
+  void step(int64_t Step) {
+    if (Step <= 0 || (unit != 0 && unit != Step))
+      consistent = false;
+    else
+      unit = Step;
+  }
+  /// Fields whose indices add up to Indices and whose bytes to Bytes.
+  void fields(int64_t Indices, int64_t Bytes) {
+    if (Indices != 0 || Bytes != 0)
+      fieldSums.push_back({Indices, Bytes});
+  }
+  bool holds() {
+    if (!consistent)
+      return false;
+    for (auto const &Sum : fieldSums) {
+      if (unit == 0 && Sum.first != 0 && Sum.second % Sum.first == 0)
+        unit = Sum.second / Sum.first;
+      if (unit == 0 || Sum.first * unit != Sum.second)
+        return false;
+    }
+    return true;
+  }
+
+private:
+  int64_t unit = 0;
+  bool consistent = true;
+  SmallVector<std::pair<int64_t, int64_t>, 4> fieldSums;
+};
+
+bool isZero(Value const *V) {
+  auto const *C = dyn_cast<ConstantInt>(V);
+  return C && C->isZero();
+}
+
+} // namespace
+
+bool AddressLayout::countInOneUnit(Value const *A, Value const *B) {
+  UnitOfAddresses Unit;
+  SmallVector<Value const *, 8> Stack{A, B};
+  DenseSet<Value const *> Seen{A, B};
+  auto Follow = [&](Value const *V) {
+    if (Seen.insert(V).second)
+      Stack.push_back(V);
+  };
+  while (!Stack.empty()) {
+    if (Seen.size() > MaxOrigins)
+      return false;
+    Value const *V = Stack.pop_back_val();
+    if (!V->getType()->isPointerTy())
+      continue;
+    Place const &Where = placeOf(V);
+    if (Where.kind == Place::Placed) {
+      // Read as the indices in the start's own layout.
+      int64_t FieldIndices = 0;
+      for (Index const &I : Where.indices) {
+        if (I.step == 0)
+          FieldIndices += I.constant;
+        else if (I.constant != 0 || !I.terms.empty())
+          Unit.step(I.step);
+      }
+      Unit.fields(FieldIndices, Where.fields);
+      Follow(Where.start);
+    } else if (auto const *GEP = dyn_cast<GEPOperator>(V)) {
+      SmallVector<int64_t, 4> Steps;
+      int64_t Fields;
+      if (!bytesOf(layout, GEP, Steps, Fields))
+        return false;
+      int64_t FieldIndices = 0;
+      unsigned Level = 0;
+      for (Use const &Operand : GEP->indices()) {
+        int64_t Step = Steps[Level++];
+        if (Step == 0)
+          FieldIndices += int64_t(cast<ConstantInt>(Operand)->getZExtValue());
+        else if (!isZero(Operand.get()))
+          Unit.step(Step);
+      }
+      Unit.fields(FieldIndices, Fields);
+      Follow(GEP->getPointerOperand());
+    } else if (isPointerCast(V)) {
+      Follow(cast<Operator>(V)->getOperand(0));
+    } else if (auto const *Phi = dyn_cast<PHINode>(V)) {
+      for (Value const *Incoming : Phi->incoming_values())
+        Follow(Incoming);
+    } else if (auto const *Choice = dyn_cast<SelectInst>(V)) {
+      Follow(Choice->getTrueValue());
+      Follow(Choice->getFalseValue());
+    }
+  }
+  return Unit.holds();
+}
+
 void AddressLayout::originsOf(Value const *Address,
                               SmallVectorImpl<Value const *> &Out) {
   Value const *Start = placeOf(Address).start;

@@ -98,6 +98,14 @@ public:
   /// that has no place names no memory wherever its pointer goes.
   bool namesCell(llvm::Value const *Address);
 
+  /// Whether addresses A and B, read as integers (where they start plus
+  /// the plain sum of their indices, field indices too), count every byte
+  /// offset in one unit: every index they may add, through the address
+  /// computations, casts and choices they come from, steps over elements
+  /// of one size, and every field lies at its index times that size. Where
+  /// they do not, comparing them compares another distance than the bytes.
+  bool countInOneUnit(llvm::Value const *A, llvm::Value const *B);
+
   /// Where the getelementptrs and casts up to Address start, where one of
   /// them reads the memory there in another type than its own; null where
   /// each reads it in the type it has.

@@ -70,6 +70,17 @@ int before_a_global(void) { return ((struct Pair *)&three)[-1].a; }
 int argument_by_variable(struct Pair *p, int k) { return ((struct Three *)p)[k].c; }
 int rows_by_variable(int k) { return ((int (*)[3])rows)[k][2]; }
 int pairs_as_ints(int n, int k) { return ((int *)&pairs[n])[k]; }
+
+struct Padded { int a; long l; int b; };
+struct Prefixed { int n; int d[8]; };
+int ints_up_to(int *a, int n) { int c = 0; for (int *q = a; q < a + n; q++) c++; return c; }
+int pairs_up_to(struct Pair *a, int n) { int c = 0; for (struct Pair *q = a; q < a + n; q++) c += q->b; return c; }
+int member_array(struct Prefixed *s) { int c = 0; for (int *q = s->d; q < s->d + 8; q++) c++; return c; }
+int ints_over_pairs(void) { int c = 0; for (int *q = (int *)pairs; q < (int *)(pairs + 4); q++) c++; return c; }
+int bytes_over_three(void) { int c = 0; for (char *q = (char *)&three; q < (char *)(&three + 1); q++) c++; return c; }
+int ints_over_rows(void) { int c = 0; for (int *q = (int *)rows; q < (int *)rows + 5; q++) c++; return c; }
+int cells_over_rows(void) { int c = 0; for (int *q = &rows[0][0]; q < &rows[2][0]; q++) c++; return c; }
+int over_padding(struct Padded *s) { int c = 0; for (int *q = &s->a; q < &s->b; q++) c++; return c; }
 )C";
 
 /// The indices of a place, "[0, 2]", a value's factor before "v": "3v+2".
@@ -236,6 +247,36 @@ TEST_F(AddressLayoutTest, ReadsThroughChoicesAndMemoryNameCellsOnlyIfAllDo) {
   EXPECT_TRUE(NamesCell(Plain, "kept"));
   EXPECT_FALSE(NamesCell(Forwarding, "kept"));
   EXPECT_TRUE(NamesCell(Forwarding, "other_structure"));
+}
+
+// Read as integers, two addresses compare as their bytes do only where
+// every index they add steps over elements of one size and each field
+// they pass lies at its index times that size.
+TEST_F(AddressLayoutTest, ComparedAddressesCountInOneUnitOrNot) {
+  struct Case {
+    char const *Function;
+    bool OneUnit;
+  };
+  Case const Cases[] = {
+      {"ints_up_to", true},       {"pairs_up_to", true},
+      {"member_array", true},     {"ints_over_pairs", false},
+      {"bytes_over_three", false}, {"ints_over_rows", false},
+      {"cells_over_rows", false}, {"over_padding", false},
+  };
+  AddressLayout Layout(M->getDataLayout());
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Function);
+    Function *F = M->getFunction(C.Function);
+    ASSERT_TRUE(F);
+    ICmpInst const *Compare = nullptr;
+    for (Instruction &I : instructions(*F))
+      if (auto *Cmp = dyn_cast<ICmpInst>(&I))
+        if (Cmp->getOperand(0)->getType()->isPointerTy())
+          Compare = Cmp;
+    ASSERT_TRUE(Compare);
+    EXPECT_EQ(C.OneUnit, Layout.countInOneUnit(Compare->getOperand(0),
+                                               Compare->getOperand(1)));
+  }
 }
 
 } // namespace
