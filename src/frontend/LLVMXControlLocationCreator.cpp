@@ -93,7 +93,9 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
         Name = getNameOfMemory(Load->getPointerOperand());
     if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
       Name = int2string(positionInFunction(I));
-    Name += "_" + int2string(lineOfInstruction(I));
+    // The line goes after the part of the name that prints: "bf.lshr" on
+    // line 7 is "bf_7", not "bf", which names another value.
+    Name = printedVariableName(Name) + "_" + int2string(lineOfInstruction(I));
     // What a store leaves in memory has the stored value's type.
     llvm::Value const *Typed = I;
     if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(I))

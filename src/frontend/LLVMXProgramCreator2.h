@@ -186,8 +186,9 @@ public:
   LLVMPreprocessing::AddressLayout &addressLayout();
   /// Whether Pointer names a cell of the memory it reaches: it reads the
   /// memory in its own type, or another type's indices place it on a cell
-  /// of the type it points to. A read through any other address is a value
-  /// of its own.
+  /// of the type it points to, and so does every pointer a choice or a
+  /// store before the read may have put where it starts. A read through
+  /// any other address is a value of its own.
   bool namesCellItReaches(llvm::Value const *Pointer);
   /// The term Store leaves in its memory, Value being its value operand's:
   /// the loads read that memory signed, or unsigned where it is declared so,

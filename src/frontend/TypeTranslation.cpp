@@ -11,6 +11,7 @@
 
 #include "common/MirzelConfig.h"
 #include "frontend/IntegerReadings.h"
+#include "frontend/MemoryWrites.h"
 #include "frontend/TypeCache.h"
 #include "preprocessing/AddressLayout.h"
 #include "preprocessing/CollectMetadata.h"
@@ -156,13 +157,25 @@ LLVMPreprocessing::DeclaredMemory &LLVMXProgramCreator2::declaredMemory() {
 LLVMPreprocessing::AddressLayout &LLVMXProgramCreator2::addressLayout() {
   if (!layouts)
     layouts.reset(new LLVMPreprocessing::AddressLayout(
-        function->getParent()->getDataLayout()));
+        function->getParent()->getDataLayout(),
+        [this](llvm::LoadInst const *Load,
+               llvm::SmallVectorImpl<llvm::Value const *> &Out) {
+          // Over whole functions a read before the loops takes the value a
+          // store before it left (valueAfterEarlierStores): the pointer
+          // read may be any pointer such a store writes.
+          MirzelConfig const *Config = getMirzelConfig();
+          if (!Config->enableBackwardSubstitution || Config->disableMemoryUpdate)
+            return;
+          for (llvm::Instruction const *Write : memoryWrites().writesTo(Load))
+            if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(Write))
+              if (Store->getValueOperand()->getType()->isPointerTy())
+                Out.push_back(Store->getValueOperand());
+        }));
   return *layouts;
 }
 
 bool LLVMXProgramCreator2::namesCellItReaches(llvm::Value const *Pointer) {
-  return addressLayout().placeOf(Pointer).kind !=
-         LLVMPreprocessing::AddressLayout::Place::Unplaced;
+  return addressLayout().namesCell(Pointer);
 }
 
 bool LLVMXProgramCreator2::declaresNothingUnsigned() const {

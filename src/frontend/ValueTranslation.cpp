@@ -206,7 +206,12 @@ Translator::translatePlacedAddress(llvm::Value const *Address, XType const *T) {
   if (Where.kind != Place::Placed)
     return Handle<XTerm const>();
   XType const *Integer = creator->typeManager.getIntegerType();
-  Handle<XTerm const> Start = translate(Where.start);
+  // A global that its initialiser lays out otherwise than its C type has
+  // its cells named through the cast to that type, as the program reads it.
+  llvm::Value const *From = Where.start;
+  if (auto const *G = llvm::dyn_cast<llvm::GlobalVariable>(From))
+    From = LLVMPreprocessing::AddressLayout::declaredViewOf(G);
+  Handle<XTerm const> Start = translate(From);
   bool Translated = Start && Start->getType() &&
                     llvm::isa<XPointerType>(Start->getType());
   // Each index as the sum of its constant and its values times factors.
@@ -313,6 +318,12 @@ Handle<XTerm const> Translator::translateCompare(llvm::Instruction const *I,
   }
   // Rounding makes the integer reading of floats wrong.
   if (llvm::isa<llvm::FCmpInst>(Compare))
+    return creator->getUnkownValue(creator->translateType(I), I);
+  // Addresses read as integers add their indices as they are; where those
+  // step over elements of other sizes, the difference is not the distance.
+  if (I->getOperand(0)->getType()->isPointerTy() &&
+      !creator->addressLayout().countInOneUnit(I->getOperand(0),
+                                               I->getOperand(1)))
     return creator->getUnkownValue(creator->translateType(I), I);
   Handle<XTerm const> Right = translateOperand(I->getOperand(1), Unsigned);
   Handle<XTerm const> Left = translateOperand(I->getOperand(0), Unsigned);

@@ -2,11 +2,12 @@
 
 #include "preprocessing/AddressLayout.h"
 
-#include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 
 #include <vector>
@@ -20,16 +21,45 @@ namespace {
 
 using Place = AddressLayout::Place;
 using Index = AddressLayout::Index;
-using Terms = SmallVector<std::pair<Value const *, int64_t>, 2>;
 
 /// Beyond these an address is not followed: it has no place.
 constexpr unsigned MaxDepth = 32;
 constexpr unsigned MaxSteps = 64;
-constexpr unsigned MaxOffsetBits = 48;
+constexpr int64_t MaxOffset = int64_t(1) << 47;
+/// Beyond this many pointers an address may come from, its reads name no
+/// cell.
+constexpr unsigned MaxOrigins = 4096;
+
+/// One index of a getelementptr: its value, the bytes one unit of it moves
+/// the address by (none for a field), the extent of the array it indexes
+/// (0 where none is declared: the first index, which steps over whole
+/// objects, and an array of no extent) and the bytes a field adds.
+struct Level {
+  Value const *index;
+  int64_t step;
+  uint64_t extent;
+  int64_t fieldBytes;
+};
+
+/// A variable part of a byte offset: Value times Factor bytes, an index
+/// into an array of Extent elements (0: of no declared extent).
+struct Term {
+  Value const *value;
+  int64_t factor;
+  uint64_t extent;
+};
+using Terms = SmallVector<Term, 2>;
 
 Place unplaced() {
   Place P;
   P.kind = Place::Unplaced;
+  return P;
+}
+
+Place asWritten(Value const *Start, Type const *Own) {
+  Place P;
+  P.start = Start;
+  P.own = Own;
   return P;
 }
 
@@ -49,6 +79,39 @@ Type const *pointeeOf(Type const *T) {
   return P && !P->isOpaque() ? P->getNonOpaquePointerElementType() : nullptr;
 }
 
+/// The getelementptrs and casts from Address back to where they start,
+/// which it returns; null where there are too many to follow.
+Value const *stepsTo(Value const *Address, std::vector<Value const *> &Steps) {
+  Value const *Start = Address;
+  while (isa<GEPOperator>(Start) || isPointerCast(Start)) {
+    if (Steps.size() == MaxSteps)
+      return nullptr;
+    Steps.push_back(Start);
+    Start = cast<Operator>(Start)->getOperand(0);
+  }
+  return Start;
+}
+
+/// The type the steps read memory of type Own in: Own itself where each
+/// reads the memory in the type it has there, or else a sign that one
+/// does not (the type read otherwise, or null).
+Type const *readType(std::vector<Value const *> const &Steps, Type const *Own) {
+  Type const *Read = Own;
+  bool Reinterpreted = false;
+  for (auto Step = Steps.rbegin(); Step != Steps.rend(); ++Step) {
+    if (auto const *GEP = dyn_cast<GEPOperator>(*Step)) {
+      Reinterpreted |= GEP->getSourceElementType() != Read;
+      Read = GEP->getResultElementType();
+    } else if (Type const *To = pointeeOf((*Step)->getType())) {
+      Reinterpreted |= To != Read;
+      Read = To;
+    }
+  }
+  if (!Reinterpreted)
+    return Own;
+  return Read != Own ? Read : nullptr;
+}
+
 int64_t floorDivision(int64_t Dividend, int64_t Divisor) {
   int64_t Quotient = Dividend / Divisor;
   if (Dividend % Divisor != 0 && (Dividend < 0) != (Divisor < 0))
@@ -62,6 +125,75 @@ uint64_t sizeOf(DataLayout const &Layout, Type const *T) {
     return 0;
   TypeSize Size = Layout.getTypeAllocSize(Mutable);
   return Size.isScalable() ? 0 : Size.getFixedSize();
+}
+
+bool fits(int64_t Value) { return Value > -MaxOffset && Value < MaxOffset; }
+
+/// The levels GEP's indices step over, in the types they were written for;
+/// false where one is no array or structure of a fixed size.
+bool levelsOf(DataLayout const &Layout, GEPOperator const *GEP,
+              SmallVectorImpl<Level> &Out) {
+  if (GEP->getType()->isVectorTy())
+    return false;
+  Type const *Current = GEP->getSourceElementType();
+  bool First = true;
+  for (Use const &Operand : GEP->indices()) {
+    Value const *Index = Operand.get();
+    if (!Index->getType()->isIntegerTy() || !Current->isSized())
+      return false;
+    if (First) {
+      // Whole objects of the type the address points to.
+      Out.push_back({Index, int64_t(sizeOf(Layout, Current)), 0, 0});
+      First = false;
+    } else if (auto const *S = dyn_cast<StructType>(Current)) {
+      auto const *Field = dyn_cast<ConstantInt>(Index);
+      if (!Field || Field->getZExtValue() >= S->getNumElements())
+        return false;
+      unsigned K = unsigned(Field->getZExtValue());
+      Out.push_back({Index, 0, 0,
+                     int64_t(Layout.getStructLayout(const_cast<StructType *>(S))
+                                 ->getElementOffset(K))});
+      Current = S->getElementType(K);
+    } else if (auto const *A = dyn_cast<ArrayType>(Current)) {
+      Current = A->getElementType();
+      if (!Current->isSized())
+        return false;
+      Out.push_back(
+          {Index, int64_t(sizeOf(Layout, Current)), A->getNumElements(), 0});
+    } else {
+      return false;
+    }
+    if (!fits(Out.back().step) || !fits(Out.back().fieldBytes))
+      return false;
+  }
+  return true;
+}
+
+/// Adds the byte offset of GEP's indices to Constant and Variables; false
+/// where it cannot be followed.
+bool addOffset(DataLayout const &Layout, GEPOperator const *GEP,
+               int64_t &Constant, Terms &Variables) {
+  SmallVector<Level, 4> Levels;
+  if (!levelsOf(Layout, GEP, Levels))
+    return false;
+  for (Level const &L : Levels) {
+    Constant += L.fieldBytes;
+    if (L.step == 0)
+      continue;
+    if (auto const *C = dyn_cast<ConstantInt>(L.index)) {
+      int64_t Product;
+      if (C->getBitWidth() > 64 ||
+          __builtin_mul_overflow(L.step, C->getSExtValue(), &Product) ||
+          !fits(Product))
+        return false;
+      Constant += Product;
+    } else {
+      Variables.push_back({L.index, L.step, L.extent});
+    }
+    if (!fits(Constant))
+      return false;
+  }
+  return true;
 }
 
 bool isOpenEnded(DataLayout const &Layout, Type const *T, unsigned Depth = 0);
@@ -90,20 +222,29 @@ bool isOpenEnded(DataLayout const &Layout, Type const *T, unsigned Depth) {
   return false;
 }
 
-/// Moves the terms whose factor is a multiple of Size into an index of
-/// elements of that size, and returns it.
-Index takeWholeSteps(int64_t Constant, Terms &Remaining, int64_t Size) {
-  Index Result;
+/// The index of a level of Size bytes whose elements lie at Constant: the
+/// terms that step over whole elements of it go into the index. On the
+/// level of whole objects (Whole) any multiple of Size does; in an array
+/// of Extent elements (0: of no extent) only a term that steps over one
+/// element, through an array of that extent, names the same cells, and any
+/// other multiple of Size leaves the place unknown (false).
+bool takeSteps(int64_t Constant, Terms &Remaining, int64_t Size, bool Whole,
+               uint64_t Extent, Index &Result) {
   Result.constant = Constant;
+  Result.step = Size;
   Terms Kept;
-  for (auto const &Term : Remaining) {
-    if (Term.second % Size == 0)
-      Result.terms.emplace_back(Term.first, Term.second / Size);
+  for (Term const &T : Remaining) {
+    if (T.factor % Size != 0)
+      Kept.push_back(T);
+    else if (Whole)
+      Result.terms.emplace_back(T.value, T.factor / Size);
+    else if (T.factor == Size && (Extent == 0 || T.extent == Extent))
+      Result.terms.emplace_back(T.value, 1);
     else
-      Kept.push_back(Term);
+      return false;
   }
   Remaining = std::move(Kept);
-  return Result;
+  return true;
 }
 
 /// The member of S that holds byte Offset: the one whose bytes cover it,
@@ -131,7 +272,7 @@ int memberAt(DataLayout const &Layout, StructType const *S, int64_t Offset) {
 /// Where the start is one object (OneObject), its first index is 0.
 bool placeIn(DataLayout const &Layout, Type const *Own, bool OneObject,
              int64_t Offset, Terms Remaining, Type const *Target,
-             SmallVectorImpl<Index> &Out) {
+             Place &Out) {
   int64_t Size = int64_t(sizeOf(Layout, Own));
   if (Size == 0)
     return false;
@@ -141,10 +282,15 @@ bool placeIn(DataLayout const &Layout, Type const *Own, bool OneObject,
   if (OneObject || isOpenEnded(Layout, Own)) {
     if (Offset < 0)
       return false;
-    Out.push_back(Index());
+    Index First;
+    First.step = Size;
+    Out.indices.push_back(First);
   } else {
     int64_t Whole = floorDivision(Offset, Size);
-    Out.push_back(takeWholeSteps(Whole, Remaining, Size));
+    Index First;
+    if (!takeSteps(Whole, Remaining, Size, true, 0, First))
+      return false;
+    Out.indices.push_back(First);
     Offset -= Whole * Size;
   }
   Type const *Current = Own;
@@ -159,16 +305,19 @@ bool placeIn(DataLayout const &Layout, Type const *Own, bool OneObject,
         return false;
       Index Field;
       Field.constant = Member;
-      Out.push_back(Field);
-      Offset -= int64_t(Layout.getStructLayout(const_cast<StructType *>(S))
-                            ->getElementOffset(unsigned(Member)));
+      Out.indices.push_back(Field);
+      int64_t Start =
+          int64_t(Layout.getStructLayout(const_cast<StructType *>(S))
+                      ->getElementOffset(unsigned(Member)));
+      Out.fields += Start;
+      Offset -= Start;
       Current = S->getElementType(unsigned(Member));
     } else if (auto const *A = dyn_cast<ArrayType>(Current)) {
       Type const *Element = A->getElementType();
       int64_t ElementSize = int64_t(sizeOf(Layout, Element));
       if (ElementSize == 0) {
         // Elements of no size all lie at the array's start.
-        Out.push_back(Index());
+        Out.indices.push_back(Index());
         Current = Element;
         continue;
       }
@@ -176,7 +325,11 @@ bool placeIn(DataLayout const &Layout, Type const *Own, bool OneObject,
       if (Whole < 0 ||
           (A->getNumElements() != 0 && uint64_t(Whole) >= A->getNumElements()))
         return false;
-      Out.push_back(takeWholeSteps(Whole, Remaining, ElementSize));
+      Index Cell;
+      if (!takeSteps(Whole, Remaining, ElementSize, false, A->getNumElements(),
+                     Cell))
+        return false;
+      Out.indices.push_back(Cell);
       Offset -= Whole * ElementSize;
       Current = Element;
     } else {
@@ -192,9 +345,60 @@ bool AddressLayout::runsPastItsSize(DataLayout const &Layout, Type const *T) {
   return isOpenEnded(Layout, T);
 }
 
+bool AddressLayout::bytesOf(DataLayout const &Layout, GEPOperator const *GEP,
+                            SmallVectorImpl<int64_t> &Steps, int64_t &Fields) {
+  SmallVector<Level, 4> Levels;
+  if (!levelsOf(Layout, GEP, Levels))
+    return false;
+  Fields = 0;
+  for (Level const &L : Levels) {
+    Steps.push_back(L.step);
+    Fields += L.fieldBytes;
+  }
+  return fits(Fields);
+}
+
+Value const *AddressLayout::declaredViewOf(GlobalVariable const *G) {
+  Type const *Value = G->getValueType();
+  auto const *Literal = dyn_cast<StructType>(Value);
+  if (!Literal || !Literal->isLiteral() || !Value->isSized() ||
+      !G->getParent())
+    return G;
+  DataLayout const &Layout = G->getParent()->getDataLayout();
+  uint64_t Size = sizeOf(Layout, Value);
+  llvm::Value const *View = nullptr;
+  for (User const *U : G->users()) {
+    if (!isPointerCast(U))
+      continue;
+    Type const *To = pointeeOf(U->getType());
+    if (!To || sizeOf(Layout, To) != Size)
+      continue;
+    if (View && pointeeOf(View->getType()) != To)
+      return G;
+    // A constant cast is the same wherever it is used.
+    if (!View || isa<Constant>(U))
+      View = U;
+  }
+  return View ? View : G;
+}
+
+Type const *AddressLayout::declaredTypeOf(GlobalVariable const *G) {
+  Value const *View = declaredViewOf(G);
+  return View == G ? G->getValueType() : pointeeOf(View->getType());
+}
+
+Value const *AddressLayout::readsAnotherType(Value const *Address) {
+  std::vector<Value const *> Steps;
+  Value const *Start = stepsTo(Address, Steps);
+  if (!Start)
+    return Address;
+  Type const *Own = ownTypeOf(Start);
+  return Own && readType(Steps, Own) != Own ? Start : nullptr;
+}
+
 Type const *AddressLayout::ownTypeOf(Value const *Pointer) {
   if (auto const *G = dyn_cast<GlobalVariable>(Pointer))
-    return G->getValueType();
+    return declaredTypeOf(G);
   if (auto const *Slot = dyn_cast<AllocaInst>(Pointer))
     return Slot->getAllocatedType();
   return pointeeOf(Pointer->getType());
@@ -211,56 +415,32 @@ AddressLayout::Place const &AddressLayout::placeOf(Value const *Address) {
 AddressLayout::Place AddressLayout::compute(Value const *Address) {
   if (!Address->getType()->isPointerTy() ||
       (!isa<GEPOperator>(Address) && !isPointerCast(Address)))
-    return Place();
-  // The steps from the start up to the address.
+    return asWritten(Address, Address->getType()->isPointerTy()
+                                  ? ownTypeOf(Address)
+                                  : nullptr);
   std::vector<Value const *> Steps;
-  Value const *Start = Address;
-  while (isa<GEPOperator>(Start) || isPointerCast(Start)) {
-    if (Steps.size() == MaxSteps)
-      return unplaced();
-    Steps.push_back(Start);
-    Start = cast<Operator>(Start)->getOperand(0);
-  }
+  Value const *Start = stepsTo(Address, Steps);
+  if (!Start)
+    return unplaced();
   Type const *Own = ownTypeOf(Start);
   // Without a type of its own (an opaque pointer) the memory is read as
   // the indices say.
-  if (!Own)
-    return Place();
-  // The type each step reads the memory in, against the one it has there.
-  Type const *Read = Own;
-  bool Reinterpreted = false;
-  for (auto Step = Steps.rbegin(); Step != Steps.rend(); ++Step) {
-    if (auto const *GEP = dyn_cast<GEPOperator>(*Step)) {
-      Reinterpreted |= GEP->getSourceElementType() != Read;
-      Read = GEP->getResultElementType();
-    } else if (Type const *To = pointeeOf((*Step)->getType())) {
-      Reinterpreted |= To != Read;
-      Read = To;
-    }
-  }
-  if (!Reinterpreted)
-    return Place();
+  Type const *Read = Own ? readType(Steps, Own) : nullptr;
+  if (!Own || Read == Own)
+    return asWritten(Start, Own);
 
   // The byte offset from the start, in the types the indices were written
   // for.
-  unsigned Width = layout.getIndexTypeSizeInBits(Start->getType());
-  MapVector<Value *, APInt> Variables;
-  APInt Constant(Width, 0);
+  // Offsets in address spaces of other index widths do not add up.
+  unsigned Width = layout.getIndexTypeSizeInBits(
+      const_cast<Type *>(Start->getType()));
+  int64_t Constant = 0;
+  Terms Variables;
   for (Value const *Step : Steps)
     if (auto const *GEP = dyn_cast<GEPOperator>(Step))
-      if (GEP->getPointerOperandType()->isVectorTy() ||
-          layout.getIndexSizeInBits(GEP->getPointerAddressSpace()) != Width ||
-          !GEP->collectOffset(layout, Width, Variables, Constant))
+      if (layout.getIndexSizeInBits(GEP->getPointerAddressSpace()) != Width ||
+          !addOffset(layout, GEP, Constant, Variables))
         return unplaced();
-  if (Constant.getMinSignedBits() > MaxOffsetBits)
-    return unplaced();
-  Terms Remaining;
-  for (auto const &Variable : Variables) {
-    if (Variable.second.getMinSignedBits() > MaxOffsetBits)
-      return unplaced();
-    if (!Variable.second.isZero())
-      Remaining.emplace_back(Variable.first, Variable.second.getSExtValue());
-  }
 
   // A global or a single allocation is one object: nothing lies past it.
   auto const *Slot = dyn_cast<AllocaInst>(Start);
@@ -269,10 +449,172 @@ AddressLayout::Place AddressLayout::compute(Value const *Address) {
   Place Result;
   Result.kind = Place::Placed;
   Result.start = Start;
-  if (!placeIn(layout, Own, OneObject, Constant.getSExtValue(), Remaining,
-               Read, Result.indices))
+  Result.own = Own;
+  if (!placeIn(layout, Own, OneObject, Constant, Variables,
+               pointeeOf(Address->getType()), Result))
     return unplaced();
   return Result;
+}
+
+namespace {
+
+/// The unit the integer reading of addresses counts in: every index that
+/// adds to an address steps over Unit bytes, and the fields it passes lie
+/// at their indices times Unit.
+class UnitOfAddresses {
+public:
+  /// An index of Step bytes that adds to the address.
+  void step(int64_t Step) {
+    if (Step <= 0 || (unit != 0 && unit != Step))
+      consistent = false;
+    else
+      unit = Step;
+  }
+  /// Fields whose indices add up to Indices and whose bytes to Bytes.
+  void fields(int64_t Indices, int64_t Bytes) {
+    if (Indices != 0 || Bytes != 0)
+      fieldSums.push_back({Indices, Bytes});
+  }
+  bool holds() {
+    if (!consistent)
+      return false;
+    for (auto const &Sum : fieldSums) {
+      if (unit == 0 && Sum.first != 0 && Sum.second % Sum.first == 0)
+        unit = Sum.second / Sum.first;
+      if (unit == 0 || Sum.first * unit != Sum.second)
+        return false;
+    }
+    return true;
+  }
+
+private:
+  int64_t unit = 0;
+  bool consistent = true;
+  SmallVector<std::pair<int64_t, int64_t>, 4> fieldSums;
+};
+
+bool isZero(Value const *V) {
+  auto const *C = dyn_cast<ConstantInt>(V);
+  return C && C->isZero();
+}
+
+} // namespace
+
+bool AddressLayout::countInOneUnit(Value const *A, Value const *B) {
+  UnitOfAddresses Unit;
+  SmallVector<Value const *, 8> Stack{A, B};
+  DenseSet<Value const *> Seen{A, B};
+  auto Follow = [&](Value const *V) {
+    if (Seen.insert(V).second)
+      Stack.push_back(V);
+  };
+  while (!Stack.empty()) {
+    if (Seen.size() > MaxOrigins)
+      return false;
+    Value const *V = Stack.pop_back_val();
+    if (!V->getType()->isPointerTy())
+      continue;
+    Place const &Where = placeOf(V);
+    if (Where.kind == Place::Placed) {
+      // Read as the indices in the start's own layout.
+      int64_t FieldIndices = 0;
+      for (Index const &I : Where.indices) {
+        if (I.step == 0)
+          FieldIndices += I.constant;
+        else if (I.constant != 0 || !I.terms.empty())
+          Unit.step(I.step);
+      }
+      Unit.fields(FieldIndices, Where.fields);
+      Follow(Where.start);
+    } else if (auto const *GEP = dyn_cast<GEPOperator>(V)) {
+      SmallVector<int64_t, 4> Steps;
+      int64_t Fields;
+      if (!bytesOf(layout, GEP, Steps, Fields))
+        return false;
+      int64_t FieldIndices = 0;
+      unsigned Level = 0;
+      for (Use const &Operand : GEP->indices()) {
+        int64_t Step = Steps[Level++];
+        if (Step == 0)
+          FieldIndices += int64_t(cast<ConstantInt>(Operand)->getZExtValue());
+        else if (!isZero(Operand.get()))
+          Unit.step(Step);
+      }
+      Unit.fields(FieldIndices, Fields);
+      Follow(GEP->getPointerOperand());
+    } else if (isPointerCast(V)) {
+      Follow(cast<Operator>(V)->getOperand(0));
+    } else if (auto const *Phi = dyn_cast<PHINode>(V)) {
+      for (Value const *Incoming : Phi->incoming_values())
+        Follow(Incoming);
+    } else if (auto const *Choice = dyn_cast<SelectInst>(V)) {
+      Follow(Choice->getTrueValue());
+      Follow(Choice->getFalseValue());
+    }
+  }
+  return Unit.holds();
+}
+
+void AddressLayout::originsOf(Value const *Address,
+                              SmallVectorImpl<Value const *> &Out) {
+  Value const *Start = placeOf(Address).start;
+  if (!Start)
+    return;
+  if (auto const *Phi = dyn_cast<PHINode>(Start)) {
+    Out.append(Phi->value_op_begin(), Phi->value_op_end());
+  } else if (auto const *Choice = dyn_cast<Operator>(Start)) {
+    if (Choice->getOpcode() == Instruction::Select) {
+      Out.push_back(Choice->getOperand(1));
+      Out.push_back(Choice->getOperand(2));
+    }
+  }
+  if (auto const *Load = dyn_cast<LoadInst>(Start))
+    if (stored && Load->getType()->isPointerTy())
+      stored(Load, Out);
+}
+
+bool AddressLayout::namesCell(Value const *Address) {
+  auto Found = named.find(Address);
+  if (Found != named.end())
+    return Found->second;
+  // Every pointer the address may come from, each with those its start
+  // may be; then, until nothing changes, a pointer without a place, or one
+  // that may come from such a pointer, names no cell.
+  std::vector<Value const *> Pending;
+  DenseMap<Value const *, SmallVector<Value const *, 2>> Origins;
+  SmallVector<Value const *, 8> Stack{Address};
+  DenseSet<Value const *> Seen{Address};
+  while (!Stack.empty()) {
+    if (Pending.size() == MaxOrigins)
+      return false;
+    Value const *V = Stack.pop_back_val();
+    Pending.push_back(V);
+    SmallVector<Value const *, 2> &From = Origins[V];
+    originsOf(V, From);
+    for (Value const *Origin : From)
+      if (!named.count(Origin) && Seen.insert(Origin).second)
+        Stack.push_back(Origin);
+  }
+  DenseMap<Value const *, bool> Lost;
+  for (Value const *V : Pending)
+    Lost[V] = placeOf(V).kind == Place::Unplaced;
+  for (bool Changed = true; Changed;) {
+    Changed = false;
+    for (Value const *V : Pending) {
+      if (Lost[V])
+        continue;
+      for (Value const *Origin : Origins[V]) {
+        auto Known = named.find(Origin);
+        if (Known != named.end() ? !Known->second : Lost[Origin]) {
+          Lost[V] = Changed = true;
+          break;
+        }
+      }
+    }
+  }
+  for (Value const *V : Pending)
+    named[V] = !Lost[V];
+  return named[Address];
 }
 
 } // namespace LLVMPreprocessing

@@ -2,6 +2,8 @@
 
 #include "preprocessing/BlockInfo.h"
 
+#include "preprocessing/AddressLayout.h"
+
 #include "common/GlobalFunctions.h"
 
 #include "llvm/ADT/SmallString.h"
@@ -99,7 +101,13 @@ std::string getNameOfMemory(llvm::Value const *Pointer) {
   // span_1 for span's second field): reads of two cells of one object on
   // one line would otherwise print alike. An address computed otherwise is
   // named after the object it starts from (cells for cells[i]), not after
-  // LLVM's name of the computation.
+  // LLVM's name of the computation. An address that reads its memory in
+  // another type than the memory's own names no cell by the indices written
+  // for that type: it is named after the memory it starts from.
+  llvm::Value const *Start =
+      LLVMPreprocessing::AddressLayout::readsAnotherType(Pointer);
+  if (Start && Start != Pointer)
+    return getNameOfMemory(Start);
   auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
   if (Address && !llvm::all_of(Address->indices(), [](llvm::Use const &Index) {
         return llvm::isa<llvm::ConstantInt>(Index);

@@ -41,7 +41,9 @@ std::string getNameOfBB(llvm::BasicBlock const *B);
 
 /// The name a read of the memory behind Pointer prints under: the pointer's
 /// own up to its first dot, else (a constant address of a cell of a global)
-/// the name of the object it points into; empty when neither has one.
+/// the name of the object it points into; empty when neither has one. An
+/// address that reads its memory in another type than the memory's own is
+/// named after the memory it starts from.
 std::string getNameOfMemory(llvm::Value const *Pointer);
 
 /// Source line that names loop L: the line of its header. When that is the

@@ -4,6 +4,7 @@
 
 #include "preprocessing/AddressLayout.h"
 
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 
@@ -35,21 +36,51 @@ int element_of_other_size(void) { return ((struct Three *)pairs)[2].a; }
 int initialiser_bit_fields(void) { return bits.d; }
 int initialiser_padding(void) { return tagged.z; }
 int first_field_by_cast(struct Three *p) { return *(int *)p; }
-int rows_by_variable(int k) { return ((int (*)[3])rows)[k][2]; }
 int elements_by_variable(int k) { return ((struct LongInt *)&pairs[k])->y; }
 int argument_element(struct Pair *p) { return ((struct Three *)p)[1].a; }
 int flexible_by_cast(struct F *p) { return ((int *)p)[2]; }
 
+int through_declared_type(void) { return ((struct LongInt *)&bits)->y; }
+
+int big[100] = { 1, 2, 3 };
+struct Tagged tarr[2] = { { 1, { .c = 2 }, 3, 8 }, { 1, { .l = 2 }, 3, 8 } };
 int as_written(int k) { return three.c + rows[1][k] + pairs[k].b; }
+int as_declared(int k) { return bits.d + tagged.z + big[k] + big[50] + tarr[k].z; }
+
+struct Three other;
+int chosen(int n) {
+  struct LongInt *q = n > 0 ? (struct LongInt *)&three : (struct LongInt *)&other;
+  return q->y;
+}
+int chosen_as_declared(int n) {
+  struct Three *q = n > 0 ? &three : &other;
+  return q->c;
+}
+struct LongInt *gp;
+int kept(void) {
+  gp = (struct LongInt *)&three;
+  return gp->y;
+}
 
 int field_by_variable(struct Pair *p, int k) { return ((int *)p)[k]; }
 int inside_a_field(void) { return *(int *)((char *)&three.b + 2); }
 int wider_than_a_field(void) { return (int)*(long *)&three; }
 int past_a_global(void) { return ((struct Pair *)&three)[1].b; }
 int before_a_global(void) { return ((struct Pair *)&three)[-1].a; }
-int bit_field_storage(void) { return bits.b; }
-int union_wider_member(void) { return (int)tagged.u.l; }
 int argument_by_variable(struct Pair *p, int k) { return ((struct Three *)p)[k].c; }
+int rows_by_variable(int k) { return ((int (*)[3])rows)[k][2]; }
+int pairs_as_ints(int n, int k) { return ((int *)&pairs[n])[k]; }
+
+struct Padded { int a; long l; int b; };
+struct Prefixed { int n; int d[8]; };
+int ints_up_to(int *a, int n) { int c = 0; for (int *q = a; q < a + n; q++) c++; return c; }
+int pairs_up_to(struct Pair *a, int n) { int c = 0; for (struct Pair *q = a; q < a + n; q++) c += q->b; return c; }
+int member_array(struct Prefixed *s) { int c = 0; for (int *q = s->d; q < s->d + 8; q++) c++; return c; }
+int ints_over_pairs(void) { int c = 0; for (int *q = (int *)pairs; q < (int *)(pairs + 4); q++) c++; return c; }
+int bytes_over_three(void) { int c = 0; for (char *q = (char *)&three; q < (char *)(&three + 1); q++) c++; return c; }
+int ints_over_rows(void) { int c = 0; for (int *q = (int *)rows; q < (int *)rows + 5; q++) c++; return c; }
+int cells_over_rows(void) { int c = 0; for (int *q = &rows[0][0]; q < &rows[2][0]; q++) c++; return c; }
+int over_padding(struct Padded *s) { int c = 0; for (int *q = &s->a; q < &s->b; q++) c++; return c; }
 )C";
 
 /// The indices of a place, "[0, 2]", a value's factor before "v": "3v+2".
@@ -99,8 +130,9 @@ protected:
 };
 
 // An address whose indices were written for another type names the cell
-// at its byte offset in the memory's own type: the global's, or the one
-// its initialiser gives it, or the pointee of the argument it starts from.
+// at its byte offset in the memory's own type: the global's (its C type
+// where the initialiser lays it out otherwise), or the pointee of the
+// argument it starts from.
 TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
   AddressLayout Layout(M->getDataLayout());
   struct Case {
@@ -112,12 +144,9 @@ TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
       {"other_structure", "three", "[0, 2]"},
       {"row_of_other_width", "rows", "[0, 1, 0]"},
       {"element_of_other_size", "pairs", "[0, 3, 0]"},
-      {"initialiser_bit_fields", "bits", "[0, 3]"},
-      {"initialiser_padding", "tagged", "[0, 4]"},
+      {"through_declared_type", "bits", "[0, 2]"},
       {"first_field_by_cast", "p", "[0, 0]"},
-      // 12 k + 8 bytes: rows of four, so cell 3 k + 2 of the first row, as
-      // C reads the rows one after the other.
-      {"rows_by_variable", "rows", "[0, 0, 3v+2]"},
+      // 8 k + 8 bytes: k steps over the pairs as the written index does.
       {"elements_by_variable", "pairs", "[0, 1v+1, 0]"},
       {"argument_element", "p", "[1, 1]"},
       // Past the size of a structure with a flexible member: its array.
@@ -132,9 +161,40 @@ TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
     EXPECT_EQ(C.Start, Where.start->getName());
     EXPECT_EQ(C.Indices, describe(Where));
   }
-  // Read in the types they have, addresses keep their own indices.
-  for (AddressLayout::Place const &Where : readsOf(Layout, "as_written"))
-    EXPECT_EQ(AddressLayout::Place::AsWritten, Where.kind);
+  // Read in the types they have, addresses keep their own indices; so do
+  // those of globals that their initialisers lay out otherwise, read in
+  // their C types.
+  for (char const *Function : {"as_written", "as_declared"}) {
+    SCOPED_TRACE(Function);
+    std::vector<AddressLayout::Place> Places = readsOf(Layout, Function);
+    EXPECT_FALSE(Places.empty());
+    for (AddressLayout::Place const &Where : Places)
+      EXPECT_EQ(AddressLayout::Place::AsWritten, Where.kind);
+  }
+}
+
+// The C type of a global that its initialiser lays out otherwise is the
+// one type of its size the program casts it to.
+TEST_F(AddressLayoutTest, InitialisersKeepTheDeclaredTypes) {
+  struct Case {
+    char const *Global;
+    char const *Declared;
+  };
+  Case const Cases[] = {
+      {"big", "[100 x i32]"},
+      {"bits", "%struct.Bits = type { i16, i32, i32 }"},
+      {"tarr", "[2 x %struct.Tagged]"},
+      {"three", "%struct.Three = type { i32, i32, i32 }"},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Global);
+    GlobalVariable *G = M->getGlobalVariable(C.Global);
+    ASSERT_TRUE(G);
+    std::string Printed;
+    raw_string_ostream Stream(Printed);
+    AddressLayout::declaredTypeOf(G)->print(Stream);
+    EXPECT_EQ(C.Declared, Stream.str());
+  }
 }
 
 // Where no cell of the type read starts at the place, or a variable index
@@ -143,12 +203,79 @@ TEST_F(AddressLayoutTest, AddressesWithoutACellOfTheirTypeHaveNoPlace) {
   AddressLayout Layout(M->getDataLayout());
   for (char const *Function :
        {"field_by_variable", "inside_a_field", "wider_than_a_field",
-        "past_a_global", "before_a_global", "bit_field_storage",
-        "union_wider_member", "argument_by_variable"}) {
+        "past_a_global", "before_a_global", "argument_by_variable",
+        // 12 k + 8 bytes over rows of four: k steps over three cells of
+        // a row, so the cell it reaches leaves the row.
+        "rows_by_variable",
+        // Ints over pairs: k may reach either field.
+        "pairs_as_ints"}) {
     SCOPED_TRACE(Function);
     std::vector<AddressLayout::Place> Places = readsOf(Layout, Function);
     ASSERT_EQ(1u, Places.size());
     EXPECT_EQ(AddressLayout::Place::Unplaced, Places.front().kind);
+  }
+}
+
+// A read names a cell only where every pointer it may start from does:
+// a choice between casts that have no place, or a pointer stored before
+// the read that has none, is read as a value of its own.
+TEST_F(AddressLayoutTest, ReadsThroughChoicesAndMemoryNameCellsOnlyIfAllDo) {
+  // The stores of the function that write the pointer a read reads.
+  auto StoresTo = [](LoadInst const *Load,
+                     SmallVectorImpl<Value const *> &Out) {
+    for (Instruction const &I : instructions(*Load->getFunction()))
+      if (auto const *Store = dyn_cast<StoreInst>(&I))
+        if (Store->getPointerOperand() == Load->getPointerOperand())
+          Out.push_back(Store->getValueOperand());
+  };
+  auto NamesCell = [&](AddressLayout &Layout, char const *Name) {
+    Function *F = M->getFunction(Name);
+    EXPECT_TRUE(F);
+    if (F)
+      for (Instruction &I : instructions(*F))
+        if (auto *Load = dyn_cast<LoadInst>(&I))
+          if (Load->getType()->isIntegerTy())
+            return Layout.namesCell(Load->getPointerOperand());
+    ADD_FAILURE() << "no read in " << Name;
+    return true;
+  };
+  AddressLayout Plain(M->getDataLayout());
+  AddressLayout Forwarding(M->getDataLayout(), StoresTo);
+  EXPECT_FALSE(NamesCell(Plain, "chosen"));
+  EXPECT_TRUE(NamesCell(Plain, "chosen_as_declared"));
+  // Read from memory as it is there on entry, the pointer is declared so.
+  EXPECT_TRUE(NamesCell(Plain, "kept"));
+  EXPECT_FALSE(NamesCell(Forwarding, "kept"));
+  EXPECT_TRUE(NamesCell(Forwarding, "other_structure"));
+}
+
+// Read as integers, two addresses compare as their bytes do only where
+// every index they add steps over elements of one size and each field
+// they pass lies at its index times that size.
+TEST_F(AddressLayoutTest, ComparedAddressesCountInOneUnitOrNot) {
+  struct Case {
+    char const *Function;
+    bool OneUnit;
+  };
+  Case const Cases[] = {
+      {"ints_up_to", true},       {"pairs_up_to", true},
+      {"member_array", true},     {"ints_over_pairs", false},
+      {"bytes_over_three", false}, {"ints_over_rows", false},
+      {"cells_over_rows", false}, {"over_padding", false},
+  };
+  AddressLayout Layout(M->getDataLayout());
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.Function);
+    Function *F = M->getFunction(C.Function);
+    ASSERT_TRUE(F);
+    ICmpInst const *Compare = nullptr;
+    for (Instruction &I : instructions(*F))
+      if (auto *Cmp = dyn_cast<ICmpInst>(&I))
+        if (Cmp->getOperand(0)->getType()->isPointerTy())
+          Compare = Cmp;
+    ASSERT_TRUE(Compare);
+    EXPECT_EQ(C.OneUnit, Layout.countInOneUnit(Compare->getOperand(0),
+                                               Compare->getOperand(1)));
   }
 }
 

@@ -95,6 +95,8 @@ PIECES_WIDE = [-2147483648, -1, 0, 1, 2, 3, 7, 100, 299, 300, 301, 2147483647]
 # and fields of globals and locals, not of other forms of memory.
 EXTREME = "the largest or least value of memory over the run, which no run records"
 AFTER_WRITE = "memory read after a write of an unknown value, which no run records"
+BEYOND_FIRST = "memory behind a global pointer beyond its first element, which no run records"
+UNFIXED_INDEX = "an element at an index the update-chain method does not fix, which no run records"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -1056,6 +1058,24 @@ TABLE = [
      [[(0, 3), (5, -1)], SMALL, [0, 4294967293]], ALL, {"s": SPLIT_STRUCTURE}),
     ("lowered_parameters.c", "loop_without_structure", [("int", "k"), ("unsigned", "n")],
      [SMALL, [0, 4294967293]], ALL),
+    # Reads through a pointer of another type that a choice or memory
+    # carries to the loop, pointer walks over memory of other element
+    # sizes, and cells of an array that its initialiser lays out as runs of
+    # fields.
+    ("layout_probes.c", "chosen_other_structure", [("int", "n")], [[-1, 0, 1]], ALL),
+    ("layout_probes.c", "kept_other_structure", [], [], ALL),
+    ("layout_probes.c", "kept_rows_of_other_width", [], [], ALL,
+     {"Max(Array(*Array(rows, 1, 1), 1, 1))": EXTREME, "[[**grows 1] 1]": BEYOND_FIRST}),
+    # The walks compare addresses that step over elements of other sizes:
+    # no method bounds them.
+    ("layout_probes.c", "walk_pairs_by_int", [], [], NONE),
+    ("layout_probes.c", "walk_structure_by_byte", [], [], NONE),
+    ("layout_probes.c", "walk_rows_by_int", [], [], NONE),
+    ("layout_probes.c", "walk_rows_by_cell", [], [], NONE),
+    ("layout_probes.c", "walk_fields_by_int", [("pointer", "p")], [[]], NONE),
+    ("layout_probes.c", "cell_of_partly_set_array", [("int", "k")], [[-1, 0, 1, 2, 3, 50, 99, 100]],
+     ALL, {"?": UNFIXED_INDEX}),
+    ("layout_probes.c", "fixed_cell_of_partly_set_array", [], [], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

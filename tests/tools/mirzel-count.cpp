@@ -30,6 +30,7 @@
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
 #include "library/terms/PrintedNames.h"
+#include "preprocessing/AddressLayout.h"
 #include "preprocessing/BlockInfo.h"
 
 #include "llvm/ADT/STLExtras.h"
@@ -322,6 +323,13 @@ void addPointedCells(Cell Pattern, Type *Pointee, DIType const *Debug,
   }
 }
 
+/// The type of G's memory as the source declares it, which names its
+/// cells: its C type also where the initialiser lays it out otherwise.
+Type *declaredTypeOf(GlobalVariable &G) {
+  return const_cast<Type *>(
+      LLVMPreprocessing::AddressLayout::declaredTypeOf(&G));
+}
+
 /// The cells behind a global's pointers, the object each points to and the
 /// elements after it that PointedBytes hold: "**gp", "[**gp 2]",
 /// "Select(1, *gs)", "Select(1, [**gs 1])", "[(select **gs 1) 2]" behind a
@@ -336,12 +344,12 @@ void addGlobalPointerCells(GlobalVariable &G, DIType const *Debug,
       return;
     Cell Pattern(&G, nullptr, distinct({Name, printedName(Name)}));
     Pattern.LoadPointer = true;
-    Pattern.Holder = G.getValueType();
+    Pattern.Holder = declaredTypeOf(G);
     Pattern.PointerPath = std::move(Path);
     addPointedCells(Pattern, PointerType->getNonOpaquePointerElementType(),
                     pointeeType(Declared), Pointer, true, DL, Cells);
   };
-  Type *T = G.getValueType();
+  Type *T = declaredTypeOf(G);
   Place Variable = pointee(named(Name));
   if (T->isPointerTy())
     Add(T, {}, Debug, Variable);
@@ -411,7 +419,7 @@ std::vector<Cell> globalCells(Module &M) {
         Name.startswith(".") || Name.startswith("llvm.") ||
         Name.startswith("__mirzel"))
       continue;
-    addCells(&G, G.getValueType(), declaredType(G),
+    addCells(&G, declaredTypeOf(G), declaredType(G),
              {Name.str(), printedName(Name.str())}, DL, Cells);
     addGlobalPointerCells(G, declaredType(G), Name.str(), DL, Cells);
     if (Cells.size() > MaxGlobalCells) {
@@ -461,7 +469,10 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
     if (C.LoadPointer) {
       Value *Holder = C.Base;
       if (!C.PointerPath.empty())
-        Holder = B.CreateInBoundsGEP(C.Holder, C.Base, Indices(C.PointerPath));
+        Holder = B.CreateInBoundsGEP(
+            C.Holder,
+            B.CreatePointerCast(C.Base, PointerType::getUnqual(C.Holder)),
+            Indices(C.PointerPath));
       Pointer = B.CreateLoad(
           ToWhole, B.CreatePointerCast(Holder, PointerType::getUnqual(ToWhole)));
     }
@@ -474,6 +485,8 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
         B.CreatePointerCast(zeroMemory(*B.GetInsertBlock()->getModule()),
                             ToWhole));
   }
+  // A global whose initialiser lays it out otherwise is walked in its
+  // declared type.
   if (!C.Path.empty())
     Address = B.CreateGEP(
         C.Whole, B.CreatePointerCast(Address, PointerType::getUnqual(C.Whole)),
@@ -509,7 +522,7 @@ std::vector<std::string> printedNames(Value const *V) {
       Name = Callee && Callee->hasName() ? Callee->getName().str() : "fcall_";
     }
   std::string Line = "_" + std::to_string(lineOfInstruction(I));
-  std::string Local = printedName(Name + Line);
+  std::string Local = printedName(printedName(Name) + Line);
   if (isa<PHINode>(I) && printedName(Name) != Local)
     return {printedName(Name), Local};
   if (auto const *Load = dyn_cast<LoadInst>(I)) {
