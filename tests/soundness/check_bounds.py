@@ -675,6 +675,7 @@ TABLE = [
     ("callee_probes.c", "repicked_cell", [("int", "n")], [CALLEE_LIMIT], NONE),
     ("callee_probes.c", "repointed_limit", [("int", "n")], [CALLEE_LIMIT], NONE,
      {"Max(*through)": EXTREME}),
+    ("callee_probes.c", "raised_through_integer", [("int", "n")], [CALLEE_LIMIT], NONE),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
