@@ -14,6 +14,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalValue.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
@@ -345,6 +346,49 @@ bool LLVMXProgramCreator2::callMayWrite(llvm::CallBase const *Call,
   for (llvm::Argument const *Formal : Summary->argumentsWritten)
     if (Formal->getArgNo() < Call->arg_size() &&
         Reaches(Call->getArgOperand(Formal->getArgNo())))
+      return true;
+  return false;
+}
+
+namespace {
+
+/// Whether F calls code that may read memory: a summary records the reads
+/// of its own body only.
+bool readsInCalls(llvm::Function const *F) {
+  for (llvm::Instruction const &I : llvm::instructions(F))
+    if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I))
+      if (!mirzel::isMarkerIntrinsic(Call) && Call->mayReadFromMemory())
+        return true;
+  return false;
+}
+
+} // namespace
+
+bool LLVMXProgramCreator2::callResultMayChange(llvm::CallBase const *Call) {
+  if (!Call->mayReadFromMemory())
+    return false;
+  MemoryWrites &Writes = memoryWrites();
+  llvm::Function const *Callee = getKnownBody(Call);
+  Handle<XModRefInfo const> Summary;
+  if (Callee)
+    Summary = getModRefInfo(Callee);
+  // A callee that may read any memory sees every write.
+  if (!Summary || Summary->readsUnknown || readsInCalls(Callee))
+    return Writes.hasWrites();
+  // It reads at any offset from the pointers it is given; an actual that is
+  // no pointer may be any address.
+  auto IsWritten = [&](llvm::Value const *Pointer) {
+    if (!Pointer->getType()->isPointerTy())
+      return Writes.hasWrites();
+    return !Writes.writesTo(llvm::MemoryLocation::getBeforeOrAfter(Pointer))
+                .empty();
+  };
+  for (llvm::GlobalValue const *Global : Summary->globalsRead)
+    if (IsWritten(Global))
+      return true;
+  for (llvm::Argument const *Formal : Summary->argumentsRead)
+    if (Formal->getArgNo() < Call->arg_size() &&
+        IsWritten(Call->getArgOperand(Formal->getArgNo())))
       return true;
   return false;
 }
