@@ -254,6 +254,10 @@ public:
   /// the callee's summary must both allow it.
   bool callMayWrite(llvm::CallBase const *Call,
                     llvm::MemoryLocation const &Location);
+  /// Whether Call may return another result for the same arguments each
+  /// time it runs in the function: its callee may read memory that a write
+  /// of the function (the call itself among them) may change.
+  bool callResultMayChange(llvm::CallBase const *Call);
   /// The writes of the function that may reach each load; built on the
   /// first request.
   MemoryWrites &memoryWrites();

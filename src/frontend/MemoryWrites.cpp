@@ -54,7 +54,11 @@ bool MemoryWrites::mayWrite(llvm::Instruction const *Write,
 
 MemoryWrites::WriteSet const &
 MemoryWrites::writesTo(llvm::LoadInst const *Load) {
-  llvm::MemoryLocation Location = llvm::MemoryLocation::get(Load);
+  return writesTo(llvm::MemoryLocation::get(Load));
+}
+
+MemoryWrites::WriteSet const &
+MemoryWrites::writesTo(llvm::MemoryLocation const &Location) {
   auto Known = writesByLocation.find(Location);
   if (Known != writesByLocation.end())
     return Known->second;

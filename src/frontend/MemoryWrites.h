@@ -58,6 +58,10 @@ public:
 
   /// The instructions of the function that may write what Load reads.
   WriteSet const &writesTo(llvm::LoadInst const *Load);
+  /// The instructions of the function that may write at Location.
+  WriteSet const &writesTo(llvm::MemoryLocation const &Location);
+  /// Whether the function writes any memory at all.
+  bool hasWrites() const { return !writes.empty(); }
   /// Whether Load reads a value that no memory state holds: it is volatile,
   /// or a write of an unknown value to its memory can run before it.
   bool readsUnknownValue(llvm::LoadInst const *Load);

@@ -11,6 +11,7 @@
 #include "common/MirzelConfig.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/LLVMXPathTranslator.h"
 #include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "library/terms/XTerms.h"
@@ -499,6 +500,14 @@ Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
   if (getMirzelConfig()->disableFunctions)
     return creator->getUnkownValue(T, I);
   auto const *Call = llvm::cast<llvm::CallBase>(I);
+  // An application is one value for the same arguments wherever the call
+  // runs, so a call whose result may depend on memory the function changes
+  // is a value of its own. An input function is modelled by the input left
+  // in its stream instead.
+  llvm::StringRef Name =
+      Call->getCalledOperand()->stripPointerCasts()->getName();
+  if (getInputStreamArgument(Name) < 0 && creator->callResultMayChange(Call))
+    return creator->getUnkownValue(T, I);
   Handle<XTerm const> Callee = translate(Call->getCalledOperand());
   Handle<XMemoryState> State = getMemoryState(I);
   auto const *CalleeType =

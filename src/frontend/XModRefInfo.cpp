@@ -5,6 +5,7 @@
 #include "frontend/MemoryWrites.h"
 
 #include "preprocessing/BlockInfo.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/AliasSetTracker.h"
 #include "llvm/Analysis/MemoryLocation.h"
@@ -13,6 +14,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalValue.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Operator.h"
@@ -104,30 +106,6 @@ void XModRefInfo::addCallWrites(llvm::CallBase const *Call,
 
 namespace {
 
-/// A cast constant expression, such as a global seen through a bitcast:
-/// without it a store through `bitcast @g` would hide that g is written.
-bool isCastExpression(llvm::Value const *V) {
-  auto const *Expression = llvm::dyn_cast<llvm::ConstantExpr>(V);
-  return Expression && Expression->isCast();
-}
-
-/// The kinds through whose every operand an address may be computed.
-bool walksAllOperands(llvm::Value const *V) {
-  return llvm::isa<llvm::BinaryOperator>(V) || llvm::isa<llvm::AllocaInst>(V) ||
-         llvm::isa<llvm::LoadInst>(V) || llvm::isa<llvm::CastInst>(V) ||
-         llvm::isa<llvm::ICmpInst>(V) || llvm::isa<llvm::FCmpInst>(V) ||
-         llvm::isa<llvm::SelectInst>(V) || llvm::isa<llvm::VAArgInst>(V) ||
-         llvm::isa<llvm::ExtractValueInst>(V) || isCastExpression(V);
-}
-
-/// The base of a getelementptr instruction or constant expression, else
-/// null. Indices are not part of the address's origin.
-llvm::Value const *getElementPtrBase(llvm::Value const *V) {
-  if (auto const *GEP = llvm::dyn_cast<llvm::GEPOperator>(V))
-    return GEP->getPointerOperand();
-  return nullptr;
-}
-
 /// The incoming values of a φ-node, the first one per incoming block.
 template <typename Visit>
 bool forEachIncoming(llvm::PHINode const *Phi, Visit const &Visitor) {
@@ -139,35 +117,98 @@ bool forEachIncoming(llvm::PHINode const *Phi, Visit const &Visitor) {
   return false;
 }
 
+/// One step back along an address computation from V. The summaries walk
+/// every value by this one rule, and the test of unknown origin reads it,
+/// so that whatever that test understands the walk follows.
+struct AddressStep {
+  /// The operands walked back into, never an index: first the sources, the
+  /// operands the address may be or be an offset from, then the others.
+  llvm::SmallVector<llvm::Value const *, 4> Operands;
+  unsigned Sources = 0;
+  /// Whether the origin of the address is understood once its sources'
+  /// are; else it may point anywhere.
+  bool Understood = false;
+};
+
+/// The step by V's opcode, alike for instructions and constant expressions
+/// (clang folds a choice between the addresses of two globals into a select
+/// constant, a cast or an offset of a global into a cast or a getelementptr
+/// constant).
+AddressStep stepBack(llvm::Value const *V) {
+  AddressStep Step;
+  auto sources = [&](std::initializer_list<unsigned> Positions) {
+    auto const *User = llvm::cast<llvm::User>(V);
+    for (unsigned K : Positions)
+      Step.Operands.push_back(User->getOperand(K));
+    Step.Sources = Step.Operands.size();
+    Step.Understood = true;
+  };
+  auto allOperands = [&] {
+    for (llvm::Value const *Operand : llvm::cast<llvm::User>(V)->operands())
+      Step.Operands.push_back(Operand);
+  };
+  // Objects of their own; an integer argument (passed where a callee takes a
+  // pointer) is an address made from an integer.
+  if (llvm::isa<llvm::GlobalValue>(V) ||
+      llvm::isa<llvm::ConstantPointerNull>(V) || llvm::isa<llvm::UndefValue>(V))
+    Step.Understood = true;
+  if (llvm::isa<llvm::Argument>(V))
+    Step.Understood = V->getType()->isPtrOrPtrVectorTy();
+  unsigned Opcode = llvm::Operator::getOpcode(V);
+  switch (Opcode) {
+  case llvm::Instruction::Alloca:
+    // Its size is walked as the other operands of an address computation.
+    allOperands();
+    Step.Understood = true;
+    break;
+  case llvm::Instruction::GetElementPtr:
+  case llvm::Instruction::BitCast:
+  case llvm::Instruction::AddrSpaceCast:
+    sources({0});
+    break;
+  case llvm::Instruction::Select:
+    sources({1, 2});
+    Step.Operands.push_back(llvm::cast<llvm::User>(V)->getOperand(0));
+    break;
+  case llvm::Instruction::PHI:
+    forEachIncoming(llvm::cast<llvm::PHINode>(V),
+                    [&](llvm::Value const *Incoming) {
+                      Step.Operands.push_back(Incoming);
+                      return false;
+                    });
+    Step.Sources = Step.Operands.size();
+    Step.Understood = true;
+    break;
+  // What an address may be read or computed from, though it may point
+  // anywhere: memory, integers and the comparisons that choose them.
+  case llvm::Instruction::Load:
+  case llvm::Instruction::ICmp:
+  case llvm::Instruction::FCmp:
+  case llvm::Instruction::VAArg:
+  case llvm::Instruction::ExtractValue:
+    allOperands();
+    break;
+  default:
+    if (llvm::Instruction::isBinaryOp(Opcode) ||
+        llvm::Instruction::isCast(Opcode))
+      allOperands();
+    break;
+  }
+  return Step;
+}
+
 bool isOfUnknownOrigin(llvm::Value const *V,
                        std::set<llvm::Value const *> &Seen) {
   // A cycle of φ-nodes and selections adds no origin of its own.
   if (!Seen.insert(V).second)
     return false;
-  if (llvm::isa<llvm::GlobalValue>(V) || llvm::isa<llvm::Argument>(V) ||
-      llvm::isa<llvm::ConstantPointerNull>(V) || llvm::isa<llvm::UndefValue>(V))
-    return false;
-  auto Operand = [&](unsigned K) {
-    return isOfUnknownOrigin(llvm::cast<llvm::User>(V)->getOperand(K), Seen);
-  };
-  // Instructions and constant expressions alike.
-  switch (llvm::Operator::getOpcode(V)) {
-  case llvm::Instruction::Alloca:
-    return false;
-  case llvm::Instruction::GetElementPtr:
-  case llvm::Instruction::BitCast:
-  case llvm::Instruction::AddrSpaceCast:
-    return Operand(0);
-  case llvm::Instruction::Select:
-    return Operand(1) || Operand(2);
-  case llvm::Instruction::PHI:
-    return forEachIncoming(llvm::cast<llvm::PHINode>(V),
-                           [&](llvm::Value const *Incoming) {
-                             return isOfUnknownOrigin(Incoming, Seen);
-                           });
-  default:
+  AddressStep Step = stepBack(V);
+  if (!Step.Understood)
     return true;
-  }
+  for (unsigned K = 0; K != Step.Sources; ++K)
+    if (isOfUnknownOrigin(Step.Operands[K], Seen))
+      return true;
+  return false;
 }
 
 } // namespace
@@ -196,23 +237,15 @@ void XModRefInfo::collect(llvm::Value const *V,
                           GlobalSet &Globals, ArgumentSet &Arguments) {
   if (!Visited.insert(V).second)
     return;
-  if (walksAllOperands(V)) {
-    for (llvm::Value const *Operand : llvm::cast<llvm::User>(V)->operands())
-      collect(Operand, Visited, Globals, Arguments);
-  } else if (llvm::Value const *Base = getElementPtrBase(V)) {
-    collect(Base, Visited, Globals, Arguments);
-  } else if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V)) {
-    forEachIncoming(Phi, [&](llvm::Value const *Incoming) {
-      collect(Incoming, Visited, Globals, Arguments);
-      return false;
-    });
-  } else if (auto const *Global = llvm::dyn_cast<llvm::GlobalValue>(V)) {
+  if (auto const *Global = llvm::dyn_cast<llvm::GlobalValue>(V)) {
     if (Global->getType()->isPointerTy())
       Globals.insert(Global);
   } else if (auto const *Argument = llvm::dyn_cast<llvm::Argument>(V)) {
     if (Argument->getType()->isPointerTy())
       Arguments.insert(Argument);
   }
+  for (llvm::Value const *Operand : stepBack(V).Operands)
+    collect(Operand, Visited, Globals, Arguments);
 }
 
 bool XModRefInfo::mightBeRead(llvm::Value const *V) const {
@@ -232,18 +265,9 @@ bool XModRefInfo::mightBeRead(llvm::Value const *V,
   if (visitedRead.count(V))
     return true;
   Seen.insert(V);
-  if (walksAllOperands(V)) {
-    for (llvm::Value const *Operand : llvm::cast<llvm::User>(V)->operands())
-      if (mightBeRead(Operand, Seen))
-        return true;
-    return false;
-  }
-  if (llvm::Value const *Base = getElementPtrBase(V))
-    return mightBeRead(Base, Seen);
-  if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(V))
-    return forEachIncoming(Phi, [&](llvm::Value const *Incoming) {
-      return mightBeRead(Incoming, Seen);
-    });
+  for (llvm::Value const *Operand : stepBack(V).Operands)
+    if (mightBeRead(Operand, Seen))
+      return true;
   return false;
 }
 
@@ -306,8 +330,13 @@ bool LLVMXProgramCreator2::callMayWrite(llvm::CallBase const *Call,
   Handle<XModRefInfo const> Summary = getModRefInfo(Callee);
   if (Summary->writesUnknown)
     return true;
-  // The callee writes at any offset from the pointers it is given.
+  // The callee writes at any offset from the pointers it is given. An actual
+  // that is no pointer (a call through another function type) or whose
+  // origin is unknown may be any address the call can reach; LLVM's alias
+  // analysis would call an integer apart from every memory.
   auto Reaches = [&](llvm::Value const *Pointer) {
+    if (!Pointer->getType()->isPointerTy() || hasUnknownOrigin(Pointer))
+      return true;
     return !Aliases.isNoAlias(llvm::MemoryLocation::getBeforeOrAfter(Pointer),
                               Location);
   };
@@ -317,6 +346,49 @@ bool LLVMXProgramCreator2::callMayWrite(llvm::CallBase const *Call,
   for (llvm::Argument const *Formal : Summary->argumentsWritten)
     if (Formal->getArgNo() < Call->arg_size() &&
         Reaches(Call->getArgOperand(Formal->getArgNo())))
+      return true;
+  return false;
+}
+
+namespace {
+
+/// Whether F calls code that may read memory: a summary records the reads
+/// of its own body only.
+bool readsInCalls(llvm::Function const *F) {
+  for (llvm::Instruction const &I : llvm::instructions(F))
+    if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I))
+      if (!mirzel::isMarkerIntrinsic(Call) && Call->mayReadFromMemory())
+        return true;
+  return false;
+}
+
+} // namespace
+
+bool LLVMXProgramCreator2::callResultMayChange(llvm::CallBase const *Call) {
+  if (!Call->mayReadFromMemory())
+    return false;
+  MemoryWrites &Writes = memoryWrites();
+  llvm::Function const *Callee = getKnownBody(Call);
+  Handle<XModRefInfo const> Summary;
+  if (Callee)
+    Summary = getModRefInfo(Callee);
+  // A callee that may read any memory sees every write.
+  if (!Summary || Summary->readsUnknown || readsInCalls(Callee))
+    return Writes.hasWrites();
+  // It reads at any offset from the pointers it is given; an actual that is
+  // no pointer may be any address.
+  auto IsWritten = [&](llvm::Value const *Pointer) {
+    if (!Pointer->getType()->isPointerTy())
+      return Writes.hasWrites();
+    return !Writes.writesTo(llvm::MemoryLocation::getBeforeOrAfter(Pointer))
+                .empty();
+  };
+  for (llvm::GlobalValue const *Global : Summary->globalsRead)
+    if (IsWritten(Global))
+      return true;
+  for (llvm::Argument const *Formal : Summary->argumentsRead)
+    if (Formal->getArgNo() < Call->arg_size() &&
+        IsWritten(Call->getArgOperand(Formal->getArgNo())))
       return true;
   return false;
 }

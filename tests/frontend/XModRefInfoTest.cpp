@@ -76,6 +76,12 @@ define void @throughCast() {
   %v = load i8, i8* bitcast (i32* @h to i8*)
   ret void
 }
+
+define void @chosenConstant() {
+  store i32 1, i32* select (i1 icmp ult (i64 ptrtoint (i32* @g to i64), i64 ptrtoint (i32* @h to i64)), i32* @g, i32* @h)
+  %v = load i32, i32* getelementptr (i32, i32* select (i1 icmp ult (i64 ptrtoint (i32* @bytes to i64), i64 ptrtoint (i32* @h to i64)), i32* @bytes, i32* @h), i64 1)
+  ret void
+}
 )IR";
 
 struct Expected {
@@ -128,6 +134,9 @@ TEST_F(XModRefInfoTest, ArgumentsAndGlobalsBehindAddresses) {
       // A global seen through a cast constant expression is still the one
       // written.
       {"throughCast", {}, {"bytes"}, {}, {"h"}},
+      // A choice between globals folded into a constant, also under an
+      // offset: both globals, and those its condition compares.
+      {"chosenConstant", {}, {"g", "h"}, {}, {"bytes", "h"}},
   };
   for (Expected const &Case : Cases) {
     SCOPED_TRACE(Case.Function);
@@ -286,6 +295,12 @@ define void @frozen(i32* %p) {
   ret void
 }
 
+define void @chosenConstant() {
+  store i32 1, i32* select (i1 icmp ult (i64 ptrtoint (i32* @g to i64), i64 ptrtoint (i32* @unread to i64)), i32* @g, i32* @unread)
+  %v = load i32, i32* select (i1 icmp ult (i64 ptrtoint (i32* @g to i64), i64 ptrtoint (i64* @cell to i64)), i32* @g, i32* bitcast (i64* @cell to i32*))
+  ret void
+}
+
 define void @choiceOfLoaded(i32* %p, i1 %c) {
 entry:
   %l = load i32*, i32** @slot
@@ -319,6 +334,7 @@ TEST_F(OriginTest, AddressesOfUnknownOriginMayReachAnyMemory) {
       {"castAndOffset", false},
       // φ-nodes and selections of understood origins.
       {"chosen", false},
+      {"chosenConstant", false},
       {"loaded", true},
       {"returned", true},
       // What an atomic operation gives back is memory's old value.
@@ -370,6 +386,7 @@ char const *const Calls = R"IR(
 @g = global i32 0
 @h = global i32 0
 @slot = global i32* null
+@passed = global i32 0
 
 declare void @opaque()
 declare void @fill(i32*)
@@ -385,6 +402,11 @@ define void @writer(i32* %w) {
 
 define void @relay(i32* %r) {
   call void @writer(i32* %r)
+  ret void
+}
+
+define void @writeThrough(i32* %w) {
+  store i32 7, i32* %w
   ret void
 }
 
@@ -442,11 +464,13 @@ loop:
   %va = load i32, i32* %arg
   %vl = load i32, i32* %local
   %vk = load i32, i32* %kept
+  %vp = load i32, i32* @passed
   %c = icmp slt i32 %vg, %n
   br i1 %c, label %body, label %exit
 body:
   call void @relay(i32* %local)
   call i32 @pure(i32 %n)
+  call void bitcast (void (i32*)* @writeThrough to void (i64)*)(i64 ptrtoint (i32* @passed to i64))
   br label %loop
 exit:
   ret void
@@ -510,6 +534,9 @@ TEST_F(CallSummaryTest, LoadsAfterCallsThatMayWriteThem) {
       {"vl", true},
       // A local whose address no call sees.
       {"vk", false},
+      // Its address passed as an integer, through a call of another
+      // function type, to a callee that writes through its parameter.
+      {"vp", true},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Load);

@@ -673,6 +673,22 @@ TABLE = [
     ("callee_writes.c", "raised_after_fetch_add", [("int", "n")], [CALLEE_LIMIT], NONE),
     ("callee_writes.c", "raised_after_compare_exchange", [("int", "n")], [CALLEE_LIMIT], NONE),
     ("callee_writes.c", "counted_beside_exchange", [("int", "n")], [CALLEE_LIMIT], ALL),
+    # Called functions that change a loop's limit, or memory its bound
+    # reads, through an address that a constant expression chooses between
+    # two globals (whose summaries must take the choice's globals in).
+    ("callee_probes.c", "raised_through_choice", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_probes.c", "raised_before_loop", [("int", "n")], [CALLEE_LIMIT], PER_NEST),
+    ("callee_probes.c", "lowered_after_read", [("int", "n")], [CALLEE_LIMIT],
+     PER_NEST | {"default"}),
+    ("callee_probes.c", "copied_into_choice", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_probes.c", "added_atomically_to_choice", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_probes.c", "raised_through_passed_choice", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_probes.c", "raised_in_chosen_row", [("int", "n")], [CALLEE_LIMIT], NONE,
+     {"Max(Array(*Array(*rows, 1, 1), 2, 2))": EXTREME}),
+    ("callee_probes.c", "repicked_cell", [("int", "n")], [CALLEE_LIMIT], NONE),
+    ("callee_probes.c", "repointed_limit", [("int", "n")], [CALLEE_LIMIT], NONE,
+     {"Max(*through)": EXTREME}),
+    ("callee_probes.c", "raised_through_integer", [("int", "n")], [CALLEE_LIMIT], NONE),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),

@@ -146,8 +146,9 @@
 ; ERR-NOT:  unk
 
 ; With functions enabled a call is the application of the function read
-; from memory; arguments beyond the declared parameters are folded in one
-; by one with "AdditionalArgument".
+; from memory (here of callees that read no memory, so that what the
+; function writes cannot change their results); arguments beyond the
+; declared parameters are folded in one by one with "AdditionalArgument".
 ; FUNCS:      %call = call i32 @sum(i32 %i, i32 %n)
 ; FUNCS-NEXT:   => (*sum i n ) : integer [FunctionApp]
 ; FUNCS:      %v = call i32 (i32, ...) @vsum(i32 %i, i32 %n, i64 %w64)
@@ -157,8 +158,8 @@
 @g = global i32 0
 @arr = global [4 x i32] zeroinitializer
 declare void @use(...)
-declare i32 @sum(i32, i32)
-declare i32 @vsum(i32, ...)
+declare i32 @sum(i32, i32) readnone
+declare i32 @vsum(i32, ...) readnone
 
 define i32 @table(i32 %n, double %d, i32* %p, i64 %x64, i128 %x128) {
 entry:
