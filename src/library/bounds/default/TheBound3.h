@@ -44,6 +44,12 @@ class LoopTree;
 
 class TheBound3 : public TheResult {
 public:
+  /// How a recursion over values reaches a value: as a part of the value
+  /// under way (a summand bounded apart, a variable of an index), or as a
+  /// source, what the value under way was set from or an amount added to it.
+  /// Only a source can bring a flow round to where it started.
+  enum class Reach { Part, Source };
+
   typedef Handle<XTerm const> Term;
   /// Terms by structure.
   typedef std::set<Term, XTerm::cmpXTerm> TermSet;
@@ -196,12 +202,14 @@ public:
   // Resets and increments of a norm
   //===--------------------------------------------------------------------===//
 
-  /// Memoised; the first request classifies the norm.
-  Handle<XResets> getResets(Term const &Norm);
-  Handle<XIncrements> getIncrements(Term const &Norm);
+  /// Memoised; the first request classifies the norm. How says how the
+  /// recursion reached the norm (see Reach).
+  Handle<XResets> getResets(Term const &Norm, Reach How = Reach::Part);
+  Handle<XIncrements> getIncrements(Term const &Norm, Reach How = Reach::Part);
   /// Classifies the changes of Norm along its may-increase transitions and
-  /// stores its resets and increments.
-  void determineChangeOf(Term const &Norm);
+  /// stores its resets and increments. Fails with code 5 where Norm is
+  /// reached as a source and its flow has come round (see OnValuePath).
+  void determineChangeOf(Term const &Norm, Reach How = Reach::Part);
   /// determineChangeOf's work, without the bookkeeping of what it read.
   void determineChangeOfNorm(Term const &Norm);
   /// The bound term of T; empty when T has none.
@@ -280,10 +288,13 @@ public:
   /// The increments of T, each times how often it happens; empty when T has
   /// none.
   Term IncrementBound(Term const &T, TermSet const *Stop);
-  /// The largest value E can take, over values on entry; memoised.
-  Term ExpressionUpperBound(Term E);
-  /// The maximum of [First, Last) (of their upper bounds with
-  /// UseUpperBounds); 0 for no term.
+  /// The largest value E can take, over values on entry; memoised. Fails
+  /// with code 6 where E is reached as a source and its flow has come round
+  /// (see OnValuePath).
+  Term ExpressionUpperBound(Term E, Reach How = Reach::Part);
+  /// The maximum of [First, Last); 0 for no term. With UseUpperBounds, of
+  /// their upper bounds: the terms are values that the value under way is
+  /// reset to, each reached as a source.
   template <typename It>
   Term computeMax(It First, It Last, bool UseUpperBounds);
   /// How often Location is visited. Fails with code 1 when one of its
@@ -456,6 +467,64 @@ public:
   /// GuardsPerSolver guards' contexts; the last one takes the next guard.
   std::vector<Handle<SMTContext>> guardSolvers;
   static constexpr std::size_t GuardsPerSolver = 16;
+
+  //===--------------------------------------------------------------------===//
+  // Values under way
+  //===--------------------------------------------------------------------===//
+
+  /// A value whose upper bound, classification or resetting path is under
+  /// way: the value, simplified, and the parts of it that the nest changes
+  /// (its variables and the memory it reads, compared structurally).
+  struct ValueUnderWay {
+    Term value;
+    TermSet changingParts;
+  };
+  /// The values under way, outermost first. Each one was reached from the
+  /// one before it; the potential bound of a bound term starts a new stretch
+  /// (it follows how often transitions run, not values), which begins at
+  /// pathStart.
+  std::vector<ValueUnderWay> valuePath;
+  std::size_t pathStart = 0;
+  /// Keeps a value on the path while its recursion runs. A source that
+  /// comes round (see comesRound), or any value once the path is full,
+  /// fails with Code instead.
+  class OnValuePath {
+  public:
+    OnValuePath(TheBound3 &Owner, Term const &Value, Reach How, int Code);
+    /// Enters an entry that valueUnderWay made and comesRound let pass.
+    OnValuePath(TheBound3 &Owner, ValueUnderWay Entry);
+    ~OnValuePath() { owner.valuePath.pop_back(); }
+    OnValuePath(OnValuePath const &) = delete;
+    OnValuePath &operator=(OnValuePath const &) = delete;
+
+  private:
+    TheBound3 &owner;
+  };
+  /// Opens a new stretch of the path for the potential bound of a bound
+  /// term, and closes it again.
+  class PathStretch {
+  public:
+    explicit PathStretch(TheBound3 &Owner)
+        : owner(Owner), savedStart(Owner.pathStart) {
+      Owner.pathStart = Owner.valuePath.size();
+    }
+    ~PathStretch() { owner.pathStart = savedStart; }
+    PathStretch(PathStretch const &) = delete;
+    PathStretch &operator=(PathStretch const &) = delete;
+
+  private:
+    TheBound3 &owner;
+    std::size_t savedStart;
+  };
+  /// Value as the path holds it.
+  ValueUnderWay valueUnderWay(Term const &Value);
+  /// Whether a source comes round: a different value of this stretch has
+  /// the same changing parts, so that the flow that reached it started from
+  /// what it reaches again, and every round names a new value (v2 to v3 - o
+  /// to v2 - 2 * o ...).
+  bool comesRound(ValueUnderWay const &Entry) const;
+  /// Whether the path holds as many values as it may.
+  bool pathFull() const;
 
 private:
   /// Notes a read of Norm's stored entries while a classification is under

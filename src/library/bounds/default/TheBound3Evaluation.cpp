@@ -74,7 +74,8 @@ template <typename It>
 Term TheBound3::computeMax(It First, It Last, bool UseUpperBounds) {
   std::vector<Term> Terms;
   for (; First != Last; ++First)
-    Terms.push_back(UseUpperBounds ? ExpressionUpperBound(*First) : *First);
+    Terms.push_back(UseUpperBounds ? ExpressionUpperBound(*First, Reach::Source)
+                                   : *First);
   if (Terms.empty())
     return XIntConstant::create(0);
   if (Terms.size() == 1)
@@ -148,6 +149,9 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   }
   bool Marked =
       potentialBounds.insert(std::make_pair(T, inProgressMarker())).second;
+  // How often T's transitions run: the values it is reset to start a path
+  // of their own.
+  PathStretch Stretch(*this);
   if (debugging())
     llvm::outs() << "potentialbound: " << T << "\n";
 
@@ -227,7 +231,7 @@ Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
 // Upper bounds of expressions
 //===----------------------------------------------------------------------===//
 
-Term TheBound3::ExpressionUpperBound(Term E) {
+Term TheBound3::ExpressionUpperBound(Term E, Reach How) {
   if ((initialValueChecker && initialValueChecker->check(E)) ||
       (constantChecker && constantChecker->check(E)))
     return E;
@@ -237,6 +241,9 @@ Term TheBound3::ExpressionUpperBound(Term E) {
       throw new Failure(Failure::ExpressionUpperBoundLoops);
     return Known->second;
   }
+  // Before the mark: a value that came round on this path may well have a
+  // bound when reached on another.
+  OnValuePath Entered(*this, E, How, Failure::ExpressionUpperBoundLoops);
   expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
   if (debugging())
     llvm::outs() << "exprupperbound: " << E << "\n";

@@ -394,4 +394,37 @@ TEST_F(Bound3ChangesTest, ResettingPathsThatComeBackEnd) {
             B->expandedResetValues.at(B->getResets(x)));
 }
 
+// t1 sets x from y less w and raises w, t2 hands x on to y: x is set from
+// y - w, which is set from x - w, which is set from y - 2 * w, and so on,
+// a new value every round. The upper bound follows the values round the
+// cycle once and fails where they come round.
+TEST_F(Bound3ChangesTest, ValuesHandedRoundACycleEnd) {
+  Handle<XVariable const> w = local("w", L);
+  CT T1 = step({{x, minus(y, w)}, {w, plus(w, num(1))}});
+  CT T2 = step({{y, x}});
+  auto B = countedByZ({{T1, L}, {T2, L}});
+  EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+            failureOf([&] { B->ExpressionUpperBound(x); }));
+  EXPECT_TRUE(B->valuePath.empty());
+  // The values followed up to there keep their marks; the value that came
+  // round was never entered: reached on another path, its bound is
+  // computed afresh (and comes round there in turn).
+  std::string Entered;
+  for (auto const &Entry : B->expressionUpperBounds)
+    Entered += text(Entry.first) + ";";
+  EXPECT_EQ("x;(- x w);(- y w);", Entered);
+}
+
+// The parts of a value bounded apart are no round: x / 2 is bounded by the
+// bound of x, which has the same changing parts.
+TEST_F(Bound3ChangesTest, APartOfAValueIsNoRound) {
+  CT Reset = step({{x, n}});
+  CT Down = step({{x, minus(x, num(1))}});
+  auto B = countedByZ({{Reset, L}, {Down, L}});
+  Term Half =
+      XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x, num(2),
+                            XBinaryOpExpr::NONE);
+  EXPECT_EQ("(/ n 2)", text(simplify(B->ExpressionUpperBound(Half))));
+}
+
 } // namespace
