@@ -27,6 +27,7 @@
 #include "library/solver/XTermSimplifier.h"
 #include "library/termination/SizeChangeSystem.h"
 #include "library/terms/Handle.h"
+#include "library/terms/XConstants.h"
 #include "library/terms/XTerm.h"
 #include "library/terms/XVariable.h"
 
@@ -46,9 +47,10 @@ class TheBound3 : public TheResult {
 public:
   /// How a recursion over values reaches a value: as a part of the value
   /// under way (a summand bounded apart, a variable of an index), or as a
-  /// source, what the value under way was set from or an amount added to it.
-  /// Only a source can bring a flow round to where it started.
-  enum class Reach { Part, Source };
+  /// source, what the value under way was set from or an amount added to it;
+  /// a reset value is a source whose upper bound the value under way takes
+  /// as its own. Only a source can bring a flow round to where it started.
+  enum class Reach { Part, Source, ResetValue };
 
   typedef Handle<XTerm const> Term;
   /// Terms by structure.
@@ -288,13 +290,17 @@ public:
   /// The increments of T, each times how often it happens; empty when T has
   /// none.
   Term IncrementBound(Term const &T, TermSet const *Stop);
-  /// The largest value E can take, over values on entry; memoised. Fails
-  /// with code 6 where E is reached as a source and its flow has come round
-  /// (see OnValuePath).
+  /// The largest value E can take, over values on entry; memoised. Where E
+  /// is reached as a source and its flow has come round (see OnValuePath),
+  /// it fails with code 6, unless E is a reset value that comes round
+  /// through reset values alone and at most as large as it left: then the
+  /// round opens (see OpenRound) and E gives the empty handle, no value of
+  /// its own.
   Term ExpressionUpperBound(Term E, Reach How = Reach::Part);
   /// The maximum of [First, Last); 0 for no term. With UseUpperBounds, of
   /// their upper bounds: the terms are values that the value under way is
-  /// reset to, each reached as a source.
+  /// reset to. A value that came round gives no term; the empty handle when
+  /// none is left.
   template <typename It>
   Term computeMax(It First, It Last, bool UseUpperBounds);
   /// How often Location is visited. Fails with code 1 when one of its
@@ -478,6 +484,10 @@ public:
   struct ValueUnderWay {
     Term value;
     TermSet changingParts;
+    /// Whether it is the upper bound that is under way, and how the value
+    /// was reached.
+    bool bounded = false;
+    Reach how = Reach::Part;
   };
   /// The values under way, outermost first. Each one was reached from the
   /// one before it; the potential bound of a bound term starts a new stretch
@@ -491,6 +501,8 @@ public:
   class OnValuePath {
   public:
     OnValuePath(TheBound3 &Owner, Term const &Value, Reach How, int Code);
+    /// The same for an entry that valueUnderWay made.
+    OnValuePath(TheBound3 &Owner, ValueUnderWay Entry, int Code);
     /// Enters an entry that valueUnderWay made and comesRound let pass.
     OnValuePath(TheBound3 &Owner, ValueUnderWay Entry);
     ~OnValuePath() { owner.valuePath.pop_back(); }
@@ -501,23 +513,49 @@ public:
     TheBound3 &owner;
   };
   /// Opens a new stretch of the path for the potential bound of a bound
-  /// term, and closes it again.
+  /// term, and closes it again. No round outlives its stretch: one that a
+  /// failure left open goes with it.
   class PathStretch {
   public:
     explicit PathStretch(TheBound3 &Owner)
-        : owner(Owner), savedStart(Owner.pathStart) {
+        : owner(Owner), savedStart(Owner.pathStart),
+          savedRounds(Owner.openRounds.size()) {
       Owner.pathStart = Owner.valuePath.size();
     }
-    ~PathStretch() { owner.pathStart = savedStart; }
+    ~PathStretch() {
+      owner.pathStart = savedStart;
+      owner.openRounds.resize(savedRounds);
+    }
     PathStretch(PathStretch const &) = delete;
     PathStretch &operator=(PathStretch const &) = delete;
 
   private:
     TheBound3 &owner;
     std::size_t savedStart;
+    std::size_t savedRounds;
   };
-  /// Value as the path holds it.
-  ValueUnderWay valueUnderWay(Term const &Value);
+  /// A round of reset values that came back to the value at valuePath[root]
+  /// (its upper bound under way): the value it came back as is at most
+  /// `offset` larger than the root's value at the same time, plus what the
+  /// values between added on the way back down. Where the round, once
+  /// closed at its root, adds at most 0, it gives the root nothing beyond
+  /// its other values: every value it hands round was the root's before, no
+  /// larger. Until then the upper bounds of the values between rest on the
+  /// root's and are not kept.
+  struct OpenRound {
+    std::size_t root;
+    ExactInteger offset{0};
+  };
+  std::vector<OpenRound> openRounds;
+  /// Opens a round for Entry, a reset value whose upper bound was asked
+  /// for: where it is the value of an upper bound under way (SameValue), or
+  /// comes round to one, through upper bounds of reset values alone, and is
+  /// at most a constant larger than it. False when it does not.
+  bool openRound(ValueUnderWay const &Entry, bool SameValue);
+  /// Value as the path holds it, reached How; Bounded when its upper bound
+  /// is under way.
+  ValueUnderWay valueUnderWay(Term const &Value, Reach How = Reach::Part,
+                              bool Bounded = false);
   /// Whether a source comes round: a different value of this stretch has
   /// the same changing parts, so that the flow that reached it started from
   /// what it reaches again, and every round names a new value (v2 to v3 - o

@@ -18,6 +18,7 @@
 #include "library/terms/XTermVisitorBases.h"
 #include "library/terms/XTerms.h"
 
+#include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -74,7 +75,8 @@ bool sameTerms(TermSet const &A, TermSet const &B) {
 
 } // namespace
 
-TheBound3::ValueUnderWay TheBound3::valueUnderWay(Term const &Value) {
+TheBound3::ValueUnderWay TheBound3::valueUnderWay(Term const &Value,
+                                                  Reach How, bool Bounded) {
   ValueUnderWay Entry;
   Entry.value = simplifier.apply(Value, 0);
   if (!Entry.value)
@@ -82,6 +84,8 @@ TheBound3::ValueUnderWay TheBound3::valueUnderWay(Term const &Value) {
   ChangingParts Parts(changesInNest());
   Parts.visitXTerm(Entry.value);
   Entry.changingParts = std::move(Parts.parts);
+  Entry.bounded = Bounded;
+  Entry.how = How;
   return Entry;
 }
 
@@ -92,20 +96,78 @@ bool TheBound3::comesRound(ValueUnderWay const &Entry) const {
   return std::any_of(valuePath.begin() + pathStart, valuePath.end(),
                      [&Entry](ValueUnderWay const &Earlier) {
                        return Earlier.value->compare(Entry.value.get()) != 0 &&
-                              sameTerms(Earlier.changingParts, Entry.changingParts);
+                              sameTerms(Earlier.changingParts,
+                                        Entry.changingParts);
                      });
 }
 
 bool TheBound3::pathFull() const { return valuePath.size() >= MaxPathValues; }
 
+bool TheBound3::openRound(ValueUnderWay const &Entry, bool SameValue) {
+  if (Entry.changingParts.empty())
+    return false;
+  // The nearest value it comes back to.
+  std::size_t Root = valuePath.size();
+  for (std::size_t K = valuePath.size(); K-- > pathStart;) {
+    ValueUnderWay const &Earlier = valuePath[K];
+    bool Equal = Earlier.value->compare(Entry.value.get()) == 0;
+    if (SameValue ? Equal
+                  : !Equal && sameTerms(Earlier.changingParts,
+                                        Entry.changingParts)) {
+      Root = K;
+      break;
+    }
+  }
+  if (Root == valuePath.size() || !valuePath[Root].bounded)
+    return false;
+  // Only upper bounds of reset values take the root's bound round: an
+  // increment, a part bounded apart or a classification on the way adds
+  // what the round cannot count.
+  for (std::size_t K = Root + 1; K < valuePath.size(); ++K)
+    if (!valuePath[K].bounded || valuePath[K].how != Reach::ResetValue)
+      return false;
+  OpenRound Round;
+  Round.root = Root;
+  if (!SameValue) {
+    // By how much the value come round can exceed the root's, bounded on a
+    // path of its own: its rounds must close within.
+    Term Difference = simplifier.apply(
+        XBinaryOpExpr::create(Entry.value->getType(), XBinaryOpExpr::DIFF,
+                              Entry.value, valuePath[Root].value,
+                              XBinaryOpExpr::NONE),
+        0);
+    Term Larger;
+    try {
+      PathStretch Apart(*this);
+      Larger = ExpressionUpperBound(Difference);
+    } catch (Failure *E) {
+      // Without that bound the round cannot be shown to add nothing.
+      delete E;
+      return false;
+    }
+    auto *Constant = llvm::dyn_cast_or_null<XIntConstant>(
+        Larger ? simplifier.apply(Larger, 0).get() : nullptr);
+    if (!Constant)
+      return false;
+    Round.offset.add(Constant->getValue());
+  }
+  if (getMirzelConfig()->debugBoundMethod3)
+    llvm::outs() << "round back to: " << valuePath[Root].value << "\n";
+  openRounds.push_back(Round);
+  return true;
+}
+
 TheBound3::OnValuePath::OnValuePath(TheBound3 &Owner, Term const &Value,
                                     Reach How, int Code)
+    : OnValuePath(Owner, Owner.valueUnderWay(Value, How), Code) {}
+
+TheBound3::OnValuePath::OnValuePath(TheBound3 &Owner, ValueUnderWay Entry,
+                                    int Code)
     : owner(Owner) {
-  ValueUnderWay Entry = Owner.valueUnderWay(Value);
   if (Owner.pathFull() ||
-      (How == Reach::Source && Owner.comesRound(Entry))) {
+      (Entry.how != Reach::Part && Owner.comesRound(Entry))) {
     if (getMirzelConfig()->debugBoundMethod3)
-      llvm::outs() << "comes round: " << Value << "\n";
+      llvm::outs() << "comes round: " << Entry.value << "\n";
     throw new Failure(Code);
   }
   Owner.valuePath.push_back(std::move(Entry));

@@ -394,25 +394,54 @@ TEST_F(Bound3ChangesTest, ResettingPathsThatComeBackEnd) {
             B->expandedResetValues.at(B->getResets(x)));
 }
 
-// t1 sets x from y less w and raises w, t2 hands x on to y: x is set from
-// y - w, which is set from x - w, which is set from y - 2 * w, and so on,
-// a new value every round. The upper bound follows the values round the
-// cycle once and fails where they come round.
-TEST_F(Bound3ChangesTest, ValuesHandedRoundACycleEnd) {
+// Values handed round: t0 starts x at n, y and w at 0; t1 sets x from
+// y - w and raises w; t2 sets y from x plus an amount and raises w. The
+// upper bound of x follows x to y - w, then to x, or to a new value of the
+// same variables, on every round. Where a round hands back no more than
+// it took, its values take only their other values; otherwise, or where
+// the round cannot be measured, the bound fails where the values come
+// round. All transitions share a bound term: a group's added amounts go
+// with each of its values.
+TEST_F(Bound3ChangesTest, ValuesHandedRound) {
   Handle<XVariable const> w = local("w", L);
-  CT T1 = step({{x, minus(y, w)}, {w, plus(w, num(1))}});
-  CT T2 = step({{y, x}});
-  auto B = countedByZ({{T1, L}, {T2, L}});
-  EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
-            failureOf([&] { B->ExpressionUpperBound(x); }));
-  EXPECT_TRUE(B->valuePath.empty());
-  // The values followed up to there keep their marks; the value that came
-  // round was never entered: reached on another path, its bound is
-  // computed afresh (and comes round there in turn).
-  std::string Entered;
-  for (auto const &Entry : B->expressionUpperBounds)
-    Entered += text(Entry.first) + ";";
-  EXPECT_EQ("x;(- x w);(- y w);", Entered);
+  struct Case {
+    char const *What;
+    bool Started;
+    Term HandedBack;
+    std::string Bound;
+    /// A value on the way round, whose bound rests on the bound under way
+    /// at the round's start and is not kept.
+    Term OnTheWay;
+  } Cases[] = {
+      {"handed back less w", true, plus(x, w), "(max n 0 )", minus(y, w)},
+      {"handed back larger", true, plus(plus(x, w), num(2)), "", Term()},
+      // y from x: y - w comes back as x - w, then as y - 2 * w, ...: each
+      // round lowers it by what w grows.
+      {"a new value every round", true, Term(x),
+       "(+ (max n 0 ) (max n -1 0 ) )", minus(x, w)},
+      // Without a start of w, how much a round changes is unknown.
+      {"a round that cannot be measured", false, Term(x), "", Term()},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Relations.clear();
+    Locations.clear();
+    std::vector<std::pair<CT, XControlLocation const *>> Ts = {
+        {step({{x, minus(y, w)}, {w, plus(w, num(1))}}), L},
+        {step({{y, C.HandedBack}, {w, plus(w, num(1))}}), L}};
+    if (C.Started)
+      Ts.push_back({step({{x, n}, {y, num(0)}, {w, num(0)}}), L});
+    auto B = countedByZ(Ts);
+    if (C.Bound.empty()) {
+      EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+                failureOf([&] { B->ExpressionUpperBound(x); }));
+    } else {
+      EXPECT_EQ(C.Bound, text(simplify(B->ExpressionUpperBound(x))));
+      EXPECT_EQ(0u, B->expressionUpperBounds.count(C.OnTheWay));
+    }
+    EXPECT_TRUE(B->valuePath.empty());
+    EXPECT_TRUE(B->openRounds.empty());
+  }
 }
 
 // The parts of a value bounded apart are no round: x / 2 is bounded by the
