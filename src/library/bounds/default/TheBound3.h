@@ -547,6 +547,11 @@ public:
     ExactInteger offset{0};
   };
   std::vector<OpenRound> openRounds;
+  /// How many upper bounds ended resting on one under way, and were not
+  /// kept: each is computed again on every path that reaches it, and values
+  /// handed among many others have paths without number. Past a limit
+  /// rounds no longer open (and fail as any other value that comes round).
+  std::size_t roundBoundsComputed = 0;
   /// Opens a round for Entry, a reset value whose upper bound was asked
   /// for: where it is the value of an upper bound under way (SameValue), or
   /// comes round to one, through upper bounds of reset values alone, and is

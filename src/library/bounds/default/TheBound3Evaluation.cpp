@@ -349,6 +349,8 @@ Term TheBound3::ExpressionUpperBound(Term E, Reach How) {
       throw new Failure(Failure::ExpressionUpperBoundLoops);
     R = openRounds.erase(R);
   }
+  if (Conditional)
+    ++roundBoundsComputed;
   if (Values.empty() && !Groups.empty()) {
     if (!Conditional)
       throw new Failure(Failure::ExpressionUpperBoundLoops);

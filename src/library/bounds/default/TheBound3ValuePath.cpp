@@ -39,6 +39,11 @@ namespace {
 /// the stack holds.
 constexpr std::size_t MaxPathValues = 400;
 
+/// The most upper bounds that may end resting on one under way, each a few
+/// dozen microseconds: values handed round by a dozen lines need a few
+/// dozen.
+constexpr std::size_t MaxRoundBounds = 2000;
+
 /// The parts of a term that change in the nest and that the bound methods
 /// follow as a whole: variables, memory cells, calls.
 class ChangingParts : public XTermVoidVisitor {
@@ -104,7 +109,7 @@ bool TheBound3::comesRound(ValueUnderWay const &Entry) const {
 bool TheBound3::pathFull() const { return valuePath.size() >= MaxPathValues; }
 
 bool TheBound3::openRound(ValueUnderWay const &Entry, bool SameValue) {
-  if (Entry.changingParts.empty())
+  if (Entry.changingParts.empty() || roundBoundsComputed >= MaxRoundBounds)
     return false;
   // The nearest value it comes back to.
   std::size_t Root = valuePath.size();

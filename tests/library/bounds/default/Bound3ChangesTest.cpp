@@ -444,6 +444,29 @@ TEST_F(Bound3ChangesTest, ValuesHandedRound) {
   }
 }
 
+// Eight values, each set from any other less w on a transition of its
+// own: every order of them is a path to follow, far too many to follow
+// all. The rounds stop opening after a limit, and the bound fails soon.
+TEST_F(Bound3ChangesTest, ValuesHandedAmongManyFailSoon) {
+  Handle<XVariable const> w = local("w", L);
+  std::vector<Handle<XVariable const>> V;
+  for (int K = 0; K < 8; ++K)
+    V.push_back(local("v" + std::to_string(K), L));
+  std::vector<std::pair<CT, XControlLocation const *>> Ts;
+  Bindings Start = {{w, num(0)}};
+  for (auto const &A : V) {
+    Start.push_back({A, n});
+    for (auto const &B : V)
+      if (A != B)
+        Ts.push_back({step({{A, minus(B, w)}, {w, plus(w, num(1))}}), L});
+  }
+  Ts.push_back({step(Start), L});
+  auto B = countedByZ(Ts);
+  EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+            failureOf([&] { B->ExpressionUpperBound(V[0]); }));
+  EXPECT_EQ(2000u, B->roundBoundsComputed);
+}
+
 // The parts of a value bounded apart are no round: x / 2 is bounded by the
 // bound of x, which has the same changing parts.
 TEST_F(Bound3ChangesTest, APartOfAValueIsNoRound) {
