@@ -48,4 +48,9 @@ if config.sanitized:
 # Processor seconds a corpus program may take: the sanitizers slow mirzel
 # several times over, and the limit itself is checked by the plain build.
 config.substitutions.append(("%program_time_limit", "60" if config.sanitized else "10"))
+# Runs the command after it within 2 seconds of processor time (the plain
+# build checks the limit; the sanitizers get room), printing its output.
+config.substitutions.append(("%within_time", "python3 %s %s" % (
+    os.path.join(config.test_source_root, "Inputs", "within_time.py"),
+    "20" if config.sanitized else "2")))
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])

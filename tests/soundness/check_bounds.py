@@ -154,6 +154,10 @@ RAISE_LIMIT = [-1, 0, 1, 2, 7]
 RAISE_ENTRY = [-300, -2, -1, 0, 1, 5, 40]
 # Values a nest is entered with, beside the constant a reset sets (10).
 RESET_ENTRY = [-300, -2, 0, 1, 5, 9, 10, 11, 19, 40]
+# Values handed round: the outer passes, and the values on entry.
+HANDED_PASSES = [-1, 0, 1, 2, 3, 7, 30]
+HANDED_ENTRY = [-300, -2, 0, 1, 2, 5, 40]
+HANDED_RAISE = [-1, 0, 1, 3, 20]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -1092,6 +1096,24 @@ TABLE = [
     ("layout_probes.c", "cell_of_partly_set_array", [("int", "k")], [[-1, 0, 1, 2, 3, 50, 99, 100]],
      ALL, {"?": UNFIXED_INDEX}),
     ("layout_probes.c", "fixed_cell_of_partly_set_array", [], [], ALL),
+    # Values handed round in a cycle, a new value every round. The default
+    # method bounds a value handed back no larger than it left (each pass
+    # takes one of them); where it comes back larger, raised on the way, or
+    # through other values, it stops following them and fails.
+    ("handed_values.c", "values_handed_between_branches", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], ALL - UPDATE_CHAIN),
+    ("handed_values.c", "handed_back_less_counter", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], ALL - UPDATE_CHAIN),
+    ("handed_values.c", "handed_back_larger", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], DATAFLOW),
+    ("handed_values.c", "handed_and_raised", [("int", "m"), ("int", "n"), ("int", "p")],
+     [HANDED_PASSES, HANDED_RAISE, HANDED_ENTRY], DATAFLOW),
+    ("handed_values.c", "values_reset_in_a_cycle", [("int", "p"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], DATAFLOW),
+    ("handed_values.c", "drained_and_doubled", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], UPDATE_CHAIN),
+    ("handed_values.c", "rewritten_from_each_other", [("int", "m"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

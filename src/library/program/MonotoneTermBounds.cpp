@@ -41,9 +41,9 @@ bool isBoolean(Term const &T) {
   return llvm::isa<XBooleanType>(T->getType());
 }
 
-/// Terms that the bound methods follow as a whole: their updates, not the
-/// operations inside them, say how they change.
-bool isTrackedWhole(XTerm const *T) {
+} // namespace
+
+bool MonotoneTermBounds::isTrackedWhole(XTerm const *T) {
   return llvm::isa<XVariable>(T) || llvm::isa<XVariableLoaded>(T) ||
          llvm::isa<XArrayAccess>(T) || llvm::isa<XArrayAccessLoaded>(T) ||
          llvm::isa<XTupleAccess>(T) || llvm::isa<XTupleAccessLoaded>(T) ||
@@ -51,6 +51,8 @@ bool isTrackedWhole(XTerm const *T) {
          llvm::isa<XGetElementPtr>(T) || llvm::isa<XFunctionApp>(T) ||
          llvm::isa<XInitialValue>(T) || llvm::isa<XConstant>(T);
 }
+
+namespace {
 
 bool allNonNegative(XTerm const *T) {
   for (Term const &Operand : llvm::cast<XACExpr>(T)->getOperands())

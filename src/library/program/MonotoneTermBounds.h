@@ -65,6 +65,11 @@ public:
   /// two) is not. Variables and memory cells count as changed as a whole.
   static bool hasNonLinearChange(Term const &T, ChangeCheck const &Changes);
 
+  /// Whether the bound methods follow T as a whole (a variable, a memory
+  /// cell, a call, a constant): its updates, not the operations inside it,
+  /// say how it changes.
+  static bool isTrackedWhole(XTerm const *T);
+
 private:
   /// The bound of a bitwise and/or of integers, from the signs of its
   /// operands.

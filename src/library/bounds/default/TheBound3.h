@@ -27,6 +27,7 @@
 #include "library/solver/XTermSimplifier.h"
 #include "library/termination/SizeChangeSystem.h"
 #include "library/terms/Handle.h"
+#include "library/terms/XConstants.h"
 #include "library/terms/XTerm.h"
 #include "library/terms/XVariable.h"
 
@@ -44,6 +45,13 @@ class LoopTree;
 
 class TheBound3 : public TheResult {
 public:
+  /// How a recursion over values reaches a value: as a part of the value
+  /// under way (a summand bounded apart, a variable of an index), or as a
+  /// source, what the value under way was set from or an amount added to it;
+  /// a reset value is a source whose upper bound the value under way takes
+  /// as its own. Only a source can bring a flow round to where it started.
+  enum class Reach { Part, Source, ResetValue };
+
   typedef Handle<XTerm const> Term;
   /// Terms by structure.
   typedef std::set<Term, XTerm::cmpXTerm> TermSet;
@@ -196,12 +204,14 @@ public:
   // Resets and increments of a norm
   //===--------------------------------------------------------------------===//
 
-  /// Memoised; the first request classifies the norm.
-  Handle<XResets> getResets(Term const &Norm);
-  Handle<XIncrements> getIncrements(Term const &Norm);
+  /// Memoised; the first request classifies the norm. How says how the
+  /// recursion reached the norm (see Reach).
+  Handle<XResets> getResets(Term const &Norm, Reach How = Reach::Part);
+  Handle<XIncrements> getIncrements(Term const &Norm, Reach How = Reach::Part);
   /// Classifies the changes of Norm along its may-increase transitions and
-  /// stores its resets and increments.
-  void determineChangeOf(Term const &Norm);
+  /// stores its resets and increments. Fails with code 5 where Norm is
+  /// reached as a source and its flow has come round (see OnValuePath).
+  void determineChangeOf(Term const &Norm, Reach How = Reach::Part);
   /// determineChangeOf's work, without the bookkeeping of what it read.
   void determineChangeOfNorm(Term const &Norm);
   /// The bound term of T; empty when T has none.
@@ -280,10 +290,17 @@ public:
   /// The increments of T, each times how often it happens; empty when T has
   /// none.
   Term IncrementBound(Term const &T, TermSet const *Stop);
-  /// The largest value E can take, over values on entry; memoised.
-  Term ExpressionUpperBound(Term E);
-  /// The maximum of [First, Last) (of their upper bounds with
-  /// UseUpperBounds); 0 for no term.
+  /// The largest value E can take, over values on entry; memoised. Where E
+  /// is reached as a source and its flow has come round (see OnValuePath),
+  /// it fails with code 6, unless E is a reset value that comes round
+  /// through reset values alone and at most as large as it left: then the
+  /// round opens (see OpenRound) and E gives the empty handle, no value of
+  /// its own.
+  Term ExpressionUpperBound(Term E, Reach How = Reach::Part);
+  /// The maximum of [First, Last); 0 for no term. With UseUpperBounds, of
+  /// their upper bounds: the terms are values that the value under way is
+  /// reset to. A value that came round gives no term; the empty handle when
+  /// none is left.
   template <typename It>
   Term computeMax(It First, It Last, bool UseUpperBounds);
   /// How often Location is visited. Fails with code 1 when one of its
@@ -456,6 +473,101 @@ public:
   /// GuardsPerSolver guards' contexts; the last one takes the next guard.
   std::vector<Handle<SMTContext>> guardSolvers;
   static constexpr std::size_t GuardsPerSolver = 16;
+
+  //===--------------------------------------------------------------------===//
+  // Values under way
+  //===--------------------------------------------------------------------===//
+
+  /// A value whose upper bound, classification or resetting path is under
+  /// way: the value, simplified, and the parts of it that the nest changes
+  /// (its variables and the memory it reads, compared structurally).
+  struct ValueUnderWay {
+    Term value;
+    TermSet changingParts;
+    /// Whether it is the upper bound that is under way, and how the value
+    /// was reached.
+    bool bounded = false;
+    Reach how = Reach::Part;
+  };
+  /// The values under way, outermost first. Each one was reached from the
+  /// one before it; the potential bound of a bound term starts a new stretch
+  /// (it follows how often transitions run, not values), which begins at
+  /// pathStart.
+  std::vector<ValueUnderWay> valuePath;
+  std::size_t pathStart = 0;
+  /// Keeps a value on the path while its recursion runs. A source that
+  /// comes round (see comesRound), or any value once the path is full,
+  /// fails with Code instead.
+  class OnValuePath {
+  public:
+    OnValuePath(TheBound3 &Owner, Term const &Value, Reach How, int Code);
+    /// The same for an entry that valueUnderWay made.
+    OnValuePath(TheBound3 &Owner, ValueUnderWay Entry, int Code);
+    /// Enters an entry that valueUnderWay made and comesRound let pass.
+    OnValuePath(TheBound3 &Owner, ValueUnderWay Entry);
+    ~OnValuePath() { owner.valuePath.pop_back(); }
+    OnValuePath(OnValuePath const &) = delete;
+    OnValuePath &operator=(OnValuePath const &) = delete;
+
+  private:
+    TheBound3 &owner;
+  };
+  /// Opens a new stretch of the path for the potential bound of a bound
+  /// term, and closes it again. No round outlives its stretch: one that a
+  /// failure left open goes with it.
+  class PathStretch {
+  public:
+    explicit PathStretch(TheBound3 &Owner)
+        : owner(Owner), savedStart(Owner.pathStart),
+          savedRounds(Owner.openRounds.size()) {
+      Owner.pathStart = Owner.valuePath.size();
+    }
+    ~PathStretch() {
+      owner.pathStart = savedStart;
+      owner.openRounds.resize(savedRounds);
+    }
+    PathStretch(PathStretch const &) = delete;
+    PathStretch &operator=(PathStretch const &) = delete;
+
+  private:
+    TheBound3 &owner;
+    std::size_t savedStart;
+    std::size_t savedRounds;
+  };
+  /// A round of reset values that came back to the value at valuePath[root]
+  /// (its upper bound under way): the value it came back as is at most
+  /// `offset` larger than the root's value at the same time, plus what the
+  /// values between added on the way back down. Where the round, once
+  /// closed at its root, adds at most 0, it gives the root nothing beyond
+  /// its other values: every value it hands round was the root's before, no
+  /// larger. Until then the upper bounds of the values between rest on the
+  /// root's and are not kept.
+  struct OpenRound {
+    std::size_t root;
+    ExactInteger offset{0};
+  };
+  std::vector<OpenRound> openRounds;
+  /// How many upper bounds ended resting on one under way, and were not
+  /// kept: each is computed again on every path that reaches it, and values
+  /// handed among many others have paths without number. Past a limit
+  /// rounds no longer open (and fail as any other value that comes round).
+  std::size_t roundBoundsComputed = 0;
+  /// Opens a round for Entry, a reset value whose upper bound was asked
+  /// for: where it is the value of an upper bound under way (SameValue), or
+  /// comes round to one, through upper bounds of reset values alone, and is
+  /// at most a constant larger than it. False when it does not.
+  bool openRound(ValueUnderWay const &Entry, bool SameValue);
+  /// Value as the path holds it, reached How; Bounded when its upper bound
+  /// is under way.
+  ValueUnderWay valueUnderWay(Term const &Value, Reach How = Reach::Part,
+                              bool Bounded = false);
+  /// Whether a source comes round: a different value of this stretch has
+  /// the same changing parts, so that the flow that reached it started from
+  /// what it reaches again, and every round names a new value (v2 to v3 - o
+  /// to v2 - 2 * o ...).
+  bool comesRound(ValueUnderWay const &Entry) const;
+  /// Whether the path holds as many values as it may.
+  bool pathFull() const;
 
 private:
   /// Notes a read of Norm's stored entries while a classification is under

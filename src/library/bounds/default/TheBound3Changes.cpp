@@ -249,20 +249,21 @@ void TheBound3::noteRead(Term const &Norm) {
        Unfinished ? snapshotEntries(Norm) : EntrySnapshot()});
 }
 
-Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm) {
+Handle<TheBound3::XResets> TheBound3::getResets(Term const &Norm, Reach How) {
   auto Found = resets.find(Norm);
   if (Found == resets.end()) {
-    determineChangeOf(Norm);
+    determineChangeOf(Norm, How);
     Found = resets.find(Norm);
   }
   noteRead(Norm);
   return Found->second;
 }
 
-Handle<TheBound3::XIncrements> TheBound3::getIncrements(Term const &Norm) {
+Handle<TheBound3::XIncrements> TheBound3::getIncrements(Term const &Norm,
+                                                        Reach How) {
   auto Found = increments.find(Norm);
   if (Found == increments.end()) {
-    determineChangeOf(Norm);
+    determineChangeOf(Norm, How);
     Found = increments.find(Norm);
   }
   noteRead(Norm);
@@ -334,7 +335,8 @@ void TheBound3::settleClassification() {
   unsettledExpressions.clear();
 }
 
-void TheBound3::determineChangeOf(Term const &Norm) {
+void TheBound3::determineChangeOf(Term const &Norm, Reach How) {
+  OnValuePath Entered(*this, Norm, How, Failure::PotentialBoundLoops);
   // The outermost classification settles what the others read meanwhile.
   struct Classifying {
     TheBound3 &Owner;
@@ -534,7 +536,7 @@ void TheBound3::determineChangeOfNorm(Term const &Norm) {
   I = increments.insert(std::make_pair(Norm, I)).first->second;
 
   for (auto const &Source : ResetSources) {
-    Handle<XResets> SourceResets = getResets(Source.first);
+    Handle<XResets> SourceResets = getResets(Source.first, Reach::Source);
     TermSet const &Offsets = SourceOffsets[Source.first];
     Term Offset =
         Offsets.size() == 1
@@ -670,12 +672,20 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
         ResetEverywhere =
             getUpdate(*T, V, Variables.cbegin(), Variables.cend()).kind ==
             AnUpdate::reset;
-      // A value expanded once for this norm is filed when the path comes
-      // back to it, so that paths leading back to themselves end.
-      if (!ResetEverywhere || !expandedResetValues[Target].insert(V).second) {
+      if (!ResetEverywhere) {
         fileResetValue(Target, Key, A, V, Offset);
         continue;
       }
+      // A value expanded once for this norm, or one that comes round on the
+      // path (a new value on every level), is filed, so that paths leading
+      // back to themselves end. Its own upper bound follows it further.
+      ValueUnderWay Entry = valueUnderWay(V);
+      if (pathFull() || comesRound(Entry) ||
+          !expandedResetValues[Target].insert(V).second) {
+        fileResetValue(Target, Key, A, V, Offset);
+        continue;
+      }
+      OnValuePath Expanding(*this, std::move(Entry));
       XIncrements const Flows = *getIncrements(V);
       Increments->addFlowsOf(Flows, V, Norm, chainKeys(First, Last));
       // The norm holds V's new value plus what was added on top of V.

@@ -22,6 +22,8 @@
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace mirzel {
@@ -73,10 +75,20 @@ Term atLeastZero(XType const *Type, Term const &T) {
 template <typename It>
 Term TheBound3::computeMax(It First, It Last, bool UseUpperBounds) {
   std::vector<Term> Terms;
-  for (; First != Last; ++First)
-    Terms.push_back(UseUpperBounds ? ExpressionUpperBound(*First) : *First);
+  bool CameRound = false;
+  for (; First != Last; ++First) {
+    if (!UseUpperBounds) {
+      Terms.push_back(*First);
+      continue;
+    }
+    Term Bound = ExpressionUpperBound(*First, Reach::ResetValue);
+    if (Bound)
+      Terms.push_back(Bound);
+    else
+      CameRound = true;
+  }
   if (Terms.empty())
-    return XIntConstant::create(0);
+    return CameRound ? Term() : Term(XIntConstant::create(0));
   if (Terms.size() == 1)
     return Terms.front();
   return XACIExpr::create(typeManager->getIntegerType(), XACIExpr::MAX,
@@ -148,6 +160,9 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
   }
   bool Marked =
       potentialBounds.insert(std::make_pair(T, inProgressMarker())).second;
+  // How often T's transitions run: the values it is reset to start a path
+  // of their own.
+  PathStretch Stretch(*this);
   if (debugging())
     llvm::outs() << "potentialbound: " << T << "\n";
 
@@ -168,6 +183,9 @@ Term TheBound3::PotentialBound(Term const &T, TermSet const *Stop) {
     Term Times = PotentialBound(Group.first, Stop);
     XResets::AReset const &A = *Group.second;
     Term Value = computeMax(A.resetValues.begin(), A.resetValues.end(), true);
+    // A round closes below the bound term's own stretch, never above it.
+    if (!Value)
+      throw new Failure(Failure::ExpressionUpperBoundLoops);
     Term Largest = XACExpr::createSum(
         Int, Value,
         computeMax(A.addedTerms.begin(), A.addedTerms.end(), false));
@@ -227,16 +245,38 @@ Term TheBound3::IncrementBound(Term const &T, TermSet const *Stop) {
 // Upper bounds of expressions
 //===----------------------------------------------------------------------===//
 
-Term TheBound3::ExpressionUpperBound(Term E) {
+Term TheBound3::ExpressionUpperBound(Term E, Reach How) {
   if ((initialValueChecker && initialValueChecker->check(E)) ||
       (constantChecker && constantChecker->check(E)))
     return E;
   auto Known = expressionUpperBounds.find(E);
   if (Known != expressionUpperBounds.end()) {
-    if (isInProgressMarker(Known->second))
-      throw new Failure(Failure::ExpressionUpperBoundLoops);
-    return Known->second;
+    if (!isInProgressMarker(Known->second))
+      return Known->second;
+    // Reset to a value whose bound is under way: the round may close.
+    if (How == Reach::ResetValue && openRound(valueUnderWay(E), true))
+      return Term();
+    throw new Failure(Failure::ExpressionUpperBoundLoops);
   }
+  ValueUnderWay Entry = valueUnderWay(E, How, true);
+  if (How == Reach::ResetValue && comesRound(Entry) && openRound(Entry, false))
+    return Term();
+  // Before the mark: a value that came round on this path may well have a
+  // bound when reached on another.
+  OnValuePath Entered(*this, std::move(Entry),
+                      Failure::ExpressionUpperBoundLoops);
+  std::size_t const Own = valuePath.size() - 1;
+  std::size_t const RoundsBefore = openRounds.size();
+  // The rounds opened below a bound that fails go with it.
+  struct DropRoundsOnFailure {
+    std::vector<OpenRound> &Rounds;
+    std::size_t Size;
+    int Failing = std::uncaught_exceptions();
+    ~DropRoundsOnFailure() {
+      if (std::uncaught_exceptions() > Failing)
+        Rounds.resize(Size);
+    }
+  } Drop{openRounds, RoundsBefore};
   expressionUpperBounds.insert(std::make_pair(E, inProgressMarker()));
   if (debugging())
     llvm::outs() << "exprupperbound: " << E << "\n";
@@ -265,9 +305,57 @@ Term TheBound3::ExpressionUpperBound(Term E) {
   std::vector<Term> Values;
   for (auto const &Group : Groups) {
     XResets::AReset const &A = *Group.second;
+    std::vector<Term> Bounds;
+    for (Term const &V : A.resetValues) {
+      std::size_t const Opened = openRounds.size();
+      if (Term Bound = ExpressionUpperBound(V, Reach::ResetValue))
+        Bounds.push_back(Bound);
+      if (openRounds.size() == Opened)
+        continue;
+      // The rounds through V come back with what is added on top of it.
+      Term Added = addedToValue(A, V);
+      auto *Constant = llvm::dyn_cast<XIntConstant>(
+          Added ? simplifier.apply(Added, 0).get() : nullptr);
+      if (Added && !Constant)
+        throw new Failure(Failure::ExpressionUpperBoundLoops);
+      for (auto R = openRounds.begin() + Opened; R != openRounds.end(); ++R)
+        R->offset.add(Constant ? Constant->getValue() : 0);
+    }
+    // Every value of the group came round: nothing of its own.
+    if (Bounds.empty())
+      continue;
+    Term Value = Bounds.size() == 1
+                     ? Bounds.front()
+                     : Term(XACIExpr::create(Int, XACIExpr::MAX, Bounds.begin(),
+                                             Bounds.end()));
     Values.push_back(XACExpr::createSum(
-        Int, computeMax(A.resetValues.begin(), A.resetValues.end(), true),
+        Int, Value,
         computeMax(A.addedTerms.begin(), A.addedTerms.end(), false)));
+  }
+  // Close the rounds back to E; those to values below stay open, and with
+  // them E's bound rests on theirs.
+  bool Conditional = false;
+  for (auto R = openRounds.begin() + RoundsBefore; R != openRounds.end();) {
+    if (R->root != Own) {
+      // Increments of a value on the way would come round every time.
+      if (Increments)
+        throw new Failure(Failure::ExpressionUpperBoundLoops);
+      Conditional = true;
+      ++R;
+      continue;
+    }
+    std::optional<long> Offset = R->offset.get();
+    if (!Offset || *Offset > 0)
+      throw new Failure(Failure::ExpressionUpperBoundLoops);
+    R = openRounds.erase(R);
+  }
+  if (Conditional)
+    ++roundBoundsComputed;
+  if (Values.empty() && !Groups.empty()) {
+    if (!Conditional)
+      throw new Failure(Failure::ExpressionUpperBoundLoops);
+    expressionUpperBounds.erase(E);
+    return Term();
   }
   if (Values.empty())
     boundUnresetTerm(E, Increments, false);
@@ -283,6 +371,9 @@ Term TheBound3::ExpressionUpperBound(Term E) {
     Result = XACExpr::createSum(Int, Increments, Result);
 
   expressionUpperBounds.erase(E);
+  // A bound that rests on one under way is this path's alone.
+  if (Conditional)
+    return Result;
   expressionUpperBounds.insert(std::make_pair(E, Result));
   if (!classifying.empty())
     unsettledExpressions.push_back(E);

@@ -448,7 +448,8 @@ AnUpdate TheBound3::getUpdate(Transition const &T, Term const &Norm, It First,
         (initialValueChecker && initialValueChecker->check(Increment)) ||
         (constantChecker && constantChecker->check(Increment));
     if (!Known) {
-      Increment = ExpressionUpperBound(Increment);
+      // What the norm grows by comes from elsewhere: a source.
+      Increment = ExpressionUpperBound(Increment, Reach::Source);
       if (environment->result)
         ++environment->result->nrOfInvariants;
     }

@@ -394,4 +394,89 @@ TEST_F(Bound3ChangesTest, ResettingPathsThatComeBackEnd) {
             B->expandedResetValues.at(B->getResets(x)));
 }
 
+// Values handed round: t0 starts x at n, y and w at 0; t1 sets x from
+// y - w and raises w; t2 sets y from x plus an amount and raises w. The
+// upper bound of x follows x to y - w, then to x, or to a new value of the
+// same variables, on every round. Where a round hands back no more than
+// it took, its values take only their other values; otherwise, or where
+// the round cannot be measured, the bound fails where the values come
+// round. All transitions share a bound term: a group's added amounts go
+// with each of its values.
+TEST_F(Bound3ChangesTest, ValuesHandedRound) {
+  Handle<XVariable const> w = local("w", L);
+  struct Case {
+    char const *What;
+    bool Started;
+    Term HandedBack;
+    std::string Bound;
+    /// A value on the way round, whose bound rests on the bound under way
+    /// at the round's start and is not kept.
+    Term OnTheWay;
+  } Cases[] = {
+      {"handed back less w", true, plus(x, w), "(max n 0 )", minus(y, w)},
+      {"handed back larger", true, plus(plus(x, w), num(2)), "", Term()},
+      // y from x: y - w comes back as x - w, then as y - 2 * w, ...: each
+      // round lowers it by what w grows.
+      {"a new value every round", true, Term(x),
+       "(+ (max n 0 ) (max n -1 0 ) )", minus(x, w)},
+      // Without a start of w, how much a round changes is unknown.
+      {"a round that cannot be measured", false, Term(x), "", Term()},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Relations.clear();
+    Locations.clear();
+    std::vector<std::pair<CT, XControlLocation const *>> Ts = {
+        {step({{x, minus(y, w)}, {w, plus(w, num(1))}}), L},
+        {step({{y, C.HandedBack}, {w, plus(w, num(1))}}), L}};
+    if (C.Started)
+      Ts.push_back({step({{x, n}, {y, num(0)}, {w, num(0)}}), L});
+    auto B = countedByZ(Ts);
+    if (C.Bound.empty()) {
+      EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+                failureOf([&] { B->ExpressionUpperBound(x); }));
+    } else {
+      EXPECT_EQ(C.Bound, text(simplify(B->ExpressionUpperBound(x))));
+      EXPECT_EQ(0u, B->expressionUpperBounds.count(C.OnTheWay));
+    }
+    EXPECT_TRUE(B->valuePath.empty());
+    EXPECT_TRUE(B->openRounds.empty());
+  }
+}
+
+// Eight values, each set from any other less w on a transition of its
+// own: every order of them is a path to follow, far too many to follow
+// all. The rounds stop opening after a limit, and the bound fails soon.
+TEST_F(Bound3ChangesTest, ValuesHandedAmongManyFailSoon) {
+  Handle<XVariable const> w = local("w", L);
+  std::vector<Handle<XVariable const>> V;
+  for (int K = 0; K < 8; ++K)
+    V.push_back(local("v" + std::to_string(K), L));
+  std::vector<std::pair<CT, XControlLocation const *>> Ts;
+  Bindings Start = {{w, num(0)}};
+  for (auto const &A : V) {
+    Start.push_back({A, n});
+    for (auto const &B : V)
+      if (A != B)
+        Ts.push_back({step({{A, minus(B, w)}, {w, plus(w, num(1))}}), L});
+  }
+  Ts.push_back({step(Start), L});
+  auto B = countedByZ(Ts);
+  EXPECT_EQ(Failure::ExpressionUpperBoundLoops,
+            failureOf([&] { B->ExpressionUpperBound(V[0]); }));
+  EXPECT_EQ(2000u, B->roundBoundsComputed);
+}
+
+// The parts of a value bounded apart are no round: x / 2 is bounded by the
+// bound of x, which has the same changing parts.
+TEST_F(Bound3ChangesTest, APartOfAValueIsNoRound) {
+  CT Reset = step({{x, n}});
+  CT Down = step({{x, minus(x, num(1))}});
+  auto B = countedByZ({{Reset, L}, {Down, L}});
+  Term Half =
+      XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, x, num(2),
+                            XBinaryOpExpr::NONE);
+  EXPECT_EQ("(/ n 2)", text(simplify(B->ExpressionUpperBound(Half))));
+}
+
 } // namespace
