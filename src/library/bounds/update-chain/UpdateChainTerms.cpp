@@ -416,8 +416,13 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       if (!Zero || Zero->getValue() != 0)
         return Handle<XTerm const>();
     }
+  // The walk bounds R where it is above 0, as the bounds it serves count
+  // R only there: a transition counts where it can raise R above 0 and
+  // above its value before. A value below 0 that a transition moves up
+  // towards 0 (-10 / 2) is then no raise, but only with an entry value
+  // of at least 0.
   Handle<XTerm const> Max =
-      OnEntry ? R : Handle<XTerm const>(XIntConstant::create(0));
+      OnEntry ? atLeastZero(R) : Handle<XTerm const>(XIntConstant::create(0));
   Handle<XTerm const> Sum;
   auto atFixedPositions = [this](Handle<XTerm const> const &X) {
     Handle<XTerm const> Indexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
