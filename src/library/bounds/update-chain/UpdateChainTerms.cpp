@@ -171,8 +171,13 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   // every transition of this and the later ranking functions, row i is
   // filled again from it.
   if (!Config->disableHalbidentifizierung) {
+    // The rows filled from After count what raises After, once: the value
+    // X that T leaves in After is what T hands C on its next run, and on
+    // every run after, unless raised; only X at most 0 adds nothing.
     Handle<XTerm const> X = performCounterTransition(After, T);
-    if (X != After && isConstantReset(X)) {
+    if (X != After && isConstantReset(X) &&
+        contextManager->getRoot()->implies(
+            XCmpExpr::create(XCmpExpr::LE, X, XIntConstant::create(0)))) {
       bool Holds = true;
       for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
         for (CounterTransitionHandle const &Other :
