@@ -971,6 +971,47 @@ TABLE = [
     # back by the header's variable for it, which no run records.
     ("update_chain_faults.c", "cell_written_back", [("int", "n"), ("int", "c")],
      [span(-1, 6), span(-2, 9) + [300]], ALL),
+    # Raises the update-chain and data-flow methods did not count: the
+    # outer counter stepped by an inner loop, a value raised after the
+    # guard that tested it, a negative value halved upwards, the remainder
+    # of a value bounded by the remainder of its bound, and an inner
+    # loop's raise counted once per outer pass where a reset holds on
+    # some passes only. Where a method is not named, it fails the loop:
+    # every method on the values halved after an inner loop raised them
+    # (the inner copy is not identified with a value that takes it halved),
+    # the update-chain method on a remainder and on the reset on some
+    # passes.
+    ("bound_methods.c", "counter_stepped_in_inner_loop", [("int", "n"), ("int", "m")],
+     [[-1, 0, 1, 2, 5, 16], [-1, 0, 1, 2, 3, 5]], ALL - {"default", "default/nest"}),
+    ("bound_methods.c", "guarded_value_raised_before_read",
+     [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 14], [-1, 0, 1, 2, 3], [-300, -2, 0, 2, 9, 10, 11]], ALL),
+    ("bound_methods.c", "halved_after_drain", [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 10], [-1, 0, 1, 2, 3, 5], [-300, -20, -7, -1, 0, 1, 20]], NONE),
+    ("bound_methods.c", "remainder_of_falling_value", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 3, 7, 10], span(-8, 10)], ALL - UPDATE_CHAIN),
+    ("bound_methods.c", "reset_on_some_passes_read_before_raise",
+     [("int", "n"), ("int", "m"), ("int", "p"), ("int", "call_69")],
+     [[-1, 0, 1, 10], [-1, 0, 1, 2, 6], [-300, -1, 0, 5, 20], [0, 1]], DATAFLOW),
+    # Neighbours: a shift and a remainder of a negative value, and a value
+    # read negated, which lowering it and halving it both raise. No method
+    # bounds them today.
+    ("bound_methods.c", "shifted_after_drain", [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 10], [-1, 0, 1, 2, 3, 5], [-300, -20, -7, -1, 0, 1, 20]], NONE),
+    ("bound_methods.c", "remainder_after_drain", [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 10], [-1, 0, 1, 2, 3, 5], [-300, -23, -7, -1, 0, 1, 20]], NONE),
+    ("bound_methods.c", "negated_read_lowered_then_halved",
+     [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 10], [-1, 0, 1, 2, 3, 5], [-20, -7, -1, 0, 1, 20, 300]], NONE),
+    # The update-chain method filled the drain's row from the value it reads
+    # where the remainder leaves that value as it is (counted once, though
+    # every pass drains it), and identified the inner loop's copy of a value
+    # that the pass then negates and halves (the raise counted as lowering
+    # what the next drain reads).
+    ("bound_methods.c", "remainder_read_on_every_pass", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 2, 3, 6], span(-9, 9)], UPDATE_CHAIN),
+    ("bound_methods.c", "negated_after_raise", [("int", "n"), ("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 5, 16], [-1, 0, 1, 2, 4], [-20, -3, -1, 0, 1, 7]], NONE),
     # C's division in bounds, rounding toward zero: from_half at n = 17 runs
     # 9 times; half_start's inner loop at n = -1, m = 13 runs 36 times.
     ("division_in_bound.c", "from_half", [("int", "n")], [DIVIDED + [17]], ALL),

@@ -13,8 +13,10 @@
 
 #include "common/MirzelConfig.h"
 #include "library/counters/PathSubstitutors.h"
+#include "library/program/HasSubTermChecker.h"
 #include "library/terms/XTerms.h"
 
+#include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <map>
@@ -33,6 +35,35 @@ bool isIntegerKind(XType const *T) {
 /// Only integers and pointers are identified.
 bool mayBeIdentified(XType const *T) {
   return T && (isIntegerKind(T) || T->getSubClassId() == XType::PointerTypeId);
+}
+
+bool isVariable(Handle<XTerm const> const &T,
+                Handle<XVariable const> const &V) {
+  return T.get() == V.get() || T->compare(V) == 0;
+}
+
+/// Whether T is V moved by amounts without V: V, V + a, V - a, nested.
+bool translates(Handle<XTerm const> const &T,
+                Handle<XVariable const> const &V) {
+  if (isVariable(T, V))
+    return true;
+  HasSubTermChecker WithoutV(V);
+  if (auto const *Sum = llvm::dyn_cast<XACExpr>(T.get())) {
+    if (Sum->getOpCode() != XACExpr::SUM)
+      return false;
+    int Moved = 0;
+    for (Handle<XTerm const> const &Operand : Sum->getOperands())
+      if (!WithoutV.check(Operand)) {
+        if (!translates(Operand, V))
+          return false;
+        ++Moved;
+      }
+    return Moved == 1;
+  }
+  if (auto const *Diff = llvm::dyn_cast<XBinaryOpExpr>(T.get()))
+    return Diff->getOpCode() == XBinaryOpExpr::DIFF &&
+           translates(Diff->getLeft(), V) && WithoutV.check(Diff->getRight());
+  return false;
 }
 
 } // namespace
@@ -77,6 +108,11 @@ bool CounterSystemCreator::identifies(
   nearestDefinedVariable->reset(Type);
   nearestDefinedVariable->visitXTerm(AtXValue);
   if (nearestDefinedVariable->getResult() != V)
+    return false;
+  // X's identified transitions step W after the path's own update, which
+  // reads V at X's entry value: W's new value must move with V, else the
+  // steps V takes in X reach W otherwise (halved, negated) than they do.
+  if (!translates(AtXValue, V))
     return false;
   // Only a copy of W carries it: with v entered at W + 1 (w++ before the
   // inner loop), X's first run starts from another value than the

@@ -245,9 +245,21 @@ Term MonotoneTermBounds::bound(Term const &T, bool Upper) {
       if (!C || *C == 0 || *C == LONG_MIN)
         return Term();
       long Largest = (*C < 0 ? -*C : *C) - 1;
-      if (Upper)
-        return XIntConstant::create(Largest);
-      return XIntConstant::create(knownNonNegative(Left) ? 0 : -Largest);
+      Term Limit = XIntConstant::create(Upper ? Largest : -Largest);
+      if (!Upper && knownNonNegative(Left))
+        return XIntConstant::create(0);
+      if (E->getOpCode() == XBinaryOpExpr::MOD)
+        return Limit;
+      // C's remainder takes the dividend's sign and is no farther from 0
+      // than the dividend: a % c lies between min(a, 0) and max(a, 0).
+      Term L = bound(Left, Upper);
+      if (!L)
+        return Limit;
+      Term Zero = XIntConstant::create(0);
+      return Upper ? Term(XACIExpr::createMin(
+                         Type, XACIExpr::createMax(Type, L, Zero), Limit))
+                   : Term(XACIExpr::createMax(
+                         Type, XACIExpr::createMin(Type, L, Zero), Limit));
     }
     case XBinaryOpExpr::XOR: {
       if (!knownNonNegative(Left) || !knownNonNegative(Right))

@@ -315,10 +315,24 @@ TEST_F(BuilderTest, AnInnerVariableCarryingAnOuterOneIsIdentifiedWithIt) {
                     Result->getLoopResult(M)));
   // M's values flow into L: its summary joins the guard.
   EXPECT_EQ("(>= j i);", texts(Step.summaryTerms));
-
   getMirzelConfig()->disalbeSummary = true;
   EXPECT_EQ(
       "", texts(C.identifyInnerLoopVariables(L, P, false, false).summaryTerms));
+}
+
+// M's steps of j reach i unchanged where i takes j moved by an amount
+// without j.
+TEST_F(BuilderTest, AnInnerVariableMovedByAnAmountIsIdentified) {
+  path(M, M, pathSubst({{M, subst({{j, sum(j, num(1))}})}}), conds({lt(j, n)}));
+  Handle<XPath> P = loopPath(
+      L, L,
+      {{L, subst({{i, sum(XBinaryOpExpr::createDiff(Int, j, n), num(1))}})},
+       {M, subst({{j, i}})}},
+      conds({ge(j, n)}), {L, M});
+  CounterSystemCreator &C = builder();
+  C.identifyInnerLoopVariables(L, P, false, false);
+  ASSERT_EQ(1u, C.identificationsOfLocation[M].size());
+  EXPECT_EQ("j -> i\n", text(*C.identificationsOfLocation[M].begin()));
 }
 
 TEST_F(BuilderTest, IdentificationsThatFail) {
@@ -356,6 +370,21 @@ TEST_F(BuilderTest, IdentificationsThatFail) {
       // i++ on the way into M: M's first run starts above i.
       {"j starts from i + 1",
        {{L, subst({{i, j}})}, {M, subst({{j, sum(i, num(1))}})}},
+       false,
+       false},
+      // M's steps of j would reach i halved or negated, not as they are.
+      {"i takes j halved",
+       {{L, subst({{i, XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, j, num(2),
+                                             XBinaryOpExpr::NONE)}})},
+        {M, subst({{j, i}})}},
+       false,
+       false},
+      {"i takes -j",
+       {{L, subst({{i, XNegate::create(j)}})}, {M, subst({{j, i}})}},
+       false,
+       false},
+      {"i takes 2 × j",
+       {{L, subst({{i, prod(num(2), j)}})}, {M, subst({{j, i}})}},
        false,
        false},
   };

@@ -133,6 +133,8 @@ TEST_F(MonotoneTermBoundsTest, BoundsHoldOverTheWholeRangeOrAreMissing) {
   std::vector<Case> Cases = {
       {"x % 5, any sign", [](F &f) { return f.bin(XBinaryOpExpr::REM, f.x, num(5)); }, {-23, 23}, {0, 0}, true, true},
       {"x % -3, x >= 0", [](F &f) { return f.bin(XBinaryOpExpr::REM, f.x, num(-3)); }, {0, 23}, {0, 0}, true, true},
+      {"x % 5, x <= 3", [](F &f) { return f.bin(XBinaryOpExpr::REM, f.x, num(5)); }, {-23, 3}, {0, 0}, true, true},
+      {"x % 7 of a negative x", [](F &f) { return f.bin(XBinaryOpExpr::REM, f.x, num(7)); }, {-20, -1}, {0, 0}, true, true},
       {"x % y: symbolic divisor", [](F &f) { return f.bin(XBinaryOpExpr::REM, f.x, f.y); }, {0, 9}, {1, 4}, false, false},
       {"x << 2, any sign", [](F &f) { return f.bin(XBinaryOpExpr::SHL, f.x, num(2)); }, {-7, 9}, {0, 0}, true, true},
       {"x << y: symbolic shift", [](F &f) { return f.bin(XBinaryOpExpr::SHL, f.x, f.y); }, {0, 9}, {0, 3}, false, false},
@@ -181,6 +183,20 @@ TEST_F(MonotoneTermBoundsTest, BoundsHoldOverTheWholeRangeOrAreMissing) {
         }
       }
   }
+}
+
+// C's remainder takes the sign of the dividend and is no farther from 0:
+// its bounds follow the dividend's where they are nearer 0 than the
+// divisor's.
+TEST_F(MonotoneTermBoundsTest, RemainderBoundsFollowTheDividend) {
+  Term R = bin(XBinaryOpExpr::REM, x, num(5));
+  Values At{{"x", 0}, {"y", 0}, {"n", 7}};
+  EXPECT_EQ(*eval(bounds({{"x", {0, 2}}}).upper(R), At), 2);
+  EXPECT_EQ(*eval(bounds({{"x", {-9, -1}}}).upper(R), At), 0);
+  EXPECT_EQ(*eval(bounds({{"x", {-9, 40}}}).upper(R), At), 4);
+  EXPECT_EQ(*eval(bounds({{"x", {-2, 9}}}).lower(R), At), -2);
+  EXPECT_EQ(*eval(bounds({{"x", {-40, 9}}}).lower(R), At), -4);
+  EXPECT_EQ(*eval(bounds({{"x", {3, 9}}}).lower(R), At), 0);
 }
 
 TEST_F(MonotoneTermBoundsTest, TermsThatDoNotChangeBoundThemselves) {

@@ -254,6 +254,9 @@ public:
     /// variable; 1 for the initial value, the entries into the loop for
     /// its passes that leave it.
     Handle<XTerm const> moduloRFBound;
+    /// The increments are another term's, carried here by copies: they
+    /// count by the updating RF's whole bound.
+    bool carried = false;
   };
 
   /// The unfolded transition bound of one RF.

@@ -19,6 +19,7 @@
 #include "common/TimeOutException.h"
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/program/ArtificialXTerms.h"
+#include "library/program/MonotoneTermBounds.h"
 #include "library/program/XTermRewriters.h"
 
 #include "llvm/Support/Casting.h"
@@ -406,9 +407,34 @@ std::pair<TheBound2::Update, TheBound2::Update> TheBound2::applyRrule(
   if (Inherited && Direction != modusUpper)
     Inherited = XNegate::create(Inherited);
 
+  std::pair<Update, Update> Result;
+  // Under a quotient, a remainder or a shift the value is no sum of V and
+  // fixed terms: what V gained since its reset is not what the value
+  // gains, and the remainder of V's largest value is not the largest
+  // remainder (6 % 3 is 0, 5 % 3 is 2). The value is then bounded by the
+  // operation's own rule over the largest (least) value of V.
+  if (Info.binaryOpVariables.count(V)) {
+    if (Modus == modusUpperLower)
+      return None;
+    Handle<XTerm const> Extreme =
+        Inherited ? Handle<XTerm const>(XACExpr::createSum(
+                        ResetTerm->getType(), ResetTerm, Inherited))
+                  : ResetTerm;
+    MonotoneTermBounds Bounds(
+        [this](Handle<XTerm const> const &X) {
+          return !initialValueChecker->check(X);
+        },
+        [&](Handle<XTerm const> const &X, bool Upper) {
+          bool OfV = X->compare(V) == 0 && Upper == (Direction == modusUpper);
+          return OfV ? Extreme : Handle<XTerm const>();
+        });
+    Result.first.value = Bounds.bound(F->value, Modus == modusUpper);
+    if (!Result.first.value)
+      return None;
+    return Result;
+  }
   XVariableSubstitutor Substitutor;
   Substitutor.replacements[V] = ResetTerm;
-  std::pair<Update, Update> Result;
   Result.first.value = Substitutor.visitXTerm(F->value);
   if (Inherited) {
     if (debug())

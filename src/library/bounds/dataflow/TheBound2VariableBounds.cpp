@@ -102,6 +102,12 @@ void TheBound2::MetaVariableBound::computeModuloRFBoundsForIncrementingRFs(
   for (Handle<VBUpdatesOverRF> const &U : updates) {
     if (U->increments.empty())
       continue;
+    // A reset of this variable takes back nothing of what another term
+    // gathers before a copy carries it here.
+    if (U->carried) {
+      U->moduloRFBound = U->bound;
+      continue;
+    }
     if (U->rf == -1)
       U->moduloRFBound = XIntConstant::create(1);
     else if (U->rf < 0)
@@ -255,6 +261,9 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
   Handle<MetaVariableBound> Meta(new MetaVariableBound(Modus, environment));
   // A copy: bounding the values below computes data flows of other terms.
   std::map<int, std::vector<Handle<Dataflow const>>> ByRF = Flows->second;
+  // Increments of another term that copies carry into this one, by their
+  // own ranking function.
+  std::map<int, Handle<VBUpdatesOverRF>> Carried;
   for (auto const &Entry : ByRF) {
     int R = Entry.first;
     bool SavedContext = firstRFContext;
@@ -269,8 +278,24 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
       C->status = FAILED;
     };
     for (Handle<Dataflow const> const &F : Entry.second) {
-      if (F->isIncrement && R == RF)
+      // Filed under the ranking function of the copy that carries it, an
+      // increment made on an inner loop's runs would count once per run of
+      // the copy (once per outer pass): it counts as often as its own
+      // ranking function runs.
+      bool IsCarried = F->isIncrement && !F->chainedFlows.empty() && F->rf >= 0;
+      if (F->isIncrement && (IsCarried ? F->rf : R) == RF)
         continue;
+      Handle<VBUpdatesOverRF> Into = U;
+      if (IsCarried) {
+        Handle<VBUpdatesOverRF> &Own = Carried[F->rf];
+        if (!Own) {
+          Own = Handle<VBUpdatesOverRF>(new VBUpdatesOverRF());
+          Own->rf = F->rf;
+          Own->modus = Modus;
+          Own->carried = true;
+        }
+        Into = Own;
+      }
       Update Upd = computeUpdate(Modus, F, false);
       if (Upd.status == FAILED)
         return fail();
@@ -289,9 +314,9 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
         if (P.value)
           Upd = P;
       }
-      (Upd.isIncrement ? U->increments : U->resets)[Upd.value].insert(
+      (Upd.isIncrement ? Into->increments : Into->resets)[Upd.value].insert(
           F->transition);
-      log(Modus, Upd, R);
+      log(Modus, Upd, Into->rf);
       if (!Config.noStats && !initialValueChecker->check(F->value)) {
         if (Handle<XTerm const> T =
                 eliminateConstantsFromAddSub(F->value, *initialValueChecker))
@@ -313,6 +338,17 @@ void TheBound2::doVariableBoundComputation(Handle<VariableBoundComputation> C,
     if (!rfStack.empty())
       collectUpdateStatistics(rfStack.back(), R, NonConstant, !SavedContext,
                               !U->increments.empty());
+  }
+  for (auto const &Entry : Carried) {
+    Handle<VBUpdatesOverRF> const &U = Entry.second;
+    U->bound = computeRFBound(U->rf);
+    if (!U->bound) {
+      C->status = FAILED;
+      return;
+    }
+    if (!Config.noStats && U->rf >= 0)
+      variableBoundRFs[V].insert(static_cast<unsigned>(U->rf));
+    Meta->updates.push_back(U);
   }
 
   Meta->computeModuloRFBoundsForIncrementingRFs(*this);

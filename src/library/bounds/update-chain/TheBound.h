@@ -279,6 +279,10 @@ public:
   /// T under the inverse of CT's variable elimination.
   Handle<XTerm const> localize(Handle<XTerm const> T,
                                CounterTransitionHandle CT);
+  /// T under CT's variable elimination: over the outer variables that CT
+  /// steps in place of the inner ones identified with them.
+  Handle<XTerm const> overOuterVariables(Handle<XTerm const> T,
+                                         CounterTransitionHandle CT);
   /// T stays fixed throughout the loop nest.
   bool isConstantReset(Handle<XTerm const> T);
   /// TAfter - T is the same before and after every transition.

@@ -85,6 +85,13 @@ Handle<XTerm const> TheBound::localize(Handle<XTerm const> T,
   return instantiate(T, CT->inverseVariableElimination, initialMemoryState);
 }
 
+Handle<XTerm const> TheBound::overOuterVariables(Handle<XTerm const> T,
+                                                 CounterTransitionHandle CT) {
+  if (!CT->variableElimination || CT->variableElimination->empty())
+    return T;
+  return instantiate(T, CT->variableElimination, initialMemoryState);
+}
+
 bool TheBound::isConstantReset(Handle<XTerm const> T) {
   if (definednessChecker->check(T))
     return true;

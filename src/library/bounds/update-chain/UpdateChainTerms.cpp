@@ -171,8 +171,13 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   // every transition of this and the later ranking functions, row i is
   // filled again from it.
   if (!Config->disableHalbidentifizierung) {
+    // The rows filled from After count what raises After, once: the value
+    // X that T leaves in After is what T hands C on its next run, and on
+    // every run after, unless raised; only X at most 0 adds nothing.
     Handle<XTerm const> X = performCounterTransition(After, T);
-    if (X != After && isConstantReset(X)) {
+    if (X != After && isConstantReset(X) &&
+        contextManager->getRoot()->implies(
+            XCmpExpr::create(XCmpExpr::LE, X, XIntConstant::create(0)))) {
       bool Holds = true;
       for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
         for (CounterTransitionHandle const &Other :
@@ -416,14 +421,20 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       if (!Zero || Zero->getValue() != 0)
         return Handle<XTerm const>();
     }
+  // The walk bounds R where it is above 0, as the bounds it serves count
+  // R only there: a transition counts where it can raise R above 0 and
+  // above its value before. A value below 0 that a transition moves up
+  // towards 0 (-10 / 2) is then no raise, but only with an entry value
+  // of at least 0.
   Handle<XTerm const> Max =
-      OnEntry ? R : Handle<XTerm const>(XIntConstant::create(0));
+      OnEntry ? atLeastZero(R) : Handle<XTerm const>(XIntConstant::create(0));
   Handle<XTerm const> Sum;
-  Handle<XTerm const> RIndexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
-                                     definednessChecker, initialMemoryState)
-                                     .visitXTerm(R);
-  if (!RIndexed)
-    RIndexed = R;
+  auto atFixedPositions = [this](Handle<XTerm const> const &X) {
+    Handle<XTerm const> Indexed = ReplaceNonFixedArrayAccessIndecesByUndefined(
+                                      definednessChecker, initialMemoryState)
+                                      .visitXTerm(X);
+    return Indexed ? Indexed : X;
+  };
   std::map<unsigned, TermSet> Handled;
   TermSet Bounds;
   // The first passes' values of R already bounded.
@@ -437,9 +448,12 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   for (auto const &Relation : *relationTransitions) {
     checkTime(Stage.c_str());
     for (CounterTransitionHandle const &T : Relation.second) {
-      Handle<XTerm const> After = performCounterTransition(R, T);
-      if (After == R || (After->getSubClassId() == R->getSubClassId() &&
-                         After->_compare(R.get()) == 0))
+      // A transition of an inner loop whose variables are identified with
+      // outer ones steps the outer variables in their place: it raises R's
+      // inner copies as it raises those.
+      Handle<XTerm const> Before = overOuterVariables(R, T);
+      Handle<XTerm const> After = performCounterTransition(Before, T);
+      if (!differs(After, Before))
         continue;
       After = simplifier.apply(After);
       unsigned K = getRankingFunction(T);
@@ -491,13 +505,13 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
             continue;
         }
       }
-      if (!Sets && !rfIsUpdated(R, T, After))
+      if (!Sets && !rfIsUpdated(Before, T, After))
         continue;
       if (Handled[K].count(After))
         continue;
       if (Trace)
         Out << Indent << "substituteInitialValues: termAfter " << After
-            << " is not in general le than " << R << " on RF "
+            << " is not in general le than " << Before << " on RF "
             << static_cast<int>(K) << " of transition:\n";
       if (!Config->noStats && Config->enableBackwardSubstitution)
         addToLocationsWithNonConstUpdate(I, T, true);
@@ -533,19 +547,19 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       if (isConstantReset(After)) {
         Rec = After;
         Class = ConstantReset;
-      } else if (isConstantIncrement(R, After)) {
-        Rec = XBinaryOpExpr::createDiff(R->getType(), After, R);
+      } else if (isConstantIncrement(Before, After)) {
+        Rec = XBinaryOpExpr::createDiff(Before->getType(), After, Before);
         Class = ConstantIncrement;
       } else {
         std::pair<Handle<XTerm const>, bool> Array =
-            handleUpdatesAlaArray(I, T, RIndexed, After, false);
+            handleUpdatesAlaArray(I, T, atFixedPositions(Before), After, false);
         Rec = Array.first;
         Class = Array.second ? Reset : Increment;
         OwnOfPostTerm = !Rec;
         if (!Rec) {
           Handle<XTerm const> V;
           bool Recurse = true;
-          if (isReset(R, T)) {
+          if (isReset(Before, T)) {
             if (Trace)
               Out << Indent << "NONCONST Reset\n";
             V = After;
@@ -554,7 +568,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
             if (Trace)
               Out << Indent << "NONCONST Increment\n";
             V = simplifier.apply(
-                XBinaryOpExpr::createDiff(R->getType(), After, R));
+                XBinaryOpExpr::createDiff(Before->getType(), After, Before));
             Class = Increment;
             Handle<XTerm const> S2 =
                 substituteSymbolicVariables(localize(V, T), T);

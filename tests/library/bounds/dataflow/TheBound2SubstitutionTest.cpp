@@ -92,7 +92,9 @@ TEST_F(TheBound2SubstitutionTest, EachVariableTakesTheBoundOfItsPosition) {
       {"i / j", modusUpper, div(i, j), Term()},
       {"i / 2", modusUpper, div(i, num(2)), div(Ui, num(2))},
       {"i / -2", modusUpper, div(i, num(-2)), div(Li, num(-2))},
-      {"i % 5", modusUpper, XBinaryOpExpr::createRem(Int, i, num(5)), num(4)},
+      // C's remainder lies between 0 and the dividend, and below 5.
+      {"i % 5", modusUpper, XBinaryOpExpr::createRem(Int, i, num(5)),
+       min(num(4), max(Ui, num(0)))},
       {"-3 × i", modusUpper, times(num(-3), i), times(num(-3), Li)},
       {"-i", modusUpper, neg(i), neg(Li)},
       {"i + j", modusUpper, plus(i, j), plus(Ui, Uj)},

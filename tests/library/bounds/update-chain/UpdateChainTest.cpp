@@ -404,7 +404,7 @@ TEST_F(UpdateChainMethodTest, FirstRunOfAnInnerLoopCountsFromTheEntry) {
   auto Bound = bound(SCS::RankingFunction::create(S, Manager), {{x, n}});
   ASSERT_EQ(2u, Bound->rankingFunctions.size());
   ASSERT_TRUE(Bound->updates[1][0].isValid());
-  EXPECT_EQ("max(n, (n + -1))", show(Bound->updates[1][0].term));
+  EXPECT_EQ("max(n, 0, (n + -1))", show(Bound->updates[1][0].term));
   EXPECT_EQ("max(n, 0) × max(n, 0, (n + -1))", Bound->toString(LB, 0));
 }
 
@@ -640,35 +640,45 @@ TEST_F(UpdateChainMethodTest, UnclassifiableUpdateFailsItsEntry) {
   }
 }
 
-// Loop A sets j to k and k to n: the post-term k is reset to a value fixed
-// on entry, so row 1 is filled again from k.
+// Loop A sets j to k and k to a value fixed on entry: the post-term k is
+// filled again into row 1 only where that value is at most 0. A value
+// above 0 is handed to j again on every pass, which k's own bound (its
+// entry value and its raises) counts once.
 TEST_F(UpdateChainMethodTest, PostTermThatStaysPutReplacesTheComponent) {
-  for (bool Disabled : {false, true}) {
-    Relations.clear();
-    Locations.clear();
-    getMirzelConfig()->disableHalbidentifizierung = Disabled;
-    auto Proof = sequence(
-        {{LA,
-          R().down(outerNorm, num(0)),
-          {step({{i, inc(i)}, {j, k}, {k, n}}, {lt(i, n)})}},
-         {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
-        {outerNorm, j});
-    getMirzelConfig()->debugLevel = 2;
-    std::unique_ptr<TheBound> Bound;
-    std::string Trace = captured([&] {
-      Bound = bound(Proof, {{i, num(0)}, {j, num(0)}, {k, m}});
-    });
-    getMirzelConfig()->debugLevel = 0;
-    size_t Rows = 0;
-    for (size_t At = Trace.find("setting updateterm on 1");
-         At != std::string::npos;
-         At = Trace.find("setting updateterm on 1", At + 1))
-      ++Rows;
-    EXPECT_EQ(Disabled ? 1u : 2u, Rows) << Disabled;
-    ASSERT_TRUE(Bound->updates[1][0].isValid()) << Disabled;
-    EXPECT_EQ(Disabled ? "max(n, m)" : "n", show(Bound->updates[1][0].term))
-        << Disabled;
-  }
+  struct Case {
+    Term KTakes;
+    size_t FilledRows;
+    char const *Expected;
+  };
+  for (Case const &C : {Case{n, 1, "max(n, m, 0)"}, Case{num(0), 2, nullptr}})
+    for (bool Disabled : {false, true}) {
+      Relations.clear();
+      Locations.clear();
+      getMirzelConfig()->disableHalbidentifizierung = Disabled;
+      auto Proof = sequence(
+          {{LA,
+            R().down(outerNorm, num(0)),
+            {step({{i, inc(i)}, {j, k}, {k, C.KTakes}}, {lt(i, n)})}},
+           {LB, R().down(j, num(0)), {step({{j, dec(j)}}, {gt(j, num(0))})}}},
+          {outerNorm, j});
+      getMirzelConfig()->debugLevel = 2;
+      std::unique_ptr<TheBound> Bound;
+      std::string Trace = captured([&] {
+        Bound = bound(Proof, {{i, num(0)}, {j, num(0)}, {k, m}});
+      });
+      getMirzelConfig()->debugLevel = 0;
+      SCOPED_TRACE(show(C.KTakes) + (Disabled ? ", disabled" : ""));
+      size_t Rows = 0;
+      for (size_t At = Trace.find("setting updateterm on 1");
+           At != std::string::npos;
+           At = Trace.find("setting updateterm on 1", At + 1))
+        ++Rows;
+      EXPECT_EQ(Disabled ? 1u : C.FilledRows, Rows);
+      if (!C.Expected)
+        continue;
+      ASSERT_TRUE(Bound->updates[1][0].isValid());
+      EXPECT_EQ(C.Expected, show(Bound->updates[1][0].term));
+    }
 }
 
 // Loop A raises j by i; a path update that stops short of that increment
@@ -733,7 +743,8 @@ protected:
 
 TEST_F(InitialValueTest, ValuesNoTransitionChangesAreTheirInitialValues) {
   auto Bound = bound(Proof, initial());
-  EXPECT_EQ("m", show(substitute(*Bound, u)));
+  // The walk counts values above 0 only: a lift below 0 raises nothing.
+  EXPECT_EQ("max(m, 0)", show(substitute(*Bound, u)));
   // Without a value on entry, and set by no transition, u is never known.
   VariableSetChecker Refusing;
   auto Refused = bound(Proof, initial(), &Strict, &Refusing);
@@ -744,7 +755,7 @@ TEST_F(InitialValueTest, IncrementsCountAsOftenAsTheirTransitionsRun) {
   auto Bound = bound(Proof, initial());
   ASSERT_EQ(3u, Bound->rankingFunctions.size());
   // Loop A runs chain(0) = n times, none when n is below 0.
-  EXPECT_EQ("m + max(n, 0)", show(substitute(*Bound, v)));
+  EXPECT_EQ("max(n, 0) + max(m, 0)", show(substitute(*Bound, v)));
   EXPECT_TRUE(Bound->dependencies.waitsFor[1].empty());
 
   // Loop C's chain term is not known yet while row 1 is filled.
