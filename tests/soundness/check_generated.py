@@ -10,8 +10,9 @@ Usage: check_generated.py [--seeds FIRST-LAST[,...]] [--points N] [--jobs J]
 
 SEEDS is a range, a single seed, or a comma-separated list of either
 ("1-100", "334782", "328916,332614-332615"). --without-reset-nests draws
-each seed's program without the reset-after-read nests, as the grammar
-drew it before it had them: the programs of seeds that found faults then.
+each seed's program without the reset-after-read nests and the families
+added after them, as the grammar drew it before it had them: the programs
+of seeds that found faults then.
 
 Each seed's program is compiled once, analysed by MIRZEL_TEST (the
 mirzel-test executable) with -zPrintFunctionBound under every configuration

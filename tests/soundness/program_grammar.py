@@ -6,15 +6,35 @@ and in nests up to four deep, over counters up and down, limits from
 parameters, globals, statics, array cells, structure fields and linear terms
 of them, accumulators raised and drained (by the loops after the one that
 raised them, too), chains of resets, jumps out of loops and helpers that
-write memory. Nearly half the programs get, besides, a reset-after-read nest
-or two: an outer loop (from 0 or 1, by 2 or down) whose passes read a value
-an inner loop raises, less or plus its counter, and then set it anew, so that
-the next pass reads what this one set (see _Generator.reset_after_read).
-These come from a random stream of their own, after the rest of the program:
-generate(seed, resets=False) gives the program the seed gave before they
-were added. The same seed always gives the same program. The program is a
-small tree, which reduce_program.py shrinks, and prints as C with the line
-of every loop noted.
+write memory. Later families add, to some programs, productions of their
+own (FAMILIES, in this order):
+
+- resets: in nearly half the programs, a reset-after-read nest or two: an
+  outer loop (from 0 or 1, by 2 or down) whose passes read a value an inner
+  loop raises, less or plus its counter, and then set it anew, so that the
+  next pass reads what this one set (see _Generator.reset_after_read);
+- layouts: loops over a cell of a global that the compiler lays out by its
+  initialiser (bit-fields, a union set through a smaller member, padding,
+  arrays of structures, rows, trailing zeros), read by its own type or
+  through a pointer to another structure or row type; and calls of helpers
+  whose structure, complex or empty parameters or structure result the
+  compiled function passes as other arguments, beside pointer, int and
+  unsigned parameters;
+- handed: outer loops whose passes hand long values around (swaps,
+  rotations, hand-offs, resets, some on some passes only), step the outer
+  counter in an inner loop, guard a drained value, divide, shift or take
+  the remainder of values that may be negative, and drain them;
+- callees: loops that call, on one pass or to lower, a helper that writes
+  through a pointer of one of several origins (a parameter, a global, a
+  pointer loaded from memory, an atomic slot, an address made from an
+  integer, a call's result, a select) to the loop's limit or elsewhere.
+
+Each family draws from a random stream of its own once everything before it
+is drawn, and only adds: generate(seed, False) gives the program the seed
+gave before any family was added, generate(seed, FAMILIES[:k]) the one it
+gave before family k. The same seed always gives the same program. The
+program is a small tree, which reduce_program.py shrinks, and prints as C
+with the line of every loop noted.
 
 No run has undefined behaviour: f returns at once when an input of type
 int, long or unsigned lies far from zero (the inputs of narrower types are
@@ -23,12 +43,20 @@ header, 3000000 in a run) counters of type int stay far from overflow. Steps
 read from the inputs, values that grow in resets and everything mixed with
 them are of type long; accumulators of type int are only raised by
 constants. The values of the reset-after-read nests are long, and their
-outer counter is long where it meets an input of type long or unsigned.
+outer counter is long where it meets an input of type long or unsigned. The
+handed values are long and each is set from one value at most, plus a
+counter or a constant; a callee raises a loop's limit on one pass only.
+A read through another type reads an int or unsigned cell of the global
+whole, at the offset c_layout.py computes.
 """
 
+import collections
 import copy
 import re
 import random
+
+import c_layout
+from c_layout import Array, BitField, Nested, Scalar, Struct, Union
 
 # Inputs: their C types, and where they live.
 INPUT_TYPES = ["int", "int", "int", "unsigned", "char", "short", "long", "_Bool",
@@ -91,18 +119,78 @@ class Unary:
         return "%s%s" % (self.operator, _operand(self.operand))
 
 
+class View(Name):
+    """A read of an input's memory through another type: its name is the
+    input's, its text the access ("((struct view0_t *)&pairs0)[1].y")."""
+
+    def __init__(self, name, access, through=()):
+        super().__init__(name, "input")
+        self.access = access
+        # The locals the access reads: a pointer to the other type.
+        self.through = list(through)
+
+    def text(self):
+        return self.access
+
+
+class AddressOf:
+    def __init__(self, operand):
+        self.operand = operand
+
+    def text(self):
+        return "&" + self.operand.text()
+
+
+class Cast:
+    def __init__(self, ctype, operand):
+        self.ctype = ctype
+        self.operand = operand
+
+    def text(self):
+        return "(%s)%s" % (self.ctype, _operand(self.operand))
+
+
+class Braced:
+    """An initialiser list: { a, b }."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def text(self):
+        return "{ %s }" % ", ".join(item.text() for item in self.items) if self.items else "{ }"
+
+
+class CallValue:
+    """The value of a call, or a member of the structure it returns."""
+
+    def __init__(self, function, arguments, member=None):
+        self.function = function
+        self.arguments = arguments
+        self.member = member
+
+    def text(self):
+        call = "%s(%s)" % (self.function, ", ".join(a.text() for a in self.arguments))
+        return call + ("." + self.member if self.member else "")
+
+
 def _operand(expression):
     text = expression.text()
-    return "(%s)" % text if isinstance(expression, Binary) else text
+    return "(%s)" % text if isinstance(expression, (Binary, Cast)) else text
 
 
 def names_in(expression):
+    if isinstance(expression, View):
+        return [expression] + [Name(n, "local") for n in expression.through]
     if isinstance(expression, Name):
         return [expression]
     if isinstance(expression, Binary):
         return names_in(expression.left) + names_in(expression.right)
-    if isinstance(expression, Unary):
+    if isinstance(expression, (Unary, AddressOf, Cast)):
         return names_in(expression.operand)
+    if isinstance(expression, Braced):
+        return [n for item in expression.items for n in names_in(item)]
+    if isinstance(expression, CallValue):
+        return [n for argument in expression.arguments for n in names_in(argument)]
     return []
 
 
@@ -172,6 +260,15 @@ class Call:
         self.value = value
 
 
+class Invoke:
+    """A call for its effect: function(arguments), a helper that a later
+    family declares or a function of the C library."""
+
+    def __init__(self, function, arguments):
+        self.function = function
+        self.arguments = arguments
+
+
 class Jump:
     """"break", "continue" or "goto LABEL"."""
 
@@ -186,7 +283,9 @@ class Label:
 
 class Input:
     """An input of f: where is "param", "global", "static", "cell" (of the
-    global array cells) or "field" (of the global structure span)."""
+    global array cells), "field" (of the global structure span) or
+    "layout" (a cell of a global of the layouts family, named by its
+    access: "bits0.d", "rows0[1][2]")."""
 
     def __init__(self, name, ctype, where):
         self.name = name
@@ -194,8 +293,21 @@ class Input:
         self.where = where
 
 
+class Declaration:
+    """A type, a global or a helper function that a later family adds: its
+    C text, the headers it needs and the inputs it reads or writes. It is
+    printed, before f, where f or a printed declaration names it; its
+    inputs then count as used."""
+
+    def __init__(self, name, text, includes=(), inputs=()):
+        self.name = name
+        self.text = text
+        self.includes = list(includes)
+        self.inputs = list(inputs)
+
+
 class Program:
-    def __init__(self, seed, inputs, locals_, body, resets=()):
+    def __init__(self, seed, inputs, locals_, body, resets=(), added=None, declarations=None):
         self.seed = seed
         # {name: Input}, {name: (C type, initial expression or None)}.
         self.inputs = inputs
@@ -204,6 +316,10 @@ class Program:
         # The reset-after-read nests added (see _Generator.reset_after_read):
         # a ResetShape each.
         self.resets = list(resets)
+        # {family: [Shape]}: what each later family added.
+        self.added = added or {}
+        # {name: Declaration}, in the order they were made.
+        self.declarations = declarations or {}
 
 
 def children(statement):
@@ -224,12 +340,15 @@ def walk(block):
 
 
 class _Generator:
-    def __init__(self, seed, resets=True):
+    def __init__(self, seed, families=True):
         self.random = random.Random(seed)
-        # The reset-after-read nests draw from a stream of their own and are
-        # added once the rest of the program is drawn, so that every other
-        # production draws what it drew before they were added.
-        self.resets = random.Random("resets %d" % seed) if resets else None
+        # Each later family draws from a stream of its own and is added once
+        # everything before it is drawn, so that every production before it
+        # draws what it drew before the family was added.
+        families = FAMILIES if families is True else families or ()
+        self.streams = {name: random.Random("%s %d" % (name, seed))
+                        for name in FAMILIES if name in families}
+        self.resets = self.streams.get("resets")
         self.seed = seed
         self.inputs = {}
         self.locals = {}
@@ -237,6 +356,10 @@ class _Generator:
         self.labels = 0
         self.accumulators = []
         self.chains = []
+        self.declarations = {}
+        # The globals of the layouts family: a LayoutGlobal each.
+        self.layouts = []
+        self.numbers = collections.Counter()
 
     def chance(self, p):
         return self.random.random() < p
@@ -664,16 +787,527 @@ class _Generator:
             places = [(body, 0)] + [(s.body, d) for s, d in _loops_with_depth(body) if d <= 2]
             block = body if self.resets.random() < 0.6 else self.resets.choice(places)[0]
             loop, shape = self.reset_after_read()
+            shape.statements.append(loop)
             block.insert(self.resets.randrange(len(block) + 1), loop)
             shapes.append(shape)
         return shapes
+
+    # The later families after the reset-after-read nests. Each production
+    # draws from its family's stream and gives a Shape: the statements to
+    # add at one place of f's body.
+
+    def add_family(self, body, family, production):
+        """Adds none, one or two productions of a family at places in body
+        that keep every nest within four loops; the Shape of each."""
+        draw = self.streams[family]
+        none, one = FAMILY_CHANCES[family]
+        pick = draw.random()
+        shapes = []
+        for _ in range(0 if pick < none else 1 if pick < one else 2):
+            shape = production(draw)
+            depth = max([d for _, d in _loops_with_depth(shape.statements)] or [0])
+            places = [body] + [s.body for s, d in _loops_with_depth(body) if d <= 4 - depth]
+            block = body if draw.random() < 0.6 else draw.choice(places)
+            at = draw.randrange(len(block) + 1)
+            block[at:at] = shape.statements
+            shapes.append(shape)
+        return shapes
+
+    def numbered(self, prefix):
+        """A new name of a global, type or helper function of a later
+        family: the prefix (one of GENERATED) and a number."""
+        assert prefix in GENERATED
+        self.numbers[prefix] += 1
+        return "%s%d" % (prefix, self.numbers[prefix] - 1)
+
+    def declare(self, name, text, includes=(), inputs=()):
+        self.declarations[name] = Declaration(name, text, includes, inputs)
+        return name
+
+    def new_input(self, where, ctype):
+        """A new input of f in a global, a static or a parameter."""
+        prefix = {"param": "n", "global": "g", "static": "s"}[where]
+        name = "%s%d" % (prefix, sum(1 for i in self.inputs.values() if i.where == where))
+        self.inputs[name] = Input(name, ctype, where)
+        return Name(name, "input")
+
+    def memory_input(self, draw, ctype, exclude=()):
+        """An input of f in memory whose address may be taken, of type
+        ctype: one drawn before or a new global."""
+        known = [i for i in self.inputs.values() if i.ctype == ctype and i.name not in exclude
+                 and i.where in ("global", "static", "cell", "field")]
+        if known and draw.random() < 0.5:
+            return Name(draw.choice(sorted(known, key=lambda i: i.name)).name, "input")
+        return self.new_input("global", ctype)
+
+    def new_local(self, prefix, ctype, init):
+        """A local of f of a later family that is no counter, accumulator
+        or chain value: a structure, a pointer or an int whose address is
+        taken."""
+        name = "%s%d" % (prefix, sum(1 for n in self.locals if re.match(prefix + r"\d+$", n)))
+        self.locals[name] = (ctype, init)
+        return Name(name, "local")
+
+    def small_value(self, draw):
+        """An input or a small constant, drawn from draw."""
+        if draw.random() < 0.7:
+            return self.input(numeric=True, stream=draw)
+        return Const(draw.choice([0, 1, 2, 3, 5, 10]))
+
+    # Memory that the compiler lays out otherwise than its C type says:
+    # globals of structures with bit-fields, unions set through a smaller
+    # member, padding, arrays of structures and arrays of arrays, read by
+    # their own type and through pointers to other structure and row
+    # types; and helpers whose parameters the compiled function passes as
+    # other arguments.
+
+    def layout_production(self, draw):
+        """A loop over a cell of a layout global, or a call of a helper
+        with lowered parameters."""
+        if draw.random() < 0.3:
+            return self.lowered_call(draw)
+        return self.layout_read(draw)
+
+    def layout_struct(self, draw, form, name):
+        """A structure type of one of STRUCTURE_FORMS, its tags made from
+        the name of its global."""
+        def scalars(names):
+            return [Scalar(n, draw.choice(SCALAR_TYPES)) for n in names]
+        if form == "bit-fields":
+            fields = [BitField(n, draw.choice(["int", "unsigned"]), draw.randint(4, 8))
+                      for n in "abx"[:draw.choice([1, 2, 3])]]
+            members = fields + scalars(draw.choice(["cd", "cde"]))
+        elif form == "union":
+            union, through = draw.choice(UNIONS)
+            members = [Scalar("a", "int"), Union("u", name + "_u", union, through)] + \
+                scalars("bz")
+        elif form == "padding":
+            members = [Scalar("c", "char"), Scalar("l", "long"), Scalar("s", "short"),
+                       Scalar("k", draw.choice(["int", "unsigned"]))]
+            draw.shuffle(members)
+            if draw.random() < 0.5:
+                inner = Struct(name + "_in", [Scalar("c", "char"),
+                                              Scalar("i", draw.choice(["int", "long"]))])
+                members.insert(draw.randrange(len(members) + 1), Nested("in", inner))
+        else:
+            members = [Scalar(n, "int") for n in "abc"]
+        return Struct(name + "_t", members)
+
+    def layout_global(self, draw, form):
+        """A new global of one of LAYOUT_FORMS with an initialiser that
+        sets every member, so that the compiler lays it out by the
+        initialiser's values (a byte of bit-fields, a union's member and
+        its padding, elements of differing types, trailing zeros)."""
+        name = self.numbered(LAYOUT_PREFIXES[form])
+
+        def value(_):
+            return draw.randint(1, 7)
+        width = None
+        if form == "rows":
+            rows, width = draw.choice([2, 3]), draw.choice([3, 4, 5])
+            cells = [("[%d][%d]" % (r, c), 4 * (r * width + c), "int")
+                     for r in range(rows) for c in range(width)]
+            init = ", ".join("{ %s }" % ", ".join(str(value(None)) for _ in range(
+                draw.randint(1, width))) for _ in range(rows))
+            text = "_Alignas(8) int %s[%d][%d] = { %s };" % (name, rows, width, init)
+        elif form == "sparse array":
+            count = draw.choice([6, 8, 12])
+            cells = [("[%d]" % k, 4 * k, "int") for k in range(count)]
+            text = "_Alignas(8) int %s[%d] = { %s };" % (name, count, ", ".join(
+                str(value(None)) for _ in range(draw.randint(1, 3))))
+        else:
+            element = draw.choice(STRUCTURE_FORMS) if form == "array of structures" else form
+            struct = self.layout_struct(draw, element, name)
+            size, _, member_cells = c_layout.layout(struct)
+            if form == "array of structures":
+                count = draw.choice([2, 3, 4])
+                cells = [("[%d]%s" % (k, path), k * size + offset, ctype)
+                         for k in range(count) for path, offset, ctype in member_cells]
+                unions = [m for m in struct.members if isinstance(m, Union)]
+                inits = [c_layout.initialiser(struct, value, {
+                    "." + u.name: draw.choice(u.members)[0] for u in unions})
+                    for _ in range(count)]
+                declaration = "_Alignas(8) struct %s %s[%d] = { %s };" % (
+                    struct.tag, name, count, ", ".join(inits))
+            else:
+                cells = member_cells
+                declaration = "_Alignas(8) struct %s %s = %s;" % (
+                    struct.tag, name, c_layout.initialiser(struct, value))
+            text = "\n".join(c_layout.definitions(struct) + [declaration])
+        self.declare(name, text)
+        holder = LayoutGlobal(name, form, cells, width)
+        self.layouts.append(holder)
+        return holder
+
+    def view_type(self, draw, offset, ctype):
+        """A structure type with a member of type ctype at offset in one of
+        its elements: (tag, element, member)."""
+        members = [Scalar(n, ctype if t == "int" else t) for t, n in draw.choice(VIEW_TYPES)]
+        tag = self.numbered("view") + "_t"
+        size, _, cells = c_layout.layout(Struct(tag, members))
+        places = [((offset - at) // size, path[1:]) for path, at, t in cells
+                  if t == ctype and at <= offset and (offset - at) % size == 0]
+        if not places:
+            # Bytes to skip, then the member.
+            members = [Array("skip", "char", offset), Scalar("y", ctype)]
+            places = [(0, "y")]
+        element, member = draw.choice(places)
+        self.declare(tag, c_layout.definitions(Struct(tag, members))[-1])
+        return tag, element, member
+
+    def layout_read(self, draw):
+        """A loop, or a nest of two, whose limit is a cell of a layout
+        global, read by its own type or through a pointer to another
+        structure or row type."""
+        if self.layouts and draw.random() < 0.35:
+            holder = draw.choice(self.layouts)
+        else:
+            holder = self.layout_global(draw, draw.choice(LAYOUT_FORMS))
+        read = draw.choice(LAYOUT_READS)
+        cells = holder.cells
+        if read != "own type":
+            # Another type reads only the int and unsigned cells.
+            cells = [c for c in cells if c[2] in ("int", "unsigned")]
+            if not cells:
+                read, cells = "own type", holder.cells
+        access, offset, ctype = draw.choice(cells)
+        name = holder.name + access
+        self.inputs.setdefault(name, Input(name, ctype, "layout"))
+        seen = ctype
+        if read == "own type":
+            value = Name(name, "input")
+        else:
+            # Now and then the view reads the cell in the other sign.
+            if draw.random() < 0.15:
+                seen = {"int": "unsigned", "unsigned": "int"}[ctype]
+            value = self.view(draw, holder, read, offset, seen, name)
+        counter_type = "long" if seen in ("long", "unsigned") else "int"
+        accumulator = self.new_accumulator("long", Const(0))
+        body = [Assign(accumulator, "+=", Const(1))]
+        pick = draw.random()
+        if pick < 0.45:
+            loop = Loop("for", self.new_counter(), counter_type, Const(0), draw.choice(["<", "<="]),
+                        value, Const(1), False, body)
+        elif pick < 0.75:
+            loop = Loop("for", self.new_counter(), counter_type, value, draw.choice([">", ">="]),
+                        Const(0), Const(1), True, body)
+        else:
+            start = self.input(numeric=True, stream=draw)
+            if self.inputs[start.name].ctype in ("long", "unsigned"):
+                counter_type = "long"
+            loop = Loop("for", self.new_counter(), counter_type, start, "<", value, Const(1),
+                        False, body)
+        if draw.random() < 0.4:
+            loop = Loop("for", self.new_counter(), "long", Const(0), "<", self.small_value(draw),
+                        Const(1), False, [loop])
+        return Shape("layouts", [loop], form=holder.form, read=read)
+
+    def view(self, draw, holder, read, offset, ctype, name):
+        """The read of the cell at offset of holder through another type."""
+        # The address of the whole global: the compiler takes an element
+        # of an array, as the other type indexes it, to lie past its end.
+        base = AddressOf(Name(holder.name, "global"))
+        if read == "other row":
+            width = draw.choice([w for w in (2, 3, 5, 6) if w != holder.width])
+            row, column = divmod(offset // 4, width)
+            return View(name, "((%s (*)[%d])%s)[%d][%d]" % (ctype, width, base.text(), row,
+                                                             column))
+        tag, element, member = self.view_type(draw, offset, ctype)
+        pointer = "((struct %s *)%s)" % (tag, base.text())
+        through = []
+        if read == "pointer to other structure":
+            local = self.new_local("pv", "struct %s *" % tag, Cast("struct %s *" % tag, base))
+            pointer = local.name
+            through.append(local.name)
+        access = "%s[%d].%s" % (pointer, element, member) if element else "%s->%s" % (
+            pointer, member)
+        return View(name, access, through)
+
+    def lowered_call(self, draw):
+        """A helper whose structure, complex or empty parameter, or
+        structure result, the compiled function passes as other arguments
+        than its C parameters, beside pointer, int and unsigned parameters
+        (the int pointer tied to the unsigned one where it is null); each
+        loops over what it is given. f calls it once and loops over its
+        result."""
+        lowering = draw.choice(LOWERINGS)
+        helper = self.numbered("lowered")
+        tag = helper + "_t"
+        others = draw.sample(LOWERED_PARAMETERS, draw.choice([2, 3, 4]))
+        names = [n for _, n in others]
+        count = "r.a" if lowering == "result" else "c"
+        lines = ["  struct %s r = { 0, 0, 0 };" % tag if lowering == "result" else "  long c = 0;"]
+        if "p" in names and "q" in names:
+            lines.append("  if (!q)\n    q = (int *)p;")
+        if "p" in names:
+            lines.append("  for (int i = *p; i < 0; i++)\n    %s++;" % count)
+        elif "q" in names:
+            lines.append("  for (int i = 0; i < *q; i++)\n    %s++;" % count)
+        if "k" in names:
+            lines.append("  for (int i = k; i > 0; i--)\n    %s++;" % count)
+        if "n" in names:
+            lines.append("  for (unsigned u = 0; u < n; u++)\n    %s++;" % count)
+        parameters = ["%s%s%s" % (t, "" if t.endswith("*") else " ", n) for t, n in others]
+        arguments = []
+        structure = LOWERED_STRUCTURES.get(lowering, [])
+        if lowering != "result":
+            kind = "_Complex double" if lowering == "complex" else "struct %s" % tag
+            position = draw.randrange(len(parameters) + 1)
+            parameters.insert(position, "%s s" % kind)
+            if lowering == "complex":
+                arguments_at = (position, Const(draw.choice([0, 2])))
+            else:
+                items = [self.small_value(draw) if member in ("lo", "hi") else Const(1)
+                         for _, member in structure]
+                local = self.new_local("sv", kind, Braced(items))
+                arguments_at = (position, local)
+            if "hi" in [m for _, m in structure]:
+                start = "s.lo" if "lo" in [m for _, m in structure] else "0"
+                lines.append("  for (long i = %s; i < s.hi; i++)\n    %s++;" % (start, count))
+        if "q" in names:
+            lines.append("  if (q)\n    *q = (int)%s;" % count)
+        lines.append("  return %s;" % ("r" if lowering == "result" else "c"))
+        if lowering in LOWERED_STRUCTURES:
+            members = structure
+            self.declare(tag, "struct %s { %s};" % (tag, "".join(
+                "%s %s; " % m for m in members)))
+        self.declare(helper, "static %s %s(%s) {\n%s\n}" % (
+            "struct %s" % tag if lowering == "result" else "long", helper,
+            ", ".join(parameters), "\n".join(lines)))
+
+        cell = self.memory_input(draw, "unsigned") if "p" in names else None
+        for _, name in others:
+            if name == "p":
+                arguments.append(AddressOf(cell))
+            elif name == "q":
+                pick = draw.random()
+                if cell is not None and pick < 0.4:
+                    arguments.append(Const(0))
+                elif cell is not None and pick < 0.7:
+                    arguments.append(Cast("int *", AddressOf(cell)))
+                else:
+                    arguments.append(AddressOf(self.memory_input(draw, "int")))
+            else:
+                arguments.append(self.small_value(draw))
+        if lowering != "result":
+            arguments.insert(*arguments_at)
+        result = self.new_chain_value(Const(0))
+        call = Assign(result, "=", CallValue(helper, arguments,
+                                             "a" if lowering == "result" else None))
+        accumulator = self.new_accumulator("long", Const(0))
+        loop = Loop("for", self.new_counter(), "long", Const(0), "<", result, Const(1), False,
+                    [Assign(accumulator, "+=", Const(1))])
+        return Shape("layouts", [call, loop], lowering=lowering)
+
+    # Values handed around a loop: outer counters stepped by inner loops,
+    # guards on a drained value, division, remainders and shifts of values
+    # that may be negative, swaps, rotations, hand-offs and resets, some on
+    # some passes only. Every value is long and is set from one value at
+    # most, plus a counter or a constant, so that none grows faster than
+    # the loops run.
+
+    def handed_nest(self, draw):
+        """An outer loop whose passes hand values around and drain them."""
+        moves = draw.sample(HANDED_MOVES, draw.choice([1, 1, 2, 2, 3]))
+        down = draw.random() < 0.25
+        limit = self.small_value(draw)
+        counter = self.new_counter()
+        outer = Name(counter, "counter", wide=True)
+        values = [self.new_chain_value(self.small_value(draw)) for _ in range(draw.choice([2, 3]))]
+        accumulator = self.new_accumulator("long", Const(0))
+        shape = Shape("handed", [])
+        body = []
+        for move in moves:
+            shape.note("move", move)
+            body.extend(self.handed_move(draw, move, outer, down, values, accumulator, shape))
+        if down:
+            loop = Loop("for", counter, "long", limit, draw.choice([">", ">="]), Const(0), Const(1),
+                        True, body)
+        else:
+            loop = Loop("for", counter, "long", Const(0), draw.choice(["<", "<="]), limit,
+                        Const(1), False, body)
+        loop.style = draw.choice(["for", "for", "while"])
+        shape.statements.append(loop)
+        return shape
+
+    def drain_of(self, read, accumulator, inner=()):
+        """for (i = read; i > 0; i--) { accumulator += 1; inner }"""
+        loop = Loop("for", self.new_counter(), "long", read, ">", Const(0), Const(1), True,
+                    [Assign(accumulator, "+=", Const(1))])
+        loop.body.extend(inner(Name(loop.counter, "counter", wide=True)) if inner else [])
+        return loop
+
+    def raise_of(self, draw, target, by, outer):
+        """for (k = 0; k < bound; k++) target += by; bound an input, a
+        constant or the outer counter."""
+        bound = outer if outer is not None and draw.random() < 0.25 else self.small_value(draw)
+        operator = "+=" if by > 0 else "-="
+        return Loop("for", self.new_counter(), "long", Const(0), "<", bound, Const(1), False,
+                    [Assign(target, operator, Const(abs(by)))])
+
+    def handed_move(self, draw, move, outer, down, values, accumulator, shape):
+        a, b = draw.sample(values, 2)
+        if move == "stepped counter":
+            # Not up to the counter it steps, which it would never reach.
+            step = self.raise_of(draw, outer, -1 if down else draw.choice([1, 1, 2]), None)
+            if draw.random() < 0.3:
+                step.body = [If(Nondet(), step.body)]
+            if draw.random() < 0.5:
+                return [step, self.drain_of(outer, accumulator)]
+            return [step, Assign(a, "=", outer), self.drain_of(a, accumulator)]
+        if move == "guarded":
+            raise_ = self.raise_of(draw, a, 1, outer) if draw.random() < 0.7 else \
+                Assign(a, "+=", outer)
+            guard = Binary(draw.choice(["<", "<="]), a, Const(draw.choice([3, 10])))
+            return [If(guard, [raise_, self.drain_of(a, accumulator)])]
+        if move == "arithmetic":
+            kind = shape.note("arithmetic", draw.choice(ARITHMETIC))
+            raise_ = self.raise_of(draw, a, 1, outer)
+            if kind == "negated":
+                return [self.raise_of(draw, a, -1, outer),
+                        self.drain_of(Unary("-", a), accumulator)]
+            if kind == "remainder count":
+                read = Binary("%", a, Const(draw.choice([2, 3, 5])))
+                given = self.small_value(draw)
+                return [self.drain_of(read, accumulator), Assign(a, "=", Binary("-", given, outer))]
+            operator, amount = {"halved": ("/", [2, 3]), "remainder": ("%", [2, 3, 4]),
+                                "shifted": (">>", [1, 2])}[kind]
+            statements = [raise_, self.drain_of(a, accumulator),
+                          Assign(a, "=", Binary(operator, a, Const(draw.choice(amount))))]
+            turn = draw.randrange(3)
+            return statements[turn:] + statements[:turn]
+        if move == "handed":
+            kind = shape.note("handing", draw.choice(HANDINGS))
+            if kind == "branches":
+                return [If(Nondet(), [Assign(a, "=", b)], [Assign(b, "=", Binary("-", a, outer))]),
+                        self.drain_of(b, accumulator)]
+            if kind in ("swap", "rotation"):
+                kept = self.new_chain_value(Const(0))
+                turn = values if kind == "rotation" else [a, b]
+                moved = [Assign(kept, "=", turn[0])] + [
+                    Assign(x, "=", y) for x, y in zip(turn, turn[1:])] + [
+                    Assign(turn[-1], "=", kept)]
+                return [self.raise_of(draw, a, 1, outer)] + moved + [self.drain_of(b, accumulator)]
+            if kind == "hand-off":
+                return [Assign(b, "=", a), Assign(a, "=", Const(0)),
+                        self.raise_of(draw, a, 1, outer), self.drain_of(b, accumulator)]
+            if kind == "reset":
+                return [Assign(a, "=", outer), self.drain_of(b, accumulator, lambda j: [
+                    Assign(b, "=", Binary("+", a, j)), Assign(a, "=", Const(0))])]
+            return [self.drain_of(a, accumulator, lambda j: [
+                Assign(b, "=", draw.choice([j, Binary("-", j, outer)]))]),
+                self.drain_of(b, accumulator)]
+        # "some passes": a reset on some passes, a raise on every one.
+        return [self.drain_of(Binary("-", a, outer), accumulator),
+                If(Nondet(), [Assign(a, "=", Binary("-", a, outer))]),
+                self.raise_of(draw, a, 1, outer)]
+
+    # Calls inside loops to helpers that write through pointers of several
+    # origins, to the loop's limit or elsewhere.
+
+    def callee_nest(self, draw):
+        """A loop up to int memory that calls a helper on one pass (or, to
+        lower, on every pass) which writes through a pointer of one of
+        CALLEE_ORIGINS, to the limit or to other memory."""
+        origin = draw.choice(CALLEE_ORIGINS)
+        reaches = draw.random() < 0.6
+        if origin != "global" and draw.random() < 0.25:
+            limit = self.new_local("lim", "int", self.small_value(draw))
+        else:
+            limit = self.memory_input(draw, "int")
+        other = self.memory_input(draw, "int", exclude=[limit.name])
+        target = limit if reaches else other
+        lower = draw.random() < 0.2
+        helper, setup, arguments = self.callee_helper(draw, origin, target, other)
+        call = Invoke(helper, arguments + [Const(-1 if lower else draw.choice([100, 100, 3]))])
+        counter = self.new_counter()
+        accumulator = self.new_accumulator("long", Const(0))
+        body = [call if lower else If(Binary("==", Name(counter, "counter"),
+                                             Const(draw.choice([0, 0, 1, 2]))), [call]),
+                Assign(accumulator, "+=", Const(1))]
+        loop = Loop(draw.choice(["for", "for", "while"]), counter, "int", Const(0), "<", limit,
+                    Const(1), False, body)
+        if draw.random() < 0.3:
+            loop = Loop("for", self.new_counter(), "long", Const(0), "<", self.small_value(draw),
+                        Const(1), False, [loop])
+        return Shape("callees", setup + [loop], origin=origin, reaches=reaches)
+
+    def callee_helper(self, draw, origin, target, other):
+        """The helper that writes through a pointer of the origin to
+        target: its name, the statements f runs first, and the arguments
+        before the amount."""
+        helper = self.numbered("raise")
+        address = AddressOf(target)
+        setup, arguments, includes, inputs = [], [], [], []
+        if origin == "parameter":
+            text, arguments = "static void %s(int *p, int d) { *p += d; }", [address]
+        elif origin == "global":
+            text = "static void %%s(int d) { %s += d; }" % target.text()
+            inputs = [target.name]
+        elif origin in ("loaded", "pointer to pointer"):
+            pointer = self.numbered("pointer")
+            self.declare(pointer, "int *%s;" % pointer)
+            setup = [Assign(Name(pointer, "global"), "=", address)]
+            if origin == "loaded":
+                text = "static void %%s(int d) { *%s += d; }" % pointer
+            else:
+                text = "static void %s(int **p, int d) { **p += d; }"
+                arguments = [AddressOf(Name(pointer, "global"))]
+        elif origin == "exchange":
+            text = ("static void %s(int *p, int d) {\n  _Atomic(int *) slot = p;\n"
+                    "  int *w = atomic_exchange(&slot, p);\n  *w += d;\n}")
+            arguments, includes = [address], ["stdatomic.h"]
+        elif origin == "fetch-add":
+            text = ("static void %s(int *p, int d) {\n  _Atomic(intptr_t) slot = (intptr_t)p;\n"
+                    "  int *w = (int *)atomic_fetch_add(&slot, 0);\n  *w += d;\n}")
+            arguments, includes = [address], ["stdatomic.h", "stdint.h"]
+        elif origin == "compare-exchange":
+            text = ("static void %s(int *p, int d) {\n  _Atomic(int *) slot = p;\n"
+                    "  int *expected = p;\n"
+                    "  atomic_compare_exchange_strong(&slot, &expected, p);\n  *expected += d;\n}")
+            arguments, includes = [address], ["stdatomic.h"]
+        elif origin == "atomic slot":
+            slot = self.numbered("slot")
+            self.declare(slot, "_Atomic(int *) %s;" % slot, ["stdatomic.h"])
+            setup = [Invoke("atomic_store", [AddressOf(Name(slot, "global")), address])]
+            if draw.random() < 0.5:
+                text = "static void %%s(int d) {\n  int *w = atomic_load(&%s);\n  *w += d;\n}" % slot
+            else:
+                text = ("static void %%s(int d) {\n  int *w = atomic_exchange(&%s, 0);\n"
+                        "  *w += d;\n  atomic_store(&%s, w);\n}") % (slot, slot)
+            includes = ["stdatomic.h"]
+        elif origin == "integer parameter":
+            text = "static void %s(intptr_t address, int d) { *(int *)address += d; }"
+            arguments, includes = [Cast("intptr_t", address)], ["stdint.h"]
+        elif origin == "integer global":
+            integer = self.numbered("address")
+            self.declare(integer, "intptr_t %s;" % integer, ["stdint.h"])
+            setup = [Assign(Name(integer, "global"), "=", Cast("intptr_t", address))]
+            text = "static void %%s(int d) { *(int *)%s += d; }" % integer
+        elif origin == "returned":
+            pick = self.numbered("pick")
+            self.declare(pick, "static int *%s(int *p) { return p; }" % pick)
+            text = "static void %%s(int *p, int d) { *%s(p) += d; }" % pick
+            arguments = [address]
+        else:
+            text = "static void %s(int *p, int *q, int d) {\n  int *w = d > 0 ? p : q;\n  *w += d;\n}"
+            arguments = [address, AddressOf(other)]
+        self.declare(helper, text % helper, includes, inputs)
+        return helper, setup, arguments
 
     def program(self):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
             body.extend(self.block(0, [], [None], size=self.random.choice([1, 2, 2, 3])))
         shapes = self.add_resets(body) if self.resets else []
-        return Program(self.seed, self.inputs, self.locals, body, shapes)
+        added = {"resets": shapes} if self.resets else {}
+        for family, production in (("layouts", self.layout_production),
+                                   ("handed", self.handed_nest),
+                                   ("callees", self.callee_nest)):
+            if family in self.streams:
+                added[family] = self.add_family(body, family, production)
+        return Program(self.seed, self.inputs, self.locals, body, shapes, added,
+                       self.declarations)
 
 
 # The reset-after-read nests: how the outer counter runs, how the value is
@@ -687,15 +1321,96 @@ RESET_NONE = 0.55
 RESET_ONE = 0.9
 
 
-class ResetShape:
+class Shape:
+    """What one production of a later family drew: the statements it adds
+    to f's body, in order at one place, and its variants, {aspect: [the
+    variants drawn]}."""
+
+    def __init__(self, family, statements, **variants):
+        self.family = family
+        self.statements = statements
+        self.variants = collections.defaultdict(list)
+        for aspect, variant in variants.items():
+            self.note(aspect, variant)
+
+    def note(self, aspect, variant):
+        self.variants[aspect].append(variant)
+        return variant
+
+
+class ResetShape(Shape):
     """The variants drawn for one reset-after-read nest, and the name of its
     outer loop."""
 
     def __init__(self, outer, read, reset):
+        super().__init__("resets", [], outer=outer, read=read, reset=reset)
         self.outer = outer
         self.read = read
         self.reset = reset
         self.loop = None
+
+
+class LayoutGlobal:
+    """A global of the layouts family: its name, its form (one of
+    LAYOUT_FORMS), its integer cells, [(access, byte offset, C type)], and
+    the length of its rows (for "rows")."""
+
+    def __init__(self, name, form, cells, width=None):
+        self.name = name
+        self.form = form
+        self.cells = cells
+        self.width = width
+
+
+# The later families, in the order they are drawn (see _Generator).
+FAMILIES = ("resets", "layouts", "handed", "callees")
+# The chances that a program has no production of a family, and at most
+# one (the reset-after-read nests: RESET_NONE, RESET_ONE).
+FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98)}
+# The prefixes of the names of the globals, types and helpers the later
+# families declare, which rename() renames.
+GENERATED = ("bits", "tagged", "padded", "plain", "pairs", "rows", "sparse", "view", "lowered",
+             "raise", "pointer", "slot", "address", "pick")
+
+# The layouts family: how a global is laid out, how a loop reads it, and
+# how a helper's parameters are lowered.
+STRUCTURE_FORMS = ["bit-fields", "union", "padding", "plain"]
+LAYOUT_FORMS = STRUCTURE_FORMS + ["array of structures", "rows", "sparse array"]
+LAYOUT_PREFIXES = {"bit-fields": "bits", "union": "tagged", "padding": "padded", "plain": "plain",
+                   "array of structures": "pairs", "rows": "rows", "sparse array": "sparse"}
+LAYOUT_READS = ["own type", "other structure", "other row", "pointer to other structure"]
+SCALAR_TYPES = ["int", "int", "unsigned", "short", "long", "char"]
+# Unions of a smaller and a larger member, set through the first one named.
+UNIONS = [([("c", "char"), ("l", "long")], "c"), ([("h", "short"), ("i", "int")], "h"),
+          ([("c", "char"), ("i", "int"), ("l", "long")], "i")]
+# The other structures a cell is read through: (C type, member); "int"
+# stands for the cell's type.
+VIEW_TYPES = [[("long", "x"), ("int", "y")], [("int", "a"), ("int", "b"), ("int", "c")],
+              [("short", "h"), ("short", "k"), ("int", "y")], [("char", "c"), ("int", "y")],
+              [("int", "a"), ("long", "x"), ("int", "y")]]
+# How the compiled function passes a helper's parameter (or result): a
+# structure split into two registers, coerced into one, a double and an
+# int, by a pointer to a copy ("byval"), as a hidden result pointer, a
+# _Complex double (two registers) and an empty structure (nothing).
+LOWERINGS = ["split", "coerced", "mixed", "byval", "result", "complex", "empty"]
+LOWERED_STRUCTURES = {"split": [("long", "lo"), ("long", "hi")],
+                      "coerced": [("int", "lo"), ("int", "hi")],
+                      "mixed": [("double", "x"), ("int", "hi")],
+                      "byval": [("long", "lo"), ("long", "hi"), ("long", "extra")],
+                      "result": [("long", "a"), ("long", "b"), ("long", "c")],
+                      "empty": []}
+LOWERED_PARAMETERS = [("unsigned *", "p"), ("int *", "q"), ("int", "k"), ("unsigned", "n")]
+
+# The handed-values family: what a pass does to the values.
+HANDED_MOVES = ["stepped counter", "guarded", "arithmetic", "handed", "some passes"]
+ARITHMETIC = ["halved", "remainder", "shifted", "remainder count", "negated"]
+HANDINGS = ["branches", "swap", "rotation", "hand-off", "reset", "drain hands"]
+
+# The callee-writes family: where the pointer a helper writes through
+# comes from.
+CALLEE_ORIGINS = ["parameter", "global", "loaded", "pointer to pointer", "exchange", "fetch-add",
+                  "compare-exchange", "atomic slot", "integer parameter", "integer global",
+                  "returned", "select"]
 
 
 def _loops_with_depth(block, depth=1):
@@ -708,10 +1423,11 @@ def _loops_with_depth(block, depth=1):
             yield from _loops_with_depth(inner, depth + isinstance(statement, Loop))
 
 
-def generate(seed, resets=True):
-    """The program of seed; without the reset-after-read nests (resets
-    False) the program the seed gave before they were added."""
-    return _Generator(seed, resets).program()
+def generate(seed, families=True):
+    """The program of seed with the later families named (FAMILIES: all of
+    them by default); with none (False) the program the seed gave before
+    any was added, without families[k:] the one it gave before those."""
+    return _Generator(seed, families).program()
 
 
 # Values of each type for the runs: near zero, larger, and the extremes.
@@ -760,7 +1476,42 @@ def used_inputs(program):
     for name, (_, init) in program.locals.items():
         if init is not None and name in used_locals(program):
             note(init)
+    for declaration in used_declarations(program):
+        used.update(declaration.inputs)
     return {name for name in used if name in program.inputs}
+
+
+_WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def used_declarations(program):
+    """The declarations of later families that f names, and those that
+    they name in turn, in the order they were made."""
+    if not program.declarations:
+        return []
+    texts = []
+    for statement in walk(program.body):
+        if isinstance(statement, Invoke):
+            texts.append(statement.function)
+        texts.extend(expression.text() for expression in expressions(statement))
+    for name in used_locals(program):
+        ctype, init = program.locals[name]
+        texts.append(ctype + " " + (init.text() if init is not None else ""))
+    return declarations_named(program, texts)
+
+
+def declarations_named(program, texts):
+    """The declarations that the texts name, and those that they name in
+    turn, in the order they were made."""
+    pending = [w for text in texts for w in _WORD.findall(text) if w in program.declarations]
+    used = set()
+    while pending:
+        name = pending.pop()
+        if name not in used:
+            used.add(name)
+            pending.extend(w for w in _WORD.findall(program.declarations[name].text)
+                           if w in program.declarations)
+    return [d for name, d in program.declarations.items() if name in used]
 
 
 def expressions(statement):
@@ -770,6 +1521,8 @@ def expressions(statement):
         return [statement.condition]
     if isinstance(statement, (Assign, Call)):
         return [statement.target, statement.value]
+    if isinstance(statement, Invoke):
+        return list(statement.arguments)
     return []
 
 
@@ -815,6 +1568,9 @@ def print_program(program):
     lines = {}
     inputs = used_inputs(program)
     memory = memory_inputs(program)
+    declarations = used_declarations(program)
+    out.extend("#include <%s>" % header for header in sorted(
+        {h for d in declarations for h in d.includes}))
     out.append("int nondet(void);")
     for name in memory:
         input_ = program.inputs[name]
@@ -827,6 +1583,8 @@ def print_program(program):
         out.append("struct range { int lo; int hi; } span;")
     helpers = sorted({s.helper for s in walk(program.body) if isinstance(s, Call)})
     out.extend(HELPERS[h] for h in helpers)
+    for declaration in declarations:
+        out.extend(declaration.text.split("\n"))
     if memory:
         out.append("void set_inputs(%s) {" % ", ".join(
             "long x%d" % k for k in range(len(memory))))
@@ -853,7 +1611,8 @@ def print_program(program):
         loop = next(s for s in walk(program.body) if isinstance(s, Loop) and s.counter == counter)
         out.append("  %s %s;" % (loop.ctype, counter))
     _print_block(program.body, 1, out, lines)
-    result = " + ".join(sorted(used, key=_natural)) or "0"
+    result = " + ".join(sorted((n for n in used if program.locals[n][0] in ("int", "long")),
+                               key=_natural)) or "0"
     out.append("  return %s;" % result)
     out.append("}")
     return Printed("\n".join(out) + "\n", lines)
@@ -912,6 +1671,9 @@ def _print_block(block, level, out, lines):
         elif isinstance(statement, Call):
             out.append("%s%s(&%s, %s);" % (pad, statement.helper, statement.target.text(),
                                            statement.value.text()))
+        elif isinstance(statement, Invoke):
+            out.append("%s%s(%s);" % (pad, statement.function, ", ".join(
+                a.text() for a in statement.arguments)))
         elif isinstance(statement, Jump):
             out.append("%s%s;" % (pad, statement.text))
         elif isinstance(statement, Label):
@@ -934,7 +1696,7 @@ def clone(program):
 # The names of a program's functions and memory, which rename suffixes so
 # that several programs share one file.
 _GLOBAL_NAMES = re.compile(r"\b(g\d+|s\d+|cells|span|range|f|set_inputs|add_long|add_int|"
-                           r"put_int)\b")
+                           r"put_int|(?:%s)\d+(?:_[a-z]+)*)\b" % "|".join(GENERATED))
 
 
 def rename(text, suffix):

@@ -10,8 +10,8 @@ under CONFIGURATION (a run name: "default", "dataflow/own",
 "update-chain/function", ...) of WHAT (a loop by its name: its counter, "i3", "d4" for one that drains an
 accumulator, or
 "total", or "total of i0") gives the input and the run's seed. The program
-of SEED is drawn again (without the reset-after-read nests where the
-finding's was) and shrunk step by step: statements, loops and
+of SEED is drawn again (without the reset-after-read nests and the later
+families where the finding's was) and shrunk step by step: statements, loops and
 branches dropped, loops and branches replaced by their bodies, expressions
 and initial values replaced by a part of them or by 0 or 1, as long as the loop with the same
 counter (or the total) still exceeds its bound at that input under that

@@ -2,6 +2,7 @@
 same for the same seed, and their loops must be found again by their
 counters; the reducer must keep what it was asked to keep."""
 
+import functools
 import hashlib
 import os
 import shutil
@@ -18,28 +19,70 @@ CLANG = os.environ.get("SOUNDNESS_CLANG", "clang-14")
 COUNTER = os.environ.get("MIRZEL_COUNT")
 SEEDS = range(1, 21)
 # The seeds of soundness-generated-found, which CTest draws without the
-# reset-after-read nests, and a digest of each one's program: the programs
+# later families, and a digest of each one's program: the programs
 # that found the faults.
 FOUND = {328916: "93a8466c642e41b5", 332614: "d0e78abb4ba5c537", 344014: "179db7a22f29eeee",
          450012: "6ef665e0fc2f08ad", 488775: "d9e288314b877c8a"}
 
 
-def reset_variants(program):
-    return {variant for shape in program.resets
-            for variant in (shape.outer, shape.read, shape.reset)}
+# Every variant of every later family: {(family, aspect): variants}.
+VARIANTS = {
+    ("resets", "outer"): program_grammar.RESET_OUTERS,
+    ("resets", "read"): list(program_grammar.RESET_READS),
+    ("resets", "reset"): program_grammar.RESET_KINDS,
+    ("layouts", "form"): program_grammar.LAYOUT_FORMS,
+    ("layouts", "read"): program_grammar.LAYOUT_READS,
+    ("layouts", "lowering"): program_grammar.LOWERINGS,
+    ("handed", "move"): program_grammar.HANDED_MOVES,
+    ("handed", "arithmetic"): program_grammar.ARITHMETIC,
+    ("handed", "handing"): program_grammar.HANDINGS,
+    ("callees", "origin"): program_grammar.CALLEE_ORIGINS,
+    ("callees", "reaches"): [True, False],
+}
 
 
-def seeds_of_every_reset_variant():
-    """The first seed whose program has each variant of the reset-after-read
-    nests."""
-    seeds, missing = [], set(program_grammar.RESET_OUTERS) | set(
-        program_grammar.RESET_READS) | set(program_grammar.RESET_KINDS)
-    for seed in range(1, 301):
-        variants = reset_variants(program_grammar.generate(seed)) & missing
-        if variants:
-            seeds.append(seed)
-            missing -= variants
-    return seeds, missing
+def drawn_variants(program):
+    return {(family, aspect, variant) for family, shapes in program.added.items()
+            for shape in shapes for aspect, drawn in shape.variants.items()
+            for variant in drawn}
+
+
+# Seeds among which every variant of the later families comes.
+VARIANT_SEEDS = range(1, 1001)
+
+
+@functools.lru_cache()
+def seeds_of_every_variant(given=()):
+    """Few seeds of VARIANT_SEEDS whose programs have, with those of the
+    given seeds, every variant of the later families between them (each
+    the seed with the most variants still missing); and the variants no
+    seed has."""
+    drawn = {seed: drawn_variants(program_grammar.generate(seed))
+             for seed in set(VARIANT_SEEDS) | set(given)}
+    seeds, missing = [], {(family, aspect, variant) for (family, aspect), variants in
+                          VARIANTS.items() for variant in variants}
+    for seed in given:
+        missing -= drawn[seed]
+    while missing:
+        seed = max(VARIANT_SEEDS, key=lambda s: (len(drawn[s] & missing), -s))
+        if not drawn[seed] & missing:
+            break
+        seeds.append(seed)
+        missing -= drawn[seed]
+    return sorted(seeds), missing
+
+
+def without(program, shapes):
+    """program without the statements that shapes added."""
+    added = {id(s) for shape in shapes for s in shape.statements}
+
+    def drop(block):
+        block[:] = [s for s in block if id(s) not in added]
+        for statement in block:
+            for inner in program_grammar.children(statement):
+                drop(inner)
+    drop(program.body)
+    return program
 
 
 class GeneratorTest(unittest.TestCase):
@@ -51,29 +94,27 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(program_grammar.points(program_grammar.generate(7), 50, 7),
                          program_grammar.points(program_grammar.generate(7), 50, 7))
 
-    def test_reset_nests_come_in_every_variant_and_leave_the_rest_alone(self):
-        # The nests are drawn from a stream of their own after the rest:
-        # without them a program is the one the seed drew before they came.
-        _, missing = seeds_of_every_reset_variant()
+    def test_later_families_come_in_every_variant(self):
+        _, missing = seeds_of_every_variant()
         self.assertEqual(missing, set())
-        with_nests = 0
-        for seed in range(1, 301):
-            program = program_grammar.generate(seed)
-            with_nests += bool(program.resets)
-            outer_loops = {shape.loop for shape in program.resets}
-            self.assertEqual(len(outer_loops), len(program.resets), seed)
+        programs = [program_grammar.generate(seed) for seed in VARIANT_SEEDS]
+        for family in program_grammar.FAMILIES:
+            self.assertGreater(sum(bool(p.added[family]) for p in programs),
+                               len(programs) // 20, family)
 
-            def drop(block):
-                block[:] = [s for s in block
-                            if not (isinstance(s, Loop) and s.name in outer_loops)]
-                for statement in block:
-                    for inner in program_grammar.children(statement):
-                        drop(inner)
-            drop(program.body)
-            self.assertEqual(
-                program_grammar.print_program(program).text,
-                program_grammar.print_program(program_grammar.generate(seed, False)).text, seed)
-        self.assertGreater(with_nests, 100)
+    def test_later_families_leave_what_came_before(self):
+        # Each family draws from a stream of its own after the families
+        # before it: without it a program is the one the seed drew before it
+        # came, and without them all the one of the first grammar.
+        families = program_grammar.FAMILIES
+        for seed in range(1, 301):
+            before = program_grammar.print_program(program_grammar.generate(seed, False)).text
+            for k, family in enumerate(families):
+                program = program_grammar.generate(seed, families[:k + 1])
+                text = program_grammar.print_program(program).text
+                self.assertEqual(program_grammar.print_program(
+                    without(program, program.added[family])).text, before, (seed, family))
+                before = text
 
     def test_found_seeds_keep_their_programs(self):
         # A change of the grammar that changes these must keep the old
@@ -82,10 +123,54 @@ class GeneratorTest(unittest.TestCase):
             text = program_grammar.print_program(program_grammar.generate(seed, False)).text
             self.assertEqual(hashlib.sha256(text.encode()).hexdigest()[:16], digest, seed)
 
+    def test_reads_through_other_types_land_on_their_cells(self):
+        # A read through another structure or row type reads the very cell
+        # that the input it stands for names (the offsets c_layout computes
+        # are the compiler's), within the global.
+        includes, lines, checks = set(), [], []
+        for seed in VARIANT_SEEDS:
+            program = program_grammar.generate(seed)
+            views = [name for statement in program_grammar.walk(program.body)
+                     for expression in program_grammar.expressions(statement)
+                     for name in program_grammar.names_in(expression)
+                     if isinstance(name, program_grammar.View)]
+            if not views:
+                continue
+            suffix = "_%d" % seed
+            locals_ = sorted({n for v in views for n in v.through})
+            declarations = program_grammar.declarations_named(
+                program, [v.text() for v in views] + [v.name for v in views] + [
+                    program.locals[n][0] for n in locals_])
+            includes.update(h for d in declarations for h in d.includes)
+            lines.extend(program_grammar.rename(d.text, suffix) for d in declarations)
+            lines.append("static void check%s(void) {" % suffix)
+            for local in locals_:
+                ctype, init = program.locals[local]
+                lines.append(program_grammar.rename("  %s %s = %s;" % (
+                    ctype, local, init.text()), suffix))
+            for view in views:
+                lines.append(program_grammar.rename(
+                    '  if ((char *)&%s != (char *)&%s || sizeof %s != sizeof %s)\n'
+                    '    printf("seed %d: %s is not %s\\n");' % (
+                        view.text(), view.name, view.text(), view.name, seed,
+                        view.text(), view.name), suffix))
+            lines.append("}")
+            checks.append("check%s();" % suffix)
+        self.assertGreater(len(checks), 30)
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "views.c")
+            with open(source, "w") as handle:
+                handle.write("".join("#include <%s>\n" % h for h in sorted(includes | {
+                    "stdio.h"})) + "\n".join(lines) + "\nint main(void) {\n  %s\n  return 0;\n}\n"
+                    % "\n  ".join(checks))
+            run_command([CLANG, "-w", source, "-o", os.path.join(work, "views")])
+            self.assertEqual(run_command([os.path.join(work, "views")]), "")
+
     def test_every_program_has_loops_and_compiles(self):
         with tempfile.TemporaryDirectory() as work:
             sources = []
-            for seed in sorted(set(range(1, 121)) | set(seeds_of_every_reset_variant()[0])):
+            for seed in sorted(set(range(1, 121)) | set(seeds_of_every_variant(
+                    tuple(range(1, 121)))[0])):
                 program = program_grammar.generate(seed)
                 self.assertTrue(any(isinstance(s, Loop) for s in program_grammar.walk(
                     program.body)), seed)
@@ -110,8 +195,8 @@ class RunsTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
-    def counted(self, seed, resets=True):
-        program = program_grammar.generate(seed, resets)
+    def counted(self, seed, families=True):
+        program = program_grammar.generate(seed, families)
         printed = program_grammar.print_program(program)
         stem = os.path.join(self.work, "seed-%d" % seed)
         with open(stem + ".c", "w") as handle:
@@ -120,7 +205,7 @@ class RunsTest(unittest.TestCase):
         return program, printed, CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
 
     def test_runs_are_defined_and_loops_found_by_counter(self):
-        for seed in sorted(set(SEEDS) | set(seeds_of_every_reset_variant()[0])):
+        for seed in sorted(set(SEEDS) | set(seeds_of_every_variant(tuple(SEEDS))[0])):
             program, printed, counted = self.counted(seed)
             if FUNCTION not in counted.by_name:
                 continue
@@ -149,7 +234,7 @@ class RunsTest(unittest.TestCase):
                 (441313, {"cells[3]": 4, "n0": 7, "n1": 3, "n2": 2, "n3": 0, "s0": -32768,
                           "span.hi": -1}),
                 (445223, {"g0": 1, "n0": -1, "n1": -32768, "n2": 5, "s1": 7, "s2": 3})]:
-            program, _, counted = self.counted(seed, resets=False)
+            program, _, counted = self.counted(seed, families=False)
             # The values of the point for the inputs the program has now.
             base = program_grammar.points(program, 1, seed)[0]
             point = {name: point.get(name, value) for name, value in base.items()}
