@@ -151,7 +151,7 @@ TEST(ControlLocationCreator, VariablesAndTheirNames) {
   // Other instructions are local variables named with "_" and their line;
   // an unnamed call is named after the function.
   Handle<XVariable const> L = InnerCreator->registerAndGetVariable(Next, false);
-  EXPECT_EQ("j.next_0", L->getVarName());
+  EXPECT_EQ("j_0", L->getVarName());
   EXPECT_TRUE(Inner->localVariables.count(L));
   EXPECT_EQ("next_0",
             InnerCreator->registerAndGetVariable(Unnamed, true)->getVarName());

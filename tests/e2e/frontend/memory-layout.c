@@ -38,17 +38,18 @@ void other_row_width(int m) { for (int i = ((int (*)[3])rows)[1][1]; i < m; i++)
 void other_element_size(int m) { for (int i = ((struct Three *)pairs)[2].a; i < m; i++) ; }
 
 // The initialisers lay these out as { i8, i8, i32, i32 } and with an
-// explicit padding field after the first int: d and z are fields 3 and 4.
+// explicit padding field after the first int; their reads keep the fields
+// of their C types: d and z are fields 2 and 3 there.
 struct Bits { int a : 4; int b : 4; int x : 4; int c; int d; } bits = { 1, 2, 3, 5, 9 };
 union CharOrLong { char c; long l; };
 struct Tagged { int a; union CharOrLong u; int b; int z; } tagged = { 1, { .c = 2 }, 3, 8 };
 
 // CHECK-LABEL: Function after_bit_fields
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - Select(3, bits)
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - Select(2, bits)
 void after_bit_fields(int m) { for (int i = bits.d; i < m; i++) ; }
 
 // CHECK-LABEL: Function after_padded_union
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - Select(4, tagged)
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - Select(3, tagged)
 void after_padded_union(int m) { for (int i = tagged.z; i < m; i++) ; }
 
 // Behind an argument: byte 12 is field 1 of the pair after the first.

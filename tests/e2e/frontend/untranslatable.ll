@@ -70,7 +70,7 @@ exit:
 ; CHECK-NEXT:   => bits_0 : integer [Variable]
 ; CHECK:      locations:
 ; CHECK:          Vars: i : integer; v : any;
-; CHECK-NEXT:     LVars: v.next_0 : any; bits_0 : integer;
+; CHECK-NEXT:     LVars: v_0 : any; bits_0 : integer;
 define i32 @carried(<2 x i32> %a, i32 %n) {
 entry:
   br label %loop

@@ -65,11 +65,11 @@ void growing(unsigned x) {
 // calls by the names of the bounds.
 // RUN: python3 %S/../Inputs/count_index.py index.json > index.out
 // RUN: FileCheck %s --check-prefix=INDEX --match-full-lines --strict-whitespace < index.out
-// INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: i n | no calls
-// INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: i n | no calls
-// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i k n m; entry into 2: k k n m | no calls
-// INDEX-NEXT:3 calls | loop 0: 27 / 27 from 27 | nests in order 0 | entry into 0: x call_26 n | call call_26 as 0; call call1_28 as 1 in 0
-// INDEX-NEXT:4 caller | loop 0: 32 / 32 from 32 | nests in order 0 | entry into 0: n1 n | no calls
+// INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: i=i_5 n | no calls
+// INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: i=i_12 n | no calls
+// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i=i_18 k=k_17 n m; entry into 2: k=k_21 k=k_17 n m | no calls
+// INDEX-NEXT:3 calls | loop 0: 27 / 27 from 27 | nests in order 0 | entry into 0: x=x_27 call_26 n | call call_26 as 0; call call1_28 as 1 in 0
+// INDEX-NEXT:4 caller | loop 0: 32 / 32 from 32 | nests in order 0 | entry into 0: n1=n1_32 n | no calls
 //
 // The names and the order of nests are mirzel's.
 // RUN: %mirzel count.bc | FileCheck %s --check-prefix=NAMES
@@ -82,8 +82,9 @@ void growing(unsigned x) {
 // NESTS-NEXT: k
 // NESTS-NEXT: line 18 / 18
 //
-// One run per line: function, seed, arguments, fixed values of calls.
-// RUN: printf '0 1 1 5 0\n1 1 1 3 0\n1 1 1 -2 0\n2 1 2 3 2 0\n3 1 1 2 2 0 9 1 1\n3 1 1 2 1 0 1\n4 1 1 2 0\n5 1 1 3 0\n6 1 1 1 0\n' > runs.in
+// One run per line: function, seed, arguments, fixed values of calls,
+// writes into the memory of pointer arguments (none here).
+// RUN: printf '0 1 1 5 0 0\n1 1 1 3 0 0\n1 1 1 -2 0 0\n2 1 2 3 2 0 0\n3 1 1 2 2 0 9 1 1 0\n3 1 1 2 1 0 1 0\n4 1 1 2 0 0\n5 1 1 3 0 0\n6 1 1 1 0 0\n' > runs.in
 // RUN: ./count < runs.in > runs.out
 // RUN: FileCheck %s --check-prefix=RUNS --match-full-lines < runs.out
 // RUNS:N 0 0 done 5 | 0 5 | |
