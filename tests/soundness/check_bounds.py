@@ -1155,6 +1155,18 @@ TABLE = [
      [HANDED_PASSES, HANDED_ENTRY], UPDATE_CHAIN),
     ("handed_values.c", "rewritten_from_each_other", [("int", "m"), ("int", "q")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
+    # A falling value read divided by a negative constant: the quotient's
+    # bound needs the value's least value. The data-flow method per loop
+    # nest (also as the update-chain method's fallback) took the value on
+    # entry to the nest for it.
+    ("division_probes.c", "quotient_of_falling_reset", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 3, 7], span(-8, 4)], {"default", "default/nest", "update-chain",
+                                        "update-chain/own"}),
+    ("division_probes.c", "quotient_of_falling_step", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 3, 7], span(-8, 4)], {"default", "default/nest"}),
+    ("division_probes.c", "quotient_of_counter", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 3, 7], span(-8, 4)], {"default", "default/nest", "update-chain",
+                                  "update-chain/own"}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
