@@ -1167,6 +1167,12 @@ TABLE = [
     ("division_probes.c", "quotient_of_counter", [("int", "m"), ("int", "p")],
      [[-1, 0, 1, 3, 7], span(-8, 4)], {"default", "default/nest", "update-chain",
                                   "update-chain/own"}),
+    # Six values handed between branches and each drained: the default
+    # method took seconds, following every order in which the values hand
+    # each other round, again for every drain.
+    ("handoff_probes.c", "handed_among_six", [("int", "m"), ("int", "p")],
+     [[-1, 0, 1, 2, 7], [-2, 0, 1, 5]],
+     {"default", "default/nest", "dataflow", "dataflow/own"}),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
