@@ -5,6 +5,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "common/MirzelConfig.h"
 #include "library/terms/UnsupportedComputationException.h"
+#include "library/terms/XConstants.h"
 
 #include "llvm/Support/Casting.h"
 #include "llvm/Support/raw_ostream.h"
@@ -100,7 +101,11 @@ void TermInfo::visitXBinaryOpExpr(Handle<XBinaryOpExpr const> T) {
   bool Counted = Op != XBinaryOpExpr::DIFF;
   if (Counted)
     ++binaryOpDepth;
-  walk(T->getLeft(), modus);
+  // A quotient falls as its dividend rises where the divisor is negative.
+  auto const *Divisor = llvm::dyn_cast<XIntConstant>(T->getRight().get());
+  bool NegativeDivisor =
+      Op == XBinaryOpExpr::DIV && Divisor && Divisor->getValue() < 0;
+  walk(T->getLeft(), NegativeDivisor ? oppositeModus(modus) : modus);
   bool Flips = Op == XBinaryOpExpr::DIV || Op == XBinaryOpExpr::DIFF ||
                Op == XBinaryOpExpr::SHR;
   walk(T->getRight(), Flips ? oppositeModus(modus) : modus);
