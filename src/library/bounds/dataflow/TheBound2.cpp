@@ -147,9 +147,14 @@ Handle<TheBound2::Dataflow> TheBound2::Dataflow::create(Dataflow const *Other) {
   Handle<Dataflow> Copy(new Dataflow(Other->value, Other->transition, Other->rf,
                                      Other->isIncrement));
   Copy->chainedFlows = Other->chainedFlows;
-  Copy->visitedComputations = Other->visitedComputations;
   Copy->onCycle = Other->onCycle;
   return Copy;
+}
+
+bool TheBound2::Dataflow::changesCarriedValue() const {
+  return isIncrement || !value ||
+         !(llvm::isa<XVariable>(value.get()) ||
+           llvm::isa<XIntConstant>(value.get()));
 }
 
 Handle<TheBound2::DataflowComputation> TheBound2::DataflowComputation::create(

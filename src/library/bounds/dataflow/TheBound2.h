@@ -345,8 +345,12 @@ public:
     static Handle<Dataflow> create(Handle<XTerm const> Value,
                                    TransitionHandle Transition, int RF,
                                    bool IsIncrement);
-    /// A copy sharing the chained flows and visited computations.
+    /// A copy with the same chained flows.
     static Handle<Dataflow> create(Dataflow const *Other);
+
+    /// Whether a cyclic edge changes the value it carries: an increment, or
+    /// a step other than a copy (a variable) or a constant.
+    bool changesCarriedValue() const;
 
     Handle<XTerm const> value;
     TransitionHandle transition;
@@ -354,8 +358,6 @@ public:
     bool isIncrement;
     /// The cyclic edges along which the flow was carried to its term.
     std::vector<Handle<Dataflow>> chainedFlows;
-    /// Used only while flows are carried around a cycle.
-    std::set<Handle<DataflowComputation>> visitedComputations;
     /// A cyclic edge on a closed cycle, or a flow carried along one last.
     bool onCycle = false;
 

@@ -18,6 +18,7 @@
 #include "common/MirzelConfig.h"
 #include "common/TimeOutException.h"
 #include "library/analysis/ComputationEnvironment.h"
+#include "library/bounds/dataflow/CarriedFlowKeys.h"
 #include "library/program/ArtificialXTerms.h"
 #include "library/program/MonotoneTermBounds.h"
 #include "library/program/XTermRewriters.h"
@@ -26,6 +27,10 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -294,47 +299,67 @@ bool TheBound2::computeCycles(EdgeMap &Edges,
 void TheBound2::propagateDataflowIntoSccToEveryNode(bool Increasing,
                                                     Handle<DataflowComputation>,
                                                     Members const &Collected) {
-  typedef std::map<Handle<DataflowComputation>, std::vector<Handle<Dataflow>>>
-      Frontier;
-  auto listOf = [&](Handle<DataflowComputation> const &M)
-      -> std::vector<Handle<Dataflow>> & {
-    return Increasing ? M->increasingFlows : M->decreasingFlows;
-  };
+  typedef std::pair<Handle<Dataflow>, CarriedFlowKeys::Key> Carried;
+  typedef std::map<Handle<DataflowComputation>, std::vector<Carried>> Frontier;
   auto append = [&](Frontier const &Flows) {
-    for (auto const &Entry : Flows)
-      Entry.first->addDataflows(Increasing, Entry.second);
+    for (auto const &Entry : Flows) {
+      std::vector<Handle<Dataflow>> Into;
+      Into.reserve(Entry.second.size());
+      for (Carried const &G : Entry.second)
+        Into.push_back(G.first);
+      Entry.first->addDataflows(Increasing, Into);
+    }
   };
 
+  CarriedFlowKeys Keys(static_cast<unsigned>(Collected.size()));
+  std::map<Handle<DataflowComputation>, unsigned> Position;
+  std::map<Dataflow const *, unsigned> EdgeNumbers;
+  unsigned Origins = 0;
   Frontier Current;
   for (Handle<DataflowComputation> const &M : Collected) {
-    for (Handle<Dataflow> const &F : listOf(M))
-      F->visitedComputations.insert(M);
-    Current[M] = listOf(M);
+    unsigned Member = static_cast<unsigned>(Position.size());
+    Position.emplace(M, Member);
+    for (auto const &Partner : M->cyclicFlows)
+      for (Handle<Dataflow> const &E : Partner.second)
+        EdgeNumbers[E.get()] =
+            Keys.addEdge(E->value, E->rf, E->onCycle, E->changesCarriedValue());
+    std::vector<Carried> &Own = Current[M];
+    for (Handle<Dataflow> const &F :
+         Increasing ? M->increasingFlows : M->decreasingFlows)
+      Own.emplace_back(F, Keys.start(Origins++, Member));
   }
 
   size_t Passes = Collected.empty() ? 0 : Collected.size() - 1;
   bool Ended = false;
   for (size_t Pass = 1; Pass <= Passes && !Ended; ++Pass) {
     Frontier Next;
-    for (Handle<DataflowComputation> const &M : Collected)
+    for (Handle<DataflowComputation> const &M : Collected) {
+      unsigned Into = Position[M];
+      // A copy that its readers cannot tell from an earlier one stands for
+      // nothing new, nor do the copies carried on from it.
+      std::set<CarriedFlowKeys::Key> Seen;
       for (auto const &Partner : M->cyclicFlows) {
-        auto Carried = Current.find(Partner.first);
-        if (Carried == Current.end())
+        auto From = Current.find(Partner.first);
+        if (From == Current.end())
           continue;
         checkTimeLimit(environment->startTime,
                        timeLimitStage("Compute DataFlow-SCC").c_str());
-        for (Handle<Dataflow> const &G : Carried->second) {
-          if (G->visitedComputations.count(M))
+        for (Carried const &G : From->second) {
+          if (Keys.hasVisited(G.second, Into))
             continue;
           for (Handle<Dataflow> const &E : Partner.second) {
-            Handle<Dataflow> Copy = Dataflow::create(G.get());
+            CarriedFlowKeys::Key Key =
+                Keys.carry(G.second, EdgeNumbers.at(E.get()), Into);
+            if (!Seen.insert(Key).second)
+              continue;
+            Handle<Dataflow> Copy = Dataflow::create(G.first.get());
             Copy->chainedFlows.push_back(E);
-            Copy->visitedComputations.insert(M);
             Copy->onCycle = E->onCycle;
-            Next[M].push_back(Copy);
+            Next[M].emplace_back(Copy, Key);
           }
         }
       }
+    }
     if (Pass > 1)
       append(Current);
     if (Next.empty())
@@ -344,10 +369,6 @@ void TheBound2::propagateDataflowIntoSccToEveryNode(bool Increasing,
   }
   if (!Ended && Passes > 0)
     append(Current);
-
-  for (Handle<DataflowComputation> const &M : Collected)
-    for (Handle<Dataflow> const &F : listOf(M))
-      F->visitedComputations.clear();
 }
 
 void TheBound2::mergeCyclicDataflows(Handle<DataflowComputation> C) {

@@ -507,10 +507,7 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
                   Chained->rf >= 0 &&
                   Chained->rf < static_cast<int>(rankingFunctions.size()) &&
                   rankingFunctions[Chained->rf]->failed;
-              return Failed &&
-                     (Chained->isIncrement || !Chained->value ||
-                      !(llvm::isa<XVariable>(Chained->value.get()) ||
-                        llvm::isa<XIntConstant>(Chained->value.get())));
+              return Failed && Chained->changesCarriedValue();
             });
         if (OverFailedRF) {
           if (debug())
