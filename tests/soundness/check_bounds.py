@@ -51,13 +51,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
                           check_loopless, check_runs, extreme_variables, function_checks,
-                          input_cells, input_names, loopless_checks, nest_checks, run_command,
-                          unevaluated)
+                          input_cells, input_names, loopless_checks, nest_checks, run_build,
+                          run_command, unevaluated)
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from report_text import BadReport, parse_report  # noqa: E402
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+# What the fixtures include.
+HEADERS = sorted(os.path.join(FIXTURES, name) for name in os.listdir(FIXTURES)
+                 if name.endswith(".h"))
 
 
 def span(low, high):
@@ -1270,9 +1273,10 @@ def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work)
         entries = [entry for entry in table if entry[0] == source_name]
         stem = os.path.join(work, os.path.splitext(source_name)[0])
         bitcode = stem + ".bc"
-        run_command([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
-                     "-emit-llvm", "-c", "-I", FIXTURES, os.path.join(FIXTURES, source_name),
-                     "-o", bitcode])
+        source = os.path.join(FIXTURES, source_name)
+        run_build([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+                   "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode],
+                  [source] + HEADERS, [bitcode])
         output = run_command([mirzel] + METHODS[method]["arguments"] +
                              (OWN_ARGUMENTS if own else []) + MODES[mode] +
                              setting_arguments(settings) + ["-zPrintFunctionBound", bitcode])

@@ -48,9 +48,11 @@ is one whose printed assumptions are false there.
 """
 
 import collections
+import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 
 from bound_text import BadText, Unevaluable
@@ -74,10 +76,56 @@ def run_command(command, **arguments):
     return result.stdout
 
 
+# Builds that several checks repeat (each fixture under every method and
+# mode, in entries that run side by side) are kept in the directory that
+# MIRZEL_SOUNDNESS_CACHE names, when it names one, by the hash of their
+# command and of the contents of the files they read.
+CACHE = os.environ.get("MIRZEL_SOUNDNESS_CACHE")
+_digests = {}
+
+
+def file_digest(path):
+    status = os.stat(path)
+    key = (os.path.abspath(path), status.st_mtime_ns, status.st_size)
+    if key not in _digests:
+        with open(path, "rb") as handle:
+            _digests[key] = hashlib.sha256(handle.read()).hexdigest()
+    return _digests[key]
+
+
+def run_build(command, inputs, outputs):
+    """Runs command, which reads the files inputs (the tool among them
+    where it is not fixed) and writes the files outputs. With a cache, the
+    outputs of a build of the same command over the same contents are
+    copied from it instead."""
+    if not CACHE:
+        run_command(command)
+        return
+    places = {path: "<in%d:%s>" % (n, file_digest(path)) for n, path in enumerate(inputs)}
+    places.update((path, "<out%d>" % n) for n, path in enumerate(outputs))
+    key = hashlib.sha256(json.dumps(
+        [[places.get(word, word) for word in command]] +
+        [places[path] for path in inputs if path not in command]).encode()).hexdigest()
+    kept = [os.path.join(CACHE, "%s.%d" % (key, n)) for n in range(len(outputs))]
+    if all(os.path.exists(path) for path in kept):
+        for source, target in zip(kept, outputs):
+            shutil.copyfile(source, target)
+            shutil.copymode(source, target)
+        return
+    run_command(command)
+    os.makedirs(CACHE, exist_ok=True)
+    for source, target in zip(outputs, kept):
+        # Whole files only: others may read the cache meanwhile.
+        partial = "%s.%d.tmp" % (target, os.getpid())
+        shutil.copyfile(source, partial)
+        shutil.copymode(source, partial)
+        os.replace(partial, target)
+
+
 def build_runtime(clang, work):
     """The runtime's object file, compiled once per work directory."""
     target = os.path.join(work, "mirzel-count-runtime.o")
-    run_command([clang, "-O1", "-c", RUNTIME, "-o", target])
+    run_build([clang, "-O1", "-c", RUNTIME, "-o", target], [RUNTIME], [target])
     return target
 
 
@@ -261,9 +309,11 @@ class CountedProgram:
         counted = stem + ".counted.bc"
         index = stem + ".index.json"
         self.executable = stem + ".run"
-        run_command([counter, bitcode, "-o", counted, "-index", index] +
-                    (["-watch", ",".join(watched)] if watched else []))
-        run_command([clang, "-O0", counted, runtime_object, "-o", self.executable])
+        run_build([counter, bitcode, "-o", counted, "-index", index] +
+                  (["-watch", ",".join(watched)] if watched else []),
+                  [counter, bitcode], [counted, index])
+        run_build([clang, "-O0", counted, runtime_object, "-o", self.executable],
+                  [counted, runtime_object], [self.executable])
         with open(index) as handle:
             self.index = json.load(handle)["functions"]
         self.by_name = {f["name"]: f for f in self.index}
