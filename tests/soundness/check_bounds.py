@@ -693,6 +693,14 @@ TABLE = [
     ("callee_probes.c", "repointed_limit", [("int", "n")], [CALLEE_LIMIT], NONE,
      {"Max(*through)": EXTREME}),
     ("callee_probes.c", "raised_through_integer", [("int", "n")], [CALLEE_LIMIT], NONE),
+    # Writes through an address counted from the null pointer (made from an
+    # integer) or from another global, by callees.
+    ("null_offset_probes.c", "raised_through_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "handed_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "passed_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "copied_into_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "added_to_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "raised_by_distance", [("int", "n")], [CALLEE_LIMIT], NONE),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
