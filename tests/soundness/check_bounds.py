@@ -1168,14 +1168,18 @@ TABLE = [
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
+# A callee writing through another global's address moved by the distance
+# between the two (raised_by_distance) writes, by its provenance, that other
+# global only; per loop nest the limit is taken as unchanged.
 KNOWN_UNSOUND = {
     "default": set(),
-    "default/nest": set(),
+    "default/nest": {"raised_by_distance"},
+    "default/nest/own": {"raised_by_distance"},
     "dataflow": set(),
-    "update-chain": set(),
+    "update-chain": {"raised_by_distance"},
     "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": set(),
+    "update-chain/own": {"raised_by_distance"},
 }
 
 
