@@ -130,6 +130,15 @@ struct AddressStep {
   bool Understood = false;
 };
 
+/// Whether Address is a nonzero offset from null or undef, which point to
+/// no object: clang counts ((int *)0)[k] so, with no integer conversion.
+bool isOffsetFromNoObject(llvm::GEPOperator const *Address) {
+  auto const *Base = llvm::dyn_cast<llvm::Constant>(
+      Address->getPointerOperand()->stripPointerCasts());
+  return Base && (Base->isNullValue() || llvm::isa<llvm::UndefValue>(Base)) &&
+         !Address->hasAllZeroIndices();
+}
+
 /// The step by V's opcode, alike for instructions and constant expressions
 /// (clang folds a choice between the addresses of two globals into a select
 /// constant, a cast or an offset of a global into a cast or a getelementptr
@@ -162,6 +171,14 @@ AddressStep stepBack(llvm::Value const *V) {
     Step.Understood = true;
     break;
   case llvm::Instruction::GetElementPtr:
+    // An offset from no object is an address made from an integer: walk
+    // the indices it is computed from.
+    if (isOffsetFromNoObject(llvm::cast<llvm::GEPOperator>(V))) {
+      allOperands();
+      break;
+    }
+    sources({0});
+    break;
   case llvm::Instruction::BitCast:
   case llvm::Instruction::AddrSpaceCast:
     sources({0});

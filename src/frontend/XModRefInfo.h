@@ -33,8 +33,9 @@ namespace LLVMInterface {
 /// selections, instructions and constant expressions alike. Every other
 /// value is of unknown origin: a pointer loaded from memory, returned by a
 /// call or an atomic operation, made from an integer (even a constant one,
-/// or an integer argument passed where a pointer is taken), taken out of an
-/// aggregate or from a variable argument list, and any kind not named here.
+/// an integer argument passed where a pointer is taken, or a nonzero offset
+/// from no object), taken out of an aggregate or from a variable argument
+/// list, and any kind not named here.
 bool hasUnknownOrigin(llvm::Value const *Address);
 /// Whether Call leaves memory as it was: a debug or lifetime marker, or a
 /// callee declared not to write.
@@ -44,11 +45,12 @@ llvm::Function const *getKnownBody(llvm::CallBase const *Call);
 
 /// Walks back from each address of a load or store through arithmetic,
 /// casts, comparisons, selections, loads, φ-nodes and the bases of
-/// getelementptrs, never into indices, by one rule for instructions and
-/// constant expressions, which takes in every step the test of unknown
-/// origin understands; it records the pointer arguments and globals met, and
-/// addresses of unknown origin set writesUnknown or readsUnknown. A
-/// function's summary takes in what its calls may write (addCallWrites).
+/// getelementptrs, never into indices but those of an offset from no object,
+/// by one rule for instructions and constant expressions, which takes in
+/// every step the test of unknown origin understands; it records the pointer
+/// arguments and globals met, and addresses of unknown origin set
+/// writesUnknown or readsUnknown. A function's summary takes in what its
+/// calls may write (addCallWrites).
 class LLVMXProgramCreator2::XModRefInfo {
 public:
   /// Arguments by position; globals by name. Memory updates iterate these

@@ -203,6 +203,22 @@ define void @local() {
 
 define void @null() {
   store i32 1, i32* null
+  %z = getelementptr i32, i32* null, i64 0
+  store i32 1, i32* %z
+  ret void
+}
+
+define void @offsetFromNull(i64 %k) {
+  %p = getelementptr inbounds i32, i32* null, i64 %k
+  store i32 1, i32* %p
+  %u = getelementptr i32, i32* undef, i64 %k
+  %v = load i32, i32* %u
+  ret void
+}
+
+define void @constantOffsetFromNull() {
+  store i32 1, i32* getelementptr inbounds (i32, i32* null, i64 67108864)
+  %v = load i32, i32* bitcast (i8* getelementptr (i8, i8* null, i64 4) to i32*)
   ret void
 }
 
@@ -344,6 +360,10 @@ TEST_F(OriginTest, AddressesOfUnknownOriginMayReachAnyMemory) {
       // integer was a pointer, and even a constant one.
       {"fromArgumentInteger", true},
       {"fixedAddress", true},
+      // An offset from null is counted from address zero, so it is made
+      // from an integer as well.
+      {"offsetFromNull", true},
+      {"constantOffsetFromNull", true},
       {"aggregate", true},
       {"variadic", true},
       // A kind that is not understood counts as unknown.
@@ -387,6 +407,7 @@ char const *const Calls = R"IR(
 @h = global i32 0
 @slot = global i32* null
 @passed = global i32 0
+@counted = global i32 0
 
 declare void @opaque()
 declare void @fill(i32*)
@@ -465,12 +486,15 @@ loop:
   %vl = load i32, i32* %local
   %vk = load i32, i32* %kept
   %vp = load i32, i32* @passed
+  %vc = load i32, i32* @counted
   %c = icmp slt i32 %vg, %n
   br i1 %c, label %body, label %exit
 body:
   call void @relay(i32* %local)
   call i32 @pure(i32 %n)
   call void bitcast (void (i32*)* @writeThrough to void (i64)*)(i64 ptrtoint (i32* @passed to i64))
+  %cell = getelementptr inbounds i32, i32* null, i64 ptrtoint (i32* @counted to i64)
+  call void @writeThrough(i32* %cell)
   br label %loop
 exit:
   ret void
@@ -543,6 +567,19 @@ TEST_F(CallSummaryTest, LoadsAfterCallsThatMayWriteThem) {
     auto const *Load = cast<LoadInst>(fe.instruction(C.Load));
     EXPECT_EQ(fe.creator->readsUnknownValue(Load), C.Written);
   }
+}
+
+TEST_F(CallSummaryTest, ActualsCountedFromNullMayReachAnyMemory) {
+  // LLVM's alias analysis takes an offset from null for no memory at all;
+  // the address of @counted counted so is passed to a callee that writes
+  // through its parameter.
+  auto const *Cell = fe.instruction("cell");
+  auto const *Call = cast<CallBase>(*Cell->user_begin());
+  auto const *Counted = cast<LoadInst>(fe.instruction("vc"));
+  EXPECT_TRUE(fe.creator->callMayWrite(Call, MemoryLocation::get(Counted)));
+  // A local whose address never escapes stays out of its reach.
+  auto const *Kept = cast<LoadInst>(fe.instruction("vk"));
+  EXPECT_FALSE(fe.creator->callMayWrite(Call, MemoryLocation::get(Kept)));
 }
 
 } // namespace

@@ -696,6 +696,14 @@ TABLE = [
     ("callee_probes.c", "repointed_limit", [("int", "n")], [CALLEE_LIMIT], NONE,
      {"Max(*through)": EXTREME}),
     ("callee_probes.c", "raised_through_integer", [("int", "n")], [CALLEE_LIMIT], NONE),
+    # Writes through an address counted from the null pointer (made from an
+    # integer) or from another global, by callees.
+    ("null_offset_probes.c", "raised_through_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "handed_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "passed_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "copied_into_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "added_to_null_cell", [("int *", "n")], [CALLEE_LIMIT], NONE),
+    ("null_offset_probes.c", "raised_by_distance", [("int", "n")], [CALLEE_LIMIT], NONE),
     # Writes in a loop through a pointer or to a cell that may be its limit.
     ("aliasing.c", "pick_global", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
     ("aliasing.c", "pick_local", [("int", "sel"), ("int", "n")], [ALIAS_SEL, ALIAS_LIMIT], NONE),
@@ -1181,14 +1189,18 @@ TABLE = [
 # Functions per run whose printed bound runs are known to exceed (an open
 # fault of that method). Their excesses are reported, not failed; once one
 # stays within its bound, the test fails until it is taken out.
+# A callee writing through another global's address moved by the distance
+# between the two (raised_by_distance) writes, by its provenance, that other
+# global only; per loop nest the limit is taken as unchanged.
 KNOWN_UNSOUND = {
     "default": set(),
-    "default/nest": set(),
+    "default/nest": {"raised_by_distance"},
+    "default/nest/own": {"raised_by_distance"},
     "dataflow": set(),
-    "update-chain": set(),
+    "update-chain": {"raised_by_distance"},
     "update-chain/function": set(),
     "dataflow/own": set(),
-    "update-chain/own": set(),
+    "update-chain/own": {"raised_by_distance"},
 }
 
 
