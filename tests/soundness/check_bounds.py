@@ -1155,6 +1155,14 @@ TABLE = [
      [HANDED_PASSES, HANDED_ENTRY], UPDATE_CHAIN),
     ("handed_values.c", "rewritten_from_each_other", [("int", "m"), ("int", "q")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
+    # Globals read only through a pointer to another type of their size,
+    # and walks to an end of another element type kept in memory: each
+    # loop runs as often as the memory the program reaches says (7, 3, 4,
+    # 4 times), which the cells that the bounds name do not give.
+    ("memory_views_probes.c", "only_through_same_size", [], [], ALL),
+    ("memory_views_probes.c", "only_through_other_type", [], [], ALL),
+    ("memory_views_probes.c", "walk_to_kept_end", [], [], NONE),
+    ("memory_views_probes.c", "walk_to_field_end", [], [], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
