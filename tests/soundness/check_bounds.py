@@ -1163,6 +1163,13 @@ TABLE = [
     ("memory_views_probes.c", "only_through_other_type", [], [], ALL),
     ("memory_views_probes.c", "walk_to_kept_end", [], [], NONE),
     ("memory_views_probes.c", "walk_to_field_end", [], [], NONE),
+    # Arrays of structures ending in a zero-length array, read from one
+    # element into the next: an int back from an element's end, and an
+    # element's array through a pointer (pass_elements calls it). Each loop
+    # runs 3 times.
+    ("zero_length_probes.c", "back_from_zero_length", [], [], ALL),
+    ("zero_length_probes.c", "into_next_element", [("pointer", "p")], [[]], ALL),
+    ("zero_length_probes.c", "pass_elements", [("int", "m")], [[0, 1, 2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
