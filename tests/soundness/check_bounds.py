@@ -1157,12 +1157,16 @@ TABLE = [
      [HANDED_PASSES, HANDED_ENTRY], NONE),
     # Globals read only through a pointer to another type of their size,
     # and walks to an end of another element type kept in memory: each
-    # loop runs as often as the memory the program reaches says (7, 3, 4,
-    # 4 times), which the cells that the bounds name do not give.
+    # loop runs as often as the memory the program reaches says (the
+    # comments give the counts), which the cells and ends that the bounds
+    # name do not give.
     ("memory_views_probes.c", "only_through_same_size", [], [], ALL),
     ("memory_views_probes.c", "only_through_other_type", [], [], ALL),
     ("memory_views_probes.c", "walk_to_kept_end", [], [], NONE),
     ("memory_views_probes.c", "walk_to_field_end", [], [], NONE),
+    ("memory_views_probes.c", "bytes_to_kept_end", [], [], NONE),
+    ("memory_views_probes.c", "ints_to_kept_row", [], [], NONE),
+    ("memory_views_probes.c", "chosen_kept_end", [("int", "n")], [[-1, 0, 1]], NONE),
     # Arrays of structures ending in a zero-length array, read from one
     # element into the next: an int back from an element's end, and an
     # element's array through a pointer (pass_elements calls it). Each loop
