@@ -97,6 +97,9 @@ EXTREME = "the largest or least value of memory over the run, which no run recor
 AFTER_WRITE = "memory read after a write of an unknown value, which no run records"
 BEYOND_FIRST = "memory behind a global pointer beyond its first element, which no run records"
 UNFIXED_INDEX = "an element at an index the update-chain method does not fix, which no run records"
+BACK_FROM_ZERO_LENGTH = ("an int read back from an element's zero-length array, a value of its own "
+                         "that no run records")
+ZERO_LENGTH_LEAST = "the least cell of a zero-length array, whose cells no run records"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -1170,9 +1173,12 @@ TABLE = [
     # Arrays of structures ending in a zero-length array, read from one
     # element into the next: an int back from an element's end, and an
     # element's array through a pointer (pass_elements calls it). Each loop
-    # runs 3 times.
-    ("zero_length_probes.c", "back_from_zero_length", [], [], ALL),
-    ("zero_length_probes.c", "into_next_element", [("pointer", "p")], [[]], ALL),
+    # runs 3 times. The bounds name the int read back as a value of its
+    # own, and the data-flow method the least cell of the array.
+    ("zero_length_probes.c", "back_from_zero_length", [], [], ALL,
+     {"zs_1_1__1_13": BACK_FROM_ZERO_LENGTH}),
+    ("zero_length_probes.c", "into_next_element", [("pointer", "p")], [[]], ALL,
+     {"Min(Select(1, p))": ZERO_LENGTH_LEAST}),
     ("zero_length_probes.c", "pass_elements", [("int", "m")], [[0, 1, 2]], ALL),
 ]
 
