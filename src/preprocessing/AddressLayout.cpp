@@ -4,6 +4,7 @@
 
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/IR/DataLayout.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
@@ -358,12 +359,97 @@ bool AddressLayout::bytesOf(DataLayout const &Layout, GEPOperator const *GEP,
   return fits(Fields);
 }
 
+namespace {
+
+/// D past typedefs and qualifiers; Named takes the last typedef's name (an
+/// unnamed structure takes it as its type's name).
+DIType const *plainType(DIType const *D, StringRef &Named) {
+  while (auto const *Derived = dyn_cast_or_null<DIDerivedType>(D)) {
+    switch (Derived->getTag()) {
+    case dwarf::DW_TAG_typedef:
+      Named = Derived->getName();
+      LLVM_FALLTHROUGH;
+    case dwarf::DW_TAG_const_type:
+    case dwarf::DW_TAG_volatile_type:
+    case dwarf::DW_TAG_restrict_type:
+    case dwarf::DW_TAG_atomic_type:
+      D = Derived->getBaseType();
+      continue;
+    default:
+      return D;
+    }
+  }
+  return D;
+}
+
+/// The name of a structure or union type without its kind and without the
+/// number that tells apart types of one name (`struct.Pair.0` is Pair).
+StringRef nameOfRecord(StructType const *T) {
+  if (T->isLiteral() || !T->hasName())
+    return StringRef();
+  StringRef Name = T->getName();
+  if (!Name.consume_front("struct.") && !Name.consume_front("union.") &&
+      !Name.consume_front("class."))
+    return StringRef();
+  StringRef Base = Name.rsplit('.').first;
+  StringRef Number = Name.rsplit('.').second;
+  if (Base != Name && !Number.empty() &&
+      Number.find_first_not_of("0123456789") == StringRef::npos)
+    return Base;
+  return Name;
+}
+
+/// Whether T is the type D declares: a structure or union of D's name and
+/// size, an array whose innermost elements are of D's element type, a
+/// scalar of D's size.
+bool isDeclaredType(DataLayout const &Layout, Type const *T,
+                    DIType const *D) {
+  StringRef Named;
+  D = plainType(D, Named);
+  if (!D || !T->isSized())
+    return false;
+  auto const *Composite = dyn_cast<DICompositeType>(D);
+  if (Composite && Composite->getTag() == dwarf::DW_TAG_array_type) {
+    if (!isa<ArrayType>(T))
+      return false;
+    while (auto const *Array = dyn_cast<ArrayType>(T))
+      T = Array->getElementType();
+    return isDeclaredType(Layout, T, Composite->getBaseType());
+  }
+  uint64_t Bits = D->getSizeInBits();
+  if (Bits != 0 && sizeOf(Layout, T) * 8 != Bits)
+    return false;
+  if (Composite) {
+    if (Composite->getTag() != dwarf::DW_TAG_structure_type &&
+        Composite->getTag() != dwarf::DW_TAG_union_type &&
+        Composite->getTag() != dwarf::DW_TAG_class_type)
+      return false;
+    StringRef Name =
+        Composite->getName().empty() ? Named : Composite->getName();
+    // clang names a structure without a name of either kind `anon`.
+    if (Name.empty())
+      Name = "anon";
+    auto const *Record = dyn_cast<StructType>(T);
+    return Record && nameOfRecord(Record) == Name;
+  }
+  return Bits != 0 && !isa<StructType>(T) && !isa<ArrayType>(T);
+}
+
+} // namespace
+
 Value const *AddressLayout::declaredViewOf(GlobalVariable const *G) {
   Type const *Value = G->getValueType();
   auto const *Literal = dyn_cast<StructType>(Value);
   if (!Literal || !Literal->isLiteral() || !Value->isSized() ||
       !G->getParent())
     return G;
+  // Only the debug record tells the C type; without it the initialiser's
+  // layout names the cells.
+  SmallVector<DIGlobalVariableExpression *, 1> Records;
+  G->getDebugInfo(Records);
+  if (Records.size() != 1 || !Records.front()->getVariable())
+    return G;
+  DIType const *Declared = Records.front()->getVariable()->getType();
   DataLayout const &Layout = G->getParent()->getDataLayout();
   uint64_t Size = sizeOf(Layout, Value);
   llvm::Value const *View = nullptr;
@@ -371,7 +457,8 @@ Value const *AddressLayout::declaredViewOf(GlobalVariable const *G) {
     if (!isPointerCast(U))
       continue;
     Type const *To = pointeeOf(U->getType());
-    if (!To || sizeOf(Layout, To) != Size)
+    if (!To || sizeOf(Layout, To) != Size ||
+        !isDeclaredType(Layout, To, Declared))
       continue;
     if (View && pointeeOf(View->getType()) != To)
       return G;
@@ -475,6 +562,10 @@ public:
     if (Indices != 0 || Bytes != 0)
       fieldSums.push_back({Indices, Bytes});
   }
+  /// Whether no index nor field adds to the addresses.
+  bool addsNothing() const {
+    return consistent && unit == 0 && fieldSums.empty();
+  }
   bool holds() {
     if (!consistent)
       return false;
@@ -502,6 +593,7 @@ bool isZero(Value const *V) {
 
 bool AddressLayout::countInOneUnit(Value const *A, Value const *B) {
   UnitOfAddresses Unit;
+  bool Unknown = false;
   SmallVector<Value const *, 8> Stack{A, B};
   DenseSet<Value const *> Seen{A, B};
   auto Follow = [&](Value const *V) {
@@ -550,8 +642,21 @@ bool AddressLayout::countInOneUnit(Value const *A, Value const *B) {
     } else if (auto const *Choice = dyn_cast<SelectInst>(V)) {
       Follow(Choice->getTrueValue());
       Follow(Choice->getFalseValue());
+    } else if (auto const *Load = dyn_cast<LoadInst>(V)) {
+      // A pointer read from memory counts as the stored pointers the
+      // translation may take for it; where it takes none, nothing tells
+      // what the pointer counts in, so it only compares with addresses
+      // that add no index (a list's next pointer with null).
+      SmallVector<Value const *, 4> Stored;
+      if (stored)
+        stored(Load, Stored);
+      Unknown |= Stored.empty();
+      for (Value const *Pointer : Stored)
+        Follow(Pointer);
     }
   }
+  if (Unknown && !Unit.addsNothing())
+    return false;
   return Unit.holds();
 }
 

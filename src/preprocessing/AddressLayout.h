@@ -15,7 +15,9 @@
 // A global's own layout is the one its C type has: where the initialiser
 // lays the global out otherwise (a literal structure of the bytes it sets,
 // `int big[100] = {1, 2, 3}` as `<{ i32, i32, i32, [97 x i32] }>`), the
-// program reads it through its C type, and that layout names its cells.
+// program reads it through its C type, and that layout names its cells;
+// where it never does (no cast to the type its debug record declares), the
+// initialiser's layout names them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -101,7 +103,8 @@ public:
   /// Whether addresses A and B, read as integers (where they start plus
   /// the plain sum of their indices, field indices too), count every byte
   /// offset in one unit: every index they may add, through the address
-  /// computations, casts and choices they come from, steps over elements
+  /// computations, casts, choices and forwarded stored pointers (Stored)
+  /// they come from, steps over elements
   /// of one size, and every field lies at its index times that size. Where
   /// they do not, comparing them compares another distance than the bytes.
   bool countInOneUnit(llvm::Value const *A, llvm::Value const *B);
@@ -118,9 +121,11 @@ public:
 
   /// The pointer through which the program reads G in the type the source
   /// declares it with: G, unless its value type is a literal structure,
-  /// the layout of an initialiser, and the program casts G to exactly one
-  /// type of the same size (clang reads such a global through its C type
-  /// only); then that cast.
+  /// the layout of an initialiser, and the program casts G to the type its
+  /// debug record declares (a structure or union of that name and size, an
+  /// array of the declared elements); then that cast. A cast to any other
+  /// type of G's size is a read through another type, placed in the
+  /// initialiser's layout.
   static llvm::Value const *declaredViewOf(llvm::GlobalVariable const *G);
   /// The type G has in the source: the pointee of its declared view.
   static llvm::Type const *declaredTypeOf(llvm::GlobalVariable const *G);

@@ -81,7 +81,24 @@ int bytes_over_three(void) { int c = 0; for (char *q = (char *)&three; q < (char
 int ints_over_rows(void) { int c = 0; for (int *q = (int *)rows; q < (int *)rows + 5; q++) c++; return c; }
 int cells_over_rows(void) { int c = 0; for (int *q = &rows[0][0]; q < &rows[2][0]; q++) c++; return c; }
 int over_padding(struct Padded *s) { int c = 0; for (int *q = &s->a; q < &s->b; q++) c++; return c; }
+int *kept_end;
+int ints_to_kept_pairs(void) { int c = 0; kept_end = (int *)(pairs + 2); for (int *q = (int *)pairs; q < kept_end; q++) c++; return c; }
+int ints_to_kept_ints(void) { int c = 0; kept_end = (int *)pairs + 4; for (int *q = (int *)pairs; q < kept_end; q++) c++; return c; }
+
+struct Held { int n; int m; int arr[40]; } held = { 0, 0, { 7 } };
+struct HeldView { long x; int y; int rest[39]; };
+int held_through_view(void) { return ((struct HeldView *)&held)->y; }
+struct Hundred { int a; int b[99]; };
+int big_through_other(void) { return ((struct Hundred *)big)->b[1]; }
 )C";
+
+/// The stores of Load's function that write the pointer it reads.
+void storesTo(LoadInst const *Load, SmallVectorImpl<Value const *> &Out) {
+  for (Instruction const &I : instructions(*Load->getFunction()))
+    if (auto const *Store = dyn_cast<StoreInst>(&I))
+      if (Store->getPointerOperand() == Load->getPointerOperand())
+        Out.push_back(Store->getValueOperand());
+}
 
 /// The indices of a place, "[0, 2]", a value's factor before "v": "3v+2".
 std::string describe(AddressLayout::Place const &Where) {
@@ -174,7 +191,7 @@ TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
 }
 
 // The C type of a global that its initialiser lays out otherwise is the
-// one type of its size the program casts it to.
+// type of its size the program casts it to that its debug record declares.
 TEST_F(AddressLayoutTest, InitialisersKeepTheDeclaredTypes) {
   struct Case {
     char const *Global;
@@ -185,6 +202,9 @@ TEST_F(AddressLayoutTest, InitialisersKeepTheDeclaredTypes) {
       {"bits", "%struct.Bits = type { i16, i32, i32 }"},
       {"tarr", "[2 x %struct.Tagged]"},
       {"three", "%struct.Three = type { i32, i32, i32 }"},
+      // Read only through another type of its size: the initialiser's
+      // layout (big is read through another one besides its own).
+      {"held", "{ i32, i32, <{ i32, [39 x i32] }> }"},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Global);
@@ -220,14 +240,6 @@ TEST_F(AddressLayoutTest, AddressesWithoutACellOfTheirTypeHaveNoPlace) {
 // a choice between casts that have no place, or a pointer stored before
 // the read that has none, is read as a value of its own.
 TEST_F(AddressLayoutTest, ReadsThroughChoicesAndMemoryNameCellsOnlyIfAllDo) {
-  // The stores of the function that write the pointer a read reads.
-  auto StoresTo = [](LoadInst const *Load,
-                     SmallVectorImpl<Value const *> &Out) {
-    for (Instruction const &I : instructions(*Load->getFunction()))
-      if (auto const *Store = dyn_cast<StoreInst>(&I))
-        if (Store->getPointerOperand() == Load->getPointerOperand())
-          Out.push_back(Store->getValueOperand());
-  };
   auto NamesCell = [&](AddressLayout &Layout, char const *Name) {
     Function *F = M->getFunction(Name);
     EXPECT_TRUE(F);
@@ -240,7 +252,7 @@ TEST_F(AddressLayoutTest, ReadsThroughChoicesAndMemoryNameCellsOnlyIfAllDo) {
     return true;
   };
   AddressLayout Plain(M->getDataLayout());
-  AddressLayout Forwarding(M->getDataLayout(), StoresTo);
+  AddressLayout Forwarding(M->getDataLayout(), storesTo);
   EXPECT_FALSE(NamesCell(Plain, "chosen"));
   EXPECT_TRUE(NamesCell(Plain, "chosen_as_declared"));
   // Read from memory as it is there on entry, the pointer is declared so.
@@ -251,21 +263,29 @@ TEST_F(AddressLayoutTest, ReadsThroughChoicesAndMemoryNameCellsOnlyIfAllDo) {
 
 // Read as integers, two addresses compare as their bytes do only where
 // every index they add steps over elements of one size and each field
-// they pass lies at its index times that size.
+// they pass lies at its index times that size. A pointer read from memory
+// counts as the stored pointers the analysis may take for it; where it
+// takes none, nothing tells its unit.
 TEST_F(AddressLayoutTest, ComparedAddressesCountInOneUnitOrNot) {
   struct Case {
     char const *Function;
+    bool Forwarded;
     bool OneUnit;
   };
   Case const Cases[] = {
-      {"ints_up_to", true},       {"pairs_up_to", true},
-      {"member_array", true},     {"ints_over_pairs", false},
-      {"bytes_over_three", false}, {"ints_over_rows", false},
-      {"cells_over_rows", false}, {"over_padding", false},
+      {"ints_up_to", false, true},        {"pairs_up_to", false, true},
+      {"member_array", false, true},      {"ints_over_pairs", false, false},
+      {"bytes_over_three", false, false}, {"ints_over_rows", false, false},
+      {"cells_over_rows", false, false},  {"over_padding", false, false},
+      {"ints_to_kept_pairs", true, false}, {"ints_to_kept_ints", true, true},
+      {"ints_to_kept_pairs", false, false},
   };
-  AddressLayout Layout(M->getDataLayout());
+  AddressLayout Plain(M->getDataLayout());
+  AddressLayout Forwarding(M->getDataLayout(), storesTo);
   for (Case const &C : Cases) {
-    SCOPED_TRACE(C.Function);
+    SCOPED_TRACE(std::string(C.Function) +
+                 (C.Forwarded ? ", forwarded" : ""));
+    AddressLayout &Layout = C.Forwarded ? Forwarding : Plain;
     Function *F = M->getFunction(C.Function);
     ASSERT_TRUE(F);
     ICmpInst const *Compare = nullptr;

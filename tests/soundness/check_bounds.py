@@ -100,6 +100,9 @@ EXTREME = "the largest or least value of memory over the run, which no run recor
 AFTER_WRITE = "memory read after a write of an unknown value, which no run records"
 BEYOND_FIRST = "memory behind a global pointer beyond its first element, which no run records"
 UNFIXED_INDEX = "an element at an index the update-chain method does not fix, which no run records"
+BACK_FROM_ZERO_LENGTH = ("an int read back from an element's zero-length array, a value of its own "
+                         "that no run records")
+ZERO_LENGTH_LEAST = "the least cell of a zero-length array, whose cells no run records"
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -1184,6 +1187,28 @@ TABLE = [
     ("handoff_probes.c", "handed_among_six", [("int", "m"), ("int", "p")],
      [[-1, 0, 1, 2, 7], [-2, 0, 1, 5]],
      {"default", "default/nest", "dataflow", "dataflow/own"}),
+    # Globals read only through a pointer to another type of their size,
+    # and walks to an end of another element type kept in memory: each
+    # loop runs as often as the memory the program reaches says (the
+    # comments give the counts), which the cells and ends that the bounds
+    # name do not give.
+    ("memory_views_probes.c", "only_through_same_size", [], [], ALL),
+    ("memory_views_probes.c", "only_through_other_type", [], [], ALL),
+    ("memory_views_probes.c", "walk_to_kept_end", [], [], NONE),
+    ("memory_views_probes.c", "walk_to_field_end", [], [], NONE),
+    ("memory_views_probes.c", "bytes_to_kept_end", [], [], NONE),
+    ("memory_views_probes.c", "ints_to_kept_row", [], [], NONE),
+    ("memory_views_probes.c", "chosen_kept_end", [("int", "n")], [[-1, 0, 1]], NONE),
+    # Arrays of structures ending in a zero-length array, read from one
+    # element into the next: an int back from an element's end, and an
+    # element's array through a pointer (pass_elements calls it). Each loop
+    # runs 3 times. The bounds name the int read back as a value of its
+    # own, and the data-flow method the least cell of the array.
+    ("zero_length_probes.c", "back_from_zero_length", [], [], ALL,
+     {"zs_1_1__1_13": BACK_FROM_ZERO_LENGTH}),
+    ("zero_length_probes.c", "into_next_element", [("pointer", "p")], [[]], ALL,
+     {"Min(Select(1, p))": ZERO_LENGTH_LEAST}),
+    ("zero_length_probes.c", "pass_elements", [("int", "m")], [[0, 1, 2]], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -188,10 +188,21 @@ DIType const *fieldType(DICompositeType const *T, StructType *Structure,
     }
     return Found;
   }
+  uint64_t Offset = DL.getStructLayout(Structure)->getElementOffsetInBits(K);
+  if (T->getTag() == dwarf::DW_TAG_array_type) {
+    // An initialiser's layout of an array: a field that holds whole
+    // elements is declared as they are.
+    DIType const *Element = T->getBaseType();
+    uint64_t Step = strippedType(Element) ? strippedType(Element)->getSizeInBits() : 0;
+    uint64_t Bits = DL.getTypeAllocSizeInBits(Structure->getElementType(K));
+    if (Step == 0 || Offset % Step != 0 || Bits % Step != 0)
+      return nullptr;
+    return Bits == Step || isa<ArrayType>(Structure->getElementType(K)) ? Element
+                                                                       : T;
+  }
   if (T->getTag() != dwarf::DW_TAG_structure_type &&
       T->getTag() != dwarf::DW_TAG_class_type)
     return nullptr;
-  uint64_t Offset = DL.getStructLayout(Structure)->getElementOffsetInBits(K);
   DIType const *Found = nullptr;
   for (DIDerivedType const *Member : Members)
     if (Member->getOffsetInBits() == Offset) {

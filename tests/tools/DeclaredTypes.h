@@ -59,7 +59,10 @@ std::vector<llvm::DIDerivedType const *> membersOf(llvm::DICompositeType const *
 /// its storage, the first of the largest alignment and then the largest
 /// size, or, where the layout has a smaller first field (an initializer
 /// set a smaller member), the integer members of that width if they agree
-/// in sign. Null where debug information cannot tell.
+/// in sign; of an array that an initialiser lays out as a structure, the
+/// element type for a field of whole elements (the array's own type for
+/// a field that groups several in a structure). Null where debug
+/// information cannot tell.
 llvm::DIType const *fieldType(llvm::DICompositeType const *T, llvm::StructType *Structure,
                               unsigned K, llvm::DataLayout const &DL);
 
