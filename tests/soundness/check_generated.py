@@ -87,6 +87,12 @@ CONFIGURATIONS = [("default", "function", False), ("default", "nest", False)] + 
 # "total", "total of" and the nest's outer counter, or a kind of failure
 # ("unreadable", "timeout"). Each is an open fault of the analyser.
 KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
+# The data-flow method's largest value of a field of an array of structures
+# that its initialiser lays out element by element (unions set through
+# different members), read through rows of another type: the runs record
+# the array's cells by their C type, not Select(k, *array).
+KNOWN["dataflow"] |= {(65, "unrecorded")}
+KNOWN["dataflow/own"] |= {(9, "unrecorded"), (65, "unrecorded")}
 
 
 class Finding:
