@@ -314,8 +314,9 @@ Term TheBound3::ExpressionUpperBound(Term E, Reach How) {
         continue;
       // The rounds through V come back with what is added on top of it.
       Term Added = addedToValue(A, V);
-      auto *Constant = llvm::dyn_cast<XIntConstant>(
-          Added ? simplifier.apply(Added, 0).get() : nullptr);
+      // Kept: the constant lives only as long as a handle holds it.
+      Term Simplified = Added ? simplifier.apply(Added, 0) : Term();
+      auto *Constant = llvm::dyn_cast_or_null<XIntConstant>(Simplified.get());
       if (Added && !Constant)
         throw new Failure(Failure::ExpressionUpperBoundLoops);
       for (auto R = openRounds.begin() + Opened; R != openRounds.end(); ++R)

@@ -150,8 +150,9 @@ bool TheBound3::openRound(ValueUnderWay const &Entry, bool SameValue) {
       delete E;
       return false;
     }
-    auto *Constant = llvm::dyn_cast_or_null<XIntConstant>(
-        Larger ? simplifier.apply(Larger, 0).get() : nullptr);
+    // Kept: the constant lives only as long as a handle holds it.
+    Term Simplified = Larger ? simplifier.apply(Larger, 0) : Term();
+    auto *Constant = llvm::dyn_cast_or_null<XIntConstant>(Simplified.get());
     if (!Constant)
       return false;
     Round.offset.add(Constant->getValue());
