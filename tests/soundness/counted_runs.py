@@ -48,12 +48,14 @@ is one whose printed assumptions are false there.
 """
 
 import collections
+import fcntl
 import hashlib
 import json
 import os
 import re
 import shutil
 import subprocess
+import tempfile
 
 from bound_text import BadText, Unevaluable
 from report_text import Bound, joint_bound
@@ -107,19 +109,25 @@ def run_build(command, inputs, outputs):
         [[places.get(word, word) for word in command]] +
         [places[path] for path in inputs if path not in command]).encode()).hexdigest()
     kept = [os.path.join(CACHE, "%s.%d" % (key, n)) for n in range(len(outputs))]
-    if all(os.path.exists(path) for path in kept):
-        for source, target in zip(kept, outputs):
-            shutil.copyfile(source, target)
-            shutil.copymode(source, target)
-        return
-    run_command(command)
     os.makedirs(CACHE, exist_ok=True)
-    for source, target in zip(outputs, kept):
-        # Whole files only: others may read the cache meanwhile.
-        partial = "%s.%d.tmp" % (target, os.getpid())
-        shutil.copyfile(source, partial)
-        shutil.copymode(source, partial)
-        os.replace(partial, target)
+    # One process builds a key at a time; the others wait for it and copy
+    # what it kept, so that entries and pools side by side build it once.
+    with open(os.path.join(CACHE, key + ".lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not all(os.path.exists(path) for path in kept):
+            run_command(command)
+            for source, target in zip(outputs, kept):
+                # Whole files only, under a name of their own: others may
+                # read the cache meanwhile.
+                handle, partial = tempfile.mkstemp(dir=CACHE, prefix=key + ".")
+                os.close(handle)
+                shutil.copyfile(source, partial)
+                shutil.copymode(source, partial)
+                os.replace(partial, target)
+            return
+    for source, target in zip(kept, outputs):
+        shutil.copyfile(source, target)
+        shutil.copymode(source, target)
 
 
 def build_runtime(clang, work):
@@ -669,6 +677,11 @@ class _Read(dict):
         return super().__contains__(name)
 
 
+# Excesses of one bound kept with their values: a loop stopped at the cap
+# may exceed it at every point of every run.
+KEPT_EXCESSES = 10
+
+
 class Tally:
     """What the checks of one run set evaluated and found."""
 
@@ -682,8 +695,10 @@ class Tally:
         self.unread = collections.defaultdict(set)
         # (function, what) -> the kind of the reason (Unevaluable.kind).
         self.unevaluable_kinds = {}
-        # (function, what) -> [Excess], in the order found.
+        # (function, what) -> [Excess], the first KEPT_EXCESSES found, in
+        # the order found; and the count of points of each.
         self.excesses = collections.OrderedDict()
+        self.excess_points = collections.Counter()
 
     def check(self, function, checks, values, counts, is_open, clamp):
         """Checks each bound at one point. clamp: a bound below zero allows
@@ -710,12 +725,31 @@ class Tally:
             self.evaluated.add(key)
             count = sum(counts[i] for i in check.loops)
             if count > limit:
-                # Only the values the bound reads: a run records many.
-                self.excesses.setdefault(key, []).append(Excess(
-                    check.what, check.bound,
-                    {n: values[n] if n in values else alternatives[n]
-                     for n in read.read if n in values or n in alternatives},
-                    count, limit, is_open))
+                self.excess_points[key] += 1
+                kept = self.excesses.setdefault(key, [])
+                if len(kept) < KEPT_EXCESSES:
+                    # Only the values the bound reads: a run records many.
+                    kept.append(Excess(
+                        check.what, check.bound,
+                        {n: values[n] if n in values else alternatives[n]
+                         for n in read.read if n in values or n in alternatives},
+                        count, limit, is_open))
+
+    def merge(self, other):
+        """Adds what another tally found after what this one found, as if
+        this one had checked those points too."""
+        self.evaluations += other.evaluations
+        self.evaluated |= other.evaluated
+        for key, reason in other.unevaluable.items():
+            self.unevaluable.setdefault(key, reason)
+        for key, kind in other.unevaluable_kinds.items():
+            self.unevaluable_kinds.setdefault(key, kind)
+        for key, names in other.unread.items():
+            self.unread[key] |= names
+        for key, excesses in other.excesses.items():
+            kept = self.excesses.setdefault(key, [])
+            kept.extend(excesses[:KEPT_EXCESSES - len(kept)])
+        self.excess_points.update(other.excess_points)
 
 
 # Readings of one bound tried at most, over all its names of several values.

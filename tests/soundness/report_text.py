@@ -51,6 +51,11 @@ class Bound:
         self.value = _readable(parse_bound, text)
         self.assumptions = [_readable(parse_assumption, a) for a in assumptions]
 
+    def __reduce__(self):
+        # Read again from its text: its readings are closures, which a
+        # process pool cannot carry.
+        return (Bound, (self.text, self.assumption_texts))
+
     def holds_assumptions(self, values):
         return all(a(values) for a in self.assumptions)
 

@@ -2,13 +2,14 @@
 printed loops with counted ones, and of names with values."""
 
 import os
+import pickle
 import shutil
 import stat
 import subprocess
 import tempfile
 import unittest
 
-from counted_runs import (RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
+from counted_runs import (KEPT_EXCESSES, RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
                           activation_values, argument_inputs, build_runtime, check_loopless,
                           extreme_variables, function_checks, input_names, loopless_checks,
                           nest_checks, parse_runs, recorded_names, unevaluated, visit_values)
@@ -201,6 +202,31 @@ class ValuesTest(unittest.TestCase):
                           for key, excesses in tally.excesses.items()},
                          {("f", "line 2 / 2"): [(1, 0)],
                           ("f", "total"): [(1, 0), (9, 3), (5, 4)]})
+
+    def test_tallies_merge_and_keep_few_excesses(self):
+        # A loop stopped at the cap exceeds its bound at every point: the
+        # points are counted, their values kept for the first few only.
+        # Tallies of parts merge into the tally of the whole, pickled as a
+        # process pool carries them.
+        checks, _ = function_checks(printed("    line 2 / 2\n    n\n\nTotal Bound: n\n"),
+                                    indexed([loop(2, 2)], [0]))
+        points = [({"n": n}, [n + 1 + n % 2]) for n in range(3 * KEPT_EXCESSES)]
+        whole, parts = Tally(), [Tally(), Tally()]
+        for k, (values, counts) in enumerate(points):
+            whole.check("f", checks, values, counts, True, False)
+            parts[k * 2 // len(points)].check("f", checks, values, counts, True, False)
+        merged = Tally()
+        for part in parts:
+            merged.merge(pickle.loads(pickle.dumps(part)))
+        self.assertEqual(whole.excess_points, {("f", "line 2 / 2"): 3 * KEPT_EXCESSES,
+                                               ("f", "total"): 3 * KEPT_EXCESSES})
+        self.assertEqual([len(kept) for kept in whole.excesses.values()],
+                         [KEPT_EXCESSES, KEPT_EXCESSES])
+        for tally in (whole, merged):
+            self.assertEqual([e.values["n"] for e in tally.excesses[("f", "total")]],
+                             list(range(KEPT_EXCESSES)))
+        self.assertEqual((merged.evaluations, merged.evaluated, merged.excess_points),
+                         (whole.evaluations, whole.evaluated, whole.excess_points))
 
 
 class InputsTest(unittest.TestCase):
