@@ -3,7 +3,7 @@
 than mirzel's bound for it says.
 
 Usage: check_bounds.py [--method NAME] [--mode MODE]... [--own]
-                       [--set FIELD=VALUE]... [--fixture FILE]...
+                       [--set FIELD=VALUE]... [--fixture FILE]... [--jobs J]
                        MIRZEL MIRZEL_COUNT CLANG WORK_DIR
 
 NAME selects the bound method (see METHODS; "default" when not given) and
@@ -40,9 +40,16 @@ assumptions hold, a division by 0) fails the test for a function that the
 run is expected to bound, and is noted otherwise, as is a function that the
 run bounds though the table does not expect it to. A native program that
 hangs fails the test for its fixture file.
+
+The fixture files are checked by J processes side by side (as many as the
+machine has cores by default), each file of every mode a job of its own,
+the largest grids first; a line per file, in the order of their names,
+says what it checked as its results come, and each mode's findings and
+summary follow its last file.
 """
 
 import itertools
+import multiprocessing
 import os
 import sys
 
@@ -1292,88 +1299,140 @@ def requests_of(entry, indexed, failures):
     return requests
 
 
-def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work):
+class FixtureResult:
+    """What the check of one fixture file found: its failures and notes in
+    the order found, its tally, and its checks per function (which the
+    driver reads against the tally of every fixture so far)."""
+
+    def __init__(self, source_name):
+        self.source_name = source_name
+        self.failures = []
+        self.notes = []
+        self.tally = Tally()
+        self.checks = {}
+
+
+def check_fixture(job):
+    """Checks the rows of one fixture file in one mode (a job of the
+    process pool): compiles and analyses it, builds and runs it counted at
+    every point of its rows' grids and checks the counts."""
+    method, mode, own, settings, source_name, entries, mirzel, counter, clang, runtime, work = job
+    name = run_name(method, mode, own)
+    result = FixtureResult(source_name)
+    failures, notes, tally = result.failures, result.notes, result.tally
+    # Under extra settings a function the table expects bounded may fail.
+    expectations = notes if settings else failures
+    stem = os.path.join(work, os.path.splitext(source_name)[0])
+    bitcode = stem + ".bc"
+    source = os.path.join(FIXTURES, source_name)
+    run_build([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+               "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode],
+              [source] + HEADERS, [bitcode])
+    output = run_command([mirzel] + METHODS[method]["arguments"] +
+                         (OWN_ARGUMENTS if own else []) + MODES[mode] +
+                         setting_arguments(settings) + ["-zPrintFunctionBound", bitcode])
+    with open(stem + ".out", "w") as handle:
+        handle.write(output)
+    try:
+        printed = parse_report(output)
+    except BadReport as error:
+        failures.append("%s: %s" % (source_name, error))
+        return result
+    program = CountedProgram(counter, clang, runtime, bitcode, stem, extreme_variables(output))
+
+    checks = {}
+    requests = []
+    for entry in entries:
+        function, bounded_by = entry[1], entry[4]
+        if function not in printed:
+            # Per loop nest a function without loops prints nothing.
+            if mode != "nest" or function in program.by_name:
+                failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
+            continue
+        if function not in program.by_name:
+            # Its loops folded away before the analysis: it loops 0 times.
+            loopless = loopless_checks(printed[function])
+            if loopless is None:
+                failures.append("%s: %s has no loops" % (source_name, function))
+                continue
+            checks[function] = {None: loopless[0]} if mode == "nest" else loopless[0]
+            failures.extend("%s: %s: %s" % (source_name, function, p) for p in loopless[1])
+            check_loopless(function, loopless[0], METHODS[method]["counts_returns"], tally)
+            continue
+        indexed = program.by_name[function]
+        if mode == "nest":
+            checks[function], problems = nest_checks(printed[function], indexed)
+        else:
+            checks[function], problems = function_checks(printed[function], indexed)
+        failures.extend("%s: %s: %s" % (source_name, function, p) for p in problems)
+        totals = printed[function].totals
+        bounded = bool(totals) and None not in (t.bound for t in totals)
+        if name in bounded_by and not bounded:
+            expectations.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
+                source_name, function))
+        elif bounded and name not in bounded_by:
+            notes.append("%s: %s is bounded, the table does not expect it in this run" % (
+                source_name, function))
+        requests.extend(requests_of(entry, indexed, failures))
+    try:
+        runs = program.run(requests)
+    except RuntimeError as error:
+        failures.append("%s: the counted runs failed: %s" % (source_name, error))
+        return result
+    check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"], tally)
+    result.checks = checks
+    return result
+
+
+def fixture_jobs(method, mode, own, settings, table, mirzel, counter, clang, work):
+    """The jobs of check_fixture for one mode, a fixture file each, in the
+    order of their names."""
+    work = os.path.join(work, mode)
+    os.makedirs(work, exist_ok=True)
+    runtime = build_runtime(clang, work)
+    return [(method, mode, own, settings, source_name,
+             [entry for entry in table if entry[0] == source_name],
+             mirzel, counter, clang, runtime, work)
+            for source_name in sorted({entry[0] for entry in table})]
+
+
+def job_points(job):
+    """The points of a job's grids, which its time mostly follows."""
+    points = 0
+    for entry in job[5]:
+        size = 1
+        for values in entry[3]:
+            size *= len(values)
+        points += size
+    return points
+
+
+def check_mode(method, mode, own, settings, table, results):
     """Checks the fixtures of the table's rows in one mode under the extra
-    settings; prints what it found and returns whether it passed."""
+    settings from the results of check_fixture, one per fixture file in
+    the order of their names (as they come); prints a line per fixture as
+    it comes, then what it found, and returns whether it passed."""
     name = run_name(method, mode, own)
     known_unsound = KNOWN_UNSOUND.get(name, set()) & {entry[1] for entry in table}
     failures = []
     notes = []
-    # Under extra settings a function the table expects bounded may fail.
     expectations = notes if settings else failures
-    work = os.path.join(work, mode)
-    os.makedirs(work, exist_ok=True)
-    runtime = build_runtime(clang, work)
     known = []
     tally = Tally()
-    for source_name in sorted({entry[0] for entry in table}):
+    for result in results:
+        source_name = result.source_name
+        failures.extend(result.failures)
+        notes.extend(result.notes)
+        tally.merge(result.tally)
+        print("%s (%s): %d bounds checked at %d points, %d failures" % (
+            source_name, name, len(result.tally.evaluated), result.tally.evaluations,
+            len(result.failures)), flush=True)
         entries = [entry for entry in table if entry[0] == source_name]
-        stem = os.path.join(work, os.path.splitext(source_name)[0])
-        bitcode = stem + ".bc"
-        source = os.path.join(FIXTURES, source_name)
-        run_build([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
-                   "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode],
-                  [source] + HEADERS, [bitcode])
-        output = run_command([mirzel] + METHODS[method]["arguments"] +
-                             (OWN_ARGUMENTS if own else []) + MODES[mode] +
-                             setting_arguments(settings) + ["-zPrintFunctionBound", bitcode])
-        with open(stem + ".out", "w") as handle:
-            handle.write(output)
-        try:
-            printed = parse_report(output)
-        except BadReport as error:
-            failures.append("%s: %s" % (source_name, error))
-            continue
-        program = CountedProgram(counter, clang, runtime, bitcode, stem,
-                                 extreme_variables(output))
-
-        checks = {}
-        requests = []
-        for entry in entries:
-            function, bounded_by = entry[1], entry[4]
-            if function not in printed:
-                # Per loop nest a function without loops prints nothing.
-                if mode != "nest" or function in program.by_name:
-                    failures.append("%s: mirzel printed nothing for %s" % (source_name, function))
-                continue
-            if function not in program.by_name:
-                # Its loops folded away before the analysis: it loops 0 times.
-                loopless = loopless_checks(printed[function])
-                if loopless is None:
-                    failures.append("%s: %s has no loops" % (source_name, function))
-                    continue
-                checks[function] = {None: loopless[0]} if mode == "nest" else loopless[0]
-                failures.extend("%s: %s: %s" % (source_name, function, p) for p in loopless[1])
-                check_loopless(function, loopless[0], METHODS[method]["counts_returns"], tally)
-                continue
-            indexed = program.by_name[function]
-            if mode == "nest":
-                checks[function], problems = nest_checks(printed[function], indexed)
-            else:
-                checks[function], problems = function_checks(printed[function], indexed)
-            failures.extend("%s: %s: %s" % (source_name, function, p) for p in problems)
-            totals = printed[function].totals
-            bounded = bool(totals) and None not in (t.bound for t in totals)
-            if name in bounded_by and not bounded:
-                expectations.append("%s: %s is expected to be bounded, mirzel printed no total bound" % (
-                    source_name, function))
-            elif bounded and name not in bounded_by:
-                notes.append("%s: %s is bounded, the table does not expect it in this run" % (
-                    source_name, function))
-            requests.extend(requests_of(entry, indexed, failures))
-        try:
-            runs = program.run(requests)
-        except RuntimeError as error:
-            failures.append("%s: the counted runs failed: %s" % (source_name, error))
-            continue
-        check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
-                   tally)
-
         expected = {entry[1]: entry[4] for entry in entries}
         unreadable = {}
         for entry in entries:
             unreadable.setdefault(entry[1], {}).update(entry[5] if len(entry) > 5 else {})
-        for function, what, bound, reason, names, _ in unevaluated(checks, mode == "nest",
+        for function, what, bound, reason, names, _ in unevaluated(result.checks, mode == "nest",
                                                                     tally):
             message = "%s: %s, %s: the bound %s was not evaluated (%s)" % (
                 source_name, function, what, bound, reason)
@@ -1387,9 +1446,10 @@ def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work)
                 (expectations if name in expected[function] else notes).append(message)
 
     exceeded = {function for function, _ in tally.excesses}
-    for (function, _), excesses in tally.excesses.items():
+    for (function, what), excesses in tally.excesses.items():
+        points = tally.excess_points[(function, what)]
         (known if function in known_unsound else failures).append("%s, %s (%d point%s)" % (
-            function, excesses[0].describe(), len(excesses), "" if len(excesses) == 1 else "s"))
+            function, excesses[0].describe(), points, "" if points == 1 else "s"))
     for function in sorted(known_unsound - exceeded if not settings else ()):
         failures.append("%s stays within its bound now: take it out of KNOWN_UNSOUND[%r]" % (
             function, name))
@@ -1410,9 +1470,28 @@ def check_mode(method, mode, own, settings, table, mirzel, counter, clang, work)
     return not failures
 
 
+def check_modes(method, modes, own, settings, table, jobs, paths):
+    """Checks every mode in turn, the fixture files of all of them through
+    a pool of jobs processes, the longest first; returns whether all
+    passed."""
+    work = [fixture_jobs(method, mode, own, settings, table, *paths) for mode in modes]
+    if jobs <= 1:
+        return all([check_mode(method, mode, own, settings, table, map(check_fixture, mine))
+                    for mode, mine in zip(modes, work)])
+    with multiprocessing.Pool(jobs) as pool:
+        order = sorted(((job_points(job), m, k) for m, mine in enumerate(work)
+                        for k, job in enumerate(mine)), reverse=True)
+        pending = {(m, k): pool.apply_async(check_fixture, (work[m][k],)) for _, m, k in order}
+        return all([check_mode(method, mode, own, settings, table,
+                               (pending[(m, k)].get() for k in range(len(work[m]))))
+                    for m, mode in enumerate(modes)])
+
+
 def main(argv):
     method, modes, own, settings, fixtures = "default", [], False, [], []
-    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own", "--set", "--fixture"):
+    jobs = os.cpu_count() or 1
+    while len(argv) > 1 and argv[1] in ("--method", "--mode", "--own", "--set", "--fixture",
+                                        "--jobs"):
         if argv[1] == "--own":
             own = True
             argv = argv[:1] + argv[2:]
@@ -1425,17 +1504,20 @@ def main(argv):
             settings.append(parse_setting(argv[2]))
         elif argv[1] == "--fixture":
             fixtures.append(argv[2])
+        elif argv[1] == "--jobs":
+            jobs = int(argv[2]) if argv[2].isdigit() else 0
         else:
             modes.append(argv[2])
         argv = argv[:1] + argv[3:]
     table = [entry for entry in TABLE if not fixtures or entry[0] in fixtures]
     if (len(argv) != 5 or method not in METHODS or not set(modes) <= set(MODES) or
-            None in settings or not set(fixtures) <= {entry[0] for entry in table}):
+            None in settings or not set(fixtures) <= {entry[0] for entry in table} or
+            jobs < 1):
         print(__doc__, file=sys.stderr)
         return 2
-    passed = [check_mode(method, mode, own, settings, table, *argv[1:])
-              for mode in modes or [METHODS[method]["mode"]]]
-    return 0 if all(passed) else 1
+    passed = check_modes(method, modes or [METHODS[method]["mode"]], own, settings, table, jobs,
+                         argv[1:])
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":
