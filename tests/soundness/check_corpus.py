@@ -33,10 +33,15 @@ know, an unreadable bound, a native program that does not end and a run
 set that checks nothing. A printed bound that no run evaluated (it names a
 value the runs do not know, or its assumptions never held) is noted. Status
 77 tells CTest that there is no corpus.
+
+J processes (4 by default, at most the cores) check programs side by side,
+each program's runs a few at a time; the findings of each program print as
+it is done, in the order of the programs, and only the counts are kept
+for the summary.
 """
 
 import collections
-import concurrent.futures
+import multiprocessing
 import os
 import random
 import sys
@@ -64,6 +69,8 @@ COMPILE = ["-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optn
 # near zero, where loops change their course.
 RANGES = [(-3, 3), (-5, 10), (-10, 20), (-20, 20)]
 NEAR_ZERO = (-2, 2)
+# Runs started, read and checked together.
+RUNS_AT_A_TIME = 50
 
 def excesses(*entries):
     """(program, function, loop or total...) entries as a set of (program,
@@ -193,18 +200,27 @@ def check_program(options, runtime, relative):
         for point in grid_points(indexed):
             arguments, writes = argument_inputs(indexed, point)
             requests.append((indexed["number"], generator.getrandbits(48), arguments, {}, writes))
-    try:
-        runs = program.run(requests)
-    except (RuntimeError, OSError) as error:
-        outcome.failures.append("the counted runs failed: %s" % error)
-        return outcome
-    for run in runs:
-        kind = run.status.split()[0]
-        outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
-    check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
-               outcome.tally)
+    # A few runs at a time, each checked and let go before the next: a run
+    # whose loop reaches the cap may record a great many activations.
+    for start in range(0, len(requests), RUNS_AT_A_TIME):
+        try:
+            runs = program.run(requests[start:start + RUNS_AT_A_TIME])
+        except (RuntimeError, OSError) as error:
+            outcome.failures.append("the counted runs failed: %s" % error)
+            return outcome
+        for run in runs:
+            kind = run.status.split()[0]
+            outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
+        check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
+                   outcome.tally)
+        del runs
     outcome.unevaluated = unevaluated(checks, mode == "nest", outcome.tally)
     return outcome
+
+
+def check_program_job(job):
+    """check_program in a process of the pool."""
+    return check_program(*job)
 
 
 def parse_arguments(argv):
@@ -248,51 +264,61 @@ def main(argv):
                       for file in files if file.endswith(".c"))[::options["every"]]
     os.makedirs(options["work"], exist_ok=True)
     runtime = build_runtime(options["clang"], options["work"])
-    with concurrent.futures.ThreadPoolExecutor(max_workers=options["jobs"]) as pool:
-        outcomes = list(pool.map(lambda p: check_program(options, runtime, p), programs))
-
     known = KNOWN_EXCESSES.get(name, set())
-    failures = []
+    failures = 0
     found = set()
-    checked_programs = checked_loops = checked_totals = evaluations = 0
+    checked_programs = checked_loops = checked_totals = evaluations = bounded = 0
     statuses = {}
-    for outcome in outcomes:
-        failures.extend("%s: %s" % (outcome.program, f) for f in outcome.failures)
-        tally = outcome.tally
-        evaluations += tally.evaluations
-        checked_programs += bool(tally.evaluated)
-        checked_totals += sum(what.startswith("total") for _, what in tally.evaluated)
-        checked_loops += sum(not what.startswith("total") for _, what in tally.evaluated)
-        for kind, count in outcome.statuses.items():
-            statuses[kind] = statuses.get(kind, 0) + count
-        for (function, what), points in tally.excesses.items():
-            key = (outcome.program, function, what)
-            found.add(key)
-            line = "%s: %s, %s (%d point%s)" % (outcome.program, function, points[0].describe(),
-                                                len(points), "" if len(points) == 1 else "s")
-            if key in known:
-                print("known excess: " + line)
-            else:
-                failures.append(line)
+    notes = 0
+    kinds = collections.Counter()
+    jobs = [(options, runtime, program) for program in programs]
+    with multiprocessing.Pool(options["jobs"]) as pool:
+        # In the order of the programs, each as soon as it and those
+        # before it are done; only the counts are kept.
+        for outcome in pool.imap(check_program_job, jobs):
+            lines = []
+            tally = outcome.tally
+            evaluations += tally.evaluations
+            bounded += outcome.bounded
+            checked_programs += bool(tally.evaluated)
+            checked_totals += sum(what.startswith("total") for _, what in tally.evaluated)
+            checked_loops += sum(not what.startswith("total") for _, what in tally.evaluated)
+            for kind, count in outcome.statuses.items():
+                statuses[kind] = statuses.get(kind, 0) + count
+            for item in outcome.unevaluated:
+                lines.append("note: %s: %s, %s: the bound %s was not evaluated (%s)" % (
+                    (outcome.program,) + item[:4]))
+                kinds[item[5]] += 1
+            notes += len(outcome.unevaluated)
+            failed = ["%s: %s" % (outcome.program, f) for f in outcome.failures]
+            for (function, what), points in tally.excesses.items():
+                key = (outcome.program, function, what)
+                found.add(key)
+                count = tally.excess_points[(function, what)]
+                line = "%s: %s, %s (%d point%s)" % (outcome.program, function,
+                                                    points[0].describe(), count,
+                                                    "" if count == 1 else "s")
+                if key in known:
+                    lines.append("known excess: " + line)
+                else:
+                    failed.append(line)
+            lines.extend("FAILED: " + failure for failure in failed)
+            failures += len(failed)
+            if lines:
+                print("\n".join(lines), flush=True)
     for program, function, what in sorted(known - found):
         if program in programs:
-            failures.append("%s: %s, %s stays within its bound now: take it out of "
-                            "KNOWN_EXCESSES[%r]" % (program, function, what, name))
-    notes = ["%s: %s, %s: the bound %s was not evaluated (%s)" % ((outcome.program,) + item[:4])
-             for outcome in outcomes for item in outcome.unevaluated]
-    kinds = collections.Counter(item[5] for outcome in outcomes for item in outcome.unevaluated)
-    for note in notes:
-        print("note: " + note)
-    for failure in failures:
-        print("FAILED: " + failure)
+            print("FAILED: %s: %s, %s stays within its bound now: take it out of "
+                  "KNOWN_EXCESSES[%r]" % (program, function, what, name))
+            failures += 1
     print("corpus soundness (%s%s): %d programs, %d with bounds, %d checked: %d loop bounds and "
           "%d totals at %d points, %d bounds not evaluated%s; runs: %s; %d failures" % (
               name, settings_text(options["settings"]),
-              len(programs), sum(o.bounded for o in outcomes), checked_programs,
-              checked_loops, checked_totals, evaluations, len(notes),
+              len(programs), bounded, checked_programs,
+              checked_loops, checked_totals, evaluations, notes,
               " (%s)" % kinds_text(kinds) if kinds else "",
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
-              len(failures)))
+              failures))
     if not evaluations:
         print("FAILED: no bound was checked")
         return 1
