@@ -2,6 +2,7 @@
 same for the same seed, and their loops must be found again by their
 counters; the reducer must keep what it was asked to keep."""
 
+import concurrent.futures
 import functools
 import hashlib
 import os
@@ -18,6 +19,8 @@ from reduce_program import Reducer, apply, edits
 CLANG = os.environ.get("SOUNDNESS_CLANG", "clang-14")
 COUNTER = os.environ.get("MIRZEL_COUNT")
 SEEDS = range(1, 21)
+# Programs built and run side by side (the CTest entry's processors).
+JOBS = int(os.environ.get("SOUNDNESS_HARNESS_JOBS", "0")) or os.cpu_count() or 1
 # The seeds of soundness-generated-found, which CTest draws without the
 # later families, and a digest of each one's program: the programs
 # that found the faults.
@@ -177,8 +180,12 @@ class GeneratorTest(unittest.TestCase):
                 sources.append(os.path.join(work, "seed-%d.c" % seed))
                 with open(sources[-1], "w") as handle:
                     handle.write(program_grammar.print_program(program).text)
-            run_command([CLANG, "-fsyntax-only", "-Werror=implicit-function-declaration",
-                         "-Werror=return-type"] + sources)
+            # A share of the programs to each of JOBS compilers.
+            with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
+                list(pool.map(lambda share: run_command(
+                    [CLANG, "-fsyntax-only", "-Werror=implicit-function-declaration",
+                     "-Werror=return-type"] + share),
+                    [sources[k::JOBS] for k in range(min(JOBS, len(sources)))]))
 
 
 @unittest.skipUnless(COUNTER, "MIRZEL_COUNT names no mirzel-count")
@@ -204,23 +211,34 @@ class RunsTest(unittest.TestCase):
         run_command([CLANG] + COMPILE + [stem + ".c", "-o", stem + ".bc"])
         return program, printed, CountedProgram(COUNTER, CLANG, self.runtime, stem + ".bc", stem)
 
+    def counted_runs(self, seed):
+        """The program of seed, built counted, and its runs at 40 points
+        (none where f has no loops)."""
+        program, printed, counted = self.counted(seed)
+        if FUNCTION not in counted.by_name:
+            return program, printed, counted, None
+        requests = []
+        for k, point in enumerate(program_grammar.points(program, 40, seed)):
+            requests.extend(point_requests(Case(seed, program, "", 0), counted.by_name, point, k))
+        return program, printed, counted, counted.run(requests)
+
     def test_runs_are_defined_and_loops_found_by_counter(self):
-        for seed in sorted(set(SEEDS) | set(seeds_of_every_variant(tuple(SEEDS))[0])):
-            program, printed, counted = self.counted(seed)
-            if FUNCTION not in counted.by_name:
-                continue
-            loops = counted.by_name[FUNCTION]["loops"]
-            counters = [program_grammar.loop_of_line(printed, loop["start"]) for loop in loops]
-            # Loops that never run again may fall away when the module is
-            # prepared; each one left is one loop of the program.
-            self.assertEqual(len(set(counters)), len(counters), seed)
-            self.assertLessEqual(set(counters), set(printed.lines), seed)
-            requests = []
-            for k, point in enumerate(program_grammar.points(program, 40, seed)):
-                requests.extend(point_requests(Case(seed, program, "", 0), counted.by_name, point, k))
-            runs = counted.run(requests)
-            statuses = {run.status for run in runs}
-            self.assertLessEqual(statuses, {"ok", "capped"}, "%s: %s" % (seed, printed.text))
+        seeds = sorted(set(SEEDS) | set(seeds_of_every_variant(tuple(SEEDS))[0]))
+        # The programs build and run side by side; they are checked in turn.
+        with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
+            for seed, (program, printed, counted, runs) in zip(
+                    seeds, pool.map(self.counted_runs, seeds)):
+                if runs is None:
+                    continue
+                loops = counted.by_name[FUNCTION]["loops"]
+                counters = [program_grammar.loop_of_line(printed, loop["start"])
+                            for loop in loops]
+                # Loops that never run again may fall away when the module
+                # is prepared; each one left is one loop of the program.
+                self.assertEqual(len(set(counters)), len(counters), seed)
+                self.assertLessEqual(set(counters), set(printed.lines), seed)
+                statuses = {run.status for run in runs}
+                self.assertLessEqual(statuses, {"ok", "capped"}, "%s: %s" % (seed, printed.text))
 
 
     def test_no_value_grows_from_a_counter_that_steps_by_an_input(self):
