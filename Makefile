@@ -49,9 +49,10 @@ test: unit-test asan-test
 
 # The end-to-end tests with the long corpus runs that "make test" leaves out
 # (the corpus under the other bound methods and modes among them), through
-# the build's own entry for them, which knows where lit is.
+# the build's own entry for them, which knows where lit is; lit takes every
+# core there, not the share the entry has in "make test".
 long-test: build
-	cd $(BUILD_DIR) && MIRZEL_LONG_TESTS=1 ctest --verbose -R '^e2e$$'
+	cd $(BUILD_DIR) && MIRZEL_LONG_TESTS=1 LIT_OPTS="-j $(JOBS)" ctest --verbose -R '^e2e$$'
 
 run: build
 	@./scripts/run-examples.sh $(BUILD_DIR)
