@@ -24,6 +24,7 @@
 #include "preprocessing/BlockInfo.h"
 #include "preprocessing/LoopExits.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
+#include "preprocessing/ReturnsTwice.h"
 
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"
@@ -276,7 +277,7 @@ public:
         initialMemoryState(XMemoryState::create(memoryManager)),
         result(
             new MirzelResult(FileName, F->hasName() ? F->getName().str() : "")),
-        startClock(std::clock()),
+        startClock(std::clock()), function(F),
         creator(Dominators, Frontier, PostDominators, typeManager,
                 initialMemoryState, memoryManager, contextManager, AliasSets,
                 result.get(), F, Metadata),
@@ -319,6 +320,16 @@ public:
         Name, result.get(), creator.shadowEnvironment, tree.get(),
         Handle<XProgram const>(creator.program), startClock);
     result->optimisticAliasAssumption = creator.optimisticAliasAssumption;
+
+    // Control may come back into the loops along no edge of the program's
+    // paths: no proof or bound of them holds.
+    if (LLVMPreprocessing::findReturnsTwiceCall(*function)) {
+      typedef TheResult::ComputationFailedException Failure;
+      ComputeResult(Environment)
+          .printFailure(Failure(Failure::CallReturnsTwice), tree.get(), Level);
+      tree.reset();
+      return;
+    }
 
     CounterTransitionsOfLocation Transitions;
     Handle<CounterSystem const> Counters;
@@ -367,6 +378,7 @@ public:
   SMTContextManager contextManager;
   std::unique_ptr<MirzelResult> result;
   long startClock;
+  Function const *function;
   LLVMXProgramCreator2 creator;
   /// The time limit from the front end's start on, for solver checks in
   /// progress as well: the stages look at the clock only between them.

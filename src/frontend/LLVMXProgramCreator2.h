@@ -255,15 +255,23 @@ public:
   bool callMayWrite(llvm::CallBase const *Call,
                     llvm::MemoryLocation const &Location);
   /// Whether Call may return another result for the same arguments each
-  /// time it runs in the function: its callee may read memory that a write
-  /// of the function (the call itself among them) may change.
+  /// time it runs in the function: its callee, or code it calls, may read
+  /// memory that changes without a step of the function (see
+  /// reachesChangingMemory), or memory that a write of the function (the
+  /// call itself among them) may change.
   bool callResultMayChange(llvm::CallBase const *Call);
+  /// Whether F, or any function it calls at any depth, may read memory that
+  /// changes without a step of the program: it reads volatile or atomic
+  /// memory (an atomic operation reads too) or calls code that is not known
+  /// (a declaration, a body the linker may replace, a pointer), which may.
+  /// Built once per function.
+  bool reachesChangingMemory(llvm::Function const *F);
   /// The writes of the function that may reach each load; built on the
   /// first request.
   MemoryWrites &memoryWrites();
-  /// Whether Load reads a value no memory state holds: it is volatile, or a
-  /// call or another write of an unknown value to its memory can run before
-  /// it.
+  /// Whether Load reads a value no memory state holds: it is volatile or
+  /// atomic, or a call or another write of an unknown value to its memory
+  /// can run before it.
   bool readsUnknownValue(llvm::LoadInst const *Load);
   /// Whether a write of Load's own loop nest other than a call may change
   /// what it reads while the paths do not see that write.
@@ -331,6 +339,8 @@ public:
   /// The functions whose summaries are being built: a call back into one
   /// is recursion.
   std::set<llvm::Function const *> modRefInfoInProgress;
+  /// Memo of reachesChangingMemory.
+  std::map<llvm::Function const *, bool> changingMemoryReached;
   /// Owned; made by memoryWrites().
   std::unique_ptr<MemoryWrites> writes;
   /// Memo of isWrittenInOwnNest.

@@ -74,8 +74,10 @@ bool MemoryWrites::readsUnknownValue(llvm::LoadInst const *Load) {
   auto Known = unknownReads.find(Load);
   if (Known != unknownReads.end())
     return Known->second;
-  // A volatile object may change between two reads without a write here.
-  bool Unknown = Load->isVolatile();
+  // A volatile object may change between two reads without a write here,
+  // and so may atomic memory, which another thread or a signal handler
+  // writes: whatever its ordering, an atomic load reads such memory.
+  bool Unknown = Load->isVolatile() || Load->isAtomic();
   for (llvm::Instruction const *Write : writesTo(Load)) {
     if (Unknown)
       break;

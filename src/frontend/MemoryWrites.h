@@ -62,8 +62,9 @@ public:
   WriteSet const &writesTo(llvm::MemoryLocation const &Location);
   /// Whether the function writes any memory at all.
   bool hasWrites() const { return !writes.empty(); }
-  /// Whether Load reads a value that no memory state holds: it is volatile,
-  /// or a write of an unknown value to its memory can run before it.
+  /// Whether Load reads a value that no memory state holds: it is volatile
+  /// or atomic, or a write of an unknown value to its memory can run before
+  /// it.
   bool readsUnknownValue(llvm::LoadInst const *Load);
   /// Whether To can run after From on some run of the function (through at
   /// least one edge where both are the same instruction).

@@ -442,8 +442,8 @@ Handle<XTerm const> Translator::translateLoad(llvm::Instruction const *I,
   auto const *Load = llvm::cast<llvm::LoadInst>(I);
   // A call or an atomic operation may have given the memory a new value
   // that no memory state holds, as a call does to its own result; a
-  // volatile object may change by itself; so may a write of the load's own
-  // loop nest that its paths do not see.
+  // volatile or atomic object may change by itself; so may a write of the
+  // load's own loop nest that its paths do not see.
   if (creator->readsUnknownValue(Load) || creator->isWrittenInOwnNest(Load))
     return creator->getUnkownValue(T, I);
   // Memory declared unsigned may hold a value beyond the signed range, which

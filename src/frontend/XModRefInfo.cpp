@@ -20,6 +20,7 @@
 #include "llvm/IR/Operator.h"
 
 #include <functional>
+#include <vector>
 
 using namespace mirzel::LLVMInterface;
 
@@ -379,18 +380,64 @@ bool readsInCalls(llvm::Function const *F) {
   return false;
 }
 
+/// Whether I itself may read memory that changes without a step of the
+/// program: a volatile or atomic read, an atomic operation, a volatile
+/// transfer, or a call into code that is not known. Calls of known bodies
+/// are left to the caller's walk.
+bool readsChangingMemory(llvm::Instruction const &I) {
+  if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(&I))
+    return Load->isVolatile() || Load->isAtomic();
+  if (llvm::isa<llvm::AtomicRMWInst>(I) ||
+      llvm::isa<llvm::AtomicCmpXchgInst>(I))
+    return true;
+  auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
+  if (!Call || mirzel::isMarkerIntrinsic(Call) || !Call->mayReadFromMemory())
+    return false;
+  if (auto const *Transfer = llvm::dyn_cast<llvm::MemIntrinsic>(Call))
+    return Transfer->isVolatile();
+  return !getKnownBody(Call);
+}
+
 } // namespace
+
+bool LLVMXProgramCreator2::reachesChangingMemory(llvm::Function const *F) {
+  auto Known = changingMemoryReached.find(F);
+  if (Known != changingMemoryReached.end())
+    return Known->second;
+  // Every function F reaches, each once: recursion adds nothing new.
+  std::set<llvm::Function const *> Seen{F};
+  std::vector<llvm::Function const *> Work{F};
+  bool Reaches = false;
+  while (!Work.empty() && !Reaches) {
+    llvm::Function const *Next = Work.back();
+    Work.pop_back();
+    for (llvm::Instruction const &I : llvm::instructions(Next)) {
+      if (readsChangingMemory(I)) {
+        Reaches = true;
+        break;
+      }
+      if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I))
+        if (llvm::Function const *Callee = getKnownBody(Call))
+          if (Seen.insert(Callee).second)
+            Work.push_back(Callee);
+    }
+  }
+  changingMemoryReached[F] = Reaches;
+  return Reaches;
+}
 
 bool LLVMXProgramCreator2::callResultMayChange(llvm::CallBase const *Call) {
   if (!Call->mayReadFromMemory())
     return false;
-  MemoryWrites &Writes = memoryWrites();
+  // What a signal handler, another thread or a device changes is another
+  // value at every call, whatever the function writes.
   llvm::Function const *Callee = getKnownBody(Call);
-  Handle<XModRefInfo const> Summary;
-  if (Callee)
-    Summary = getModRefInfo(Callee);
+  if (!Callee || reachesChangingMemory(Callee))
+    return true;
+  MemoryWrites &Writes = memoryWrites();
+  Handle<XModRefInfo const> Summary = getModRefInfo(Callee);
   // A callee that may read any memory sees every write.
-  if (!Summary || Summary->readsUnknown || readsInCalls(Callee))
+  if (Summary->readsUnknown || readsInCalls(Callee))
     return Writes.hasWrites();
   // It reads at any offset from the pointers it is given; an actual that is
   // no pointer may be any address.

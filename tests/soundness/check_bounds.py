@@ -683,6 +683,12 @@ TABLE = [
     ("atomics.c", "volatile_stored", [("int", "n")], [MEMORY_WIDE], NONE),
     ("atomics.c", "atomic_then_raise", [("int", "n")], [[20, -20, 166, -166, 0, 1, -1, -300]],
      ALL, {"raised_g": AFTER_WRITE}),
+    # An atomic load is a value of its own at each read, as a volatile one is:
+    # a signal handler or another thread may change what it reads, though no
+    # run here does.
+    ("atomics.c", "atomic_load_limit", [("int", "n")], [[0, 5]], NONE),
+    ("atomics.c", "relaxed_load_limit", [("int", "n")], [[0, 5]], NONE),
+    ("atomics.c", "acquire_load_in_nest", [("int", "n")], [[-1, 0, 1, 4]], NONE),
     # Called functions that raise the loop's limit through a pointer taken
     # back out of an atomic slot, whose origin their summary cannot follow;
     # beside them a limit no call can change keeps its bound.

@@ -92,8 +92,6 @@ void ComputeResult::printResult(Handle<TheResult> Result,
                                 Handle<TheResult> Fallback,
                                 LoopTree const *Tree, int Level) {
   MirzelConfig const *Config = getMirzelConfig();
-  MirzelResult *Record = environment->result;
-
   if (Config->newApproach)
     printResults(Result, nullptr, Level, Handle<TheResult>());
   else
@@ -110,7 +108,19 @@ void ComputeResult::printResult(Handle<TheResult> Result,
   } else if (!Result->computationFailed) {
     FunctionBound = getFunctionBound();
   }
+  printTotals(Result.get(), FunctionBound);
+}
 
+void ComputeResult::printFailure(Failure const &E, LoopTree const *Tree,
+                                 int Level) {
+  printFailedLoops(E, Tree, Level);
+  printTotals(nullptr, Handle<XTerm const>());
+}
+
+void ComputeResult::printTotals(TheResult *Result,
+                                Handle<XTerm const> FunctionBound) {
+  MirzelConfig const *Config = getMirzelConfig();
+  MirzelResult *Record = environment->result;
   if (Config->printBound) {
     if (FunctionBound) {
       VariableDegreeDeterminer Degree(environment);
@@ -124,8 +134,8 @@ void ComputeResult::printResult(Handle<TheResult> Result,
         // the solver, whose reason lines must not split it.
         std::string Text = simplifiedBoundText(*environment, FunctionBound);
         outs() << "\nTotal Bound: " << Text << "\n";
-        if (Result->subClass == TheResult::TheBound3Kind) {
-          auto *Bound3 = static_cast<TheBound3 *>(Result.get());
+        if (Result && Result->subClass == TheResult::TheBound3Kind) {
+          auto *Bound3 = static_cast<TheBound3 *>(Result);
           TheBound3::AssumptionSet const &Assumptions =
               Bound3->getAssumptions(nullptr);
           if (!Assumptions.empty()) {

@@ -38,6 +38,12 @@ public:
   void printResult(Handle<TheResult> Result, Handle<TheResult> Fallback,
                    LoopTree const *Tree, int Level);
 
+  /// Prints every loop of Tree at nesting Level (as printResult does) as
+  /// failed for E, a reason that holds for the whole analysis before any
+  /// proof, then the failed totals, and saves the JSON records.
+  void printFailure(TheResult::ComputationFailedException const &E,
+                    LoopTree const *Tree, int Level);
+
   /// The termination-only mode without bounds: the proof's text alone.
   void printRankingFunction(SizeChangeSystem::RankingFunction const &RF);
 
@@ -73,6 +79,15 @@ public:
   XControlLocationSet locationsWithoutRankingFunction;
 
 private:
+  /// The lines of the function's total, FunctionBound (empty where it
+  /// failed), with the assumptions of Result where it has them (Result may
+  /// be null), then the JSON records.
+  void printTotals(TheResult *Result, Handle<XTerm const> FunctionBound);
+
+  /// The failure lines of printFailure, loop by loop.
+  void printFailedLoops(TheResult::ComputationFailedException const &E,
+                        LoopTree const *Tree, int Level);
+
   /// Writes the failure line of one loop at Level and records the failure.
   void reportLoopFailure(TheResult::ComputationFailedException const &E,
                          Handle<TheResult> const &Result, LoopTree const *Tree,

@@ -174,6 +174,20 @@ void ComputeResult::printResults(Handle<TheResult> Result, LoopTree const *Tree,
       printResults(Result, Inner, Level + 1, Fallback, Uncounted);
 }
 
+void ComputeResult::printFailedLoops(Failure const &E, LoopTree const *Tree,
+                                     int Level) {
+  MirzelConfig const *Config = getMirzelConfig();
+  // The loops printResults prints, each with the one failure line.
+  if (!(Config->enableBackwardSubstitution && Level <= 1)) {
+    if (Level > 0 && Tree && !Config->printFunctionBoundOnly)
+      printLine(Level, Tree->location->getName());
+    reportLoopFailure(E, Handle<TheResult>(), Tree, Level, Handle<TheResult>());
+  }
+  if (Tree && Level >= 0)
+    for (LoopTree const *Inner : Tree->subLoops)
+      printFailedLoops(E, Inner, Level + 1);
+}
+
 void ComputeResult::reportLoopFailure(Failure const &E,
                                       Handle<TheResult> const &Result,
                                       LoopTree const *Tree, int Level,
@@ -182,7 +196,9 @@ void ComputeResult::reportLoopFailure(Failure const &E,
   XControlLocation const *Location = Tree ? Tree->location : nullptr;
   MirzelResult *Record = environment->result;
   someLoopFailed = true;
-  if (E.code == Failure::RFComputationFailed) {
+  // No proof stands: none was found, or none can hold.
+  if (E.code == Failure::RFComputationFailed ||
+      E.code == Failure::CallReturnsTwice) {
     if (Config->saveResultsInJSON && Location)
       locationsWithoutRankingFunction.insert(Location);
     if (!Config->printFunctionBoundOnly)

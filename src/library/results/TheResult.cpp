@@ -29,6 +29,7 @@ std::string TheResult::ComputationFailedException::getMessage() const {
       "AbstractionFailed (code 3)",
       "AbstractionFailed (code 4)",
       "AbstractionFailed (code 5)",
+      "CallReturnsTwice: control may come back through setjmp or the like",
   };
   // Compared as unsigned, so negative codes fall outside the table too.
   unsigned Index = static_cast<unsigned>(code);

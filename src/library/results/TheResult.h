@@ -63,12 +63,16 @@ public:
       AbstractionFailed2 = 11,
       AbstractionFailed3 = 12,
       AbstractionFailed4 = 13,
-      AbstractionFailed5 = 14
+      AbstractionFailed5 = 14,
+      /// The function calls a function that returns twice (setjmp and the
+      /// like): control may come back into its loops along no edge of the
+      /// control-flow graph, so no proof or bound of it holds.
+      CallReturnsTwice = 15
     };
 
     explicit ComputationFailedException(int Code) : code(Code) {}
 
-    /// The text of the code; "unkown" for any value outside 0 to 14.
+    /// The text of the code; "unkown" for any value outside 0 to 15.
     std::string getMessage() const;
 
     int code;

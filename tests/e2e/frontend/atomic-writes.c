@@ -1,8 +1,10 @@
 // Atomic operations write an unknown value to what they may point to, and a
-// volatile object may change between two reads: a loop whose limit such a
-// write may change inside it, directly or in a callee, or whose limit is
-// volatile, fails; a limit read after an atomic operation before the loop is
-// the value read there, never the memory on entry.
+// volatile object, or one read by an atomic load of any ordering, may change
+// between two reads (a signal handler or another thread writes it): a loop
+// whose limit such a write may change inside it, directly or in a callee, or
+// whose limit is volatile or loaded atomically, fails; a limit read after an
+// atomic operation before the loop is the value read there, never the memory
+// on entry.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel %t.bc | FileCheck %s
@@ -51,3 +53,41 @@ void exchange_before(int n) {
 // CHECK-LABEL: Function exchange_before
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{.*}}k_{{[0-9]+}}{{.*}}
+
+// A signal handler may raise the level while the loop runs.
+_Atomic int level;
+int atomic_limit(void) {
+  int i;
+  for (i = 0; i < __c11_atomic_load(&level, __ATOMIC_SEQ_CST); i++)
+    ;
+  return i;
+}
+// CHECK-LABEL: Function atomic_limit
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED{{.*}}
+
+// Whatever the ordering, and also in an inner loop.
+int relaxed;
+int relaxed_limit(int n) {
+  int c = 0;
+  for (int o = 0; o < n; o++)
+    for (int i = 0; i < __atomic_load_n(&relaxed, __ATOMIC_RELAXED); i++)
+      c++;
+  return c;
+}
+// CHECK-LABEL: Function relaxed_limit
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED{{.*}}
+
+// A plain read of the same kind of memory keeps its bound.
+int plain;
+int plain_limit(void) {
+  int i;
+  for (i = 0; i < plain; i++)
+    ;
+  return i;
+}
+// CHECK-LABEL: Function plain_limit
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}plain{{.*}}

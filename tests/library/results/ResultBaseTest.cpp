@@ -45,10 +45,12 @@ TEST(ResultBaseFailures, EveryCodeHasItsTextAndOthersAreUnknown) {
                          "AbstractionFailed (code 2)",
                          "AbstractionFailed (code 3)",
                          "AbstractionFailed (code 4)",
-                         "AbstractionFailed (code 5)"};
-  for (int Code = 0; Code < 15; ++Code)
+                         "AbstractionFailed (code 5)",
+                         "CallReturnsTwice: control may come back through "
+                         "setjmp or the like"};
+  for (int Code = 0; Code < 16; ++Code)
     EXPECT_EQ(Texts[Code], Failure(Code).getMessage()) << Code;
-  for (int Code : {15, 100, -1, -2147483647 - 1})
+  for (int Code : {16, 100, -1, -2147483647 - 1})
     EXPECT_EQ("unkown", Failure(Code).getMessage()) << Code;
 }
 
