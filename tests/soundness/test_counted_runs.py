@@ -725,6 +725,27 @@ class MemoryRunsTest(unittest.TestCase):
         self.assertEqual((values["**gp"], values["[**gp 2]"], values["[**gp 3]"],
                           values["Select(0, cl)"]), (1, 3, 4, -5))
 
+    def test_vectors_as_arrays_of_their_elements(self):
+        # Each element of an int vector, of a global and of one at the
+        # start of a structure, by its own name (the first also as the
+        # vector), at its declared sign; the fields after it follow.
+        source = ("typedef int v4 __attribute__((vector_size(16)));\n"
+                  "typedef unsigned u4 __attribute__((vector_size(16)));\n"
+                  "v4 gv = { 3, 50, -2, 7 };\nu4 gu = { 4294967293u, 1, 2, 3 };\n"
+                  "struct Ve { v4 v; int x; int y; } gw = { { 1, 2, 3, 4 }, 5, 6 };\n"
+                  "int look(int n) {\n  for (int i = 0; i < n; i++) ;\n"
+                  "  return ((int *)&gv)[1] + gw.y + (int)gu[0];\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "vectors", source, ["gv"])
+            look = program.by_name["look"]
+            runs = program.run([(look["number"], 0, [1], {})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        values = activation_values(look, runs[0].activations[0])
+        table = [("*gv", 3), ("[*gv 1]", 50), ("[*gv 2]", -2), ("[*gv 3]", 7),
+                 ("[*gu 0]", 4294967293), ("[(select *gw 0) 3]", 4), ("Select(1, gw)", 5),
+                 ("Select(2, gw)", 6), ("Max(Array(*gv, 0, 3))", 50)]
+        self.assertEqual([(name, values.get(name)) for name, _ in table], table)
+
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts
         # from.

@@ -190,6 +190,14 @@ Place field(Place const &Structure, unsigned K) {
           Value};
 }
 
+/// A vector of whole bytes of integers, whose elements lie at the steps of
+/// their size, as an array's do.
+bool isByteVector(Type *T) {
+  auto *Vector = dyn_cast<FixedVectorType>(T);
+  return Vector && Vector->getElementType()->isIntegerTy() &&
+         Vector->getElementType()->getIntegerBitWidth() % 8 == 0;
+}
+
 /// Collects the cells of one variable (or of the memory behind one
 /// pointer) with their names and declared signedness.
 struct CellWalk {
@@ -226,24 +234,29 @@ struct CellWalk {
       C.Names = distinct(C.Names);
       C.Unsigned = IsUnsigned;
       Cells.push_back(C);
-    } else if (auto *Array = dyn_cast<ArrayType>(T)) {
+    } else if (isa<ArrayType>(T) || isByteVector(T)) {
       // C's arrays of arrays are one array type of debug information with
-      // several ranges: its element type is the same for every level.
+      // several ranges: its element type is the same for every level. A
+      // vector of integers is an array of its elements, as mirzel reads it.
       DIType const *Element = elementType(D);
-      uint64_t Count = Array->getNumElements();
-      if (Count == 0)
+      auto *Array = dyn_cast<ArrayType>(T);
+      Type *ElementType = Array ? Array->getElementType()
+                                : cast<FixedVectorType>(T)->getElementType();
+      uint64_t Count = Array ? Array->getNumElements()
+                             : cast<FixedVectorType>(T)->getNumElements();
+      if (Array && Count == 0)
         Count = openElements(Array, Path);
       for (unsigned I = 0; I < Count && I < MaxElements; ++I) {
         std::vector<Place> Elements;
         for (Place const &P : Places)
           Elements.push_back(element(P, I));
-        if (I == 0 && Array->getElementType()->isIntegerTy())
+        if (I == 0 && ElementType->isIntegerTy())
           for (Place const &P : Places)
             if (P.Pointee)
               Elements.push_back(P);
         std::vector<unsigned> Inner = Path;
         Inner.push_back(I);
-        walk(Array->getElementType(), Element, Inner, Elements);
+        walk(ElementType, Element, Inner, Elements);
       }
     } else if (auto *Structure = dyn_cast<StructType>(T)) {
       auto const *Composite = dyn_cast_or_null<DICompositeType>(strippedType(D));
