@@ -812,6 +812,19 @@ class JumpsAndCrashesTest(unittest.TestCase):
         self.assertEqual([a.counts for a in runs[1].activations], [[2]] * 3 + [[0]])
         self.assertEqual(leave["name"], "leave")
 
+    def test_a_nest_that_starts_from_an_answered_call(self):
+        # The runtime answers nondet(), here with 5, and the nest's entry
+        # records the answer it starts from.
+        source = ("int nondet(void);\nint drawn(void) {\n  int n = nondet(), c = 0;\n"
+                  "  for (int i = 0; i < n; i++) c++;\n  return c;\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "answered", source)
+            drawn = program.by_name["drawn"]
+            runs = program.run([(drawn["number"], 0, [], {0: 5})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        visit = runs[0].visits[0]
+        self.assertEqual((visit.counts, visit_values(drawn, visit)["call_3"]), ([5], 5))
+
     def test_a_crash_of_the_program_itself(self):
         with tempfile.TemporaryDirectory() as work:
             program = counted_program(work, "jumps", JUMPS_SOURCE)

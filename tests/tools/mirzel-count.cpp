@@ -1005,6 +1005,11 @@ public:
       auto *Result = cast<Instruction>(
           B.CreateTrunc(Answer, S.Call->getType(), S.Call->getName()));
       S.Call->replaceAllUsesWith(Result);
+      // A nest may start from the call's value.
+      for (auto &Entry : Nests)
+        for (auto &Slot : Entry.second.Slots)
+          if (Slot.first == S.Call)
+            Slot.first = Result;
       S.Call->eraseFromParent();
       S.Call = Result;
     }
