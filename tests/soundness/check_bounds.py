@@ -39,7 +39,9 @@ read; one that no point evaluates for another cause (no point where its
 assumptions hold, a division by 0) fails the test for a function that the
 run is expected to bound, and is noted otherwise, as is a function that the
 run bounds though the table does not expect it to. A native program that
-hangs fails the test for its fixture file.
+hangs fails the test for its fixture file, and so does a counted run that
+crashes where the plain build of the fixture does not (a fault of the
+counting).
 
 The fixture files are checked by J processes side by side (as many as the
 machine has cores by default), each file of every mode a job of its own,
@@ -57,7 +59,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import bound_methods  # noqa: E402
 from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
-                          check_loopless, check_runs, extreme_variables, function_checks,
+                          check_loopless, check_runs, crash_failures, extreme_variables,
+                          function_checks,
                           input_cells, input_names, loopless_checks, nest_checks, run_build,
                           run_command, unevaluated)
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
@@ -1385,6 +1388,8 @@ def check_fixture(job):
     except RuntimeError as error:
         failures.append("%s: the counted runs failed: %s" % (source_name, error))
         return result
+    failures.extend("%s: %s" % (source_name, crash)
+                    for crash in crash_failures(program, requests, runs))
     check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"], tally)
     result.checks = checks
     return result

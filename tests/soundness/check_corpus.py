@@ -29,7 +29,8 @@ The excesses listed in KNOWN_EXCESSES for the run are reported and not
 failed; a listed one that no run shows any longer fails the test, so that
 the list is pruned as the faults are mended. Any other excess fails, as do
 a failed analysis (crash, time-out), a printed loop that the index does not
-know, an unreadable bound, a native program that does not end and a run
+know, an unreadable bound, a native program that does not end, a counted
+run that crashes where the plain build of the program does not, and a run
 set that checks nothing. A printed bound that no run evaluated (it names a
 value the runs do not know, or its assumptions never held) is noted. Status
 77 tells CTest that there is no corpus.
@@ -53,9 +54,9 @@ from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # n
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
-                          check_loopless, check_runs, extreme_variables, function_checks,
-                          input_cells, input_names, kinds_text, loopless_checks, nest_checks,
-                          run_command, unevaluated)
+                          check_loopless, check_runs, crash_failures, extreme_variables,
+                          function_checks, input_cells, input_names, kinds_text, loopless_checks,
+                          nest_checks, run_command, unevaluated)
 import input_grid  # noqa: E402
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -211,6 +212,8 @@ def check_program(options, runtime, relative):
         for run in runs:
             kind = run.status.split()[0]
             outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
+        outcome.failures.extend(crash_failures(program, requests[start:start + RUNS_AT_A_TIME],
+                                               runs))
         check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
                    outcome.tally)
         del runs

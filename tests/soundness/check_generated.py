@@ -36,7 +36,8 @@ records (a value internal to the analysis, such as a counter of an outer
 loop in a bound over the function's entry), a printed loop that the index
 does not know, and faults of the
 programs themselves (one that does not compile, a native run that crashes,
-hangs or overflows). Each program with a finding stays in
+hangs or overflows), and a counted run that crashes where the plain build
+of the program does not (a fault of the counting). Each program with a finding stays in
 WORK_DIR/seed-N.c (every program with --keep), and each finding is one JSON
 line of WORK_DIR/findings.jsonl, which reduce_program.py reads.
 
@@ -59,7 +60,8 @@ from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # n
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, HungProgram, Tally, argument_inputs,  # noqa: E402
-                          build_runtime, check_loopless, check_runs, extreme_variables,
+                          build_runtime, check_loopless, check_runs, crash_text,
+                          extreme_variables,
                           function_checks, input_names, kinds_text, loopless_checks, nest_checks,
                           recorded_names, run_command, unevaluated)
 from limited_run import CRASH_MARKERS, run_limited  # noqa: E402
@@ -378,8 +380,14 @@ def check_case(case, counted, reports, runs, case_points, outcome):
         outcome.statuses[run.status.split()[0]] += 1
     for k, run in enumerate(f_runs):
         if run.status in ("overflow", "crash"):
-            findings.append(Finding(seed, run.status, text="a native run at %s" % (
-                _point_text(points[k]),), point=points[k], run_seed=run_seeds[k]))
+            # A crash of the counted build alone is a fault of the counting,
+            # one of the plain build too a fault of the program.
+            counted = run.status == "crash" and run.plain not in (None, "crash")
+            findings.append(Finding(
+                seed, "counted crash" if counted else run.status,
+                text="a native run at %s%s" % (
+                    _point_text(points[k]), ": " + crash_text(run) if counted else ""),
+                point=points[k], run_seed=run_seeds[k]))
             break
     outcome.points = len(points)
     indexed = counted.by_name[case.function]

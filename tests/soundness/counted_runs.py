@@ -9,7 +9,11 @@ pointer arguments (see argument_inputs); it
 reports per activation of a function with loops the returns to each loop's
 header (its back edges, which mirzel's bounds count), the arguments and the
 values of the calls, and per entry into a top-level loop the same counts
-within that entry and the values the loop nest starts from.
+within that entry and the values the loop nest starts from. A run that
+crashes is run again in the plain build of the module (the same calls
+answered, nothing counted): a crash there too is the program's own, one of
+the counted build alone a fault of the counting (counted_crashes), which
+the checks fail.
 
 Printed loops are matched with the index by their names ("line H / L": the
 header's line, and the latch's) within the loop tree; loops whose names
@@ -54,6 +58,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -167,6 +172,42 @@ class Run:
         self.status = None
         self.activations = []
         self.visits = []
+        # For a crash: how the process ended ("signal SIGSEGV"), and the
+        # status of the same run in the plain build (see CountedProgram.run).
+        self.reason = None
+        self.plain = None
+
+
+def _ending(returncode):
+    """How a process that returned returncode ended, in words."""
+    if returncode < 0:
+        try:
+            return "signal %s" % signal.Signals(-returncode).name
+        except ValueError:
+            return "signal %d" % -returncode
+    return "exit status %d" % returncode
+
+
+def counted_crashes(runs):
+    """The runs (number, Run) that crashed in the counted build and not in
+    the plain build of the same program at the same point: faults of the
+    counting, not of the program."""
+    return [(k, run) for k, run in enumerate(runs)
+            if run.status == "crash" and run.plain not in (None, "crash")]
+
+
+def crash_text(run):
+    """Why a crash is one of the counting."""
+    return "the counted build crashed (%s) where the plain build's run ended %s" % (
+        run.reason, run.plain)
+
+
+def crash_failures(program, requests, runs):
+    """A line per counted crash of the runs of requests (see
+    counted_crashes): the function, its arguments and why."""
+    return ["%s(%s): %s" % (program.index[requests[k][0]]["name"],
+                            ", ".join(str(a) for a in requests[k][2]), crash_text(run))
+            for k, run in counted_crashes(runs)]
 
 
 def _values(words):
@@ -314,6 +355,9 @@ class CountedProgram:
     the loops the runs record (see extreme_variables)."""
 
     def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=()):
+        # What the plain build needs, made only when a counted run crashes.
+        self.plain_build = (counter, clang, runtime_object, bitcode, stem)
+        self.plain_executable = None
         counted = stem + ".counted.bc"
         index = stem + ".index.json"
         self.executable = stem + ".run"
@@ -326,6 +370,19 @@ class CountedProgram:
             self.index = json.load(handle)["functions"]
         self.by_name = {f["name"]: f for f in self.index}
 
+    def plain(self):
+        """The plain build of the program (mirzel-count -plain): the same
+        calls answered, the same dispatcher, no counting; built once."""
+        if self.plain_executable is None:
+            counter, clang, runtime_object, bitcode, stem = self.plain_build
+            plain = stem + ".plain.bc"
+            run_build([counter, "-plain", bitcode, "-o", plain, "-index", stem + ".plain.json"],
+                      [counter, bitcode], [plain, stem + ".plain.json"])
+            run_build([clang, "-O0", plain, runtime_object, "-o", stem + ".plain"],
+                      [plain, runtime_object], [stem + ".plain"])
+            self.plain_executable = stem + ".plain"
+        return self.plain_executable
+
     def run(self, requests, seconds=PROGRAM_SECONDS):
         """requests: (function number, seed, arguments, {unknown site:
         value}), and optionally the writes into the buffers of the pointer
@@ -334,7 +391,14 @@ class CountedProgram:
         per request. A run that crashes gets the status "crash", one that
         calls exit "exit", one out of time "timeout"; the process starts
         again with the runs after it. A process that does not end within
-        seconds raises HungProgram."""
+        seconds raises HungProgram.
+
+        A crashed run keeps how the process ended (reason) and is run again
+        in the plain build (plain), in a process that runs what the counted
+        one ran before it: the runs since the last that ended a process,
+        as each run starts from the memory the last one left. Its status
+        there tells the program's own crash from one of the counting (see
+        counted_crashes)."""
         lines = []
         for number, seed, arguments, fixed, *writes in requests:
             writes = writes[0] if writes else []
@@ -342,36 +406,54 @@ class CountedProgram:
                 [number, seed, len(arguments)] + list(arguments) + [len(fixed)] +
                 [w for item in sorted(fixed.items()) for w in item] +
                 [len(writes)] + [w for write in writes for w in write])))
-        runs = []
-        while len(runs) < len(lines):
-            try:
-                result = subprocess.run([self.executable],
-                                        input="\n".join(lines[len(runs):]) + "\n",
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, timeout=seconds)
-            except subprocess.TimeoutExpired as error:
-                # The output read before the time ran out comes as bytes.
-                output = error.stdout or b""
-                if isinstance(output, bytes):
-                    output = output.decode(errors="replace")
-                ended = sum(line.split()[:1] == ["E"] for line in output.splitlines())
-                raise HungProgram("%s did not end within %d s, in run %d of %d (input: %s)" % (
-                    self.executable, seconds, len(runs) + ended + 1, len(lines),
-                    lines[min(len(runs) + ended, len(lines) - 1)]))
-            done = parse_runs(result.stdout)
-            ended = [run for run in done if run.status is not None]
-            runs.extend(ended)
-            # The runtime ends the process after the status of these.
-            if len(runs) == len(lines) or (ended and ended[-1].status in ("exit", "timeout") and
-                                            len(done) == len(ended)):
-                continue
-            if result.returncode == 0:
-                raise RuntimeError("%s stopped after %d of %d runs:\n%s" % (
-                    self.executable, len(runs), len(lines), result.stderr))
-            crashed = done[-1] if len(done) > len(ended) else Run()
-            crashed.status = "crash"
-            runs.append(crashed)
+        runs = _run_lines(self.executable, lines, seconds)
+        start = 0
+        for k, run in enumerate(runs):
+            if run.status == "crash" and getattr(self, "plain_build", None):
+                run.plain = _run_lines(self.plain(), lines[start:k + 1], seconds)[-1].status
+            if run.status.split()[0] in ENDS_PROCESS:
+                start = k + 1
         return runs
+
+
+# The statuses after which the runtime's process has ended.
+ENDS_PROCESS = ("crash", "exit", "timeout")
+
+
+def _run_lines(executable, lines, seconds):
+    """The Runs of the request lines in processes of executable, each
+    started again after a run that ended the last (see CountedProgram.run)."""
+    runs = []
+    while len(runs) < len(lines):
+        try:
+            result = subprocess.run([executable],
+                                    input="\n".join(lines[len(runs):]) + "\n",
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, timeout=seconds)
+        except subprocess.TimeoutExpired as error:
+            # The output read before the time ran out comes as bytes.
+            output = error.stdout or b""
+            if isinstance(output, bytes):
+                output = output.decode(errors="replace")
+            ended = sum(line.split()[:1] == ["E"] for line in output.splitlines())
+            raise HungProgram("%s did not end within %d s, in run %d of %d (input: %s)" % (
+                executable, seconds, len(runs) + ended + 1, len(lines),
+                lines[min(len(runs) + ended, len(lines) - 1)]))
+        done = parse_runs(result.stdout)
+        ended = [run for run in done if run.status is not None]
+        runs.extend(ended)
+        # The runtime ends the process after the status of these.
+        if len(runs) == len(lines) or (ended and ended[-1].status in ("exit", "timeout") and
+                                        len(done) == len(ended)):
+            continue
+        if result.returncode == 0:
+            raise RuntimeError("%s stopped after %d of %d runs:\n%s" % (
+                executable, len(runs), len(lines), result.stderr))
+        crashed = done[-1] if len(done) > len(ended) else Run()
+        crashed.status = "crash"
+        crashed.reason = _ending(result.returncode)
+        runs.append(crashed)
+    return runs
 
 
 class Check:

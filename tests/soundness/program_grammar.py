@@ -27,7 +27,22 @@ own (FAMILIES, in this order):
 - callees: loops that call, on one pass or to lower, a helper that writes
   through a pointer of one of several origins (a parameter, a global, a
   pointer loaded from memory, an atomic slot, an address made from an
-  integer, a call's result, a select) to the loop's limit or elsewhere.
+  integer, a call's result, a select) to the loop's limit or elsewhere;
+- outside: limits and control that change outside f's own steps, and
+  memory of other types: loops up to an atomic int global (read by
+  atomic_load of each order, or plainly; added to or stored on one pass),
+  setjmp before a loop or inside an outer loop with a longjmp back after
+  the loop or from a callee inside it (a jmp_buf global; a global counts
+  the returns, at most four), and loops over the elements of an int
+  vector read through (int *), of the fields after a vector at the start
+  of a structure, or of a union of a vector and int[4] (two members in one
+  guard);
+- raised: outer loops whose inner loops hand their counter back to a value
+  and raise it (a copy that starts at v + k and sets v = i, a raise
+  through v = max(v, w), a hand-back on some passes and a raise on even
+  ones), negated hand-offs (if (c) x = -y; else y = x;), and drains that
+  set x from half a sum of their passes (x = t / 2 - x / 3, an inner loop
+  up to x % 5 stepping by 3), at most 20 passes.
 
 Each family draws from a random stream of its own once everything before it
 is drawn, and only adds: generate(seed, False) gives the program the seed
@@ -47,7 +62,9 @@ outer counter is long where it meets an input of type long or unsigned. The
 handed values are long and each is set from one value at most, plus a
 counter or a constant; a callee raises a loop's limit on one pass only.
 A read through another type reads an int or unsigned cell of the global
-whole, at the offset c_layout.py computes.
+whole, at the offset c_layout.py computes. A longjmp goes back to a setjmp
+of the same activation of f, and only the global count of its returns
+crosses it. A raised value grows by a constant a pass.
 """
 
 import collections
@@ -1295,6 +1312,226 @@ class _Generator:
         self.declare(helper, text % helper, includes, inputs)
         return helper, setup, arguments
 
+    # Limits and control that change outside f's own steps, and memory read
+    # through other types: atomic limits, setjmp and longjmp, int vectors
+    # read by element, unions of a vector and an array.
+
+    def outside_production(self, draw):
+        pick = draw.random()
+        if pick < 0.3:
+            return self.atomic_limit(draw)
+        if pick < 0.6:
+            return self.jumped_nest(draw)
+        return self.vector_read(draw)
+
+    def layout_input(self, name):
+        """An int input of f in a global of a later family that the family
+        declares, named by its access ("vec0[1]", "level0")."""
+        self.inputs.setdefault(name, Input(name, "int", "layout"))
+        return Name(name, "input")
+
+    def atomic_limit(self, draw):
+        """A loop up to an atomic int global, read by atomic_load of an
+        order, or plainly; on one pass the loop may add to it atomically."""
+        level = self.numbered("level")
+        declared = draw.choice(["_Atomic int", "atomic_int"])
+        self.declare(level, "%s %s;" % (declared, level), ["stdatomic.h"], [level])
+        self.layout_input(level)
+        read = draw.choice(ATOMIC_READS)
+        value = Name(level, "input")
+        if read == "atomic_load":
+            value = CallValue(read, [AddressOf(value)])
+        elif read != "plain":
+            value = CallValue("atomic_load_explicit", [AddressOf(value), Name(read, "order")])
+        counter = self.new_counter()
+        accumulator = self.new_accumulator("long", Const(0))
+        body = [Assign(accumulator, "+=", Const(1))]
+        write = draw.choice(ATOMIC_WRITES)
+        if write != "none":
+            function = "atomic_fetch_add" if write == "fetch-add" else "atomic_store"
+            amount = Const(draw.choice([1, 2, 5])) if write == "fetch-add" else \
+                self.small_value(draw)
+            body.append(If(Binary("==", Name(counter, "counter"), Const(draw.choice([0, 1, 2]))),
+                           [Invoke(function, [AddressOf(Name(level, "global")), amount])]))
+        if draw.random() < 0.7:
+            loop = Loop(draw.choice(["for", "for", "while"]), counter, "int", Const(0),
+                        draw.choice(["<", "<="]), value, Const(1), False, body)
+        else:
+            loop = Loop("for", counter, "long", value, ">", Const(0), Const(1), True, body)
+        if draw.random() < 0.3:
+            loop = Loop("for", self.new_counter(), "long", Const(0), "<", self.small_value(draw),
+                        Const(1), False, [loop])
+        return Shape("outside", [loop], kind="atomic limit", read=read, write=write)
+
+    def jumped_nest(self, draw):
+        """setjmp before a loop or inside an outer loop, and a longjmp back
+        after the loop or from a callee inside it, at most three times a
+        run (a global counts the returns):
+
+            rounds0 = 0;
+            setjmp(env0);
+            rounds0 += 1;
+            for (long i = 0; i < n; i++) { a += 1; jump0(i); }
+            if (rounds0 < 3) longjmp(env0, 1);
+        """
+        env = self.numbered("env")
+        rounds = self.numbered("rounds")
+        self.declare(env, "static jmp_buf %s;" % env, ["setjmp.h"])
+        self.declare(rounds, "static int %s;" % rounds)
+        place = draw.choice(JUMP_PLACES)
+        jump = draw.choice(JUMP_FROM)
+        times = draw.choice([2, 3, 4])
+        again = Binary("<", Name(rounds, "global"), Const(times))
+        longjmp = Invoke("longjmp", [Name(env, "global"), Const(1)])
+        counter = self.new_counter()
+        accumulator = self.new_accumulator("long", Const(0))
+        inner = Loop("for", counter, "long", Const(0), draw.choice(["<", "<="]),
+                     self.small_value(draw), Const(1), False, [Assign(accumulator, "+=", Const(1))])
+        if jump == "from a callee inside the loop":
+            helper = self.numbered("jump")
+            at = draw.choice([0, 1, 2])
+            self.declare(helper, "static void %s(long k) {\n  if (k == %d && %s < %d)\n"
+                         "    longjmp(%s, 1);\n}" % (helper, at, rounds, times, env))
+            inner.body.append(Invoke(helper, [Name(counter, "counter")]))
+            after = []
+        else:
+            after = [If(again, [longjmp])]
+        jumped = [Invoke("setjmp", [Name(env, "global")]),
+                  Assign(Name(rounds, "global"), "+=", Const(1)), inner] + after
+        statements = [Assign(Name(rounds, "global"), "=", Const(0))]
+        if place == "inside an outer loop":
+            statements.append(Loop("for", self.new_counter(), "long", Const(0), "<",
+                                   self.small_value(draw), Const(1), False, jumped))
+        else:
+            statements.extend(jumped)
+        return Shape("outside", statements, kind="setjmp", place=place, jump=jump)
+
+    def vector_read(self, draw):
+        """A loop over elements of an int vector read through (int *): of a
+        global vector, of the fields after a vector at the start of a
+        structure, or of a union of a vector and int[4], up to a difference
+        of two elements or raising one element up to another."""
+        form = draw.choice(VECTOR_FORMS)
+        vector = self.numbered("vec")
+        values = [draw.randint(-2, 9) for _ in range(4)]
+        texts = ["typedef int %s_t __attribute__((vector_size(16)));" % vector]
+        # The inputs are the cells by an access whose address C can take:
+        # an element of a vector has none.
+        if form == "global vector":
+            name = vector
+            texts.append("%s_t %s = { %s };" % (vector, name, ", ".join(map(str, values))))
+            cells = ["((int *)&%s)[%d]" % (name, k) for k in range(4)]
+            reads = cells
+        elif form == "field after a vector":
+            name = vector + "_s"
+            texts.append("struct %s_t { %s_t v; int x; int y; } %s = { { %s }, %d, %d };" % (
+                name, vector, name, ", ".join(map(str, values)), draw.randint(-2, 3),
+                draw.randint(0, 9)))
+            cells = ["((int *)&%s.v)[%d]" % (name, k) for k in range(4)] + [
+                "%s.x" % name, "%s.y" % name]
+            reads = ["((int *)&%s)[%d]" % (name, k) for k in range(6)]
+        else:
+            name = vector + "_u"
+            texts.append("union %s_t { %s_t v; int i[4]; } %s = { { %s } };" % (
+                name, vector, name, ", ".join(map(str, values))))
+            cells = ["%s.i[%d]" % (name, k) for k in range(4)]
+            # Two members of the union in one guard, now and then.
+            reads = list(cells)
+            if draw.random() < 0.5:
+                reads[1] = "((int *)&%s.v)[1]" % name
+        self.declare(name, "\n".join(texts), inputs=cells)
+        for cell in cells:
+            self.layout_input(cell)
+        first, second = draw.sample(range(len(reads)), 2)
+        low, high = View(cells[first], reads[first]), View(cells[second], reads[second])
+        accumulator = self.new_accumulator("long", Const(0))
+        body = [Assign(accumulator, "+=", Const(1))]
+        loop_kind = draw.choice(VECTOR_LOOPS)
+        if loop_kind == "difference":
+            loop = Loop("for", self.new_counter(), "int", Const(0), "<", Binary("-", high, low),
+                        Const(1), False, body)
+        else:
+            # The element raised is an int cell in memory: the counter.
+            loop = Loop("while", low.text(), None, None, "<", high, Const(1), False, body,
+                        declared=False, name=self.new_counter("d"))
+        return Shape("outside", [loop], kind="vector", form=form, loop=loop_kind)
+
+    # Inner loops that hand their counter back to an outer value and raise
+    # it, negated hand-offs, and sums halved inside drains. Every value is
+    # long; each raise is by a constant a pass, within the outer loop's
+    # passes.
+
+    def raised_nest(self, draw):
+        kind = draw.choice(RAISED_KINDS)
+        limit = self.small_value(draw)
+        counter = self.new_counter()
+        outer = Name(counter, "counter", wide=True)
+        accumulator = self.new_accumulator("long", Const(0))
+        a = self.new_chain_value(self.small_value(draw))
+        b = self.new_chain_value(Const(draw.choice([0, 1, 2])))
+
+        def count():
+            return Assign(accumulator, "+=", Const(1))
+
+        def down_from(start, body):
+            loop = Loop("for", self.new_counter(), "long", start, ">", Const(0), Const(1), True,
+                        [])
+            loop.body = body(Name(loop.counter, "counter", wide=True))
+            return loop
+        if kind == "copy from value plus k":
+            # for (i = a + k; i > 0; i--) if (i > a) a = i;
+            body = [self.drain_of(a, accumulator),
+                    down_from(Binary("+", a, Const(draw.choice([1, 1, 2]))),
+                              lambda i: [If(Binary(">", i, a), [Assign(a, "=", i)])])]
+        elif kind == "raised through max":
+            body = [If(Binary(">", b, a), [Assign(a, "=", b)]),
+                    down_from(Binary("+", a, Const(1)),
+                              lambda i: [count(), If(Binary(">", i, b), [Assign(b, "=", i)])])]
+        elif kind == "on even passes":
+            body = [If(Binary("==", Binary("&", outer, Const(1)), Const(0)),
+                       [Assign(a, "+=", Const(1))]),
+                    down_from(Binary("-", a, Const(1)), lambda i: [
+                        count(), If(Binary(">", Nondet(), Const(draw.choice([0, 5, 12]))),
+                                    [Assign(a, "=", i)])])]
+        elif kind == "negated hand-off":
+            body = [If(Nondet(), [Assign(a, "=", Unary("-", b))], [Assign(b, "=", a)]),
+                    self.drain_of(a, accumulator)]
+        else:
+            return self.halved_sum(draw, a, accumulator)
+        if draw.random() < 0.3:
+            loop = Loop("for", counter, "long", limit, ">", Const(0), Const(1), True, body)
+        else:
+            loop = Loop(draw.choice(["for", "for", "while"]), counter, "long", Const(0),
+                        draw.choice(["<", "<="]), limit, Const(1), False, body)
+        return Shape("raised", [loop], kind=kind)
+
+    def halved_sum(self, draw, x, accumulator):
+        """A drain of x that sums its passes and sets x from half the sum,
+        with an inner loop up to a remainder of x, stepping by 3:
+
+            while (x > 0) {
+              o += 1;
+              if (o > 20) break;
+              t += o;
+              for (i = 0; i < x % 5; i += 3) a += 1;
+              x = t / 2 - x / 3;
+              x--;
+            }
+        """
+        passes = self.new_chain_value(Const(0))
+        total = self.new_chain_value(Const(0))
+        inner = Loop("for", self.new_counter(), "long", Const(0), "<",
+                     Binary("%", x, Const(draw.choice([3, 5]))), Const(draw.choice([1, 3])),
+                     False, [Assign(accumulator, "+=", Const(1))])
+        halved = Binary("-", Binary("/", total, Const(2)), Binary("/", x, Const(3)))
+        body = [Assign(passes, "+=", Const(1)),
+                If(Binary(">", passes, Const(20)), [Jump("break")]),
+                Assign(total, "+=", passes), inner, Assign(x, "=", halved)]
+        loop = Loop("while", x.name, None, None, ">", Const(0), Const(1), True, body,
+                    declared=False, name=self.new_counter("d"))
+        statements = [Assign(x, "=", Unary("-", x))] if draw.random() < 0.5 else []
+        return Shape("raised", statements + [loop], kind="halved sum")
+
     def program(self):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
@@ -1303,7 +1540,9 @@ class _Generator:
         added = {"resets": shapes} if self.resets else {}
         for family, production in (("layouts", self.layout_production),
                                    ("handed", self.handed_nest),
-                                   ("callees", self.callee_nest)):
+                                   ("callees", self.callee_nest),
+                                   ("outside", self.outside_production),
+                                   ("raised", self.raised_nest)):
             if family in self.streams:
                 added[family] = self.add_family(body, family, production)
         return Program(self.seed, self.inputs, self.locals, body, shapes, added,
@@ -1363,14 +1602,16 @@ class LayoutGlobal:
 
 
 # The later families, in the order they are drawn (see _Generator).
-FAMILIES = ("resets", "layouts", "handed", "callees")
+FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised")
 # The chances that a program has no production of a family, and at most
 # one (the reset-after-read nests: RESET_NONE, RESET_ONE).
-FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98)}
+FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98),
+                  "outside": (0.88, 0.98), "raised": (0.88, 0.98)}
 # The prefixes of the names of the globals, types and helpers the later
 # families declare, which rename() renames.
 GENERATED = ("bits", "tagged", "padded", "plain", "pairs", "rows", "sparse", "view", "lowered",
-             "raise", "pointer", "slot", "address", "pick")
+             "raise", "pointer", "slot", "address", "pick", "level", "env", "rounds", "jump",
+             "vec")
 
 # The layouts family: how a global is laid out, how a loop reads it, and
 # how a helper's parameters are lowered.
@@ -1405,6 +1646,22 @@ LOWERED_PARAMETERS = [("unsigned *", "p"), ("int *", "q"), ("int", "k"), ("unsig
 HANDED_MOVES = ["stepped counter", "guarded", "arithmetic", "handed", "some passes"]
 ARITHMETIC = ["halved", "remainder", "shifted", "remainder count", "negated"]
 HANDINGS = ["branches", "swap", "rotation", "hand-off", "reset", "drain hands"]
+
+# The family of limits and control from outside f's steps: how an atomic
+# limit is read and written, where setjmp is and where longjmp comes from,
+# and which vector's elements a loop reads, and how.
+ATOMIC_READS = ["plain", "atomic_load", "memory_order_relaxed", "memory_order_acquire",
+                "memory_order_seq_cst"]
+ATOMIC_WRITES = ["none", "fetch-add", "store"]
+JUMP_PLACES = ["before the loop", "inside an outer loop"]
+JUMP_FROM = ["after the loop", "from a callee inside the loop"]
+VECTOR_FORMS = ["global vector", "field after a vector", "union of a vector"]
+VECTOR_LOOPS = ["difference", "up to another"]
+
+# The family of raised hand-backs: how an inner loop hands its counter
+# back, a negated hand-off, and a halved sum inside a drain.
+RAISED_KINDS = ["copy from value plus k", "raised through max", "on even passes",
+                "negated hand-off", "halved sum"]
 
 # The callee-writes family: where the pointer a helper writes through
 # comes from.

@@ -11,6 +11,7 @@ import unittest
 
 from counted_runs import (KEPT_EXCESSES, RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
                           activation_values, argument_inputs, build_runtime, check_loopless,
+                          counted_crashes,
                           extreme_variables, function_checks, input_names, loopless_checks,
                           nest_checks, parse_runs, recorded_names, unevaluated, visit_values)
 from report_text import parse_report
@@ -290,15 +291,17 @@ class RunsTest(unittest.TestCase):
         self.assertEqual(activation.extremes, [])
 
     @staticmethod
-    def stand_in(work, at_one):
+    def stand_in(work, at_one, name="runs"):
         """A program that writes a record per run, as the runtime does, and
-        at the run of function 1 does what at_one says (shell)."""
-        script = os.path.join(work, "runs")
+        at the run of function 1 does what at_one says (shell); it notes the
+        functions it runs in work/name.log."""
+        script = os.path.join(work, name)
         with open(script, "w") as handle:
             handle.write("#!/bin/sh\nwhile read f rest; do\n"
+                         "  echo $f >> %s.log\n"
                          "  echo \"A $f done 1 | |\"\n"
                          "  if [ $f = 1 ]; then %s; fi\n"
-                         "  echo \"E ok\"\ndone\n" % at_one)
+                         "  echo \"E ok\"\ndone\n" % (script, at_one))
         os.chmod(script, stat.S_IRWXU)
         program = CountedProgram.__new__(CountedProgram)
         program.executable = script
@@ -312,6 +315,31 @@ class RunsTest(unittest.TestCase):
                 runs = self.stand_in(work, at_one).run([(f, 0, [], {}) for f in (0, 1, 2, 1)])
             self.assertEqual([(r.status, len(r.activations)) for r in runs],
                              [("ok", 1), (status, 1), ("ok", 1), (status, 1)])
+
+    def test_a_crash_of_the_counted_build_alone_is_the_countings(self):
+        # Each crashed run is run again in the plain build after the runs
+        # its process ran before it (each starts from the memory the last
+        # left): a crash there too is the program's own. A run that calls
+        # exit ends a process as well.
+        requests = [(f, 0, [f], {}) for f in (0, 2, 1, 0, 1, 0)]
+        for at_one_plain, plain_status, counted in [("true", "ok", [2, 4]),
+                                                    ("kill -SEGV $$", "crash", [])]:
+            with self.subTest(plain_status), tempfile.TemporaryDirectory() as work:
+                program = self.stand_in(work, "kill -SEGV $$")
+                program.plain_build = "stand-in"
+                program.plain_executable = self.stand_in(work, at_one_plain, "plain").executable
+                runs = program.run(requests)
+                with open(os.path.join(work, "plain.log")) as handle:
+                    plain_log = handle.read().split()
+            self.assertEqual([r.status for r in runs], ["ok", "ok", "crash", "ok", "crash", "ok"])
+            self.assertEqual([(r.reason, r.plain) for r in runs if r.status == "crash"],
+                             [("signal SIGSEGV", plain_status)] * 2)
+            self.assertEqual(plain_log, ["0", "2", "1", "0", "1"])
+            self.assertEqual([k for k, _ in counted_crashes(runs)], counted)
+        # Without a plain build (no crash compared), none is the counting's.
+        with tempfile.TemporaryDirectory() as work:
+            runs = self.stand_in(work, "kill -SEGV $$").run(requests)
+        self.assertEqual(([r.plain for r in runs], counted_crashes(runs)), ([None] * 6, []))
 
     def test_a_hung_process_fails_its_program(self):
         with tempfile.TemporaryDirectory() as work:
@@ -723,6 +751,27 @@ class MemoryRunsTest(unittest.TestCase):
         self.assertEqual((values["**gp"], values["[**gp 2]"], values["[**gp 3]"],
                           values["Select(0, cl)"]), (1, 3, 4, -5))
 
+    def test_vectors_as_arrays_of_their_elements(self):
+        # Each element of an int vector, of a global and of one at the
+        # start of a structure, by its own name (the first also as the
+        # vector), at its declared sign; the fields after it follow.
+        source = ("typedef int v4 __attribute__((vector_size(16)));\n"
+                  "typedef unsigned u4 __attribute__((vector_size(16)));\n"
+                  "v4 gv = { 3, 50, -2, 7 };\nu4 gu = { 4294967293u, 1, 2, 3 };\n"
+                  "struct Ve { v4 v; int x; int y; } gw = { { 1, 2, 3, 4 }, 5, 6 };\n"
+                  "int look(int n) {\n  for (int i = 0; i < n; i++) ;\n"
+                  "  return ((int *)&gv)[1] + gw.y + (int)gu[0];\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "vectors", source, ["gv"])
+            look = program.by_name["look"]
+            runs = program.run([(look["number"], 0, [1], {})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        values = activation_values(look, runs[0].activations[0])
+        table = [("*gv", 3), ("[*gv 1]", 50), ("[*gv 2]", -2), ("[*gv 3]", 7),
+                 ("[*gu 0]", 4294967293), ("[(select *gw 0) 3]", 4), ("Select(1, gw)", 5),
+                 ("Select(2, gw)", 6), ("Max(Array(*gv, 0, 3))", 50)]
+        self.assertEqual([(name, values.get(name)) for name, _ in table], table)
+
     def test_a_nest_starts_from_constants_under_its_phis_names(self):
         # A bound per loop nest may name the phi (v), not the 3 it starts
         # from.
@@ -735,6 +784,87 @@ class MemoryRunsTest(unittest.TestCase):
         self.assertEqual([r.status for r in runs], ["ok"])
         values = visit_values(carried, runs[0].visits[0])
         self.assertEqual((values["v"], values["i"], values["n"]), (3, 0, 2))
+
+
+# setjmp before a loop that is entered again after each longjmp, which
+# leaves a callee's loop (an activation of its own) on its third pass; and
+# a crash of the program's own (a null pointer at n = 3) after a loop that
+# never ends at n < 0.
+JUMPS_SOURCE = r"""
+#include <setjmp.h>
+static jmp_buf env;
+int rounds, *none;
+static void leave(int n) {
+  for (int k = 0; k < n; k++)
+    if (k == 2)
+      longjmp(env, 1);
+}
+int reentered(int n) {
+  rounds = 0;
+  setjmp(env);
+  rounds++;
+  for (int i = 0; i < n; i++) ;
+  if (rounds < 4)
+    leave(5);
+  return rounds;
+}
+int own_crash(int n) {
+  int s = 0;
+  for (int i = 0; i != n; i++) s += 1;
+  if (n == 3) s += *none;
+  return s;
+}
+"""
+
+
+@unittest.skipUnless(os.environ.get("MIRZEL_COUNT") and
+                     (os.environ.get("SOUNDNESS_CLANG") or shutil.which("clang-14")),
+                     "no mirzel-count (the build sets MIRZEL_COUNT) or no clang-14")
+class JumpsAndCrashesTest(unittest.TestCase):
+    def test_a_longjmp_ends_the_activations_it_leaves(self):
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "jumps", JUMPS_SOURCE)
+            reentered, leave = program.by_name["reentered"], program.by_name["leave"]
+            runs = program.run([(reentered["number"], 0, [10], {}),
+                                (reentered["number"], 0, [0], {})])
+        self.assertEqual([r.status for r in runs], ["ok", "ok"])
+        # Each of the three passes of leave ends at the jump, after two
+        # returns to its header; reentered's loop runs 4 times.
+        self.assertEqual([(program.index[a.function]["name"], a.open, a.counts)
+                          for a in runs[0].activations],
+                         [("leave", False, [2])] * 3 + [("reentered", False, [40])])
+        self.assertEqual([v.counts for v in runs[0].visits if v.function == reentered["number"]],
+                         [[10]] * 4)
+        self.assertEqual([a.counts for a in runs[1].activations], [[2]] * 3 + [[0]])
+        self.assertEqual(leave["name"], "leave")
+
+    def test_a_nest_that_starts_from_an_answered_call(self):
+        # The runtime answers nondet(), here with 5, and the nest's entry
+        # records the answer it starts from.
+        source = ("int nondet(void);\nint drawn(void) {\n  int n = nondet(), c = 0;\n"
+                  "  for (int i = 0; i < n; i++) c++;\n  return c;\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "answered", source)
+            drawn = program.by_name["drawn"]
+            runs = program.run([(drawn["number"], 0, [], {0: 5})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        visit = runs[0].visits[0]
+        self.assertEqual((visit.counts, visit_values(drawn, visit)["call_3"]), ([5], 5))
+
+    def test_a_crash_of_the_program_itself(self):
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "jumps", JUMPS_SOURCE)
+            number = program.by_name["own_crash"]["number"]
+            runs = program.run([(number, 0, [n], {}) for n in (2, -1, 3, 4)])
+            # The plain build caps a run's returns to the headers too.
+            plain = CountedProgram.__new__(CountedProgram)
+            plain.executable = program.plain()
+            plain_runs = plain.run([(number, 0, [n], {}) for n in (-1, 3, 2)])
+        self.assertEqual([(r.status, r.plain) for r in runs],
+                         [("ok", None), ("capped", None), ("crash", "crash"), ("ok", None)])
+        self.assertEqual(counted_crashes(runs), [])
+        self.assertEqual([r.status for r in plain_runs], ["capped", "crash", "ok"])
+        self.assertEqual(plain_runs[2].activations, [])
 
 
 if __name__ == "__main__":

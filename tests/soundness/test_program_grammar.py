@@ -41,6 +41,14 @@ VARIANTS = {
     ("handed", "handing"): program_grammar.HANDINGS,
     ("callees", "origin"): program_grammar.CALLEE_ORIGINS,
     ("callees", "reaches"): [True, False],
+    ("outside", "kind"): ["atomic limit", "setjmp", "vector"],
+    ("outside", "read"): program_grammar.ATOMIC_READS,
+    ("outside", "write"): program_grammar.ATOMIC_WRITES,
+    ("outside", "place"): program_grammar.JUMP_PLACES,
+    ("outside", "jump"): program_grammar.JUMP_FROM,
+    ("outside", "form"): program_grammar.VECTOR_FORMS,
+    ("outside", "loop"): program_grammar.VECTOR_LOOPS,
+    ("raised", "kind"): program_grammar.RAISED_KINDS,
 }
 
 

@@ -28,7 +28,8 @@
    that entry), "- -" when there was none. STATE is
    "done", or "open" when the run stopped inside (a loop reached the cap,
    the run's time ran out or the program exited): its counts are then only
-   lower bounds. A run whose signed arithmetic overflows, whose behaviour C
+   lower bounds; an activation that a longjmp left is "done". A run whose
+   signed arithmetic overflows, whose behaviour C
    leaves undefined, ends without its open lines. After each run comes
      E STATUS
    with STATUS "ok", "capped", "overflow", "timeout", or "exit" when the
@@ -362,6 +363,27 @@ void __mirzel_header(int32_t loop, int32_t top, _Bool returned) {
   if (a->nest == top)
     a->nest_counts[loop]++;
   if (a->counts[loop] >= LOOP_CAP || ++run_returns >= RUN_CAP)
+    stop(CAPPED);
+}
+
+/* The level of activations, for a call that returns twice to keep. */
+int32_t __mirzel_level(void) { return depth + untracked; }
+
+/* A call that returns twice returned, again perhaps: a longjmp left the
+   activations above the level it kept, which have ended. */
+void __mirzel_resume(int32_t level) {
+  while (depth + untracked > level) {
+    if (untracked > 0)
+      untracked--;
+    else
+      __mirzel_leave();
+  }
+}
+
+/* A plain build's return to a loop header: it counts towards the run's cap
+   alone. */
+void __mirzel_pass(_Bool returned) {
+  if (returned && ++run_returns >= RUN_CAP)
     stop(CAPPED);
 }
 

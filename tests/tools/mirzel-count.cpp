@@ -17,7 +17,13 @@
 //    calls of functions without a body return the runtime's values instead;
 //    signed arithmetic that overflows ends the run; and a dispatcher calls
 //    any function with loops by number, its pointer arguments pointing to
-//    buffers that each run fills;
+//    buffers that each run fills; a call that returns twice (setjmp) is
+//    made, and on each return the runtime drops the activations that a
+//    longjmp left;
+//  - with -plain, the same program without the counting: the calls the
+//    runtime answers, the overflow checks, the dispatcher and a cap on the
+//    returns to loop headers in a run alone, for the check of whether a
+//    counted run's crash is the program's own;
 //  - an index (JSON) of the functions with loops: their parameters (each
 //    argument with the C parameter it carries and the integer cells a run
 //    gives values), their loops under the names mirzel gives them, their
@@ -78,6 +84,8 @@ cl::opt<std::string> IndexFile("index", cl::desc("index of the loops (JSON)"),
                                cl::value_desc("file"), cl::Required);
 cl::opt<bool> DisableIPSCCP("disable-ipsccp",
                             cl::desc("as the option zDisableIPSCCPPass"));
+cl::opt<bool> Plain("plain",
+                    cl::desc("answer calls and dispatch, but count nothing"));
 cl::list<std::string>
     Watched("watch", cl::CommaSeparated, cl::value_desc("variables"),
             cl::desc("variables whose cells' largest and least values while "
@@ -182,6 +190,14 @@ Place field(Place const &Structure, unsigned K) {
           Value};
 }
 
+/// A vector of whole bytes of integers, whose elements lie at the steps of
+/// their size, as an array's do.
+bool isByteVector(Type *T) {
+  auto *Vector = dyn_cast<FixedVectorType>(T);
+  return Vector && Vector->getElementType()->isIntegerTy() &&
+         Vector->getElementType()->getIntegerBitWidth() % 8 == 0;
+}
+
 /// Collects the cells of one variable (or of the memory behind one
 /// pointer) with their names and declared signedness.
 struct CellWalk {
@@ -218,24 +234,29 @@ struct CellWalk {
       C.Names = distinct(C.Names);
       C.Unsigned = IsUnsigned;
       Cells.push_back(C);
-    } else if (auto *Array = dyn_cast<ArrayType>(T)) {
+    } else if (isa<ArrayType>(T) || isByteVector(T)) {
       // C's arrays of arrays are one array type of debug information with
-      // several ranges: its element type is the same for every level.
+      // several ranges: its element type is the same for every level. A
+      // vector of integers is an array of its elements, as mirzel reads it.
       DIType const *Element = elementType(D);
-      uint64_t Count = Array->getNumElements();
-      if (Count == 0)
+      auto *Array = dyn_cast<ArrayType>(T);
+      Type *ElementType = Array ? Array->getElementType()
+                                : cast<FixedVectorType>(T)->getElementType();
+      uint64_t Count = Array ? Array->getNumElements()
+                             : cast<FixedVectorType>(T)->getNumElements();
+      if (Array && Count == 0)
         Count = openElements(Array, Path);
       for (unsigned I = 0; I < Count && I < MaxElements; ++I) {
         std::vector<Place> Elements;
         for (Place const &P : Places)
           Elements.push_back(element(P, I));
-        if (I == 0 && Array->getElementType()->isIntegerTy())
+        if (I == 0 && ElementType->isIntegerTy())
           for (Place const &P : Places)
             if (P.Pointee)
               Elements.push_back(P);
         std::vector<unsigned> Inner = Path;
         Inner.push_back(I);
-        walk(Array->getElementType(), Element, Inner, Elements);
+        walk(ElementType, Element, Inner, Elements);
       }
     } else if (auto *Structure = dyn_cast<StructType>(T)) {
       auto const *Composite = dyn_cast_or_null<DICompositeType>(strippedType(D));
@@ -573,11 +594,26 @@ bool isUnsignedArgument(Argument const &A, ArgumentDeclaration const &Declared) 
   return Integral && *Integral;
 }
 
+/// Whether a call of Callee may return twice: LLVM marks it so, or it is
+/// one of the C library's functions that do, by name.
+bool returnsTwice(Function const *Callee) {
+  if (!Callee)
+    return false;
+  if (Callee->hasFnAttribute(Attribute::ReturnsTwice))
+    return true;
+  static StringRef const Names[] = {"setjmp",      "_setjmp", "sigsetjmp",
+                                    "__sigsetjmp", "savectx", "vfork",
+                                    "getcontext"};
+  return is_contained(Names, Callee->getName());
+}
+
 /// A function without a body whose calls the runtime answers: one that
 /// returns an integer (a source of nondeterministic values), or nothing
-/// (its call is dropped), unless it never returns.
+/// (its call is dropped), unless it never returns. A call that returns
+/// twice is made: it saves what a longjmp comes back to.
 bool isAnsweredByRuntime(Function const *Callee) {
-  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic())
+  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic() ||
+      returnsTwice(Callee))
     return false;
   Type *Result = Callee->getReturnType();
   if (Result->isIntegerTy())
@@ -613,11 +649,14 @@ struct Runtime {
     Overflow = M.getOrInsertFunction("__mirzel_overflow", Void, I1);
     Buffer =
         M.getOrInsertFunction("__mirzel_buffer", Type::getInt8PtrTy(C), I32);
+    Level = M.getOrInsertFunction("__mirzel_level", I32);
+    Resume = M.getOrInsertFunction("__mirzel_resume", Void, I32);
+    Pass = M.getOrInsertFunction("__mirzel_pass", Void, I1);
   }
 
   FunctionCallee Enter, Argument, ArgumentIf, Leave, Header, NestEntry,
-      NestValue, NestValueIf,
-      CallValue, Extreme, ExtremeIf, Unknown, Overflow, Buffer;
+      NestValue, NestValueIf, CallValue, Extreme, ExtremeIf, Unknown,
+      Overflow, Buffer, Level, Resume, Pass;
 };
 
 /// A value as the runtime records it: 64 bits, widened by its signedness.
@@ -954,8 +993,50 @@ public:
         {"cells", std::move(CellList)}};
   }
 
-  /// Instruments the function; the analyses above stay valid, since no
-  /// block is added or removed.
+  /// Replaces the calls the runtime answers with its answers, and drops
+  /// those without a value; a site then records the answer.
+  void answerCalls(Runtime &R) {
+    IRBuilder<> B(F.getContext());
+    for (Site &S : Sites) {
+      if (S.Unknown < 0)
+        continue;
+      B.SetInsertPoint(S.Call);
+      Value *Answer = B.CreateCall(R.Unknown, {B.getInt32(S.Unknown)});
+      auto *Result = cast<Instruction>(
+          B.CreateTrunc(Answer, S.Call->getType(), S.Call->getName()));
+      S.Call->replaceAllUsesWith(Result);
+      // A nest may start from the call's value.
+      for (auto &Entry : Nests)
+        for (auto &Slot : Entry.second.Slots)
+          if (Slot.first == S.Call)
+            Slot.first = Result;
+      S.Call->eraseFromParent();
+      S.Call = Result;
+    }
+    for (CallInst *Call : Dropped)
+      Call->eraseFromParent();
+    Dropped.clear();
+  }
+
+  /// In a plain build, the returns to the loop headers count only towards
+  /// the cap of a run, so that a plain run ends where a counted one would
+  /// be capped.
+  void capPasses(Runtime &R) {
+    for (Loop *L : Loops) {
+      BasicBlock *Header = L->getHeader();
+      PHINode *Returned =
+          PHINode::Create(Type::getInt1Ty(F.getContext()), 2,
+                          "mirzel.returned", &Header->front());
+      for (BasicBlock *Pred : predecessors(Header))
+        Returned->addIncoming(
+            ConstantInt::getBool(F.getContext(), L->contains(Pred)), Pred);
+      IRBuilder<> B(Header, Header->getFirstInsertionPt());
+      B.CreateCall(R.Pass, {Returned});
+    }
+  }
+
+  /// Instruments the function, after answerCalls; the analyses above stay
+  /// valid, since no block is added or removed.
   void instrument(Runtime &R) {
     LLVMContext &C = F.getContext();
     IRBuilder<> B(C);
@@ -1036,25 +1117,13 @@ public:
     }
 
     for (Site &S : Sites) {
-      Instruction *Result = S.Call;
-      if (S.Unknown >= 0) {
-        B.SetInsertPoint(S.Call);
-        Value *Answer = B.CreateCall(R.Unknown, {B.getInt32(S.Unknown)});
-        Result = cast<Instruction>(
-            B.CreateTrunc(Answer, S.Call->getType(), S.Call->getName()));
-        S.Call->replaceAllUsesWith(Result);
-        S.Call->eraseFromParent();
-        S.Call = nullptr;
-      }
-      Value *Recorded = Result;
-      if (auto *Store = dyn_cast<StoreInst>(Result))
+      Value *Recorded = S.Call;
+      if (auto *Store = dyn_cast<StoreInst>(S.Call))
         Recorded = Store->getValueOperand();
-      B.SetInsertPoint(Result->getNextNode());
+      B.SetInsertPoint(S.Call->getNextNode());
       B.CreateCall(R.CallValue, {B.getInt32(S.Number), B.getInt32(S.Top),
                                  widened(B, Recorded, S.Unsigned)});
     }
-    for (CallInst *Call : Dropped)
-      Call->eraseFromParent();
 
     for (BasicBlock &Block : F)
       if (isa<ReturnInst>(Block.getTerminator())) {
@@ -1173,6 +1242,29 @@ private:
   /// The watched cells, globals' and then locals'.
   std::vector<Cell const *> Extremes;
 };
+
+/// A longjmp leaves the activations between it and its setjmp without
+/// their returns: each call that returns twice keeps the runtime's level of
+/// activations from before it (in memory that the jump does not undo), and
+/// on each return the runtime ends the activations above that level.
+void instrumentReturnsTwice(Function &F, Runtime &R) {
+  std::vector<CallInst *> Calls;
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<CallInst>(&I))
+      if (Call->hasFnAttr(Attribute::ReturnsTwice) ||
+          returnsTwice(Call->getCalledFunction()))
+        Calls.push_back(Call);
+  if (Calls.empty())
+    return;
+  IRBuilder<> B(&*F.getEntryBlock().getFirstInsertionPt());
+  AllocaInst *Kept = B.CreateAlloca(B.getInt32Ty(), nullptr, "mirzel.level");
+  for (CallInst *Call : Calls) {
+    B.SetInsertPoint(Call);
+    B.CreateStore(B.CreateCall(R.Level), Kept, /*isVolatile=*/true);
+    B.SetInsertPoint(Call->getNextNode());
+    B.CreateCall(R.Resume, {B.CreateLoad(B.getInt32Ty(), Kept, true)});
+  }
+}
 
 /// Signed arithmetic marked "no signed wrap" that wraps is undefined, and
 /// mirzel may assume it does not happen: the runtime ends such a run.
@@ -1318,10 +1410,18 @@ int main(int argc, char **argv) {
       Call->eraseFromParent();
     }
   }
-  for (auto const &Counter : Counted)
-    Counter->instrument(R);
-  for (Function *F : Defined)
+  for (auto const &Counter : Counted) {
+    Counter->answerCalls(R);
+    if (Plain)
+      Counter->capPasses(R);
+    else
+      Counter->instrument(R);
+  }
+  for (Function *F : Defined) {
+    if (!Plain)
+      instrumentReturnsTwice(*F, R);
     instrumentOverflow(*F, R);
+  }
   addDispatcher(*M, R, Counted, Functions);
 
   std::string Problems;
