@@ -170,6 +170,11 @@ RAISE_LIMIT = [-1, 0, 1, 2, 7]
 RAISE_ENTRY = [-300, -2, -1, 0, 1, 5, 40]
 # Values a nest is entered with, beside the constant a reset sets (10).
 RESET_ENTRY = [-300, -2, 0, 1, 5, 9, 10, 11, 19, 40]
+# Hand-backs raised on the way: the outer passes and the values on entry,
+# around and beyond their clamps.
+RAISED_PASSES = [-1, 0, 1, 2, 3, 8, 11, 13]
+RAISED_ENTRY = [-21, -2, -1, 0, 1, 2, 3, 20, 21]
+RAISED_LIMIT = [-3, -2, 0, 2, 8, 9]
 # Values handed round: the outer passes, and the values on entry.
 HANDED_PASSES = [-1, 0, 1, 2, 3, 7, 30]
 HANDED_ENTRY = [-300, -2, 0, 1, 2, 5, 40]
@@ -1185,6 +1190,32 @@ TABLE = [
      [HANDED_PASSES, HANDED_ENTRY], UPDATE_CHAIN),
     ("handed_values.c", "rewritten_from_each_other", [("int", "m"), ("int", "q")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
+    # Hand-backs from an inner loop's counter or a moved copy, raised on the
+    # way (raised_hand_backs.c). The data-flow method per loop nest (also
+    # as the update-chain method's fallback) took them for resets no larger
+    # than the value on entry: raised_by_inner_copy ran 15 times at m = 3,
+    # q = 3 where its bound said 12. Its loops now count what the hand-back
+    # adds; lowered_by_inner_copy, whose counter counts up, fails there.
+    # Over whole functions the data-flow method bounds them only through the
+    # default method's retry.
+    ("raised_hand_backs.c", "raised_by_inner_copy", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest", "dataflow"}),
+    ("raised_hand_backs.c", "raised_through_max", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], NONE),
+    ("raised_hand_backs.c", "raised_on_even_passes", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest"}),
+    ("raised_hand_backs.c", "raised_on_even_passes_two",
+     [("int", "m"), ("int", "n"), ("int", "p"), ("int", "q")],
+     [RAISED_PASSES, RAISED_LIMIT, [-21, -1, 0, 2, 21], [-21, -1, 0, 2, 21]], NONE),
+    ("raised_hand_backs.c", "raised_through_copy", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], NONE),
+    ("raised_hand_backs.c", "raised_by_moved_copy", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], ALL - DATAFLOW),
+    ("raised_hand_backs.c", "lowered_by_inner_copy",
+     [("int", "m"), ("int", "n"), ("int", "q")],
+     [RAISED_PASSES, RAISED_LIMIT, RAISED_ENTRY], {"default", "default/nest", "dataflow"}),
+    ("raised_hand_backs.c", "handed_back_lower", [("int", "m"), ("int", "q")],
+     [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest"}),
     # A falling value read divided by a negative constant: the quotient's
     # bound needs the value's least value. The data-flow method per loop
     # nest (also as the update-chain method's fallback) took the value on

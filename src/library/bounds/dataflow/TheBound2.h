@@ -506,6 +506,15 @@ public:
   std::pair<bool, Handle<RFBoundComputation>>
   startRFBoundComputation(Handle<LocalRankingFunction> LRF, BoundModus Modus);
   void doRFBoundComputation(Handle<RFBoundComputation> Computation);
+  /// Files the chain steps of each value carried round a cycle into a
+  /// counter (per updates of a ranking function) among its additional
+  /// increments, raised by every increment filed in Meta times its ranking
+  /// function's bound; false where that raise cannot fold (Modus lower).
+  bool addGatheredIncrements(
+      MetaRFBound &Meta,
+      std::vector<std::pair<Handle<TBUpdatesOverRF>, Handle<XTerm const>>> const
+          &CarriedResets,
+      BoundModus Modus);
   /// The bound of a counter that stands for the depth of a data structure.
   void doShadowRFBoundComputation(Handle<RFBoundComputation> Computation);
   /// The cached bound of RF (modulo Modulo when not empty), or empty.

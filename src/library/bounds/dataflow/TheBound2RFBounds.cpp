@@ -398,6 +398,11 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
   Meta->environment = environment;
   // A copy: bounding the values below computes data flows of other terms.
   std::map<int, std::vector<Handle<Dataflow const>>> ByRF = Flows->second;
+  // The chain steps of each value carried round a cycle into the counter,
+  // by the updates of the ranking function it is filed under: what the
+  // members of the cycle gather before the copy is added to them below.
+  std::vector<std::pair<Handle<TBUpdatesOverRF>, Handle<XTerm const>>>
+      CarriedResets;
   // Only on the transitions of this ranking function and of those below it
   // does its norm not grow.
   auto cannotPushBack = [&](int RF) {
@@ -537,7 +542,10 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
           return fail();
         if (!Upd.isIncrement && DF->chainedFlows.back()->rf == OwnRF)
           Add = sum(Add, XIntConstant::create(1));
-        U->additionalIncrements.insert(simplifier.apply(Add, 0));
+        if (Upd.isIncrement)
+          U->additionalIncrements.insert(simplifier.apply(Add, 0));
+        else
+          CarriedResets.emplace_back(U, Add);
       } else if (!Upd.isIncrement && !Config.disableHalbidentifizierung) {
         std::pair<Update, Update> R = applyRrule(M0, DF, RRuleVariables);
         if (R.first.value || R.first.status == FAILED)
@@ -580,6 +588,10 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
     if (!U->isBlank())
       Meta->updates.push_back(U);
   }
+  if (!addGatheredIncrements(*Meta, CarriedResets, M0)) {
+    Computation->status = FAILED;
+    return;
+  }
 
   Handle<XTerm const> Step = computeVariableBound(modusLower, LRF->step);
   if (!Step) {
@@ -601,6 +613,48 @@ void TheBound2::doRFBoundComputation(Handle<RFBoundComputation> Computation) {
 
   metaRFBounds[Computation->rf] = Meta;
   rfBounds[Computation->rf] = Meta->get(TransitionSet());
+}
+
+bool TheBound2::addGatheredIncrements(
+    MetaRFBound &Meta,
+    std::vector<std::pair<Handle<TBUpdatesOverRF>, Handle<XTerm const>>> const
+        &CarriedResets,
+    BoundModus Modus) {
+  if (CarriedResets.empty())
+    return true;
+  // A value handed back round a cycle (a = i, where i started from a + 1)
+  // is no reset to what it started from: every increment a member of the
+  // cycle gathered since is carried along with it. Each such increment
+  // counts as often as its ranking function runs in all.
+  std::vector<Handle<XTerm const>> Gathered;
+  for (Handle<TBUpdatesOverRF> const &U : Meta.updates) {
+    if (U->increments.empty())
+      continue;
+    TermSet Distances{XIntConstant::create(0)};
+    for (auto const &Increment : U->increments)
+      Distances.insert(Increment.first);
+    Handle<XTerm const> Most = foldTermSetToMaxMin(modusUpper, Distances);
+    Gathered.push_back(XACExpr::createProd(Most->getType(), U->bound, Most));
+  }
+  Handle<XTerm const> Raise = foldTermVectorToSum(Gathered);
+  if (Raise && debug())
+    llvm::outs() << strintendBound(0)
+                 << "values handed back round a cycle raised by " << Raise
+                 << "\n";
+  for (auto const &Entry : CarriedResets) {
+    Handle<XTerm const> Add =
+        simplifier.apply(Raise ? sum(Entry.second, Raise) : Entry.second, 0);
+    // The chain steps of a counter that increases fold by minimum: only
+    // steps of 0 fold without dropping a larger one (see foldsSoundly).
+    if (Modus != modusUpper && !dataflowmethod::isIntConstant(Add, 0)) {
+      if (debug())
+        llvm::outs() << strintendBound(0) << "TB2: value handed back by " << Add
+                     << " does not fold into a bound\n";
+      return false;
+    }
+    Entry.first->additionalIncrements.insert(Add);
+  }
+  return true;
 }
 
 void TheBound2::doShadowRFBoundComputation(
