@@ -1,6 +1,7 @@
 //===- LLVMXControlLocationCreator.cpp - One control location ------------===//
 
 #include "frontend/LLVMXControlLocationCreator.h"
+#include "frontend/ValueLabels.h"
 
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
@@ -18,29 +19,6 @@ using namespace mirzel::library;
 
 namespace mirzel {
 namespace LLVMInterface {
-
-namespace {
-
-/// The source line of I: its own, else its block's.
-unsigned lineOfInstruction(llvm::Instruction const *I) {
-  if (llvm::DebugLoc const &Loc = I->getDebugLoc())
-    if (Loc.getLine() != 0)
-      return Loc.getLine();
-  return getLineNumber(I->getParent());
-}
-
-/// A number unique to I within its function: its position there.
-long positionInFunction(llvm::Instruction const *I) {
-  long Position = 0;
-  for (llvm::Instruction const &Other : llvm::instructions(I->getFunction())) {
-    if (&Other == I)
-      return Position;
-    ++Position;
-  }
-  return Position;
-}
-
-} // namespace
 
 LLVMXProgramCreator2::LLVMXControlLocationCreator::LLVMXControlLocationCreator(
     LLVMXProgramCreator2 *Creator, llvm::BasicBlock const *Block)
@@ -68,34 +46,13 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
     // value without a name, after its line.
     std::string Name = I->getName().str();
     if (!Name.empty() && printedVariableName(Name).empty())
-      Name = "_" + int2string(lineOfInstruction(I));
+      Name = "_" + int2string(ValueLabels::lineOf(I));
     V = XVariable::create(creator->translateType(I), false, Name);
     location->variables.insert(V);
   } else {
-    // Printed names end at their first dot: a value LLVM named ".promoted"
-    // would print as nothing, so such a name counts as none.
-    std::string Name = I->getName().str();
-    if (printedVariableName(Name).empty())
-      Name.clear();
-    if (Name.empty())
-      if (auto const *Call = llvm::dyn_cast<llvm::CallBase>(I)) {
-        auto const *Callee =
-            llvm::dyn_cast<llvm::Function>(Call->getCalledOperand());
-        Name = Callee && Callee->hasName() ? Callee->getName().str()
-                                           : std::string("fcall_");
-      }
-    // A read is named after the memory it reads (a read a call may have
-    // changed, or of unsigned memory into a signed value), so that a reader
-    // knows what was read and two reads on one line print apart. Printed
-    // names end at their first dot, so the line must come before it.
-    if (Name.empty())
-      if (auto const *Load = llvm::dyn_cast<llvm::LoadInst>(I))
-        Name = getNameOfMemory(Load->getPointerOperand());
-    if (Name.empty() && getMirzelConfig()->prettyPrinted <= 1)
-      Name = int2string(positionInFunction(I));
-    // The line goes after the part of the name that prints: "bf.lshr" on
-    // line 7 is "bf_7", not "bf", which names another value.
-    Name = printedVariableName(Name) + "_" + int2string(lineOfInstruction(I));
+    // A value of its own prints under its instruction's label, which no
+    // other instruction of the function shares.
+    std::string Name = creator->valueLabels().labelOf(I);
     // What a store leaves in memory has the stored value's type.
     llvm::Value const *Typed = I;
     if (auto const *Store = llvm::dyn_cast<llvm::StoreInst>(I))

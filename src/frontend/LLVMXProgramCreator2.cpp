@@ -13,6 +13,7 @@
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
 #include "frontend/TypeCache.h"
+#include "frontend/ValueLabels.h"
 #include "preprocessing/AddressLayout.h"
 #include "preprocessing/DeclaredMemory.h"
 

@@ -58,6 +58,7 @@ class SMTContextManager;
 } // namespace library
 
 namespace LLVMInterface {
+class ValueLabels;
 
 /// The name of the structure type that V's printed form names ("node" for
 /// a value printed with the type %struct.node*), or the empty string.
@@ -190,6 +191,9 @@ public:
   /// store before the read may have put where it starts. A read through
   /// any other address is a value of its own.
   bool namesCellItReaches(llvm::Value const *Pointer);
+  /// The labels of the instructions that stand for values of their own,
+  /// made on demand.
+  ValueLabels &valueLabels();
   /// The term Store leaves in its memory, Value being its value operand's:
   /// the loads read that memory signed, or unsigned where it is declared so,
   /// so where Value is not what such a read gives back (an unsigned value
@@ -198,8 +202,10 @@ public:
   Handle<library::XTerm const>
   storedTerm(llvm::StoreInst const *Store,
              Handle<library::XTerm const> const &Value);
-  /// Whether T has no counterpart among the term types (vectors, labels,
-  /// metadata, tokens, the x86 special types).
+  /// Whether the rules of instructions build no term of type T (vectors,
+  /// labels, metadata, tokens, the x86 special types): such a value is
+  /// unknown. Of these only a fixed vector has a type, an array of its
+  /// elements, so that memory holding one has a cell per element.
   static bool hasNoCounterpart(llvm::Type const *T);
   /// The type for an LLVM type, null where it has no counterpart. Visiting
   /// holds the compound types being expanded; Unsigned asks for the unsigned
@@ -367,6 +373,7 @@ private:
   std::unique_ptr<IntegerReadings> readings;
   std::unique_ptr<LLVMPreprocessing::DeclaredMemory> declarations;
   std::unique_ptr<LLVMPreprocessing::AddressLayout> layouts;
+  std::unique_ptr<ValueLabels> labels;
   /// The creator of a block that gets a location only now because a value
   /// of it cannot be expressed.
   Handle<LLVMXControlLocationCreator>

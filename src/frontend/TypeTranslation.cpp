@@ -13,6 +13,7 @@
 #include "frontend/IntegerReadings.h"
 #include "frontend/MemoryWrites.h"
 #include "frontend/TypeCache.h"
+#include "frontend/ValueLabels.h"
 #include "preprocessing/AddressLayout.h"
 #include "preprocessing/CollectMetadata.h"
 #include "preprocessing/DeclaredMemory.h"
@@ -114,7 +115,8 @@ bool isPointerToStructure(llvm::Type const *T) {
 } // namespace
 
 bool LLVMXProgramCreator2::hasNoCounterpart(llvm::Type const *T) {
-  // The kinds that determineType leaves without a type.
+  // The kinds that the rules of instructions build no term for; a fixed
+  // vector has a type (an array of its elements), but no rule.
   return T->isVectorTy() || T->isLabelTy() || T->isMetadataTy() ||
          T->isTokenTy() || T->isX86_MMXTy() || T->isX86_AMXTy();
 }
@@ -122,7 +124,7 @@ bool LLVMXProgramCreator2::hasNoCounterpart(llvm::Type const *T) {
 XType const *LLVMXProgramCreator2::determinePartType(
     llvm::Type const *T, std::map<llvm::Type const *, XType const *> &Visiting,
     bool Unsigned, bool Signature) {
-  // A part without a counterpart (a vector, say) becomes the opaque type:
+  // A part without a type (a scalable vector, say) becomes the opaque type:
   // compound types compare their parts, and the values read from it are
   // unknown values anyway.
   if (XType const *Part = determineType(T, Visiting, Unsigned, Signature))
@@ -176,6 +178,12 @@ LLVMPreprocessing::AddressLayout &LLVMXProgramCreator2::addressLayout() {
 
 bool LLVMXProgramCreator2::namesCellItReaches(llvm::Value const *Pointer) {
   return addressLayout().namesCell(Pointer);
+}
+
+ValueLabels &LLVMXProgramCreator2::valueLabels() {
+  if (!labels)
+    labels.reset(new ValueLabels(getMirzelConfig()->prettyPrinted <= 1));
+  return *labels;
 }
 
 bool LLVMXProgramCreator2::declaresNothingUnsigned() const {
@@ -276,7 +284,7 @@ XType const *LLVMXProgramCreator2::translateType(llvm::Value const *V) {
     }
   }
   // Every term needs a type: the stages after the front end read it without
-  // a test. A value without a counterpart (a vector, say) is opaque.
+  // a test. A value without a type (a scalable vector, say) is opaque.
   if (!Result)
     Result = typeManager.getOpaqueType();
   valueTypes.insert(std::make_pair(V, Result));
@@ -341,6 +349,13 @@ XType const *LLVMXProgramCreator2::determineType(
     return typeManager.getArrayType(
         determinePartType(llvm::cast<llvm::ArrayType>(T)->getElementType(),
                           Visiting, false, false));
+  case llvm::Type::FixedVectorTyID:
+    // Memory holding a vector is an array of its elements: an address that
+    // steps into it names one element's cell. Its values have no rule and
+    // are unknown.
+    return typeManager.getArrayType(determinePartType(
+        llvm::cast<llvm::FixedVectorType>(T)->getElementType(), Visiting,
+        false, false));
   case llvm::Type::PointerTyID: {
     auto const *P = llvm::cast<llvm::PointerType>(T);
     if (Signature)

@@ -93,6 +93,36 @@ Value const *stepsTo(Value const *Address, std::vector<Value const *> &Steps) {
   return Start;
 }
 
+/// The vector an index of GEP steps into whose constant is beyond its
+/// elements: the address then lies in the memory after the vector (clang
+/// folds `((int *)&s)[5]` on a structure that starts with a vector of 4
+/// into an index 5 of that vector). Null where there is none.
+Type const *vectorLeftBy(GEPOperator const *GEP) {
+  if (GEP->getNumIndices() < 2)
+    return nullptr;
+  Type const *Current = GEP->getSourceElementType();
+  for (auto Index = GEP->idx_begin() + 1; Index != GEP->idx_end(); ++Index) {
+    if (auto const *S = dyn_cast<StructType>(Current)) {
+      auto const *Field = dyn_cast<ConstantInt>(Index->get());
+      if (!Field || Field->getZExtValue() >= S->getNumElements())
+        return nullptr;
+      Current = S->getElementType(unsigned(Field->getZExtValue()));
+    } else if (auto const *A = dyn_cast<ArrayType>(Current)) {
+      Current = A->getElementType();
+    } else if (auto const *V = dyn_cast<FixedVectorType>(Current)) {
+      auto const *Element = dyn_cast<ConstantInt>(Index->get());
+      if (Element && (Element->getBitWidth() > 64 ||
+                      Element->getSExtValue() < 0 ||
+                      uint64_t(Element->getSExtValue()) >= V->getNumElements()))
+        return V;
+      Current = V->getElementType();
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 /// The type the steps read memory of type Own in: Own itself where each
 /// reads the memory in the type it has there, or else a sign that one
 /// does not (the type read otherwise, or null).
@@ -101,7 +131,7 @@ Type const *readType(std::vector<Value const *> const &Steps, Type const *Own) {
   bool Reinterpreted = false;
   for (auto Step = Steps.rbegin(); Step != Steps.rend(); ++Step) {
     if (auto const *GEP = dyn_cast<GEPOperator>(*Step)) {
-      Reinterpreted |= GEP->getSourceElementType() != Read;
+      Reinterpreted |= GEP->getSourceElementType() != Read || vectorLeftBy(GEP);
       Read = GEP->getResultElementType();
     } else if (Type const *To = pointeeOf((*Step)->getType())) {
       Reinterpreted |= To != Read;
@@ -129,6 +159,20 @@ uint64_t sizeOf(DataLayout const &Layout, Type const *T) {
 }
 
 bool fits(int64_t Value) { return Value > -MaxOffset && Value < MaxOffset; }
+
+/// The bytes from one element of V to the next, as those of an array of
+/// its elements; 0 where its elements do not each fill whole bytes (a
+/// vector of i1 packs them into bits).
+int64_t elementStep(DataLayout const &Layout, FixedVectorType const *V) {
+  Type *Element = V->getElementType();
+  if (!Element->isSized())
+    return 0;
+  uint64_t Bytes = sizeOf(Layout, Element);
+  if (Bytes == 0 || Layout.getTypeSizeInBits(Element) != Bytes * 8 ||
+      sizeOf(Layout, V) < Bytes * V->getNumElements())
+    return 0;
+  return int64_t(Bytes);
+}
 
 /// The levels GEP's indices step over, in the types they were written for;
 /// false where one is no array or structure of a fixed size.
@@ -161,6 +205,13 @@ bool levelsOf(DataLayout const &Layout, GEPOperator const *GEP,
         return false;
       Out.push_back(
           {Index, int64_t(sizeOf(Layout, Current)), A->getNumElements(), 0});
+    } else if (auto const *V = dyn_cast<FixedVectorType>(Current)) {
+      // A vector is stepped into as an array of its elements.
+      int64_t Step = elementStep(Layout, V);
+      if (Step == 0)
+        return false;
+      Current = V->getElementType();
+      Out.push_back({Index, Step, V->getNumElements(), 0});
     } else {
       return false;
     }
@@ -313,6 +364,19 @@ bool placeIn(DataLayout const &Layout, Type const *Own, bool OneObject,
       Out.fields += Start;
       Offset -= Start;
       Current = S->getElementType(unsigned(Member));
+    } else if (auto const *V = dyn_cast<FixedVectorType>(Current)) {
+      // The elements of a vector are cells as an array's are.
+      int64_t ElementSize = elementStep(Layout, V);
+      int64_t Whole = ElementSize ? floorDivision(Offset, ElementSize) : -1;
+      if (Whole < 0 || uint64_t(Whole) >= V->getNumElements())
+        return false;
+      Index Cell;
+      if (!takeSteps(Whole, Remaining, ElementSize, false, V->getNumElements(),
+                     Cell))
+        return false;
+      Out.indices.push_back(Cell);
+      Offset -= Whole * ElementSize;
+      Current = V->getElementType();
     } else if (auto const *A = dyn_cast<ArrayType>(Current)) {
       Type const *Element = A->getElementType();
       int64_t ElementSize = int64_t(sizeOf(Layout, Element));

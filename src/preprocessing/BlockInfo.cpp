@@ -23,6 +23,7 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Type.h"
 #include "llvm/Support/FileSystem.h"
@@ -96,18 +97,62 @@ std::string getNameOfBB(llvm::BasicBlock const *B) {
   return "line " + int2string(getLineNumber(B));
 }
 
+namespace {
+
+llvm::Module const *moduleOf(llvm::Value const *V) {
+  if (auto const *Global = llvm::dyn_cast<llvm::GlobalValue>(V))
+    return Global->getParent();
+  if (auto const *I = llvm::dyn_cast<llvm::Instruction>(V))
+    return I->getModule();
+  if (auto const *Argument = llvm::dyn_cast<llvm::Argument>(V))
+    return Argument->getParent()->getParent();
+  return nullptr;
+}
+
+/// The name of an address that reads the memory at Start in another type
+/// than its own: Start's name with the constant indices of the cell it
+/// reaches in the memory's own layout (vu_0_1 for the int array of a union
+/// read at 1, as the cell is named where it is read in its own type), or
+/// Start's name alone where the cell has no constant indices there.
+std::string nameOfPlacedAddress(llvm::Value const *Pointer,
+                                llvm::Value const *Start) {
+  std::string Name = getNameOfMemory(Start);
+  llvm::Module const *Module = moduleOf(Start);
+  if (!Module)
+    return Name;
+  LLVMPreprocessing::AddressLayout Layout(Module->getDataLayout());
+  LLVMPreprocessing::AddressLayout::Place const &Where =
+      Layout.placeOf(Pointer);
+  if (Where.kind != LLVMPreprocessing::AddressLayout::Place::Placed ||
+      Where.start != Start || Where.indices.empty() ||
+      !llvm::all_of(Where.indices, [](auto const &Index) {
+        return Index.terms.empty();
+      }))
+    return Name;
+  auto Index = Where.indices.begin();
+  // The first index steps over whole objects; 0 stays in the object.
+  if (Index->constant == 0)
+    ++Index;
+  for (; Index != Where.indices.end(); ++Index)
+    Name += "_" + std::to_string(Index->constant);
+  return Name;
+}
+
+} // namespace
+
 std::string getNameOfMemory(llvm::Value const *Pointer) {
   // A cell or field at constant indices adds them (cells_1 for cells[1],
   // span_1 for span's second field): reads of two cells of one object on
   // one line would otherwise print alike. An address computed otherwise is
   // named after the object it starts from (cells for cells[i]), not after
   // LLVM's name of the computation. An address that reads its memory in
-  // another type than the memory's own names no cell by the indices written
-  // for that type: it is named after the memory it starts from.
+  // another type than the memory's own is named by the indices of the cell
+  // it reaches in the memory's own layout, not by those written for that
+  // type.
   llvm::Value const *Start =
       LLVMPreprocessing::AddressLayout::readsAnotherType(Pointer);
   if (Start && Start != Pointer)
-    return getNameOfMemory(Start);
+    return nameOfPlacedAddress(Pointer, Start);
   auto const *Address = llvm::dyn_cast<llvm::GEPOperator>(Pointer);
   if (Address && !llvm::all_of(Address->indices(), [](llvm::Use const &Index) {
         return llvm::isa<llvm::ConstantInt>(Index);

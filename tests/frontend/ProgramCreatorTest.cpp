@@ -149,20 +149,23 @@ TEST(ControlLocationCreator, VariablesAndTheirNames) {
   EXPECT_EQ(V, InnerCreator->registerAndGetVariable(J, true));
 
   // Other instructions are local variables named with "_" and their line;
-  // an unnamed call is named after the function.
+  // an unnamed call is named after the function. A label that an earlier
+  // instruction of the function has (the φ-node j's, "j_0") takes a rank.
   Handle<XVariable const> L = InnerCreator->registerAndGetVariable(Next, false);
-  EXPECT_EQ("j_0", L->getVarName());
+  EXPECT_EQ("j_0_2", L->getVarName());
   EXPECT_TRUE(Inner->localVariables.count(L));
   EXPECT_EQ("next_0",
             InnerCreator->registerAndGetVariable(Unnamed, true)->getVarName());
 
   // With prettyPrinted at most 1 an unnamed non-call instruction gets a
-  // number unique to it.
+  // number unique to it (labels are fixed per front end: a new one reads
+  // the renamed function).
   getMirzelConfig()->prettyPrinted = 1;
-  auto FirstCreator =
-      C.registerAndGetXControlLocationCreator(FE.block("first"));
   llvm::Instruction const *Add = instruction("first", 1);
   const_cast<llvm::Instruction *>(Add)->setName("");
+  fetest::FrontEnd Renamed(*Parsed.module, "nest");
+  auto FirstCreator = Renamed.creator->registerAndGetXControlLocationCreator(
+      Renamed.block("first"));
   std::string Name =
       FirstCreator->registerAndGetVariable(Add, true)->getVarName();
   EXPECT_NE("_0", Name);

@@ -47,8 +47,9 @@ TypeCase const Cases[] = {
     {"ptrptr", "[-> [-> integer]]", nullptr},
     {"array", "{int -> integer}", nullptr},
     {"pair", "{integer {int -> integer} }", nullptr},
-    // A vector has no counterpart: its values are opaque, never untyped.
-    {"vector", "any", nullptr},
+    // A vector is an array of its elements, so that memory holding one
+    // has a cell per element; its values have no rule and are unknown.
+    {"vector", "{int -> integer}", nullptr},
     // A function type is opaque unless functions are enabled; its
     // parameters are pointers to the opaque type there.
     {"fnptr", "[-> any]", "[-> (integer -> void)]"},

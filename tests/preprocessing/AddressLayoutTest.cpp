@@ -42,6 +42,16 @@ int flexible_by_cast(struct F *p) { return ((int *)p)[2]; }
 
 int through_declared_type(void) { return ((struct LongInt *)&bits)->y; }
 
+typedef int v4 __attribute__((vector_size(16)));
+struct Ve { v4 v; int x; int y; } gw;
+union VectorInts { v4 v; int i[4]; } vu;
+v4 gv, vrows[2];
+int past_a_vector(void) { return ((int *)&gw)[5]; }
+int union_of_a_vector(void) { return vu.i[1]; }
+int element_of_a_vector_row(void) { return ((int *)&vrows[1])[2]; }
+int vector_by_variable(int k) { return ((int *)&vrows[1])[k]; }
+int vector_element(void) { return ((int *)&gv)[1] + vrows[1][3]; }
+
 int big[100] = { 1, 2, 3 };
 struct Tagged tarr[2] = { { 1, { .c = 2 }, 3, 8 }, { 1, { .l = 2 }, 3, 8 } };
 int as_written(int k) { return three.c + rows[1][k] + pairs[k].b; }
@@ -168,6 +178,11 @@ TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
       {"argument_element", "p", "[1, 1]"},
       // Past the size of a structure with a flexible member: its array.
       {"flexible_by_cast", "p", "[0, 1, 1]"},
+      // A vector's elements are cells as an array's; an index past them
+      // (clang folds the cast into the vector's own index) is placed by
+      // its bytes: the field after the vector.
+      {"past_a_vector", "gw", "[0, 2]"},
+      {"union_of_a_vector", "vu", "[0, 0, 1]"},
   };
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.Function);
@@ -181,7 +196,10 @@ TEST_F(AddressLayoutTest, AddressesThroughOtherTypesNameTheCellTheyReach) {
   // Read in the types they have, addresses keep their own indices; so do
   // those of globals that their initialisers lay out otherwise, read in
   // their C types.
-  for (char const *Function : {"as_written", "as_declared"}) {
+  // The preparation folds an int pointer into a vector of ints into the
+  // vector's own indices.
+  for (char const *Function : {"as_written", "as_declared", "vector_element",
+                               "element_of_a_vector_row", "vector_by_variable"}) {
     SCOPED_TRACE(Function);
     std::vector<AddressLayout::Place> Places = readsOf(Layout, Function);
     EXPECT_FALSE(Places.empty());

@@ -113,6 +113,8 @@ UNFIXED_INDEX = "an element at an index the update-chain method does not fix, wh
 BACK_FROM_ZERO_LENGTH = ("an int read back from an element's zero-length array, a value of its own "
                          "that no run records")
 ZERO_LENGTH_LEAST = "the least cell of a zero-length array, whose cells no run records"
+UNION_VECTOR = ("an element of a union's vector member, whose declared type the runs do not "
+                "tell apart from the union's other members")
 # Both signs around the divisors of the division fixtures.
 DIVIDED = span(-13, 13) + [-301, -300, -299, -101, -100, -99, 99, 100, 101, 299, 300, 301]
 # Limits of the flag fixtures: the counters stay short, so the least int is
@@ -1256,6 +1258,21 @@ TABLE = [
     ("zero_length_probes.c", "into_next_element", [("pointer", "p")], [[]], ALL,
      {"Min(Select(1, p))": ZERO_LENGTH_LEAST}),
     ("zero_length_probes.c", "pass_elements", [("int", "m")], [[0, 1, 2]], ALL),
+    # Int vectors read element by element through int pointers: a global
+    # vector, the fields after a vector that starts a structure, unions
+    # whose type is the vector, an array of vectors, a nested vector. Each
+    # element is a cell of its own; the loops run as the comments say.
+    ("vector_elements.c", "element_difference", [], [], ALL),
+    ("vector_elements.c", "element_up_to_next", [], [], ALL),
+    ("vector_elements.c", "field_up_to_next", [], [], ALL),
+    ("vector_elements.c", "element_up_to_n", [("int", "n")], [[-1, 0, 1, 7, 100, 101]], ALL),
+    ("vector_elements.c", "union_members", [("int", "n")], [[-300, -1, 0, 1, 7, 50]], NONE),
+    ("vector_elements.c", "global_union_members", [("int", "n")], [[-300, -1, 0, 1, 7, 50]],
+     ALL, {"[(select *vg 0) 0]": UNION_VECTOR, "[(select *vg 0) 1]": UNION_VECTOR}),
+    ("vector_elements.c", "row_element", [], [], ALL),
+    ("vector_elements.c", "nested_element", [], [], ALL),
+    ("vector_elements.c", "past_nested_vector", [], [], ALL),
+    ("vector_elements.c", "whole_vector_written", [], [], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -35,6 +35,7 @@
 #include "DeclaredTypes.h"
 #include "common/MirzelConfig.h"
 #include "driver/Preparation.h"
+#include "frontend/ValueLabels.h"
 #include "library/terms/PrintedNames.h"
 #include "preprocessing/AddressLayout.h"
 #include "preprocessing/BlockInfo.h"
@@ -190,14 +191,6 @@ Place field(Place const &Structure, unsigned K) {
           Value};
 }
 
-/// A vector of whole bytes of integers, whose elements lie at the steps of
-/// their size, as an array's do.
-bool isByteVector(Type *T) {
-  auto *Vector = dyn_cast<FixedVectorType>(T);
-  return Vector && Vector->getElementType()->isIntegerTy() &&
-         Vector->getElementType()->getIntegerBitWidth() % 8 == 0;
-}
-
 /// Collects the cells of one variable (or of the memory behind one
 /// pointer) with their names and declared signedness.
 struct CellWalk {
@@ -234,30 +227,20 @@ struct CellWalk {
       C.Names = distinct(C.Names);
       C.Unsigned = IsUnsigned;
       Cells.push_back(C);
-    } else if (isa<ArrayType>(T) || isByteVector(T)) {
+    } else if (auto *Array = dyn_cast<ArrayType>(T)) {
       // C's arrays of arrays are one array type of debug information with
-      // several ranges: its element type is the same for every level. A
-      // vector of integers is an array of its elements, as mirzel reads it.
-      DIType const *Element = elementType(D);
-      auto *Array = dyn_cast<ArrayType>(T);
-      Type *ElementType = Array ? Array->getElementType()
-                                : cast<FixedVectorType>(T)->getElementType();
-      uint64_t Count = Array ? Array->getNumElements()
-                             : cast<FixedVectorType>(T)->getNumElements();
-      if (Array && Count == 0)
+      // several ranges: its element type is the same for every level.
+      uint64_t Count = Array->getNumElements();
+      if (Count == 0)
         Count = openElements(Array, Path);
-      for (unsigned I = 0; I < Count && I < MaxElements; ++I) {
-        std::vector<Place> Elements;
-        for (Place const &P : Places)
-          Elements.push_back(element(P, I));
-        if (I == 0 && ElementType->isIntegerTy())
-          for (Place const &P : Places)
-            if (P.Pointee)
-              Elements.push_back(P);
-        std::vector<unsigned> Inner = Path;
-        Inner.push_back(I);
-        walk(ElementType, Element, Inner, Elements);
-      }
+      elements(Array->getElementType(), Count, elementType(D), Path, Places);
+    } else if (auto *Vector = dyn_cast<FixedVectorType>(T)) {
+      // mirzel names a vector's elements as an array's, where each fills
+      // whole bytes (a vector of i1 packs them into bits).
+      Type *Element = Vector->getElementType();
+      if (DL.getTypeSizeInBits(Element) == DL.getTypeAllocSize(Element) * 8)
+        elements(Element, Vector->getNumElements(), elementType(D), Path,
+                 Places);
     } else if (auto *Structure = dyn_cast<StructType>(T)) {
       auto const *Composite = dyn_cast_or_null<DICompositeType>(strippedType(D));
       if (Declared && !Composite)
@@ -272,6 +255,25 @@ struct CellWalk {
              Composite ? fieldType(Composite, Structure, K, DL) : nullptr,
              Inner, Fields);
       }
+    }
+  }
+
+  /// The first Count elements, of type Element declared D, of an array or
+  /// vector at Path.
+  void elements(Type *Element, uint64_t Count, DIType const *D,
+                std::vector<unsigned> const &Path,
+                std::vector<Place> const &Places) {
+    for (unsigned I = 0; I < Count && I < MaxElements; ++I) {
+      std::vector<Place> Elements;
+      for (Place const &P : Places)
+        Elements.push_back(element(P, I));
+      if (I == 0 && Element->isIntegerTy())
+        for (Place const &P : Places)
+          if (P.Pointee)
+            Elements.push_back(P);
+      std::vector<unsigned> Inner = Path;
+      Inner.push_back(I);
+      walk(Element, D, Inner, Elements);
     }
   }
 
@@ -516,42 +518,32 @@ Value *loadCell(IRBuilder<> &B, Cell const &C, Value **Known = nullptr) {
   return B.CreateLoad(C.Integer, Address);
 }
 
-/// The source line mirzel gives an instruction's variable: its own line,
-/// else its block's.
-unsigned lineOfInstruction(Instruction const *I) {
-  if (DebugLoc const &Loc = I->getDebugLoc())
-    if (Loc.getLine() != 0)
-      return Loc.getLine();
-  return getLineNumber(I->getParent());
+/// The labels mirzel gives the instructions that stand for values of their
+/// own, fixed before any function is instrumented.
+LLVMInterface::ValueLabels &valueLabels() {
+  static LLVMInterface::ValueLabels Labels(getMirzelConfig()->prettyPrinted <=
+                                           1);
+  return Labels;
 }
 
-/// The names under which mirzel's bounds may show V: a location variable
-/// (a phi) by its own name, any other instruction by its name (a call
-/// without one by its callee's; a name that prints as nothing counts as
-/// none), "_" and its line. A read without a name that a call may have
-/// changed is named after its memory and its line.
+/// The names under which mirzel's bounds may show V: an argument by its
+/// name, a location variable (a phi) by its own name (one that prints as
+/// nothing: "_" and its line), and any instruction by its label (see
+/// ValueLabels: a read without a name after its memory, a call without one
+/// after its callee, "_" and its line, ranked where another instruction of
+/// the function shares it).
 std::vector<std::string> printedNames(Value const *V) {
   if (isa<Argument>(V))
     return {printedName(V->getName().str())};
   auto const *I = cast<Instruction>(V);
-  std::string Name = I->getName().str();
-  if (printedName(Name).empty())
-    Name.clear();
-  if (Name.empty())
-    if (auto const *Call = dyn_cast<CallBase>(I)) {
-      auto const *Callee = dyn_cast<Function>(Call->getCalledOperand());
-      Name = Callee && Callee->hasName() ? Callee->getName().str() : "fcall_";
-    }
-  std::string Line = "_" + std::to_string(lineOfInstruction(I));
-  std::string Local = printedName(printedName(Name) + Line);
-  if (isa<PHINode>(I) && printedName(Name) != Local)
-    return {printedName(Name), Local};
-  if (auto const *Load = dyn_cast<LoadInst>(I)) {
-    std::string Memory = getNameOfMemory(Load->getPointerOperand());
-    if (Name.empty() && !Memory.empty())
-      return {Memory + Line, Local};
+  std::string const &Label = valueLabels().labelOf(I);
+  if (isa<PHINode>(I)) {
+    std::string Own = printedName(I->getName().str());
+    if (Own.empty())
+      Own = "_" + std::to_string(LLVMInterface::ValueLabels::lineOf(I));
+    return distinct({Own, Label});
   }
-  return {Local};
+  return {Label};
 }
 
 bool isIntegerValue(Value const *V) { return V->getType()->isIntegerTy(); }

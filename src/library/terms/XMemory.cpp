@@ -148,8 +148,15 @@ XMemoryManager::_dereferenceGetElementPtr(XGetElementPtr const *gep) {
       unsigned n = static_cast<unsigned>(field->getValue());
       type = tupleType->getComponent(n);
       current = XTupleAccess::create(type, current, n);
+    } else {
+      // A step into any other type (an opaque one) cannot tell the cell it
+      // reaches: the address names memory of its own, never the cell it
+      // steps from.
+      auto *pointer = llvm::dyn_cast_or_null<XPointerType>(gep->getType());
+      XType const *pointee = pointer ? pointer->getPointee() : nullptr;
+      return XVariable::create(pointee ? pointee : typeManager.getIntegerType(),
+                               false, "");
     }
-    // Any other type: the index is skipped.
   }
   return current;
 }

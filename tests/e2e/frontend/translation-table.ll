@@ -86,9 +86,9 @@
 ; CHECK:      %cgep = icmp eq i32* %gq
 ; CHECK-NEXT:   => (= (getElementPtr p i) (getElementPtr arr 0 1)) : bool [CmpExpr]
 ; CHECK:      %vec = insertelement <2 x i32> undef
-; CHECK-NEXT:   => vec_0 : any [Variable]
+; CHECK-NEXT:   => vec_0 : {int -> integer} [Variable]
 ; CHECK:      %vadd = add <2 x i32> %vec
-; CHECK-NEXT:   => vadd_0 : any [Variable]
+; CHECK-NEXT:   => vadd_0 : {int -> integer} [Variable]
 ; CHECK:      %sel = select i1 true
 ; CHECK-NEXT:   => (if true i 7) : integer [ITE]
 ; CHECK:      %a = add i32 %i
@@ -135,7 +135,7 @@
 ; CHECK-NEXT:     dominates: [line 0]
 ; CHECK-NEXT:   line 0
 ; CHECK-NEXT:     Vars:
-; CHECK-NEXT:     LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : any; vadd_0 : any; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
+; CHECK-NEXT:     LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : {int -> integer}; vadd_0 : {int -> integer}; call_0 : integer; sum_0 : integer; v_0 : integer; agg_0 : {integer integer }; ex_0 : integer;
 
 ; fcmp ord has no comparison; LLVM 14's opcode of fcmp is 54.
 ; ERR:      unkown compare operator 54
@@ -153,7 +153,7 @@
 ; FUNCS-NEXT:   => (*sum i n ) : integer [FunctionApp]
 ; FUNCS:      %v = call i32 (i32, ...) @vsum(i32 %i, i32 %n, i64 %w64)
 ; FUNCS-NEXT:   => (AdditionalArgument (AdditionalArgument (*vsum i ) n ) i ) : integer [FunctionApp]
-; FUNCS:          LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : any; vadd_0 : any; agg_0 : {integer integer }; ex_0 : integer;
+; FUNCS:          LVars: t8_0 : integer; t16_0 : integer; ult_0 : bool; uge_0 : bool; fi_0 : integer; ord_0 : bool; olt_0 : bool; cf32_0 : bool; cf16_0 : bool; cf80_0 : bool; vec_0 : {int -> integer}; vadd_0 : {int -> integer}; agg_0 : {integer integer }; ex_0 : integer;
 
 @g = global i32 0
 @arr = global [4 x i32] zeroinitializer

@@ -74,7 +74,7 @@ struct flex { int n; unsigned d[]; } flex = { 0, { 0, 4294967293u } };
 struct zero { int n; unsigned d[0]; };
 
 // CHECK-LABEL: Function flexible_element
-// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - flex_[[#@LINE+1]]
+// CHECK:       Total Bound: {{(1 \+ max\(0, \()?}}m - flex_1_1_[[#@LINE+1]]
 void flexible_element(int m) { for (int i = flex.d[1]; i < m; i++) ; }
 
 // CHECK-LABEL: Function zero_length_element

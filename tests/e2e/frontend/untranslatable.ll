@@ -15,9 +15,9 @@
 
 ; CHECK-LABEL: function compare
 ; CHECK:      %cmp = icmp slt <2 x i32> %va, %b
-; CHECK-NEXT:   => cmp_0 : any [Variable]
+; CHECK-NEXT:   => cmp_0 : {int -> bool} [Variable]
 ; CHECK:      %sel = select <2 x i1> %cmp, <2 x i32> %va, <2 x i32> %b
-; CHECK-NEXT:   => sel_0 : any [Variable]
+; CHECK-NEXT:   => sel_0 : {int -> integer} [Variable]
 ; CHECK:      %lane = extractelement <2 x i1> %cmp, i32 0
 ; CHECK-NEXT:   => lane_0 : bool [Variable]
 ; CHECK:      %go = and i1 %c, %lane
@@ -65,12 +65,12 @@ exit:
 ; A vector carried around the loop: its variables have the opaque type.
 ; CHECK-LABEL: function carried
 ; CHECK:      %v = phi <2 x i32> [ %a, %entry ], [ %v.next, %loop ]
-; CHECK-NEXT:   => v : any [Variable]
+; CHECK-NEXT:   => v : {int -> integer} [Variable]
 ; CHECK:      %bits = bitcast <2 x i32> %v.next to i64
 ; CHECK-NEXT:   => bits_0 : integer [Variable]
 ; CHECK:      locations:
-; CHECK:          Vars: i : integer; v : any;
-; CHECK-NEXT:     LVars: v_0 : any; bits_0 : integer;
+; CHECK:          Vars: i : integer; v : {int -> integer};
+; CHECK-NEXT:     LVars: v_0_2 : {int -> integer}; bits_0 : integer;
 define i32 @carried(<2 x i32> %a, i32 %n) {
 entry:
   br label %loop
@@ -87,14 +87,15 @@ exit:
   ret i32 %i
 }
 
-; A pointer to a vector points to "any"; a structure with vector fields and
-; an array of vectors hold "any" for them.
+; A vector is an array of its elements: a pointer to one points to such an
+; array, and a structure with vector fields and an array of vectors hold
+; arrays for them.
 ; CHECK-LABEL: function lanes
 ; CHECK:      %q = getelementptr <4 x i32>, <4 x i32>* %p, i32 %i
-; CHECK-NEXT:   => (getElementPtr p i) : [-> any] [GetElementPtr]
+; CHECK-NEXT:   => (getElementPtr p i) : [-> {int -> integer}] [GetElementPtr]
 ; CHECK:      locations:
 ; CHECK-NEXT:   line 0 (start)
-; CHECK-NEXT:     Vars: p : [-> any]; s : [-> {any integer {int -> any} }];
+; CHECK-NEXT:     Vars: p : [-> {int -> integer}]; s : [-> {{[{][{]}}int -> integer} integer {int -> {int -> real}} }];
 define i32 @lanes(%struct.lanes* %s, <4 x i32>* %p) {
 entry:
   br label %loop

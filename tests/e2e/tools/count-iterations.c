@@ -67,7 +67,7 @@ void growing(unsigned x) {
 // RUN: FileCheck %s --check-prefix=INDEX --match-full-lines --strict-whitespace < index.out
 // INDEX:0 count_up | loop 0: 5 / 5 from 5 | nests in order 0 | entry into 0: i=i_5 n | no calls
 // INDEX-NEXT:1 do_while | loop 0: 12 / 13 from 11 | nests in order 0 | entry into 0: i=i_12 n | no calls
-// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i=i_18 k=k_17 n m; entry into 2: k=k_21 k=k_17 n m | no calls
+// INDEX-NEXT:2 nests | loop 0: 18 / 18 from 18; loop 1: 19 / 19 from 19 in 0; loop 2: 21 / 21 from 21 | nests in order 2 0 | entry into 0: i=i_18 k=k_17 n m; entry into 2: k=k_21 k=k_17_2 n m | no calls
 // INDEX-NEXT:3 calls | loop 0: 27 / 27 from 27 | nests in order 0 | entry into 0: x=x_27 call_26 n | call call_26 as 0; call call1_28 as 1 in 0
 // INDEX-NEXT:4 caller | loop 0: 32 / 32 from 32 | nests in order 0 | entry into 0: n1=n1_32 n | no calls
 //
