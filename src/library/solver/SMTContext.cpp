@@ -3,6 +3,7 @@
 #include "library/solver/SMTContext.h"
 
 #include "common/MirzelConfig.h"
+#include "library/solver/DivisionNesting.h"
 #include "library/terms/XOperatorExprs.h"
 #include "library/terms/XTypes.h"
 
@@ -148,6 +149,9 @@ bool SMTContext::isConsistent() {
 }
 
 int SMTContext::checkWith(Handle<XTerm const> t) {
+  // Answered as the solver would after spending its limit on it.
+  if (divisionsTooDeep(t))
+    return Undecided;
   _prepareContext();
   solver->push();
   solver->assertToContext(t);
@@ -171,6 +175,10 @@ bool SMTContext::admits(Handle<XTerm const> t) {
 bool SMTContext::isUnsatWith(Handle<XTerm const> query, bool assumptionApplies,
                              AbstractionAssumption const *assumption,
                              SizeChangeKinds::sizeChange kind) {
+  if (divisionsTooDeep(query)) {
+    ++solver->undecidedChecks;
+    return false;
+  }
   solver->push();
   if (assumptionApplies) {
     auto found = assumption->kindTerms.find(kind);
