@@ -38,9 +38,17 @@ LLVMXProgramCreator2::_connect(llvm::BasicBlock const *Source,
       registerAndGetXControlLocationCreator(Source);
   Handle<LLVMXControlLocationCreator> T =
       registerAndGetXControlLocationCreator(Target);
-  Handle<Connector> &K = connectors[S];
-  if (!K)
-    K = Handle<Connector>(new Connector(this, S));
+  // The connector enters the map only once made: making it translates the
+  // start block, which may make a location on demand, and that connects
+  // every connector in the map whose region holds the location's block.
+  // The start block's values come from the block itself or from blocks
+  // outside its own region, so the new connector misses no connection.
+  auto Found = connectors.find(S);
+  Handle<Connector> K =
+      Found != connectors.end()
+          ? Found->second
+          : connectors.emplace(S, Handle<Connector>(new Connector(this, S)))
+                .first->second;
   Handle<typename Connector::LLVMXConnectionManager> M =
       K->connect(T, WithPaths);
   appendOnce(T->incomingManagers, M.get());

@@ -150,8 +150,11 @@ void Translator::_updateMemoryState() {
         updateForStore(&I);
     } else if (llvm::isa<llvm::CallBase>(I) && !isMarkerIntrinsic(&I)) {
       updateForCall(&I);
-      if (isRelevant(&I) && !getMirzelConfig()->disableFunctions)
-        updateForInputStream(&I);
+      if (!getMirzelConfig()->disableFunctions) {
+        updateForStreamMoves(&I);
+        if (isRelevant(&I))
+          updateForInputStream(&I);
+      }
     } else if (MemoryWrites::isWrite(&I)) {
       updateForUnknownWrite(&I);
     }
@@ -338,7 +341,9 @@ void Translator::updateForInputStream(llvm::Instruction const *I) {
   auto const *Call = llvm::cast<llvm::CallBase>(I);
   int Position = getInputStreamArgument(
       Call->getCalledOperand()->stripPointerCasts()->getName());
-  if (Position < 0)
+  // A read that may take nothing, or another stream on a later pass,
+  // leaves the count as it is: the input it stands for can only shrink.
+  if (Position < 0 || !creator->readLowersStream(Call))
     return;
   auto const *Application =
       llvm::dyn_cast_or_null<XFunctionApp>(translate(I).get());
@@ -354,6 +359,29 @@ void Translator::updateForInputStream(llvm::Instruction const *I) {
   memoryState = XMemoryState::create(
       memoryState, memoryState->dereference(Pointer),
       XACExpr::createSum(Integer, Remaining, XIntConstant::create(-1)));
+}
+
+void Translator::updateForStreamMoves(llvm::Instruction const *I) {
+  std::vector<llvm::Value const *> const &Streams =
+      creator->streamsLoweredInLoops();
+  if (Streams.empty() ||
+      !creator->streamMoves.mayMove(llvm::cast<llvm::CallBase>(I)))
+    return;
+  NewValues Bindings;
+  for (llvm::Value const *Stream : Streams) {
+    Handle<XTerm const> Term = translate(Stream);
+    if (!Term)
+      continue;
+    Handle<XMemoryObject const> O =
+        memoryState->dereference(creator->getInputStreamPointer(Term));
+    if (O)
+      Bindings.emplace(O, creator->getInputLeftAfter(I, Stream));
+  }
+  for (auto const &Binding : Bindings) {
+    memoryState->createFreshVariable(Binding.first);
+    memoryState =
+        XMemoryState::create(memoryState, Binding.first, Binding.second);
+  }
 }
 
 //===----------------------------------------------------------------------===//

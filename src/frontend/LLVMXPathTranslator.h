@@ -115,8 +115,12 @@ private:
   /// Whether the loops may read through Pointer, and it is no value that
   /// slicing dropped from the region after the start.
   bool mayBeReadInLoops(llvm::Value const *Pointer);
-  /// Lowers the remaining input of the stream a reading call reads.
+  /// Lowers the remaining input of the stream a reading call reads, where
+  /// the read surely takes input from that one stream.
   void updateForInputStream(llvm::Instruction const *I);
+  /// Gives the input left in every stream the loops read a new value where
+  /// a call may put input back or move a position.
+  void updateForStreamMoves(llvm::Instruction const *I);
   /// Binds O to a fresh variable at the root when its value before the
   /// start location is what a load or store through A needs.
   void freshValueIfDefinedBefore(llvm::Instruction const *I,

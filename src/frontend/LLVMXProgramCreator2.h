@@ -11,6 +11,7 @@
 #ifndef MIRZEL_FRONTEND_LLVMXPROGRAMCREATOR2_H
 #define MIRZEL_FRONTEND_LLVMXPROGRAMCREATOR2_H
 
+#include "frontend/InputStreams.h"
 #include "library/program/XControlLocationOrder.h"
 #include "library/program/XProgram.h"
 #include "library/terms/Handle.h"
@@ -28,6 +29,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace llvm {
 class AliasSetTracker;
@@ -285,6 +288,17 @@ public:
   /// The pointer to the remaining input of the stream Stream.
   Handle<library::XTerm>
   getInputStreamPointer(Handle<library::XTerm const> Stream);
+  /// Whether the read Read lowers the input left in its stream: it takes
+  /// input whenever it runs, and its stream operand names one stream on
+  /// every pass of the loops around it (it is computed outside them).
+  bool readLowersStream(llvm::CallBase const *Read);
+  /// The stream operands of the reads of the registered loops that lower
+  /// their streams, in the order of the function's blocks; made once.
+  std::vector<llvm::Value const *> const &streamsLoweredInLoops();
+  /// The variable standing for the input left in Stream after the call I,
+  /// which may have put input back or moved the position.
+  Handle<library::XTerm const> getInputLeftAfter(llvm::Instruction const *I,
+                                                 llvm::Value const *Stream);
 
   //===--------------------------------------------------------------------===//
   // Fields
@@ -335,6 +349,15 @@ public:
   /// stream type or array type, shared by every path.
   std::map<library::XType const *, Handle<library::XVariable>>
       inputStreamFunctions;
+  /// Memo of streamsLoweredInLoops, valid once streamsKnown is set.
+  std::vector<llvm::Value const *> streamsLowered;
+  bool streamsKnown = false;
+  /// Memo of getInputLeftAfter: per call, per stream operand.
+  std::map<std::pair<llvm::Instruction const *, llvm::Value const *>,
+           Handle<library::XTerm const>>
+      inputLeftAfterCalls;
+  /// Which calls may put input back or move a stream's position.
+  StreamMoves streamMoves;
   std::map<library::XArrayType const *, Handle<library::XVariable>>
       arrayLengthFunctions;
   std::map<library::XArrayType const *, Handle<library::XVariable>>

@@ -6,6 +6,7 @@
 #include "common/TimeOutException.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
+#include "preprocessing/BlockInfo.h"
 #include "preprocessing/MyPostDominanceFrontier.h"
 
 #include "llvm/Analysis/AliasSetTracker.h"
@@ -254,10 +255,33 @@ void RelevantPathInstructions::addInstruction(llvm::Instruction const *I) {
     break;
   }
 
+  if (auto const *Read = llvm::dyn_cast<llvm::CallBase>(I))
+    if (!getMirzelConfig()->disableFunctions &&
+        creator->readLowersStream(Read))
+      addStreamMoves();
+
   // addInstruction of a dependency may add entries to the map; walk a copy.
   InstructionSet Dependencies = memoryDependencies[I];
   for (llvm::Instruction const *D : Dependencies)
     addInstruction(D);
+}
+
+void RelevantPathInstructions::addStreamMoves() {
+  // After such a call the input left in a stream is unknown; a path that
+  // passes it must not merge with one that does not.
+  for (llvm::BasicBlock const &Block : *creator->function) {
+    if (!creator->loopBlocks.count(&Block) || !isInRegion(&Block))
+      continue;
+    for (llvm::Instruction const &I : Block) {
+      auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
+      if (Call && !isMarkerIntrinsic(Call) &&
+          creator->streamMoves.mayMove(Call)) {
+        relevantBlocks.insert(&Block);
+        addDecisionsLeadingTo(&Block);
+        break;
+      }
+    }
+  }
 }
 
 //===----------------------------------------------------------------------===//

@@ -53,6 +53,9 @@ public:
   unsigned addDecisions(llvm::BasicBlock const *B);
   /// addDecisions of every block of B's post-dominance frontier.
   void addDecisionsLeadingTo(llvm::BasicBlock const *B);
+  /// Keeps on the paths every call of the loops that may put input back
+  /// into a stream or move its position, with the decisions leading to it.
+  void addStreamMoves();
   /// addDecisions of every block on the ways into B (useAllConditions).
   void addAllDecisionsLeadingTo(llvm::BasicBlock const *B);
   /// Whether I may enter the slice; PhiVerdict is where a PHI node's

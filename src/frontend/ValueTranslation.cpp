@@ -799,5 +799,23 @@ LLVMXProgramCreator2::getNewValue(llvm::Instruction const *I,
   return Value;
 }
 
+Handle<XTerm const>
+LLVMXProgramCreator2::getInputLeftAfter(llvm::Instruction const *I,
+                                        llvm::Value const *Stream) {
+  Handle<XTerm const> &Value = inputLeftAfterCalls[std::make_pair(I, Stream)];
+  if (Value)
+    return Value;
+  Handle<LLVMXControlLocationCreator> Location =
+      getXControlLocationCreator(I->getParent());
+  if (!Location)
+    Location = registerAndConnectOnDemand(I->getParent());
+  Handle<XVariable const> Left =
+      XVariable::create(typeManager.getIntegerType(), false, std::string());
+  Location->location->localVariables.insert(Left);
+  program->addVariable(Location->location, Left);
+  Value = Left;
+  return Value;
+}
+
 } // namespace LLVMInterface
 } // namespace mirzel

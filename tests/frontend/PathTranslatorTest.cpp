@@ -314,11 +314,16 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
                                    module->getGlobalVariable("g")));
 
   // Each fgetc lowers the remaining input of f by one; the first read
-  // starts from a fresh variable.
+  // starts from a fresh variable. freadx, an unknown callee given the
+  // stream, may put input back: after it the input left is a new value.
   Handle<XTerm const> Stream =
       P.creator->getInputStreamPointer(Loop->translate(P.argument("f")));
+  Instruction const *Unknown = P.fe.instruction("r");
+  EXPECT_EQ(Loop->memoryState->load(Loop->memoryState->dereference(Stream)),
+            P.creator->getInputLeftAfter(Unknown, P.argument("f")));
+  Handle<XMemoryState> BeforeUnknown = Loop->getMemoryState(Unknown);
   Handle<XTerm const> Remaining =
-      Loop->memoryState->load(Loop->memoryState->dereference(Stream));
+      BeforeUnknown->load(BeforeUnknown->dereference(Stream));
   auto const *Second = dyn_cast<XACExpr>(Remaining.get());
   ASSERT_TRUE(Second) << text(Remaining);
   auto Read = [](XACExpr const *Sum) -> XArrayAccessLoaded const * {

@@ -1,0 +1,178 @@
+// Under -zEnableFunctions a read through fgetc, fgets or fread lowers the
+// input left in its stream by one, which bounds a loop that reads on every
+// pass. That holds only where each read takes input and nothing puts input
+// back: a call that may rewind, seek, push back or reach the stream in
+// another way leaves the count unknown, a read that may take nothing
+// (fgets with room for the null only, fread of no bytes) leaves it as it
+// is, and a stream that may be another one on a later pass is no count.
+// The loops of the first group keep their bound by the stream; those of
+// the others get none from it, whatever the method.
+//
+// RUN: %clang_bc %s -o %t.bc
+// RUN: %mirzel -zEnableFunctions -zPrintFunctionBound %t.bc \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,WHOLE
+// RUN: %mirzel -zEnableFunctions -zExpressBoundsAtSCCHeader %t.bc | FileCheck %s
+// RUN: %mirzel_test -zEnableFunctions %dataflow_method %own_bounds %t.bc | FileCheck %s
+// RUN: %mirzel_test -zEnableFunctions %update_chain_method %own_bounds %t.bc | FileCheck %s
+
+#include <stdio.h>
+
+static void show(int c) { putchar(c); }
+
+int characters(FILE *f) {
+  int n = 0, c;
+  while ((c = fgetc(f)) != EOF) {
+    show(c);
+    n++;
+  }
+  return n;
+}
+// CHECK-LABEL: Function characters
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+int lines(FILE *f) {
+  char line[80];
+  int n = 0;
+  while (fgets(line, sizeof line, f) != NULL)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function lines
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+// The size is at least 2 wherever the read runs.
+int lines_of_size(FILE *f, char *line, int size) {
+  int n = 0;
+  if (size < 2)
+    return 0;
+  while (fgets(line, size, f) != NULL)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function lines_of_size
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+int blocks(FILE *f) {
+  char block[16];
+  int n = 0;
+  while (fread(block, 1, sizeof block, f) == sizeof block)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function blocks
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+// Each pass after the third rewinds, seeks in a callee or pushes back: a
+// 10-character file is read 25 times, not 11.
+int rewound(FILE *f) {
+  int n = 0, again = 5;
+  while (fgetc(f) != EOF) {
+    n++;
+    if (again > 0 && n % 3 == 0) {
+      again--;
+      rewind(f);
+    }
+  }
+  return n;
+}
+// CHECK-LABEL: Function rewound
+// CHECK-NOT:   inputStream
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED
+
+static void restart(FILE *f) { fseek(f, 0L, SEEK_SET); }
+
+int restarted(FILE *f) {
+  int n = 0, again = 5;
+  while (fgetc(f) != EOF) {
+    n++;
+    if (again > 0 && n % 3 == 0) {
+      again--;
+      restart(f);
+    }
+  }
+  return n;
+}
+// CHECK-LABEL: Function restarted
+// CHECK-NOT:   inputStream
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED
+
+int pushed_back(FILE *f) {
+  int n = 0, c, again = 5;
+  while ((c = fgetc(f)) != EOF) {
+    n++;
+    if (again > 0) {
+      again--;
+      ungetc(c, f);
+    }
+  }
+  return n;
+}
+// CHECK-LABEL: Function pushed_back
+// CHECK-NOT:   inputStream
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED
+
+// A callee without a body may reach every open stream.
+void handle(int c);
+
+int handled(FILE *f) {
+  int n = 0, c;
+  while ((c = fgetc(f)) != EOF) {
+    handle(c);
+    n++;
+  }
+  return n;
+}
+// CHECK-LABEL: Function handled
+// CHECK-NOT:   inputStream
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED
+
+// fgets with a size of 1 returns the empty line without reading, fread of
+// no items reads nothing: cap bounds these loops.
+int lines_small(FILE *f, int size, int cap) {
+  char buf[64];
+  int n = 0;
+  if (size > 64)
+    size = 64;
+  while (n < cap && fgets(buf, size, f) != NULL)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function lines_small
+// CHECK-NOT:   inputStream
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(cap, 0)
+
+int items(FILE *f, int count, int cap) {
+  char buf[64];
+  int n = 0;
+  while (n < cap && fread(buf, 1, count, f) == 0 && !feof(f))
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function items
+// CHECK-NOT:   inputStream
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  {{[0-9]}} + max(cap, 0)
+
+// Each pass reads from the other stream.
+int alternating(FILE *a, FILE *b) {
+  FILE *f = a;
+  int n = 0;
+  while (fgetc(f) != EOF) {
+    n++;
+    f = f == a ? b : a;
+  }
+  return n;
+}
+// CHECK-LABEL: Function alternating
+// CHECK-NOT:   inputStream
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*}}FAILED
