@@ -552,6 +552,9 @@ public:
   /// handed among many others have paths without number. Past a limit
   /// rounds no longer open (and fail as any other value that comes round).
   std::size_t roundBoundsComputed = 0;
+  /// Whether openRound is bounding the difference of a value come round to
+  /// its root; no round opens meanwhile.
+  bool roundDifferenceUnderWay = false;
   /// Opens a round for Entry, a reset value whose upper bound was asked
   /// for: where it is the value of an upper bound under way (SameValue), or
   /// comes round to one, through upper bounds of reset values alone, and is

@@ -111,6 +111,12 @@ bool TheBound3::pathFull() const { return valuePath.size() >= MaxPathValues; }
 bool TheBound3::openRound(ValueUnderWay const &Entry, bool SameValue) {
   if (Entry.changingParts.empty() || roundBoundsComputed >= MaxRoundBounds)
     return false;
+  // Within the bound of another round's difference no round opens: that
+  // bound starts a stretch of its own, which does not see the root, so the
+  // value the root came back as (negated, say) would come back again
+  // transformed (-2 * x, 4 * x, ...) and open a new round every time.
+  if (roundDifferenceUnderWay)
+    return false;
   // The nearest value it comes back to.
   std::size_t Root = valuePath.size();
   for (std::size_t K = valuePath.size(); K-- > pathStart;) {
@@ -144,6 +150,11 @@ bool TheBound3::openRound(ValueUnderWay const &Entry, bool SameValue) {
     Term Larger;
     try {
       PathStretch Apart(*this);
+      struct DifferenceUnderWay {
+        bool &Flag;
+        explicit DifferenceUnderWay(bool &F) : Flag(F) { Flag = true; }
+        ~DifferenceUnderWay() { Flag = false; }
+      } Marked(roundDifferenceUnderWay);
       Larger = ExpressionUpperBound(Difference);
     } catch (Failure *E) {
       // Without that bound the round cannot be shown to add nothing.
