@@ -85,6 +85,28 @@ bool mirzel::LLVMInterface::readTakesInput(llvm::CallBase const *Read,
   return getInputStreamArgument(Name) >= 0;
 }
 
+bool mirzel::LLVMInterface::showsReadTookInput(llvm::Value const *Condition,
+                                               bool Holds,
+                                               llvm::CallBase const *Read) {
+  llvm::StringRef Name =
+      Read->getCalledOperand()->stripPointerCasts()->getName();
+  llvm::Type *Result = Read->getType();
+  llvm::Constant *Failure = nullptr;
+  if ((Name == "fgetc" || Name == "_IO_getc") && Result->isIntegerTy())
+    Failure = llvm::ConstantInt::get(Result, -1, true);
+  else if (Name == "fgets" && Result->isPointerTy())
+    Failure = llvm::ConstantPointerNull::get(
+        llvm::cast<llvm::PointerType>(Result));
+  else if (Name == "fread" && Result->isIntegerTy())
+    Failure = llvm::ConstantInt::get(Result, 0);
+  if (!Failure || !Condition->getType()->isIntegerTy(1))
+    return false;
+  llvm::Optional<bool> Implied = llvm::isImpliedCondition(
+      Condition, llvm::CmpInst::ICMP_NE, Read, Failure,
+      Read->getModule()->getDataLayout(), Holds);
+  return Implied && *Implied;
+}
+
 namespace {
 
 /// Library functions that never put input back nor move a position back:

@@ -1,8 +1,9 @@
 //===- InputStreams.h - What calls do to the input left in streams -*- C++ -*-//
 //
 // A read through fgetc, _IO_getc, fgets or fread lowers the input left in its
-// stream by one unit. These rules say where that model holds: which reads
-// surely take input when they run, and which calls may put input back or
+// stream by one unit where its result shows that it took input. These rules
+// say where that model holds: which reads take input unless they meet the
+// end, which results show so, and which calls may put input back or
 // move a stream's position, after which the input left is unknown.
 //
 //===----------------------------------------------------------------------===//
@@ -19,6 +20,7 @@ namespace llvm {
 class BasicBlock;
 class CallBase;
 class Function;
+class Value;
 } // namespace llvm
 
 namespace mirzel {
@@ -34,6 +36,13 @@ namespace LLVMInterface {
 bool readTakesInput(llvm::CallBase const *Read,
                     llvm::DominatorTreeBase<llvm::BasicBlock, false> const
                         &Dominators);
+
+/// Whether Condition, when it is Holds, shows that the read Read took
+/// input: fgetc's result is no end of file (-1), fgets' is no null pointer,
+/// fread's is no 0. Where it does not, the read may have met the end of the
+/// input and taken nothing.
+bool showsReadTookInput(llvm::Value const *Condition, bool Holds,
+                        llvm::CallBase const *Read);
 
 /// Which calls may put input back into a stream or move its position.
 class StreamMoves {

@@ -4,6 +4,7 @@
 
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
+#include "frontend/InputStreams.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/MemoryWrites.h"
@@ -127,6 +128,10 @@ int mirzel::LLVMInterface::getInputStreamArgument(llvm::StringRef Name) {
 void Translator::_updateMemoryState() {
   statesBeforeInstructions.clear();
   memoryState = inheritedState;
+  readsTakingInput.clear();
+  if (predecessor && !getMirzelConfig()->disableFunctions)
+    updateForReadsTakingInput();
+  enteringState = memoryState;
   if (!substitutePhis) {
     Handle<XMemoryState> Own =
         creator->registerAndGetXControlLocationCreator(block)->memoryState;
@@ -150,11 +155,8 @@ void Translator::_updateMemoryState() {
         updateForStore(&I);
     } else if (llvm::isa<llvm::CallBase>(I) && !isMarkerIntrinsic(&I)) {
       updateForCall(&I);
-      if (!getMirzelConfig()->disableFunctions) {
+      if (!getMirzelConfig()->disableFunctions)
         updateForStreamMoves(&I);
-        if (isRelevant(&I))
-          updateForInputStream(&I);
-      }
     } else if (MemoryWrites::isWrite(&I)) {
       updateForUnknownWrite(&I);
     }
@@ -337,16 +339,43 @@ void Translator::updateForUnknownWrite(llvm::Instruction const *I) {
   }
 }
 
-void Translator::updateForInputStream(llvm::Instruction const *I) {
-  auto const *Call = llvm::cast<llvm::CallBase>(I);
-  int Position = getInputStreamArgument(
-      Call->getCalledOperand()->stripPointerCasts()->getName());
-  // A read that may take nothing, or another stream on a later pass,
-  // leaves the count as it is: the input it stands for can only shrink.
-  if (Position < 0 || !creator->readLowersStream(Call))
+void Translator::updateForReadsTakingInput() {
+  auto const *Branch =
+      llvm::dyn_cast<llvm::BranchInst>(predecessor->block->getTerminator());
+  if (!Branch || Branch->isUnconditional())
     return;
+  int Side = predecessor->getBranchSide(this);
+  if (Side < 0)
+    return;
+  // The reads of the prefix, latest block first; each block is once on it.
+  for (LLVMXPathTranslator const *T = predecessor.get(); T;
+       T = T->predecessor.get()) {
+    for (llvm::Instruction const &I : *T->block) {
+      auto const *Read = llvm::dyn_cast<llvm::CallBase>(&I);
+      if (!Read || getInputStreamArgument(Read->getCalledOperand()
+                                              ->stripPointerCasts()
+                                              ->getName()) < 0)
+        continue;
+      if (!T->isRelevant(Read) || !creator->readLowersStream(Read) ||
+          !showsReadTookInput(Branch->getCondition(), Side == 1, Read))
+        continue;
+      // An earlier edge of the prefix may have shown it already.
+      bool Counted = false;
+      for (LLVMXPathTranslator const *U = predecessor.get(); U && !Counted;
+           U = U->predecessor.get())
+        Counted = U->readsTakingInput.count(Read) != 0;
+      if (Counted || !readsTakingInput.insert(Read).second)
+        continue;
+      lowerInputLeft(Read);
+    }
+  }
+}
+
+void Translator::lowerInputLeft(llvm::CallBase const *Read) {
+  int Position = getInputStreamArgument(
+      Read->getCalledOperand()->stripPointerCasts()->getName());
   auto const *Application =
-      llvm::dyn_cast_or_null<XFunctionApp>(translate(I).get());
+      llvm::dyn_cast_or_null<XFunctionApp>(translate(Read).get());
   if (!Application || Application->getNumArguments() <= unsigned(Position))
     return;
   Handle<XTerm const> Stream = Application->getArguments()[Position];
@@ -398,32 +427,36 @@ Handle<XTerm const> Translator::getCondition(LLVMXPathTranslator const *Next) {
   return Handle<XTerm const>();
 }
 
+int Translator::getBranchSide(LLVMXPathTranslator const *Next) const {
+  auto const *Branch = llvm::cast<llvm::BranchInst>(block->getTerminator());
+  if (Branch->isUnconditional())
+    return -1;
+  llvm::BasicBlock const *Taken = Next->decisionSuccessor;
+  llvm::BasicBlock const *True = Branch->getSuccessor(0);
+  llvm::BasicBlock const *False = Branch->getSuccessor(1);
+  if (Taken == False)
+    return Taken == True ? -1 : 0;
+  if (Taken == True)
+    return 1;
+  // A merged successor: the side it lies behind decides.
+  bool AfterTrue = Taken && creator->postDominatorTree.dominates(Taken, True);
+  bool AfterFalse = Taken && creator->postDominatorTree.dominates(Taken, False);
+  return AfterFalse == AfterTrue ? -1 : AfterTrue;
+}
+
 Handle<XTerm const>
 Translator::getBranchCondition(LLVMXPathTranslator const *Next) {
   auto const *Branch = llvm::cast<llvm::BranchInst>(block->getTerminator());
   if (Branch->isUnconditional())
     return Handle<XTerm const>();
-  llvm::BasicBlock const *Taken = Next->decisionSuccessor;
-  llvm::BasicBlock const *True = Branch->getSuccessor(0);
-  llvm::BasicBlock const *False = Branch->getSuccessor(1);
-  bool Positive;
-  if (Taken == False) {
-    if (Taken == True)
-      return Handle<XTerm const>();
-    Positive = false;
-  } else if (Taken == True) {
-    Positive = true;
-  } else {
-    // A merged successor: the side it lies behind decides.
-    bool AfterTrue = Taken && creator->postDominatorTree.dominates(Taken, True);
-    bool AfterFalse =
-        Taken && creator->postDominatorTree.dominates(Taken, False);
-    if (AfterFalse == AfterTrue) {
+  int Side = getBranchSide(Next);
+  if (Side < 0) {
+    if (Next->decisionSuccessor != Branch->getSuccessor(0) ||
+        Next->decisionSuccessor != Branch->getSuccessor(1))
       llvm::outs() << "returning NULL\n";
-      return Handle<XTerm const>();
-    }
-    Positive = AfterTrue;
+    return Handle<XTerm const>();
   }
+  bool Positive = Side == 1;
   Handle<XTerm const> Condition = translate(Branch->getCondition());
   if (!Condition)
     return Condition;

@@ -22,6 +22,7 @@
 #include <set>
 
 namespace llvm {
+class CallBase;
 class PHINode;
 } // namespace llvm
 
@@ -80,6 +81,11 @@ public:
   Handle<LLVMXPathTranslator> predecessor;
   /// After construction: the state at the end of the block.
   Handle<library::XMemoryState> memoryState;
+  /// After construction: the state with which the path enters the block,
+  /// the predecessor's end state with what the edge shows applied.
+  Handle<library::XMemoryState> enteringState;
+  /// The reads that the edge into this block showed to have taken input.
+  std::set<llvm::CallBase const *> readsTakingInput;
   /// Lookup only; never iterated.
   std::map<llvm::Instruction const *, Handle<library::XMemoryState>>
       statesBeforeInstructions;
@@ -115,9 +121,16 @@ private:
   /// Whether the loops may read through Pointer, and it is no value that
   /// slicing dropped from the region after the start.
   bool mayBeReadInLoops(llvm::Value const *Pointer);
-  /// Lowers the remaining input of the stream a reading call reads, where
-  /// the read surely takes input from that one stream.
-  void updateForInputStream(llvm::Instruction const *I);
+  /// Lowers the remaining input of the stream of every read on this prefix
+  /// that the edge into this block shows to have taken input, and that no
+  /// edge before it did; the read must take input from one stream unless it
+  /// meets the end (LLVMXProgramCreator2::readLowersStream).
+  void updateForReadsTakingInput();
+  /// Lowers the input left in the stream Read reads by one unit.
+  void lowerInputLeft(llvm::CallBase const *Read);
+  /// Which side of its branch the decision of this block takes towards
+  /// Next: 1 true, 0 false, -1 none or unknown.
+  int getBranchSide(LLVMXPathTranslator const *Next) const;
   /// Gives the input left in every stream the loops read a new value where
   /// a call may put input back or move a position.
   void updateForStreamMoves(llvm::Instruction const *I);

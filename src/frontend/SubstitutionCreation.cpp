@@ -153,7 +153,7 @@ LLVMXConnectionManager::createSubstitution(LLVMXPathTranslator &T) {
 
   // The state with which the path enters the target block.
   Handle<XMemoryState> Entering = T.predecessor
-                                      ? T.predecessor->getMemoryState()
+                                      ? T.enteringState
                                       : T.getMemoryState(&T.block->front());
 
   bool ArtificialTarget = Config->enableBackwardSubstitution &&

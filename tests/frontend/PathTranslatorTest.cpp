@@ -313,38 +313,22 @@ TEST_F(PathTranslatorTest, CallsForgetWhatTheCalleeWritesAndStreamsShrink) {
             P.creator->getNewValue(P.fe.instruction("r"),
                                    module->getGlobalVariable("g")));
 
-  // Each fgetc lowers the remaining input of f by one; the first read
-  // starts from a fresh variable. freadx, an unknown callee given the
-  // stream, may put input back: after it the input left is a new value.
+  // An fgetc whose result no branch of the path tests may have met the end
+  // of the input and taken nothing: the reads leave the input left as it
+  // was at the header. freadx, an unknown callee given the stream, may put
+  // input back: after it the input left is a new value.
   Handle<XTerm const> Stream =
       P.creator->getInputStreamPointer(Loop->translate(P.argument("f")));
   Instruction const *Unknown = P.fe.instruction("r");
   EXPECT_EQ(Loop->memoryState->load(Loop->memoryState->dereference(Stream)),
             P.creator->getInputLeftAfter(Unknown, P.argument("f")));
-  Handle<XMemoryState> BeforeUnknown = Loop->getMemoryState(Unknown);
-  Handle<XTerm const> Remaining =
-      BeforeUnknown->load(BeforeUnknown->dereference(Stream));
-  auto const *Second = dyn_cast<XACExpr>(Remaining.get());
-  ASSERT_TRUE(Second) << text(Remaining);
-  auto Read = [](XACExpr const *Sum) -> XArrayAccessLoaded const * {
-    XArrayAccessLoaded const *Loaded = nullptr;
-    bool MinusOne = false;
-    for (Handle<XTerm const> const &Operand : *Sum) {
-      if (auto const *L = dyn_cast<XArrayAccessLoaded>(Operand.get()))
-        Loaded = L;
-      if (auto const *K = dyn_cast<XIntConstant>(Operand.get()))
-        MinusOne = K->getValue() == -1;
-    }
-    EXPECT_TRUE(MinusOne);
-    return Loaded;
+  auto inputLeft = [&](Handle<XMemoryState> State) {
+    return State->load(State->dereference(Stream));
   };
-  XArrayAccessLoaded const *SecondRead = Read(Second);
-  ASSERT_TRUE(SecondRead);
-  auto const *First = dyn_cast<XACExpr>(SecondRead->getID());
-  ASSERT_TRUE(First);
-  XArrayAccessLoaded const *FirstRead = Read(First);
-  ASSERT_TRUE(FirstRead);
-  EXPECT_TRUE(isa<XVariable>(FirstRead->getID()));
+  Handle<XTerm const> Remaining = inputLeft(Loop->getMemoryState(Unknown));
+  EXPECT_FALSE(isa<XACExpr>(Remaining.get())) << text(Remaining);
+  EXPECT_EQ(text(Remaining),
+            text(inputLeft(Loop->getMemoryState(P.fe.instruction("c1")))));
 
   // Each read also promises that input remained: inputStream(f) >= 0 in
   // the state before the call. A name that only begins with "fread" is no

@@ -176,3 +176,70 @@ int alternating(FILE *a, FILE *b) {
 // CHECK-NOT:   inputStream
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{.*}}FAILED
+
+// At the end of the input a read takes nothing and returns EOF, NULL or 0:
+// it lowers the count only where the path's branch on its result rules
+// that out. Reads whose result shows nothing leave cap to bound the loop.
+int capped_characters(FILE *f, int cap) {
+  int n = 0;
+  while (n < cap && fgetc(f) >= -5)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function capped_characters
+// CHECK-NOT:   inputStream
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(cap, 0)
+
+int capped_lines(FILE *f, int cap) {
+  char buf[10];
+  int n = 0;
+  while (n < cap) {
+    fgets(buf, 10, f);
+    n++;
+  }
+  return n;
+}
+// CHECK-LABEL: Function capped_lines
+// CHECK-NOT:   inputStream
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(cap, 0)
+
+int capped_blocks(FILE *f, int cap) {
+  char block[4];
+  int n = 0;
+  while (n < cap && fread(block, 1, sizeof block, f) < 100)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function capped_blocks
+// CHECK-NOT:   inputStream
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(cap, 0)
+
+// The branch that shows the read took input may come later on the path,
+// and a second test of the same result lowers the count no further.
+int until_break(FILE *f) {
+  int n = 0;
+  for (;;) {
+    int c = fgetc(f);
+    if (c == EOF)
+      break;
+    n++;
+  }
+  return n;
+}
+// CHECK-LABEL: Function until_break
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  2 + max(0, (*(inputStream f ) + 1))
+
+int tested_twice(FILE *f) {
+  int n = 0, c;
+  while ((c = fgetc(f)) != EOF)
+    if (c != EOF)
+      n++;
+  return n;
+}
+// CHECK-LABEL: Function tested_twice
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
