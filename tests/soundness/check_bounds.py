@@ -1230,6 +1230,13 @@ TABLE = [
     ("division_probes.c", "quotient_of_counter", [("int", "m"), ("int", "p")],
      [[-1, 0, 1, 3, 7], span(-8, 4)], {"default", "default/nest", "update-chain",
                                   "update-chain/own"}),
+    # A value rewritten from half a running sum and a third of itself, an
+    # inner loop to its remainder by 5: the update-chain method asked the
+    # solver about the value written out over several passes, divisions
+    # nested too deep to decide, for seconds each. No run bounds the inner
+    # loop.
+    ("remainder_of_halved_sum.c", "remainder_of_halved_sum", [("int", "p")],
+     [span(-22, 3) + [100, -2147483648, 2147483647]], NONE),
     # Six values handed between branches and each drained: the default
     # method took seconds, following every order in which the values hand
     # each other round, again for every drain.
