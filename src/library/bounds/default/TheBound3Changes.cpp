@@ -682,8 +682,10 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
       // its own value plus what was added on the way, which raises it on
       // every run of the chain (a = i where i started at a + 1). Its own
       // resets, filed again, would take that for a value given once.
-      // (Empty for a constant of at most 0: handed back no larger, a reset.)
-      Term Raise = addOffset(Offset, addedToValue(A, V));
+      // (Empty for a constant of at most 0: handed back no larger, a reset.
+      // The outer sum simplifies the offset also where nothing is added to
+      // it: a maximum of offsets comes unsimplified.)
+      Term Raise = addOffset(Term(), addOffset(Offset, addedToValue(A, V)));
       if (Norm && Raise &&
           (V->compare(Norm) == 0 || valueUnderWay(V).value->compare(
                                         valueUnderWay(Norm).value.get()) == 0)) {
