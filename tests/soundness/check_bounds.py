@@ -1174,7 +1174,7 @@ TABLE = [
     ("raised_hand_backs.c", "raised_by_inner_copy", [("int", "m"), ("int", "q")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
     ("raised_hand_backs.c", "handed_back_unraised", [("int", "m"), ("int", "q")],
-     [HANDED_PASSES, HANDED_ENTRY], NONE),
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
     ("raised_hand_backs.c", "raised_through_max", [("int", "m"), ("int", "q")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
     ("raised_hand_backs.c", "raised_on_even_passes", [("int", "m"), ("int", "q")],
