@@ -1218,6 +1218,22 @@ TABLE = [
      [RAISED_PASSES, RAISED_LIMIT, RAISED_ENTRY], {"default", "default/nest", "dataflow"}),
     ("raised_hand_backs.c", "handed_back_lower", [("int", "m"), ("int", "q")],
      [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest"}),
+    # Values an inner loop hands back: a reset only where no larger than
+    # the value it replaces, otherwise a raise on every pass.
+    ("raised_and_negated_hand_backs.c", "raised_by_inner_copy", [("int", "m"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], NONE),
+    ("raised_and_negated_hand_backs.c", "handed_back_unraised", [("int", "m"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+    ("raised_and_negated_hand_backs.c", "raised_through_max", [("int", "m"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], NONE),
+    ("raised_and_negated_hand_backs.c", "raised_on_even_passes", [("int", "m"), ("int", "q")],
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+    ("raised_and_negated_hand_backs.c", "handed_negated", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], NONE),
+    ("raised_and_negated_hand_backs.c", "handed_negated_twice", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+    ("raised_and_negated_hand_backs.c", "handed_through_max_and_memory", [("int", "m"), ("int", "p")],
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
     # A falling value read divided by a negative constant: the quotient's
     # bound needs the value's least value. The data-flow method per loop
     # nest (also as the update-chain method's fallback) took the value on

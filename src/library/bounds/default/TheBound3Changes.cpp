@@ -608,8 +608,10 @@ Term TheBound3::addOffset(Term const &A, Term const &B) {
   // past any use, and the simplifier's work with them.
   if (isLargerThan(A, MaxOffsetNodes) || isLargerThan(B, MaxOffsetNodes))
     throw new Failure(Failure::AbstractionFailed1);
-  Term Sum =
-      A ? simplifier.apply(XACExpr::createSum(A->getType(), A, B), 0) : B;
+  // Simplified also alone: an amount summed up unsimplified on a chain
+  // ((+ 0 0)) is then read as the constant it is.
+  Term Sum = simplifier.apply(
+      A ? Term(XACExpr::createSum(A->getType(), A, B)) : B, 0);
   // A constant sum below 0 counts as nothing added: that only raises the
   // bound, and keeps it as it was where the amounts cancel.
   if (constant(Sum) && constant(Sum)->getValue() <= 0)
@@ -674,6 +676,24 @@ void TheBound3::computeResettingPaths(Handle<XResets> Source, It First, It Last,
             AnUpdate::reset;
       if (!ResetEverywhere) {
         fileResetValue(Target, Key, A, V, Offset);
+        continue;
+      }
+      // Back at the norm with more than it left: the chain hands the norm
+      // its own value plus what was added on the way, which raises it on
+      // every run of the chain (a = i where i started at a + 1). Its own
+      // resets, filed again, would take that for a value given once.
+      // (Empty for a constant of at most 0: handed back no larger, a reset.
+      // The outer sum simplifies the offset also where nothing is added to
+      // it: a maximum of offsets comes unsimplified.)
+      Term Raise = addOffset(Term(), addOffset(Offset, addedToValue(A, V)));
+      if (Norm && Raise &&
+          (V->compare(Norm) == 0 || valueUnderWay(V).value->compare(
+                                        valueUnderWay(Norm).value.get()) == 0)) {
+        TermSet const Keys = chainKeys(First, Last);
+        if (Keys.empty())
+          throw new Failure(Failure::BoundDependsOnUnboundTransition);
+        for (Term const &K : Keys)
+          Increments->insert(K, Raise);
         continue;
       }
       // A value expanded once for this norm, or one that comes round on the
