@@ -154,10 +154,6 @@ TEST_F(MemoryTest, GetElementPtrResolution) {
       {"variable offset: sum with 0", gep(q, j), "[*q (+ j 0 )]", intType()},
       {"variable offsets add up", gep(gep(q, j), k), "[*q (+ j k )]",
        intType()},
-      {"an integer index is skipped", gep(q, num(0), {num(5)}), "*q",
-       intType()},
-      {"variable object ignores the offset", gep(pg, num(5), {num(1)}), "g",
-       intType()},
   };
   for (Case const &c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +161,26 @@ TEST_F(MemoryTest, GetElementPtrResolution) {
     EXPECT_EQ(text(object), c.text);
     EXPECT_EQ(object->getType()->compare(c.type), 0);
     // Recorded: the next dereference gives the very same object.
+    EXPECT_EQ(memory->dereference(c.pointer).get(), object.get());
+  }
+
+  // An index into a type that is no array or structure cannot tell the
+  // cell it reaches: the address names memory of its own, neither the cell
+  // it steps from nor the object recorded for its base.
+  struct Unplaced {
+    char const *what;
+    Term pointer;
+    char const *base;
+  };
+  Unplaced unplaced[] = {
+      {"an integer index", gep(q, num(0), {num(5)}), "*q"},
+      {"an index past a variable object", gep(pg, num(5), {num(1)}), "g"},
+  };
+  for (Unplaced const &c : unplaced) {
+    SCOPED_TRACE(c.what);
+    Object object = memory->dereference(c.pointer);
+    EXPECT_NE(text(object), c.base);
+    EXPECT_EQ(object->getType()->compare(intType()), 0);
     EXPECT_EQ(memory->dereference(c.pointer).get(), object.get());
   }
 }
