@@ -1198,10 +1198,10 @@ TABLE = [
     # than the value on entry: raised_by_inner_copy ran 15 times at m = 3,
     # q = 3 where its bound said 12. Its loops now count what the hand-back
     # adds; lowered_by_inner_copy, whose counter counts up, fails there.
-    # Over whole functions the data-flow method bounds them only through the
-    # default method's retry.
+    # The default method files the raise as an increment it cannot bound
+    # and fails both, so the data-flow method's retry bounds neither.
     ("raised_hand_backs.c", "raised_by_inner_copy", [("int", "m"), ("int", "q")],
-     [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest", "dataflow"}),
+     [RAISED_PASSES, RAISED_ENTRY], NONE),
     ("raised_hand_backs.c", "raised_through_max", [("int", "m"), ("int", "q")],
      [RAISED_PASSES, RAISED_ENTRY], NONE),
     ("raised_hand_backs.c", "raised_on_even_passes", [("int", "m"), ("int", "q")],
@@ -1215,25 +1215,25 @@ TABLE = [
      [RAISED_PASSES, RAISED_ENTRY], ALL - DATAFLOW),
     ("raised_hand_backs.c", "lowered_by_inner_copy",
      [("int", "m"), ("int", "n"), ("int", "q")],
-     [RAISED_PASSES, RAISED_LIMIT, RAISED_ENTRY], {"default", "default/nest", "dataflow"}),
+     [RAISED_PASSES, RAISED_LIMIT, RAISED_ENTRY], NONE),
     ("raised_hand_backs.c", "handed_back_lower", [("int", "m"), ("int", "q")],
      [RAISED_PASSES, RAISED_ENTRY], {"default", "default/nest"}),
     # Values an inner loop hands back: a reset only where no larger than
     # the value it replaces, otherwise a raise on every pass.
     ("raised_and_negated_hand_backs.c", "raised_by_inner_copy", [("int", "m"), ("int", "q")],
-     [HANDED_PASSES, HANDED_ENTRY], NONE),
+     [HANDED_PASSES, HANDED_ENTRY], {"dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "handed_back_unraised", [("int", "m"), ("int", "q")],
-     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "raised_through_max", [("int", "m"), ("int", "q")],
-     [HANDED_PASSES, HANDED_ENTRY], NONE),
+     [HANDED_PASSES, HANDED_ENTRY], {"dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "raised_on_even_passes", [("int", "m"), ("int", "q")],
-     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "handed_negated", [("int", "m"), ("int", "p")],
      [HANDED_PASSES, HANDED_ENTRY], NONE),
     ("raised_and_negated_hand_backs.c", "handed_negated_twice", [("int", "m"), ("int", "p")],
-     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "handed_through_max_and_memory", [("int", "m"), ("int", "p")],
-     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest"}),
+     [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
     # A falling value read divided by a negative constant: the quotient's
     # bound needs the value's least value. The data-flow method per loop
     # nest (also as the update-chain method's fallback) took the value on
