@@ -95,6 +95,13 @@ KNOWN = {name: set() for name in (run_name(*c) for c in CONFIGURATIONS)}
 # the array's cells by their C type, not Select(k, *array).
 KNOWN["dataflow"] |= {(65, "unrecorded")}
 KNOWN["dataflow/own"] |= {(9, "unrecorded"), (65, "unrecorded")}
+# A union of an int vector and an int array, read through the vector's
+# elements ([(select *u 0) 3]): the runs do not record a union whose
+# members both could be the declared type of its cells, and the data-flow
+# method's largest value of a structure that starts with a vector,
+# Max(Select(0, s)), is no cell either.
+for name in KNOWN:
+    KNOWN[name] |= {(74, "unrecorded")}
 
 
 class Finding:
