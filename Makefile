@@ -3,6 +3,9 @@ BUILD_DIR      ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS           ?= $(shell nproc)
 CMAKE_FLAGS    ?=
+# The builds the test runs repeat (compiled programs, counted builds), kept
+# once for both build directories: see tests/tools/build_cache.py.
+BUILD_CACHE    ?= build-cache
 
 .PHONY: all deps configure build asan test unit-test asan-test long-test run bench corpus-methods clean
 
@@ -21,7 +24,7 @@ deps:
 FORCE:
 
 $(BUILD_DIR)/build.ninja: $(BUILD_DIR)/cmake-flags
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DMIRZEL_BUILD_CACHE=$(abspath $(BUILD_CACHE)) $(CMAKE_FLAGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -32,7 +35,7 @@ build: configure
 # UndefinedBehaviorSanitizer (leak checking on).
 $(ASAN_BUILD_DIR)/build.ninja: $(ASAN_BUILD_DIR)/cmake-flags
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DMIRZEL_SANITIZE=ON $(CMAKE_FLAGS)
+	  -DMIRZEL_SANITIZE=ON -DMIRZEL_BUILD_CACHE=$(abspath $(BUILD_CACHE)) $(CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
@@ -78,4 +81,4 @@ corpus-methods: build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(BUILD_CACHE)

@@ -54,3 +54,6 @@ config.substitutions.append(("%within_time", "python3 %s %s" % (
     os.path.join(config.test_source_root, "Inputs", "within_time.py"),
     "20" if config.sanitized else "2")))
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])
+# Programs that several tests compile (the corpus, in each of its runs) are
+# compiled once: see tests/tools/build_cache.py.
+config.environment["MIRZEL_BUILD_CACHE"] = config.build_cache

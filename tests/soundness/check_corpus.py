@@ -56,7 +56,7 @@ from check_bounds import METHODS, MODES, run_name  # noqa: E402
 from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
                           check_loopless, check_runs, crash_failures, extreme_variables,
                           function_checks, input_cells, input_names, kinds_text, loopless_checks,
-                          nest_checks, run_command, unevaluated)
+                          nest_checks, run_build, unevaluated)
 import input_grid  # noqa: E402
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -143,8 +143,8 @@ def check_program(options, runtime, relative):
     stem = os.path.join(options["work"], relative.replace(os.sep, "__"))
     bitcode = stem + ".bc"
     try:
-        run_command([options["clang"]] + COMPILE +
-                    [os.path.join(options["corpus"], relative), "-o", bitcode])
+        source = os.path.join(options["corpus"], relative)
+        run_build([options["clang"]] + COMPILE + [source, "-o", bitcode], [source], [bitcode])
     except RuntimeError as error:
         outcome.failures.append("does not compile: %s" % error)
         return outcome

@@ -52,18 +52,17 @@ is one whose printed assumptions are false there.
 """
 
 import collections
-import fcntl
-import hashlib
 import json
 import os
 import re
-import shutil
 import signal
 import subprocess
-import tempfile
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from bound_text import BadText, Unevaluable
-from report_text import Bound, joint_bound
+from build_cache import run_build, run_command  # noqa: E402,F401 (callers import them from here)
+from report_text import Bound, joint_bound  # noqa: E402
 
 # The runtime's mark of a call that returned several values in one run.
 SEVERAL = "*"
@@ -72,67 +71,6 @@ RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"
                        "mirzel-count-runtime.c")
 # Seconds the native program may take for all its runs together.
 PROGRAM_SECONDS = 600
-
-
-def run_command(command, **arguments):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, **arguments)
-    if result.returncode != 0:
-        raise RuntimeError("%s failed with status %d:\n%s%s" % (
-            " ".join(command), result.returncode, result.stdout, result.stderr))
-    return result.stdout
-
-
-# Builds that several checks repeat (each fixture under every method and
-# mode, in entries that run side by side) are kept in the directory that
-# MIRZEL_SOUNDNESS_CACHE names, when it names one, by the hash of their
-# command and of the contents of the files they read.
-CACHE = os.environ.get("MIRZEL_SOUNDNESS_CACHE")
-_digests = {}
-
-
-def file_digest(path):
-    status = os.stat(path)
-    key = (os.path.abspath(path), status.st_mtime_ns, status.st_size)
-    if key not in _digests:
-        with open(path, "rb") as handle:
-            _digests[key] = hashlib.sha256(handle.read()).hexdigest()
-    return _digests[key]
-
-
-def run_build(command, inputs, outputs):
-    """Runs command, which reads the files inputs (the tool among them
-    where it is not fixed) and writes the files outputs. With a cache, the
-    outputs of a build of the same command over the same contents are
-    copied from it instead."""
-    if not CACHE:
-        run_command(command)
-        return
-    places = {path: "<in%d:%s>" % (n, file_digest(path)) for n, path in enumerate(inputs)}
-    places.update((path, "<out%d>" % n) for n, path in enumerate(outputs))
-    key = hashlib.sha256(json.dumps(
-        [[places.get(word, word) for word in command]] +
-        [places[path] for path in inputs if path not in command]).encode()).hexdigest()
-    kept = [os.path.join(CACHE, "%s.%d" % (key, n)) for n in range(len(outputs))]
-    os.makedirs(CACHE, exist_ok=True)
-    # One process builds a key at a time; the others wait for it and copy
-    # what it kept, so that entries and pools side by side build it once.
-    with open(os.path.join(CACHE, key + ".lock"), "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not all(os.path.exists(path) for path in kept):
-            run_command(command)
-            for source, target in zip(outputs, kept):
-                # Whole files only, under a name of their own: others may
-                # read the cache meanwhile.
-                handle, partial = tempfile.mkstemp(dir=CACHE, prefix=key + ".")
-                os.close(handle)
-                shutil.copyfile(source, partial)
-                shutil.copymode(source, partial)
-                os.replace(partial, target)
-            return
-    for source, target in zip(kept, outputs):
-        shutil.copyfile(source, target)
-        shutil.copymode(source, target)
 
 
 def build_runtime(clang, work):

@@ -5,7 +5,8 @@ Usage: run_corpus.py [--slowest N] [--arguments ARGS] [--time-limit S] MIRZEL CO
 
 COMPILE_COMMAND is the compiler with its flags up to the input file; the
 script appends the source and "-o" with the bitcode file. Programs are
-compiled and analysed in parallel. Every program must compile, and mirzel must
+compiled (once for all runs that share MIRZEL_BUILD_CACHE, see
+tests/tools/build_cache.py) and analysed in parallel. Every program must compile, and mirzel must
 end with status 0 within the time limit (of processor time, see
 tests/tools/limited_run.py; 10 seconds unless --time-limit says otherwise),
 without a crash report. Prints one
@@ -18,11 +19,11 @@ the configuration fields that mirzel-test sets to select a bound method.
 import concurrent.futures
 import os
 import shlex
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from build_cache import run_build  # noqa: E402
 from limited_run import CLOCK_FACTOR, CRASH_MARKERS, run_limited  # noqa: E402
 
 TIME_LIMIT_SECONDS = 10
@@ -33,10 +34,10 @@ def run_one(mirzel, compile_command, corpus, work, relative, times,
     """mirzel is the command up to the bitcode file."""
     source = os.path.join(corpus, relative)
     bitcode = os.path.join(work, relative.replace(os.sep, "__") + ".bc")
-    compiled = subprocess.run(compile_command + [source, "-o", bitcode],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    if compiled.returncode != 0:
-        return "%s: does not compile:\n%s" % (relative, compiled.stderr)
+    try:
+        run_build(compile_command + [source, "-o", bitcode], [source], [bitcode])
+    except RuntimeError as error:
+        return "%s: does not compile:\n%s" % (relative, error)
     started = time.monotonic()
     status, seconds, stdout, stderr = run_limited(mirzel + [bitcode], limit)
     if status is None:
