@@ -50,10 +50,12 @@ says what it checked as its results come, and each mode's findings and
 summary follow its last file.
 """
 
+import functools
 import itertools
 import multiprocessing
 import os
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -1392,11 +1394,30 @@ class FixtureResult:
         self.checks = {}
 
 
-def check_fixture(job):
-    """Checks the rows of one fixture file in one mode (a job of the
-    process pool): compiles and analyses it, builds and runs it counted at
-    every point of its rows' grids and checks the counts."""
+def analyse_fixture(job):
+    """Compiles one fixture file and analyses it in one mode (the first
+    stage of a job of the process pool); gives mirzel's report."""
+    method, mode, own, settings, source_name, _, mirzel, _, clang, _, work = job
+    stem = os.path.join(work, os.path.splitext(source_name)[0])
+    source = os.path.join(FIXTURES, source_name)
+    run_build([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
+               "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", stem + ".bc"],
+              [source] + HEADERS, [stem + ".bc"])
+    output = run_command([mirzel] + METHODS[method]["arguments"] +
+                         (OWN_ARGUMENTS if own else []) + MODES[mode] +
+                         setting_arguments(settings) + ["-zPrintFunctionBound", stem + ".bc"])
+    with open(stem + ".out", "w") as handle:
+        handle.write(output)
+    return output
+
+
+def check_fixture(job, output=None):
+    """Checks the rows of one fixture file in one mode from mirzel's report
+    (analyse_fixture's, made here when not given): builds and runs it
+    counted at every point of its rows' grids and checks the counts."""
     method, mode, own, settings, source_name, entries, mirzel, counter, clang, runtime, work = job
+    if output is None:
+        output = analyse_fixture(job)
     name = run_name(method, mode, own)
     result = FixtureResult(source_name)
     failures, notes, tally = result.failures, result.notes, result.tally
@@ -1404,15 +1425,6 @@ def check_fixture(job):
     expectations = notes if settings else failures
     stem = os.path.join(work, os.path.splitext(source_name)[0])
     bitcode = stem + ".bc"
-    source = os.path.join(FIXTURES, source_name)
-    run_build([clang, "-O0", "-g", "-fno-discard-value-names", "-Xclang", "-disable-O0-optnone",
-               "-emit-llvm", "-c", "-I", FIXTURES, source, "-o", bitcode],
-              [source] + HEADERS, [bitcode])
-    output = run_command([mirzel] + METHODS[method]["arguments"] +
-                         (OWN_ARGUMENTS if own else []) + MODES[mode] +
-                         setting_arguments(settings) + ["-zPrintFunctionBound", bitcode])
-    with open(stem + ".out", "w") as handle:
-        handle.write(output)
     try:
         printed = parse_report(output)
     except BadReport as error:
@@ -1561,11 +1573,39 @@ def check_modes(method, modes, own, settings, table, jobs, paths):
         return all([check_mode(method, mode, own, settings, table, map(check_fixture, mine))
                     for mode, mine in zip(modes, work)])
     with multiprocessing.Pool(jobs) as pool:
+        # Every analysis is queued before any counted runs, which queue as
+        # their analysis is done: a slow analysis then starts in the first
+        # wave whatever its grids, not last. The runs go longest grid first.
         order = sorted(((job_points(job), m, k) for m, mine in enumerate(work)
                         for k, job in enumerate(mine)), reverse=True)
-        pending = {(m, k): pool.apply_async(check_fixture, (work[m][k],)) for _, m, k in order}
+        checks = {}
+        ready = threading.Condition()
+
+        def queue_check(key, output):
+            with ready:
+                checks[key] = pool.apply_async(check_fixture, (work[key[0]][key[1]], output))
+                ready.notify_all()
+
+        def failed_analysis(key, error):
+            with ready:
+                checks[key] = error
+                ready.notify_all()
+
+        for _, m, k in order:
+            pool.apply_async(analyse_fixture, (work[m][k],),
+                             callback=functools.partial(queue_check, (m, k)),
+                             error_callback=functools.partial(failed_analysis, (m, k)))
+
+        def result(key):
+            with ready:
+                ready.wait_for(lambda: key in checks)
+                check = checks[key]
+            if isinstance(check, BaseException):
+                raise check
+            return check.get()
+
         return all([check_mode(method, mode, own, settings, table,
-                               (pending[(m, k)].get() for k in range(len(work[m]))))
+                               (result((m, k)) for k in range(len(work[m]))))
                     for m, mode in enumerate(modes)])
 
 
