@@ -11,7 +11,8 @@ under CONFIGURATION (a run name: "default", "dataflow/own",
 accumulator, or
 "total", or "total of i0") gives the input and the run's seed. The program
 of SEED is drawn again (without the reset-after-read nests and the later
-families where the finding's was) and shrunk step by step: statements, loops and
+families where the finding's was, with the focused productions where its
+run had --focus) and shrunk step by step: statements, loops and
 branches dropped, loops and branches replaced by their bodies, expressions
 and initial values replaced by a part of them or by 0 or 1, as long as the loop with the same
 counter (or the total) still exceeds its bound at that input under that
@@ -209,8 +210,9 @@ def main(argv):
     os.makedirs(options["work"], exist_ok=True)
     options["runtime"] = build_runtime(options["clang"], options["work"])
     reducer = Reducer(options, matching[0])
+    focus = matching[0].get("focus")
     program, excess = reducer.reduce(program_grammar.generate(
-        int(seed), matching[0].get("resets", True)))
+        int(seed), matching[0].get("resets", True), tuple(focus) if focus else None))
     if excess is None:
         print("seed %s no longer exceeds the bound of %s under %s" % (seed, what, configuration))
         return 1
