@@ -306,14 +306,8 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     reports = {}
     for configuration in configurations or CONFIGURATIONS:
         name = run_name(*configuration)
-        status, seconds, output, errors = analyse(options, bitcode, configuration)
-        problem = None
-        if status != 0 or seconds >= options["time_limit"] or any(
-                marker in output + errors for marker in CRASH_MARKERS):
-            kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
-            problem = Finding(cases[0].seed, kind, name, text="status %s after %.1f s: %s" % (
-                status, seconds, errors[-1500:].strip()))
-        else:
+        output, problem = checked_analysis(options, bitcode, configuration, cases[0].seed)
+        if problem is None:
             with open("%s.%s.out" % (stem, name.replace("/", "-")), "w") as handle:
                 handle.write(output)
             try:
@@ -373,6 +367,20 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     for case, (first, last, case_points) in zip(cases, spans):
         check_case(case, counted, reports, runs[first:last], case_points, outcomes[case.seed])
     return True
+
+
+def checked_analysis(options, bitcode, configuration, seed):
+    """mirzel's report of bitcode under configuration, and a Finding of seed
+    when the analysis crashed or took time_limit seconds or more (None
+    otherwise)."""
+    status, seconds, output, errors = analyse(options, bitcode, configuration)
+    if status != 0 or seconds >= options["time_limit"] or any(
+            marker in output + errors for marker in CRASH_MARKERS):
+        kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
+        return output, Finding(seed, kind, run_name(*configuration),
+                               text="status %s after %.1f s: %s" % (
+                                   status, seconds, errors[-1500:].strip()))
+    return output, None
 
 
 def check_loopless_case(case, reports, outcome):
