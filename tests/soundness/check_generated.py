@@ -4,7 +4,8 @@ program drawn from program_grammar.py loops more often than mirzel's bounds
 for it say, under any bound method, mode and fallback setting.
 
 Usage: check_generated.py [--seeds FIRST-LAST[,...]] [--points N] [--jobs J]
-                          [--time-limit S] [--keep] [--without-reset-nests]
+                          [--time-limit S] [--batch B] [--keep]
+                          [--without-reset-nests] [--focus FAMILY[:COUNT]]
                           [--set FIELD=VALUE]...
                           MIRZEL_TEST MIRZEL_COUNT CLANG WORK_DIR
 
@@ -12,11 +13,20 @@ SEEDS is a range, a single seed, or a comma-separated list of either
 ("1-100", "334782", "328916,332614-332615"). --without-reset-nests draws
 each seed's program without the reset-after-read nests and the families
 added after them, as the grammar drew it before it had them: the programs
-of seeds that found faults then.
+of seeds that found faults then. --focus FAMILY gives every program COUNT
+(6 by default) more productions of one later family (program_grammar's
+FOCUSABLE: "raised", "handed", ...), drawn after the rest of the program
+from a stream of their own, so that a run of a few hundred seeds checks
+thousands of them; the summary then tells how many productions of the
+family the programs had, by kind, and how many of them were in programs
+checked under every configuration.
 
 Each seed's program is compiled once, analysed by MIRZEL_TEST (the
 mirzel-test executable) with -zPrintFunctionBound under every configuration
-of CONFIGURATIONS, within S seconds of processor time each (10 by default),
+of CONFIGURATIONS, within S seconds of processor time each (10 by default;
+B programs, 10 by default, share one file and so one analysis, which is
+split down to single programs when it fails or takes S seconds or more:
+with --batch 1 each program is timed alone),
 instrumented once through MIRZEL_COUNT (watching the memory whose extremes
 any of the reports read) and run natively at N points (150 by default) of
 its inputs: small values, larger ones and the extremes of their types. A
@@ -138,6 +148,8 @@ class Outcome:
         self.configurations = 0
         self.points = 0
         self.statuses = collections.Counter()
+        # The productions of the focused family the program has, by kind.
+        self.productions = collections.Counter()
         # Printed bounds that no point evaluated, by the kind of the reason.
         self.unevaluated = collections.Counter()
 
@@ -215,6 +227,16 @@ def grid_points(program):
     return input_grid.grid(inputs)
 
 
+def focused_kinds(program, family):
+    """The kinds of the productions of family that program has, those the
+    family added by chance and the focused ones, by the first aspect each
+    production drew."""
+    shapes = program.added.get(family, []) + [
+        s for s in program.focused if s.family == family]
+    return collections.Counter(next(iter(s.variants.values()))[0] if s.variants else "-"
+                               for s in shapes)
+
+
 def point_seed(seed, k):
     return seed * 1000 + k
 
@@ -234,11 +256,15 @@ def check_seeds(options, seeds):
     one fails. The Outcome of each seed."""
     cases, offset = [], 0
     for seed in seeds:
-        cases.append(Case(seed, program_grammar.generate(seed, options["resets"]),
+        cases.append(Case(seed, program_grammar.generate(seed, options["resets"],
+                                                         options["focus"]),
                           "_%d" % seed if len(seeds) > 1 else "", offset))
         offset += cases[-1].text.count("\n")
     stem = os.path.join(options["work"], "batch-%d" % seeds[0])
     outcomes = {seed: Outcome(seed) for seed in seeds}
+    if options["focus"]:
+        for case in cases:
+            outcomes[case.seed].productions = focused_kinds(case.program, options["focus"][0])
     try:
         done = check_cases(options, cases, stem, outcomes, alone=len(cases) == 1)
     except Exception:  # noqa: BLE001 - a fault of the harness, kept with its seeds
@@ -280,14 +306,8 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     reports = {}
     for configuration in configurations or CONFIGURATIONS:
         name = run_name(*configuration)
-        status, seconds, output, errors = analyse(options, bitcode, configuration)
-        problem = None
-        if status != 0 or seconds >= options["time_limit"] or any(
-                marker in output + errors for marker in CRASH_MARKERS):
-            kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
-            problem = Finding(cases[0].seed, kind, name, text="status %s after %.1f s: %s" % (
-                status, seconds, errors[-1500:].strip()))
-        else:
+        output, problem = checked_analysis(options, bitcode, configuration, cases[0].seed)
+        if problem is None:
             with open("%s.%s.out" % (stem, name.replace("/", "-")), "w") as handle:
                 handle.write(output)
             try:
@@ -347,6 +367,20 @@ def check_cases(options, cases, stem, outcomes, configurations=None, points=None
     for case, (first, last, case_points) in zip(cases, spans):
         check_case(case, counted, reports, runs[first:last], case_points, outcomes[case.seed])
     return True
+
+
+def checked_analysis(options, bitcode, configuration, seed):
+    """mirzel's report of bitcode under configuration, and a Finding of seed
+    when the analysis crashed or took time_limit seconds or more (None
+    otherwise)."""
+    status, seconds, output, errors = analyse(options, bitcode, configuration)
+    if status != 0 or seconds >= options["time_limit"] or any(
+            marker in output + errors for marker in CRASH_MARKERS):
+        kind = "timeout" if status is None or seconds >= options["time_limit"] else "crash"
+        return output, Finding(seed, kind, run_name(*configuration),
+                               text="status %s after %.1f s: %s" % (
+                                   status, seconds, errors[-1500:].strip()))
+    return output, None
 
 
 def check_loopless_case(case, reports, outcome):
@@ -466,11 +500,12 @@ def parse_seeds(text):
 def parse_arguments(argv):
     options = {"seeds": range(1, 101), "points": POINTS, "jobs": min(4, os.cpu_count() or 1),
                "time_limit": TIME_LIMIT_SECONDS, "keep": False, "batch": BATCH, "settings": [],
-               "resets": True}
+               "resets": True, "focus": None}
     flags = {"--seeds": ("seeds", parse_seeds), "--points": ("points", int),
              "--batch": ("batch", int),
              "--jobs": ("jobs", int), "--time-limit": ("time_limit", int),
-             "--set": ("settings", parse_setting)}
+             "--set": ("settings", parse_setting),
+             "--focus": ("focus", program_grammar.parse_focus)}
     arguments = argv[1:]
     switches = {"--keep": ("keep", True), "--without-reset-nests": ("resets", False)}
     while arguments and (arguments[0] in switches or arguments[0] in flags):
@@ -488,6 +523,8 @@ def parse_arguments(argv):
                 return None
         else:
             options[key] = kind(arguments[1])
+            if options[key] is None:
+                return None
         arguments = arguments[2:]
     if len(arguments) != 4:
         return None
@@ -516,7 +553,8 @@ def main(argv):
             outcomes.extend(batch)
             for finding in (f for outcome in batch for f in outcome.findings):
                 log.write(json.dumps(dict(finding.record(), settings=options["settings"],
-                                          resets=options["resets"])) + "\n")
+                                          resets=options["resets"],
+                                          focus=options["focus"])) + "\n")
             log.flush()
             print("checked seeds %d-%d: %d findings; %d of %d programs done" % (
                 batch[0].seed, batch[-1].seed, sum(len(o.findings) for o in batch),
@@ -564,6 +602,16 @@ def main(argv):
               ", ".join("%d %s" % (c, k) for k, c in sorted(statuses.items())) or "none",
               ", ".join("%d %s" % (c, k) for k, c in sorted(kinds.items())) or "none",
               len(failures)))
+    if options["focus"]:
+        family = options["focus"][0]
+        productions = sum((o.productions for o in outcomes), collections.Counter())
+        checked = sum((o.productions for o in outcomes
+                       if o.configurations == len(CONFIGURATIONS) and o.points),
+                      collections.Counter())
+        print("focus %s: %d productions (%s), %d in programs checked under all %d "
+              "configurations (%s)" % (
+                  family, sum(productions.values()), kinds_text(productions),
+                  sum(checked.values()), len(CONFIGURATIONS), kinds_text(checked)))
     if not evaluations:
         print("FAILED: no bound was checked")
         return 1

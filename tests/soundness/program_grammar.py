@@ -47,9 +47,14 @@ own (FAMILIES, in this order):
 Each family draws from a random stream of its own once everything before it
 is drawn, and only adds: generate(seed, False) gives the program the seed
 gave before any family was added, generate(seed, FAMILIES[:k]) the one it
-gave before family k. The same seed always gives the same program. The
-program is a small tree, which reduce_program.py shrinks, and prints as C
-with the line of every loop noted.
+gave before family k. A run may focus on one family (FOCUSABLE): with
+generate(seed, focus=("raised", 6)) every program gets, after all the rest,
+6 more productions of it, drawn from another stream of the seed's own and
+placed as the family's are (no nest over four loops); without focus a seed
+gives the same program as before, and with it that program plus the
+focused productions (Program.focused). The same seed always gives the
+same program. The program is a small tree, which reduce_program.py
+shrinks, and prints as C with the line of every loop noted.
 
 No run has undefined behaviour: f returns at once when an input of type
 int, long or unsigned lies far from zero (the inputs of narrower types are
@@ -324,7 +329,8 @@ class Declaration:
 
 
 class Program:
-    def __init__(self, seed, inputs, locals_, body, resets=(), added=None, declarations=None):
+    def __init__(self, seed, inputs, locals_, body, resets=(), added=None, declarations=None,
+                 focused=()):
         self.seed = seed
         # {name: Input}, {name: (C type, initial expression or None)}.
         self.inputs = inputs
@@ -337,6 +343,8 @@ class Program:
         self.added = added or {}
         # {name: Declaration}, in the order they were made.
         self.declarations = declarations or {}
+        # The Shapes of the productions a focused run added (see generate).
+        self.focused = list(focused)
 
 
 def children(statement):
@@ -813,14 +821,17 @@ class _Generator:
     # draws from its family's stream and gives a Shape: the statements to
     # add at one place of f's body.
 
-    def add_family(self, body, family, production):
-        """Adds none, one or two productions of a family at places in body
-        that keep every nest within four loops; the Shape of each."""
-        draw = self.streams[family]
-        none, one = FAMILY_CHANCES[family]
-        pick = draw.random()
+    def add_family(self, body, family, production, draw=None, count=None):
+        """Adds none, one or two productions of a family (count of them,
+        drawn from draw, when given) at places in body that keep every nest
+        within four loops; the Shape of each."""
+        if draw is None:
+            draw = self.streams[family]
+            none, one = FAMILY_CHANCES[family]
+            pick = draw.random()
+            count = 0 if pick < none else 1 if pick < one else 2
         shapes = []
-        for _ in range(0 if pick < none else 1 if pick < one else 2):
+        for _ in range(count):
             shape = production(draw)
             depth = max([d for _, d in _loops_with_depth(shape.statements)] or [0])
             places = [body] + [s.body for s, d in _loops_with_depth(body) if d <= 4 - depth]
@@ -1532,21 +1543,27 @@ class _Generator:
         statements = [Assign(x, "=", Unary("-", x))] if draw.random() < 0.5 else []
         return Shape("raised", statements + [loop], kind="halved sum")
 
-    def program(self):
+    def program(self, focus=None):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
             body.extend(self.block(0, [], [None], size=self.random.choice([1, 2, 2, 3])))
         shapes = self.add_resets(body) if self.resets else []
         added = {"resets": shapes} if self.resets else {}
-        for family, production in (("layouts", self.layout_production),
-                                   ("handed", self.handed_nest),
-                                   ("callees", self.callee_nest),
-                                   ("outside", self.outside_production),
-                                   ("raised", self.raised_nest)):
+        productions = {"layouts": self.layout_production, "handed": self.handed_nest,
+                       "callees": self.callee_nest, "outside": self.outside_production,
+                       "raised": self.raised_nest}
+        for family, production in productions.items():
             if family in self.streams:
                 added[family] = self.add_family(body, family, production)
+        # The focused productions come last, from a stream of their own, so
+        # that everything before them is what the seed draws without focus.
+        focused = []
+        if focus is not None:
+            family, count = focus
+            focused = self.add_family(body, family, productions[family],
+                                      random.Random("focus %s %d" % (family, self.seed)), count)
         return Program(self.seed, self.inputs, self.locals, body, shapes, added,
-                       self.declarations)
+                       self.declarations, focused)
 
 
 # The reset-after-read nests: how the outer counter runs, how the value is
@@ -1680,11 +1697,28 @@ def _loops_with_depth(block, depth=1):
             yield from _loops_with_depth(inner, depth + isinstance(statement, Loop))
 
 
-def generate(seed, families=True):
+def generate(seed, families=True, focus=None):
     """The program of seed with the later families named (FAMILIES: all of
     them by default); with none (False) the program the seed gave before
-    any was added, without families[k:] the one it gave before those."""
-    return _Generator(seed, families).program()
+    any was added, without families[k:] the one it gave before those.
+    focus, (family, count), adds count productions of that family (one of
+    FOCUSABLE) after all the rest (see the module's docstring)."""
+    return _Generator(seed, families).program(focus)
+
+
+# The families a run may focus on, and how many productions of it each
+# program then gets unless the run says.
+FOCUSABLE = FAMILIES[1:]
+FOCUS_COUNT = 6
+
+
+def parse_focus(text):
+    """A focus, (family, count), from "family" or "family:count"; None for
+    a family that cannot be focused or a count below 1."""
+    family, _, count = text.partition(":")
+    if family not in FOCUSABLE or not (count or "1").isdigit() or count == "0":
+        return None
+    return family, int(count or FOCUS_COUNT)
 
 
 # Values of each type for the runs: near zero, larger, and the extremes.

@@ -9,9 +9,13 @@ FINDINGS is the findings.jsonl of check_generated.py; the excess of SEED
 under CONFIGURATION (a run name: "default", "dataflow/own",
 "update-chain/function", ...) of WHAT (a loop by its name: its counter, "i3", "d4" for one that drains an
 accumulator, or
-"total", or "total of i0") gives the input and the run's seed. The program
+"total", or "total of i0") gives the input and the run's seed. WHAT may
+also be "timeout" or "crash": the program is then shrunk as long as the
+analysis under CONFIGURATION still takes too long (--time-limit S, in
+processor seconds) or still crashes. The program
 of SEED is drawn again (without the reset-after-read nests and the later
-families where the finding's was) and shrunk step by step: statements, loops and
+families where the finding's was, with the focused productions where its
+run had --focus) and shrunk step by step: statements, loops and
 branches dropped, loops and branches replaced by their bodies, expressions
 and initial values replaced by a part of them or by 0 or 1, as long as the loop with the same
 counter (or the total) still exceeds its bound at that input under that
@@ -29,10 +33,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_generated  # noqa: E402
 from check_generated import CONFIGURATIONS, Case, Outcome, check_cases  # noqa: E402
 from check_bounds import run_name  # noqa: E402
-from counted_runs import build_runtime  # noqa: E402
+from counted_runs import build_runtime, run_command  # noqa: E402
 import program_grammar  # noqa: E402
 from program_grammar import Binary, Const, If, Loop, Unary, children  # noqa: E402
 
+# The kinds of finding of a failed analysis, which WHAT may name.
+ANALYSIS_FAILURES = ("timeout", "crash")
 # Seeds of runs tried when the finding's own does not show the excess.
 SEARCHED_SEEDS = 300
 # The expressions of each kind of statement, by attribute.
@@ -130,16 +136,32 @@ class Reducer:
     def __init__(self, options, finding):
         self.options = options
         self.seed = finding["seed"]
-        self.what = finding["what"]
+        self.what = finding["what"] if finding["kind"] == "excess" else finding["kind"]
         self.configuration = next(c for c in CONFIGURATIONS
                                   if run_name(*c) == finding["configuration"])
-        self.points = [(finding["point"], finding["run_seed"])]
-        self.keep = None if self.what == "total" else self.what.split()[-1]
+        # A failed analysis comes before any run: it has no point.
+        self.points = [(finding.get("point"), finding.get("run_seed"))]
+        self.keep = None if self.what in ("total",) + ANALYSIS_FAILURES else \
+            self.what.split()[-1]
         self.attempts = 0
 
     def excess(self, program, tag):
-        """The excess of WHAT that program shows, or None."""
+        """The excess of WHAT that program shows (the failed analysis, for
+        a WHAT of ANALYSIS_FAILURES), or None."""
         stem = os.path.join(self.options["work"], "try-%d-%s" % (self.seed, tag))
+        if self.what in ANALYSIS_FAILURES:
+            # Only the analysis: no run is needed.
+            with open(stem + ".c", "w") as handle:
+                handle.write(program_grammar.print_program(program).text)
+            try:
+                run_command([self.options["clang"]] + check_generated.COMPILE +
+                            [stem + ".c", "-o", stem + ".bc"])
+            except RuntimeError:
+                # An edit that leaves the program no valid C.
+                return None
+            _, finding = check_generated.checked_analysis(
+                self.options, stem + ".bc", self.configuration, self.seed)
+            return finding if finding is not None and finding.kind == self.what else None
         outcome = Outcome(self.seed)
         check_cases(self.options, [Case(self.seed, program, "", 0)], stem,
                     {self.seed: outcome}, [self.configuration], self.points)
@@ -150,6 +172,8 @@ class Reducer:
 
     def reduce(self, program):
         current = self.excess(program, "start")
+        if current is None and self.what in ANALYSIS_FAILURES:
+            return program, None
         if current is None:
             # Alone, the program's calls of nondet() may return other values
             # than in its batch: the same input with other runs' seeds.
@@ -188,8 +212,8 @@ def main(argv):
                "time_limit": check_generated.TIME_LIMIT_SECONDS, "points": 1, "keep": True}
     arguments = argv[1:]
     while len(arguments) > 1 and arguments[0] in ("--jobs", "--time-limit"):
-        options[arguments[0][2:].replace("-", "_")] = (
-            int(arguments[1]) if arguments[0] == "--jobs" else float(arguments[1]))
+        # Whole seconds: the runs' limit on processor time takes no other.
+        options[arguments[0][2:].replace("-", "_")] = int(arguments[1])
         arguments = arguments[2:]
     if len(arguments) != 8:
         print(__doc__, file=sys.stderr)
@@ -198,8 +222,9 @@ def main(argv):
     options["mirzel"], options["counter"], options["clang"], options["work"] = arguments[4:]
     with open(findings_path) as handle:
         matching = [record for record in map(json.loads, handle)
-                    if record["kind"] == "excess" and record["seed"] == int(seed) and
-                    record["configuration"] == configuration and record["what"] == what]
+                    if (record["kind"] == "excess" and record["what"] == what or
+                        record["kind"] == what in ANALYSIS_FAILURES) and
+                    record["seed"] == int(seed) and record["configuration"] == configuration]
     if not matching:
         print("no excess of %s under %s for seed %s in %s" % (what, configuration, seed,
                                                              findings_path), file=sys.stderr)
@@ -209,8 +234,9 @@ def main(argv):
     os.makedirs(options["work"], exist_ok=True)
     options["runtime"] = build_runtime(options["clang"], options["work"])
     reducer = Reducer(options, matching[0])
+    focus = matching[0].get("focus")
     program, excess = reducer.reduce(program_grammar.generate(
-        int(seed), matching[0].get("resets", True)))
+        int(seed), matching[0].get("resets", True), tuple(focus) if focus else None))
     if excess is None:
         print("seed %s no longer exceeds the bound of %s under %s" % (seed, what, configuration))
         return 1

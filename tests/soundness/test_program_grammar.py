@@ -127,6 +127,23 @@ class GeneratorTest(unittest.TestCase):
                     without(program, program.added[family])).text, before, (seed, family))
                 before = text
 
+    def test_focus_adds_productions_and_leaves_the_rest(self):
+        # A focused program is the seed's own program plus the focused
+        # productions, each of the family and within four nested loops.
+        for family in program_grammar.FOCUSABLE:
+            for seed in range(1, 41):
+                plain = program_grammar.print_program(program_grammar.generate(seed)).text
+                program = program_grammar.generate(seed, focus=(family, 6))
+                self.assertEqual([s.family for s in program.focused], [family] * 6)
+                self.assertTrue(all(s.statements for s in program.focused), (family, seed))
+                self.assertLessEqual(max(d for _, d in program_grammar._loops_with_depth(
+                    program.body)), 4, (family, seed))
+                self.assertEqual(program_grammar.print_program(
+                    without(program, program.focused)).text, plain, (family, seed))
+        self.assertEqual([program_grammar.parse_focus(t) for t in (
+            "raised", "raised:3", "raised:0", "resets", "nothing", "raised:x")],
+            [("raised", program_grammar.FOCUS_COUNT), ("raised", 3), None, None, None, None])
+
     def test_found_seeds_keep_their_programs(self):
         # A change of the grammar that changes these must keep the old
         # programs reproducible, or freeze them, for soundness-generated-found.
