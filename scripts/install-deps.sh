@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   llvm-14-dev llvm-14-tools clang-14 libz3-dev
-  cmake ninja-build g++ make pkg-config ccache
+  cmake ninja-build g++ make pkg-config ccache lld
   libgtest-dev python3
 )
 
