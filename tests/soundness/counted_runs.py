@@ -88,6 +88,8 @@ class Activation:
         self.counts = counts
         self.arguments = arguments
         self.sites = sites
+        # The lines of the run that wrote this record (see RunReader).
+        self.times = 1
         # (least, largest) of each watched cell inside the loops, or None.
         self.extremes = list(extremes)
 
@@ -103,6 +105,7 @@ class Visit:
         self.slots = slots
         self.sites = sites
         self.extremes = list(extremes)
+        self.times = 1
 
 
 class Run:
@@ -114,6 +117,8 @@ class Run:
         # status of the same run in the plain build (see CountedProgram.run).
         self.reason = None
         self.plain = None
+        # Record lines not kept (see RunReader).
+        self.dropped = 0
 
 
 def _ending(returncode):
@@ -161,37 +166,149 @@ def _extremes(parts):
             for pair in zip(values[0::2], values[1::2])]
 
 
-def parse_runs(text):
-    """The runs in the runtime's output, in the order of the requests; the
-    last one without a status when the process ended inside it."""
-    runs = []
-    current = Run()
-    for line in text.splitlines():
+def _record(line, words):
+    """The Activation or Visit of one record line."""
+    parts = line.split("|")
+    if len(parts) not in (3, 4):
+        raise RuntimeError("unknown line of a counted run: %r" % line)
+    head = parts[0].split()
+    if words[0] == "A":
+        return Activation(int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
+                          _values(parts[1].split()), _values(parts[2].split()), _extremes(parts))
+    if words[0] == "N":
+        return Visit(int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
+                     _values(parts[1].split()), _values(parts[2].split()), _extremes(parts))
+    raise RuntimeError("unknown line of a counted run: %r" % line)
+
+
+# Distinct records one run keeps whole (see RunReader): no run of the
+# soundness entries has a hundred, and a record with its values takes a
+# few kilobytes.
+KEPT_RECORDS = 1000
+# Values (of one function's record, or of one nest's) new to a run past
+# KEPT_RECORDS at which it keeps records, each at most one per loop and
+# one for the sum.
+KEPT_POINTS = 100
+
+
+# How the summaries count the runs that kept only some of their records.
+PAST_LIMIT = "past the limit of records"
+
+
+class RunReader:
+    """The runs in the runtime's output, read a line at a time (add), in
+    the order of the requests (runs, once finish has been called); the last
+    one without a status when the process ended inside it.
+
+    A record that repeats one of its run, line for line, is kept once, its
+    `times` counting the lines: the checks read equal records alike, and
+    count each line as a point. A run whose loop reaches the cap may write
+    millions. Of a run with more than KEPT_RECORDS distinct records, the
+    first KEPT_RECORDS stay; of the later ones, among the records at the
+    same values (the same function, nest, arguments or entry values, calls
+    and extremes: the same bounds' values), only those with the largest
+    count of some loop, or the largest sum of counts, stay while they do,
+    and at no more than KEPT_POINTS values new to the run. A dropped record
+    can only hide an excess, never make one: every record kept is one the
+    run wrote. It hides none of a bound on one loop or on all the loops of
+    a function or nest at values that kept a record (a kept record counts
+    at least as many there); a bound on several loops but not all may be
+    exceeded by a dropped record alone. `dropped` counts the lines whose
+    records went."""
+
+    def __init__(self):
+        self.runs = []
+        self._start()
+
+    def _start(self):
+        self.current = Run()
+        # Line -> record of the run's first KEPT_RECORDS distinct records,
+        # which all stay, and of the later ones that stay for now.
+        self.whole = {}
+        self.later = {}
+        # Every record kept, in the order of their first lines.
+        self.kept = {}
+        # Values of a record -> the records with the largest sum of counts
+        # and with the largest count of each loop there.
+        self.best = {}
+        self.new_points = 0
+
+    def add(self, line):
         words = line.split()
         if not words:
-            continue
+            return
         if words[0] == "E":
-            current.status = " ".join(words[1:])
-            runs.append(current)
-            current = Run()
-            continue
-        parts = line.split("|")
-        if len(parts) not in (3, 4):
-            raise RuntimeError("unknown line of a counted run: %r" % line)
-        head = parts[0].split()
-        if words[0] == "A":
-            current.activations.append(Activation(
-                int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
-                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
-        elif words[0] == "N":
-            current.visits.append(Visit(
-                int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
-                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
-        else:
-            raise RuntimeError("unknown line of a counted run: %r" % line)
-    if current.activations or current.visits:
-        runs.append(current)
-    return runs
+            self.current.status = " ".join(words[1:])
+            self._end()
+            return
+        record = self.whole.get(line) or self.later.get(line)
+        if record is not None:
+            record.times += 1
+            return
+        record = _record(line, words)
+        record.times, record.line = 1, line
+        point = (words[0],) + tuple(line.split("|", 1)[1:]) + tuple(
+            words[1:3 if words[0] == "N" else 2])
+        if len(self.whole) < KEPT_RECORDS:
+            self.whole[line] = record
+            self.kept[id(record)] = record
+            self._rank(point, record)
+            return
+        if point not in self.best:
+            if self.new_points == KEPT_POINTS:
+                self.current.dropped += 1
+                return
+            self.new_points += 1
+        replaced = self._rank(point, record)
+        if replaced is None:
+            self.current.dropped += 1
+            return
+        self.later[line] = record
+        self.kept[id(record)] = record
+        slots = self.best[point]
+        for old in replaced:
+            if self.later.get(old.line) is old and not any(r is old for _, r in slots):
+                del self.later[old.line]
+                del self.kept[id(old)]
+                self.current.dropped += old.times
+
+    def _rank(self, point, record):
+        """Makes record the best at its point where it counts more than
+        the best so far; the records it replaced there (a list, None where
+        it is the best nowhere)."""
+        counts = record.counts
+        slots = self.best.get(point)
+        if slots is None:
+            self.best[point] = [(sum(counts), record)] + [(c, record) for c in counts]
+            return []
+        replaced = []
+        for k, value in enumerate([sum(counts)] + counts):
+            if k < len(slots) and value > slots[k][0]:
+                replaced.append(slots[k][1])
+                slots[k] = (value, record)
+        return replaced or None
+
+    def _end(self):
+        for record in self.kept.values():
+            (self.current.activations if isinstance(record, Activation)
+             else self.current.visits).append(record)
+        self.runs.append(self.current)
+        self._start()
+
+    def finish(self):
+        """The runs, the last one without a status if the output ended
+        inside it."""
+        if self.kept or self.current.dropped:
+            self._end()
+        return self.runs
+
+
+def parse_runs(text):
+    """The runs in the runtime's output (see RunReader)."""
+    reader = RunReader()
+    for line in text.splitlines():
+        reader.add(line)
+    return reader.finish()
 
 
 def _input_of(parameter):
@@ -720,11 +837,12 @@ class Tally:
         self.excesses = collections.OrderedDict()
         self.excess_points = collections.Counter()
 
-    def check(self, function, checks, values, counts, is_open, clamp):
-        """Checks each bound at one point. clamp: a bound below zero allows
-        no iteration (it counts the returns to the header). A bound over a
-        name that stands for several values is read under each of them, and
-        exceeded only where every reading is."""
+    def check(self, function, checks, values, counts, is_open, clamp, times=1):
+        """Checks each bound at one point, which counts as times points (a
+        record that times lines of a run wrote). clamp: a bound below zero
+        allows no iteration (it counts the returns to the header). A bound
+        over a name that stands for several values is read under each of
+        them, and exceeded only where every reading is."""
         alternatives = getattr(values, "alternatives", {})
         for check in checks:
             key = (function, check.what)
@@ -741,19 +859,20 @@ class Tally:
                 continue
             if clamp:
                 limit = max(limit, 0)
-            self.evaluations += 1
+            self.evaluations += times
             self.evaluated.add(key)
             count = sum(counts[i] for i in check.loops)
             if count > limit:
-                self.excess_points[key] += 1
+                self.excess_points[key] += times
                 kept = self.excesses.setdefault(key, [])
                 if len(kept) < KEPT_EXCESSES:
                     # Only the values the bound reads: a run records many.
-                    kept.append(Excess(
+                    excess = Excess(
                         check.what, check.bound,
                         {n: values[n] if n in values else alternatives[n]
                          for n in read.read if n in values or n in alternatives},
-                        count, limit, is_open))
+                        count, limit, is_open)
+                    kept.extend([excess] * min(times, KEPT_EXCESSES - len(kept)))
 
     def merge(self, other):
         """Adds what another tally found after what this one found, as if
@@ -822,14 +941,14 @@ def check_runs(program, checks, runs, nest_mode, clamp, tally):
                 nests = checks.get(indexed["name"], {})
                 if visit.top in nests:
                     tally.check(indexed["name"], nests[visit.top], visit_values(indexed, visit),
-                                visit.counts, visit.open, clamp)
+                                visit.counts, visit.open, clamp, visit.times)
         else:
             for activation in run.activations:
                 indexed = program.index[activation.function]
                 if indexed["name"] in checks:
                     tally.check(indexed["name"], checks[indexed["name"]],
                                 activation_values(indexed, activation), activation.counts,
-                                activation.open, clamp)
+                                activation.open, clamp, activation.times)
 
 
 # The reason, and its kind, of a bound that raised nothing and was still
