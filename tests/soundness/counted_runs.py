@@ -58,6 +58,8 @@ import re
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from bound_text import BadText, Unevaluable
@@ -475,38 +477,110 @@ class CountedProgram:
 ENDS_PROCESS = ("crash", "exit", "timeout")
 
 
+class _Output:
+    """What one process of the runtime wrote: its runs (a RunReader), its
+    end, and whether it ran out of time."""
+
+    def __init__(self):
+        self.reader = RunReader()
+        # The runs whose status came, and the first unreadable line's error.
+        self.ended = 0
+        self.error = None
+        self.returncode = None
+        self.stderr = ""
+        self.timed_out = False
+
+
+def _read_process(executable, text, seconds):
+    """Runs executable on the input text for at most seconds, reading its
+    records as they come (see RunReader): a capped run may write millions,
+    which neither their text nor their records may hold in memory."""
+    output = _Output()
+    process = subprocess.Popen([executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+
+    def feed():
+        try:
+            process.stdin.write(text.encode())
+        except OSError:
+            pass  # The process ended before it read all its input.
+        try:
+            process.stdin.close()
+        except OSError:
+            pass
+
+    errors = []
+
+    def drain():
+        errors.append(process.stderr.read())
+
+    def stop():
+        if process.poll() is None:
+            output.timed_out = True
+            process.kill()
+
+    helpers = [threading.Thread(target=feed, daemon=True),
+               threading.Thread(target=drain, daemon=True)]
+    timer = threading.Timer(seconds, stop)
+    deadline = time.monotonic() + seconds
+    for helper in helpers + [timer]:
+        helper.start()
+    try:
+        for chunk in process.stdout:
+            for line in chunk.decode(errors="replace").splitlines():
+                if line.split()[:1] == ["E"]:
+                    output.ended += 1
+                if output.error is None:
+                    try:
+                        output.reader.add(line)
+                    except RuntimeError as error:
+                        # Read on to the end, as the time may still run out.
+                        output.error = error
+        try:
+            process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            stop()
+            process.wait()
+    finally:
+        timer.cancel()
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        for helper in helpers:
+            helper.join()
+        process.stdout.close()
+        process.stderr.close()
+    output.returncode = process.returncode
+    output.stderr = b"".join(errors).decode(errors="replace")
+    return output
+
+
 def _run_lines(executable, lines, seconds):
     """The Runs of the request lines in processes of executable, each
     started again after a run that ended the last (see CountedProgram.run)."""
     runs = []
     while len(runs) < len(lines):
-        try:
-            result = subprocess.run([executable],
-                                    input="\n".join(lines[len(runs):]) + "\n",
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    text=True, timeout=seconds)
-        except subprocess.TimeoutExpired as error:
-            # The output read before the time ran out comes as bytes.
-            output = error.stdout or b""
-            if isinstance(output, bytes):
-                output = output.decode(errors="replace")
-            ended = sum(line.split()[:1] == ["E"] for line in output.splitlines())
+        output = _read_process(executable, "\n".join(lines[len(runs):]) + "\n", seconds)
+        if output.timed_out:
+            ended = output.ended
             raise HungProgram("%s did not end within %d s, in run %d of %d (input: %s)" % (
                 executable, seconds, len(runs) + ended + 1, len(lines),
                 lines[min(len(runs) + ended, len(lines) - 1)]))
-        done = parse_runs(result.stdout)
+        if output.error is not None:
+            raise output.error
+        done = output.reader.finish()
         ended = [run for run in done if run.status is not None]
         runs.extend(ended)
         # The runtime ends the process after the status of these.
         if len(runs) == len(lines) or (ended and ended[-1].status in ("exit", "timeout") and
                                         len(done) == len(ended)):
             continue
-        if result.returncode == 0:
+        if output.returncode == 0:
             raise RuntimeError("%s stopped after %d of %d runs:\n%s" % (
-                executable, len(runs), len(lines), result.stderr))
+                executable, len(runs), len(lines), output.stderr))
         crashed = done[-1] if len(done) > len(ended) else Run()
         crashed.status = "crash"
-        crashed.reason = _ending(result.returncode)
+        crashed.reason = _ending(output.returncode)
         runs.append(crashed)
     return runs
 

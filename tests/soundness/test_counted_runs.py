@@ -415,6 +415,26 @@ class RunsTest(unittest.TestCase):
             runs = self.stand_in(work, "kill -SEGV $$").run(requests)
         self.assertEqual(([r.plain for r in runs], counted_crashes(runs)), ([None] * 6, []))
 
+    def test_output_read_as_it_comes(self):
+        # A run that writes many equal records, a long input, and records
+        # cut short: a process stopped inside one is out of time as before;
+        # one killed inside one is not read as a record.
+        many = 200000
+        with tempfile.TemporaryDirectory() as work:
+            runs = self.stand_in(work, "yes 'A 1 done 7 | 1 |' | head -n %d" % many).run(
+                [(int(k == 1000), 0, [k] * 40, {}) for k in range(2000)])
+            self.assertEqual([(r.status, [(a.counts[0], a.times) for a in r.activations])
+                              for r in runs[999:1002]],
+                             [("ok", [(1, 1)]), ("ok", [(1, 1), (7, many)]), ("ok", [(1, 1)])])
+            self.assertEqual(len(runs), 2000)
+            with self.assertRaises(HungProgram) as raised:
+                self.stand_in(work, "printf 'A 1 do'; kill -STOP $$").run(
+                    [(f, 0, [4], {}) for f in (0, 1, 2)], seconds=1)
+            self.assertIn("in run 2 of 3", str(raised.exception))
+            with self.assertRaisesRegex(RuntimeError, "unknown line of a counted run: 'A 1 do'"):
+                self.stand_in(work, "printf 'A 1 do'; kill -KILL $$").run(
+                    [(f, 0, [4], {}) for f in (0, 1, 2)])
+
     def test_a_hung_process_fails_its_program(self):
         with tempfile.TemporaryDirectory() as work:
             program = self.stand_in(work, "kill -STOP $$")
