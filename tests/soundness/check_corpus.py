@@ -53,10 +53,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from counted_runs import (CountedProgram, Tally, argument_inputs, build_runtime,  # noqa: E402
-                          check_loopless, check_runs, crash_failures, extreme_variables,
-                          function_checks, input_cells, input_names, kinds_text, loopless_checks,
-                          nest_checks, run_build, unevaluated)
+from counted_runs import (PAST_LIMIT, CountedProgram, Tally, argument_inputs,  # noqa: E402
+                          build_runtime, check_loopless, check_runs, crash_failures,
+                          extreme_variables, function_checks, input_cells, input_names,
+                          kinds_text, loopless_checks, nest_checks, run_build, unevaluated)
 import input_grid  # noqa: E402
 from limited_run import run_limited  # noqa: E402
 from report_text import BadReport, parse_report  # noqa: E402
@@ -210,8 +210,9 @@ def check_program(options, runtime, relative):
             outcome.failures.append("the counted runs failed: %s" % error)
             return outcome
         for run in runs:
-            kind = run.status.split()[0]
-            outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
+            kinds = [run.status.split()[0]] + [PAST_LIMIT] * bool(run.dropped)
+            for kind in kinds:
+                outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
         outcome.failures.extend(crash_failures(program, requests[start:start + RUNS_AT_A_TIME],
                                                runs))
         check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],

@@ -69,8 +69,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from bound_methods import (OWN_ARGUMENTS, parse_setting, setting_arguments,  # noqa: E402
                            settings_text)
 from check_bounds import METHODS, MODES, run_name  # noqa: E402
-from counted_runs import (CountedProgram, HungProgram, Tally, argument_inputs,  # noqa: E402
-                          build_runtime, check_loopless, check_runs, crash_text,
+from counted_runs import (PAST_LIMIT, CountedProgram, HungProgram, Tally,  # noqa: E402
+                          argument_inputs, build_runtime, check_loopless, check_runs, crash_text,
                           extreme_variables,
                           function_checks, input_names, kinds_text, loopless_checks, nest_checks,
                           recorded_names, run_command, unevaluated)
@@ -419,6 +419,8 @@ def check_case(case, counted, reports, runs, case_points, outcome):
     run_seeds = [run_seed for _, run_seed in case_points]
     for run in runs:
         outcome.statuses[run.status.split()[0]] += 1
+        if run.dropped:
+            outcome.statuses[PAST_LIMIT] += 1
     for k, run in enumerate(f_runs):
         if run.status in ("overflow", "crash"):
             # A crash of the counted build alone is a fault of the counting,

@@ -58,6 +58,8 @@ import re
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from bound_text import BadText, Unevaluable
@@ -88,6 +90,8 @@ class Activation:
         self.counts = counts
         self.arguments = arguments
         self.sites = sites
+        # The lines of the run that wrote this record (see RunReader).
+        self.times = 1
         # (least, largest) of each watched cell inside the loops, or None.
         self.extremes = list(extremes)
 
@@ -103,6 +107,7 @@ class Visit:
         self.slots = slots
         self.sites = sites
         self.extremes = list(extremes)
+        self.times = 1
 
 
 class Run:
@@ -114,6 +119,8 @@ class Run:
         # status of the same run in the plain build (see CountedProgram.run).
         self.reason = None
         self.plain = None
+        # Record lines not kept (see RunReader).
+        self.dropped = 0
 
 
 def _ending(returncode):
@@ -161,37 +168,149 @@ def _extremes(parts):
             for pair in zip(values[0::2], values[1::2])]
 
 
-def parse_runs(text):
-    """The runs in the runtime's output, in the order of the requests; the
-    last one without a status when the process ended inside it."""
-    runs = []
-    current = Run()
-    for line in text.splitlines():
+def _record(line, words):
+    """The Activation or Visit of one record line."""
+    parts = line.split("|")
+    if len(parts) not in (3, 4):
+        raise RuntimeError("unknown line of a counted run: %r" % line)
+    head = parts[0].split()
+    if words[0] == "A":
+        return Activation(int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
+                          _values(parts[1].split()), _values(parts[2].split()), _extremes(parts))
+    if words[0] == "N":
+        return Visit(int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
+                     _values(parts[1].split()), _values(parts[2].split()), _extremes(parts))
+    raise RuntimeError("unknown line of a counted run: %r" % line)
+
+
+# Distinct records one run keeps whole (see RunReader): no run of the
+# soundness entries has a hundred, and a record with its values takes a
+# few kilobytes.
+KEPT_RECORDS = 1000
+# Values (of one function's record, or of one nest's) new to a run past
+# KEPT_RECORDS at which it keeps records, each at most one per loop and
+# one for the sum.
+KEPT_POINTS = 100
+
+
+# How the summaries count the runs that kept only some of their records.
+PAST_LIMIT = "past the limit of records"
+
+
+class RunReader:
+    """The runs in the runtime's output, read a line at a time (add), in
+    the order of the requests (runs, once finish has been called); the last
+    one without a status when the process ended inside it.
+
+    A record that repeats one of its run, line for line, is kept once, its
+    `times` counting the lines: the checks read equal records alike, and
+    count each line as a point. A run whose loop reaches the cap may write
+    millions. Of a run with more than KEPT_RECORDS distinct records, the
+    first KEPT_RECORDS stay; of the later ones, among the records at the
+    same values (the same function, nest, arguments or entry values, calls
+    and extremes: the same bounds' values), only those with the largest
+    count of some loop, or the largest sum of counts, stay while they do,
+    and at no more than KEPT_POINTS values new to the run. A dropped record
+    can only hide an excess, never make one: every record kept is one the
+    run wrote. It hides none of a bound on one loop or on all the loops of
+    a function or nest at values that kept a record (a kept record counts
+    at least as many there); a bound on several loops but not all may be
+    exceeded by a dropped record alone. `dropped` counts the lines whose
+    records went."""
+
+    def __init__(self):
+        self.runs = []
+        self._start()
+
+    def _start(self):
+        self.current = Run()
+        # Line -> record of the run's first KEPT_RECORDS distinct records,
+        # which all stay, and of the later ones that stay for now.
+        self.whole = {}
+        self.later = {}
+        # Every record kept, in the order of their first lines.
+        self.kept = {}
+        # Values of a record -> the records with the largest sum of counts
+        # and with the largest count of each loop there.
+        self.best = {}
+        self.new_points = 0
+
+    def add(self, line):
         words = line.split()
         if not words:
-            continue
+            return
         if words[0] == "E":
-            current.status = " ".join(words[1:])
-            runs.append(current)
-            current = Run()
-            continue
-        parts = line.split("|")
-        if len(parts) not in (3, 4):
-            raise RuntimeError("unknown line of a counted run: %r" % line)
-        head = parts[0].split()
-        if words[0] == "A":
-            current.activations.append(Activation(
-                int(head[1]), head[2] == "open", [int(c) for c in head[3:]],
-                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
-        elif words[0] == "N":
-            current.visits.append(Visit(
-                int(head[1]), int(head[2]), head[3] == "open", [int(c) for c in head[4:]],
-                _values(parts[1].split()), _values(parts[2].split()), _extremes(parts)))
-        else:
-            raise RuntimeError("unknown line of a counted run: %r" % line)
-    if current.activations or current.visits:
-        runs.append(current)
-    return runs
+            self.current.status = " ".join(words[1:])
+            self._end()
+            return
+        record = self.whole.get(line) or self.later.get(line)
+        if record is not None:
+            record.times += 1
+            return
+        record = _record(line, words)
+        record.times, record.line = 1, line
+        point = (words[0],) + tuple(line.split("|", 1)[1:]) + tuple(
+            words[1:3 if words[0] == "N" else 2])
+        if len(self.whole) < KEPT_RECORDS:
+            self.whole[line] = record
+            self.kept[id(record)] = record
+            self._rank(point, record)
+            return
+        if point not in self.best:
+            if self.new_points == KEPT_POINTS:
+                self.current.dropped += 1
+                return
+            self.new_points += 1
+        replaced = self._rank(point, record)
+        if replaced is None:
+            self.current.dropped += 1
+            return
+        self.later[line] = record
+        self.kept[id(record)] = record
+        slots = self.best[point]
+        for old in replaced:
+            if self.later.get(old.line) is old and not any(r is old for _, r in slots):
+                del self.later[old.line]
+                del self.kept[id(old)]
+                self.current.dropped += old.times
+
+    def _rank(self, point, record):
+        """Makes record the best at its point where it counts more than
+        the best so far; the records it replaced there (a list, None where
+        it is the best nowhere)."""
+        counts = record.counts
+        slots = self.best.get(point)
+        if slots is None:
+            self.best[point] = [(sum(counts), record)] + [(c, record) for c in counts]
+            return []
+        replaced = []
+        for k, value in enumerate([sum(counts)] + counts):
+            if k < len(slots) and value > slots[k][0]:
+                replaced.append(slots[k][1])
+                slots[k] = (value, record)
+        return replaced or None
+
+    def _end(self):
+        for record in self.kept.values():
+            (self.current.activations if isinstance(record, Activation)
+             else self.current.visits).append(record)
+        self.runs.append(self.current)
+        self._start()
+
+    def finish(self):
+        """The runs, the last one without a status if the output ended
+        inside it."""
+        if self.kept or self.current.dropped:
+            self._end()
+        return self.runs
+
+
+def parse_runs(text):
+    """The runs in the runtime's output (see RunReader)."""
+    reader = RunReader()
+    for line in text.splitlines():
+        reader.add(line)
+    return reader.finish()
 
 
 def _input_of(parameter):
@@ -358,38 +477,110 @@ class CountedProgram:
 ENDS_PROCESS = ("crash", "exit", "timeout")
 
 
+class _Output:
+    """What one process of the runtime wrote: its runs (a RunReader), its
+    end, and whether it ran out of time."""
+
+    def __init__(self):
+        self.reader = RunReader()
+        # The runs whose status came, and the first unreadable line's error.
+        self.ended = 0
+        self.error = None
+        self.returncode = None
+        self.stderr = ""
+        self.timed_out = False
+
+
+def _read_process(executable, text, seconds):
+    """Runs executable on the input text for at most seconds, reading its
+    records as they come (see RunReader): a capped run may write millions,
+    which neither their text nor their records may hold in memory."""
+    output = _Output()
+    process = subprocess.Popen([executable], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+
+    def feed():
+        try:
+            process.stdin.write(text.encode())
+        except OSError:
+            pass  # The process ended before it read all its input.
+        try:
+            process.stdin.close()
+        except OSError:
+            pass
+
+    errors = []
+
+    def drain():
+        errors.append(process.stderr.read())
+
+    def stop():
+        if process.poll() is None:
+            output.timed_out = True
+            process.kill()
+
+    helpers = [threading.Thread(target=feed, daemon=True),
+               threading.Thread(target=drain, daemon=True)]
+    timer = threading.Timer(seconds, stop)
+    deadline = time.monotonic() + seconds
+    for helper in helpers + [timer]:
+        helper.start()
+    try:
+        for chunk in process.stdout:
+            for line in chunk.decode(errors="replace").splitlines():
+                if line.split()[:1] == ["E"]:
+                    output.ended += 1
+                if output.error is None:
+                    try:
+                        output.reader.add(line)
+                    except RuntimeError as error:
+                        # Read on to the end, as the time may still run out.
+                        output.error = error
+        try:
+            process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            stop()
+            process.wait()
+    finally:
+        timer.cancel()
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        for helper in helpers:
+            helper.join()
+        process.stdout.close()
+        process.stderr.close()
+    output.returncode = process.returncode
+    output.stderr = b"".join(errors).decode(errors="replace")
+    return output
+
+
 def _run_lines(executable, lines, seconds):
     """The Runs of the request lines in processes of executable, each
     started again after a run that ended the last (see CountedProgram.run)."""
     runs = []
     while len(runs) < len(lines):
-        try:
-            result = subprocess.run([executable],
-                                    input="\n".join(lines[len(runs):]) + "\n",
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    text=True, timeout=seconds)
-        except subprocess.TimeoutExpired as error:
-            # The output read before the time ran out comes as bytes.
-            output = error.stdout or b""
-            if isinstance(output, bytes):
-                output = output.decode(errors="replace")
-            ended = sum(line.split()[:1] == ["E"] for line in output.splitlines())
+        output = _read_process(executable, "\n".join(lines[len(runs):]) + "\n", seconds)
+        if output.timed_out:
+            ended = output.ended
             raise HungProgram("%s did not end within %d s, in run %d of %d (input: %s)" % (
                 executable, seconds, len(runs) + ended + 1, len(lines),
                 lines[min(len(runs) + ended, len(lines) - 1)]))
-        done = parse_runs(result.stdout)
+        if output.error is not None:
+            raise output.error
+        done = output.reader.finish()
         ended = [run for run in done if run.status is not None]
         runs.extend(ended)
         # The runtime ends the process after the status of these.
         if len(runs) == len(lines) or (ended and ended[-1].status in ("exit", "timeout") and
                                         len(done) == len(ended)):
             continue
-        if result.returncode == 0:
+        if output.returncode == 0:
             raise RuntimeError("%s stopped after %d of %d runs:\n%s" % (
-                executable, len(runs), len(lines), result.stderr))
+                executable, len(runs), len(lines), output.stderr))
         crashed = done[-1] if len(done) > len(ended) else Run()
         crashed.status = "crash"
-        crashed.reason = _ending(result.returncode)
+        crashed.reason = _ending(output.returncode)
         runs.append(crashed)
     return runs
 
@@ -720,11 +911,12 @@ class Tally:
         self.excesses = collections.OrderedDict()
         self.excess_points = collections.Counter()
 
-    def check(self, function, checks, values, counts, is_open, clamp):
-        """Checks each bound at one point. clamp: a bound below zero allows
-        no iteration (it counts the returns to the header). A bound over a
-        name that stands for several values is read under each of them, and
-        exceeded only where every reading is."""
+    def check(self, function, checks, values, counts, is_open, clamp, times=1):
+        """Checks each bound at one point, which counts as times points (a
+        record that times lines of a run wrote). clamp: a bound below zero
+        allows no iteration (it counts the returns to the header). A bound
+        over a name that stands for several values is read under each of
+        them, and exceeded only where every reading is."""
         alternatives = getattr(values, "alternatives", {})
         for check in checks:
             key = (function, check.what)
@@ -741,19 +933,20 @@ class Tally:
                 continue
             if clamp:
                 limit = max(limit, 0)
-            self.evaluations += 1
+            self.evaluations += times
             self.evaluated.add(key)
             count = sum(counts[i] for i in check.loops)
             if count > limit:
-                self.excess_points[key] += 1
+                self.excess_points[key] += times
                 kept = self.excesses.setdefault(key, [])
                 if len(kept) < KEPT_EXCESSES:
                     # Only the values the bound reads: a run records many.
-                    kept.append(Excess(
+                    excess = Excess(
                         check.what, check.bound,
                         {n: values[n] if n in values else alternatives[n]
                          for n in read.read if n in values or n in alternatives},
-                        count, limit, is_open))
+                        count, limit, is_open)
+                    kept.extend([excess] * min(times, KEPT_EXCESSES - len(kept)))
 
     def merge(self, other):
         """Adds what another tally found after what this one found, as if
@@ -822,14 +1015,14 @@ def check_runs(program, checks, runs, nest_mode, clamp, tally):
                 nests = checks.get(indexed["name"], {})
                 if visit.top in nests:
                     tally.check(indexed["name"], nests[visit.top], visit_values(indexed, visit),
-                                visit.counts, visit.open, clamp)
+                                visit.counts, visit.open, clamp, visit.times)
         else:
             for activation in run.activations:
                 indexed = program.index[activation.function]
                 if indexed["name"] in checks:
                     tally.check(indexed["name"], checks[indexed["name"]],
                                 activation_values(indexed, activation), activation.counts,
-                                activation.open, clamp)
+                                activation.open, clamp, activation.times)
 
 
 # The reason, and its kind, of a bound that raised nothing and was still

@@ -8,10 +8,12 @@ import stat
 import subprocess
 import tempfile
 import unittest
+from unittest import mock
 
+import counted_runs
 from counted_runs import (KEPT_EXCESSES, RUNTIME, SEVERAL, Activation, CountedProgram, HungProgram, Tally, Visit,
                           activation_values, argument_inputs, build_runtime, check_loopless,
-                          counted_crashes,
+                          check_runs, counted_crashes,
                           extreme_variables, function_checks, input_names, loopless_checks,
                           nest_checks, parse_runs, recorded_names, unevaluated, visit_values)
 from report_text import parse_report
@@ -290,6 +292,78 @@ class RunsTest(unittest.TestCase):
         self.assertEqual(runs[1].activations[0].extremes, [(-4, 8), None])
         self.assertEqual(activation.extremes, [])
 
+    def test_a_repeated_record_is_kept_once_and_checked_at_each_line(self):
+        # Two loops of f(n); the lines of a run that are alike check as
+        # many points as before, the first excess kept first. Another run
+        # keeps its own record of the same line.
+        index = dict(indexed([loop(2, 2), loop(5, 5, top=1)], [0, 1], parameters=["n"]),
+                     name="f")
+        checks, _ = function_checks(printed(
+            "    line 2 / 2\n    n\n    line 5 / 5\n    1\n\nTotal Bound: n + 1\n"), index)
+        program = CountedProgram.__new__(CountedProgram)
+        program.index = [index]
+        first = ["A 0 done 3 0 | 2 |", "A 0 done 1 1 | 5 |", "A 0 done 3 0 | 2 |",
+                 "N 0 1 done 0 2 | 5 |", "A 0 done 3 0 | 2 |", "N 0 1 done 0 2 | 5 |",
+                 "A 0 done 1 1 | 5 |"]
+        runs = parse_runs("\n".join(first + ["E capped", first[0], "E ok"]) + "\n")
+        self.assertEqual([[(a.counts, a.arguments, a.times) for a in r.activations] for r in runs],
+                         [[([3, 0], [2], 3), ([1, 1], [5], 2)], [([3, 0], [2], 1)]])
+        self.assertEqual([(v.counts, v.times) for v in runs[0].visits], [([0, 2], 2)])
+        for nest_mode in (False, True):
+            with self.subTest(nest_mode=nest_mode):
+                mode_checks = {"f": {0: checks[:1], 1: checks[1:2]} if nest_mode else checks}
+                kept, each = Tally(), Tally()
+                check_runs(program, mode_checks, runs, nest_mode, True, kept)
+                for line in first + [first[0]]:
+                    check_runs(program, mode_checks, parse_runs(line + "\nE ok\n"), nest_mode,
+                               True, each)
+                self.assertEqual((kept.evaluations, kept.excess_points),
+                                 (each.evaluations, each.excess_points))
+                # The same excesses, the same first.
+                for only_first in (False, True):
+                    self.assertEqual(
+                        *[{key: found[0].describe() if only_first else
+                           sorted(e.describe() for e in found)
+                           for key, found in tally.excesses.items()} for tally in (kept, each)])
+
+    def test_a_run_past_the_limit_keeps_the_largest_counts(self):
+        # Past two distinct records, a record stays while it has the
+        # largest count of a loop, or sum, at its values (n), at no more
+        # than one value new to the run; a line like a kept one counts for
+        # it. Under the limit, a run keeps every distinct record.
+        lines = ["A 0 done 1 1 | 4 |", "A 0 done 0 0 | 5 |",
+                 "A 0 done 3 0 | 4 |",   # the most of loop 0 and in all, for now
+                 "A 0 done 0 1 | 4 |",   # no more than the first
+                 "A 0 done 5 0 | 4 |",   # more than the third, which goes
+                 "A 0 done 0 2 | 4 |",   # the most of loop 1
+                 "A 0 done 5 0 | 4 |", "A 0 done 1 1 | 4 |",
+                 "A 0 done 9 9 | 6 |",   # a new value
+                 "A 0 done 9 9 | 7 |",   # a second new value
+                 "A 0 open 4 4 | 6 |"]
+        under = ["A 0 done 3 3 | 4 |", "A 0 done 0 0 | 4 |"]
+        with mock.patch.object(counted_runs, "KEPT_RECORDS", 2), \
+                mock.patch.object(counted_runs, "KEPT_POINTS", 1):
+            runs = parse_runs("\n".join(lines + ["E capped"] + under + ["E ok"]) + "\n")
+        kept = runs[0].activations
+        self.assertEqual([(a.counts, a.arguments[0], a.times) for a in kept],
+                         [([1, 1], 4, 2), ([0, 0], 5, 1), ([5, 0], 4, 2), ([0, 2], 4, 1),
+                          ([9, 9], 6, 1)])
+        self.assertEqual(runs[0].dropped, len(lines) - sum(a.times for a in kept))
+        self.assertEqual([(a.counts, a.times) for a in runs[1].activations],
+                         [([3, 3], 1), ([0, 0], 1)])
+        self.assertEqual(runs[1].dropped, 0)
+        # At each value that kept records, the largest count of each loop
+        # and in all is that of every line: a bound on one loop or on the
+        # whole function is exceeded by a kept record where by any line.
+        every = parse_runs("\n".join(lines) + "\n")[0].activations
+        for n in (4, 5, 6):
+            with self.subTest(n=n):
+                self.assertEqual(
+                    [max(f(a.counts) for a in kept if a.arguments == [n])
+                     for f in (lambda c: c[0], lambda c: c[1], sum)],
+                    [max(f(a.counts) for a in every if a.arguments == [n])
+                     for f in (lambda c: c[0], lambda c: c[1], sum)])
+
     @staticmethod
     def stand_in(work, at_one, name="runs"):
         """A program that writes a record per run, as the runtime does, and
@@ -340,6 +414,26 @@ class RunsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             runs = self.stand_in(work, "kill -SEGV $$").run(requests)
         self.assertEqual(([r.plain for r in runs], counted_crashes(runs)), ([None] * 6, []))
+
+    def test_output_read_as_it_comes(self):
+        # A run that writes many equal records, a long input, and records
+        # cut short: a process stopped inside one is out of time as before;
+        # one killed inside one is not read as a record.
+        many = 200000
+        with tempfile.TemporaryDirectory() as work:
+            runs = self.stand_in(work, "yes 'A 1 done 7 | 1 |' | head -n %d" % many).run(
+                [(int(k == 1000), 0, [k] * 40, {}) for k in range(2000)])
+            self.assertEqual([(r.status, [(a.counts[0], a.times) for a in r.activations])
+                              for r in runs[999:1002]],
+                             [("ok", [(1, 1)]), ("ok", [(1, 1), (7, many)]), ("ok", [(1, 1)])])
+            self.assertEqual(len(runs), 2000)
+            with self.assertRaises(HungProgram) as raised:
+                self.stand_in(work, "printf 'A 1 do'; kill -STOP $$").run(
+                    [(f, 0, [4], {}) for f in (0, 1, 2)], seconds=1)
+            self.assertIn("in run 2 of 3", str(raised.exception))
+            with self.assertRaisesRegex(RuntimeError, "unknown line of a counted run: 'A 1 do'"):
+                self.stand_in(work, "printf 'A 1 do'; kill -KILL $$").run(
+                    [(f, 0, [4], {}) for f in (0, 1, 2)])
 
     def test_a_hung_process_fails_its_program(self):
         with tempfile.TemporaryDirectory() as work:
@@ -642,8 +736,11 @@ class MemoryRunsTest(unittest.TestCase):
                     for name, counts, v in entries if name == "outer"]
         self.assertEqual(of_outer, [([0], [0, 0, 0, 0]), ([2], [2, 4000000000, 3, -2]),
                                     ([3], [3, 4000000000, 4, -3])])
-        self.assertEqual([counts for name, counts, _ in entries if name == "inner"],
-                         [[3], [3], [0], [0], [0]])
+        # Each run's passes of inner are alike: one record each, which
+        # stands for them all.
+        self.assertEqual([(a.counts, a.times) for r in runs for a in r.activations
+                          if program.index[a.function]["name"] == "inner"],
+                         [([3], 2), ([0], 3)])
         # Both statics cut to "kept", which names neither.
         self.assertEqual([(counts, v["*kept.calls"], v["*kept.other"], "*kept" in v)
                           for name, counts, v in entries if name == "kept"],
