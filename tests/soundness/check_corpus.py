@@ -35,15 +35,18 @@ set that checks nothing. A printed bound that no run evaluated (it names a
 value the runs do not know, or its assumptions never held) is noted. Status
 77 tells CTest that there is no corpus.
 
-J processes (4 by default, at most the cores) check programs side by side,
-each program's runs a few at a time; the findings of each program print as
-it is done, in the order of the programs, and only the counts are kept
-for the summary.
+J processes (4 by default, at most the cores) share the work: each program
+is compiled, analysed and built by one of them, then its runs go out in
+batches of a few dozen, each to whichever process is free, so that one
+program with long runs does not hold the rest up. The findings of each
+program print as it is done, in the order of the programs, and only the
+counts are kept for the summary.
 """
 
 import collections
 import multiprocessing
 import os
+import queue
 import random
 import sys
 import zlib
@@ -137,7 +140,10 @@ def grid_points(indexed):
     return input_grid.grid(inputs)
 
 
-def check_program(options, runtime, relative):
+def prepare_program(options, runtime, relative):
+    """The first part of a program's check: compiled, analysed and built
+    for counting. An Outcome, and the Plan of its runs, or None where
+    nothing is left to run."""
     outcome = Outcome(relative)
     method, mode = options["method"], options["mode"]
     stem = os.path.join(options["work"], relative.replace(os.sep, "__"))
@@ -147,7 +153,7 @@ def check_program(options, runtime, relative):
         run_build([options["clang"]] + COMPILE + [source, "-o", bitcode], [source], [bitcode])
     except RuntimeError as error:
         outcome.failures.append("does not compile: %s" % error)
-        return outcome
+        return outcome, None
     status, seconds, output, errors = run_limited(
         [options["mirzel"]] + METHODS[method]["arguments"] +
         (OWN_ARGUMENTS if options["own"] else []) + MODES[mode] +
@@ -156,24 +162,24 @@ def check_program(options, runtime, relative):
     if status != 0 or seconds >= options["time_limit"]:
         outcome.failures.append("mirzel ended with status %s after %.1f s:\n%s" % (
             status, seconds, errors[-2000:]))
-        return outcome
+        return outcome, None
     with open(stem + ".out", "w") as handle:
         handle.write(output)
     try:
         printed = parse_report(output)
     except BadReport as error:
         outcome.failures.append(str(error))
-        return outcome
+        return outcome, None
     bounded = {name: function for name, function in printed.items() if function.bounded()}
     if not bounded:
-        return outcome
+        return outcome, None
     outcome.bounded = True
     try:
         program = CountedProgram(options["counter"], options["clang"], runtime, bitcode, stem,
                                  extreme_variables(output))
     except (RuntimeError, OSError) as error:
         outcome.failures.append("no counted build: %s" % error)
-        return outcome
+        return outcome, None
 
     checks = {}
     requests = []
@@ -201,30 +207,142 @@ def check_program(options, runtime, relative):
         for point in grid_points(indexed):
             arguments, writes = argument_inputs(indexed, point)
             requests.append((indexed["number"], generator.getrandbits(48), arguments, {}, writes))
-    # A few runs at a time, each checked and let go before the next: a run
-    # whose loop reaches the cap may record a great many activations.
-    for start in range(0, len(requests), RUNS_AT_A_TIME):
-        try:
-            runs = program.run(requests[start:start + RUNS_AT_A_TIME])
-        except (RuntimeError, OSError) as error:
-            outcome.failures.append("the counted runs failed: %s" % error)
+    return outcome, Plan(program, checks, requests)
+
+
+class Plan:
+    """The runs of one program, checked RUNS_AT_A_TIME at a time: each
+    batch in a process of its own, so that one program's runs spread over
+    the pool."""
+
+    def __init__(self, program, checks, requests):
+        self.program = program
+        self.checks = checks
+        self.requests = requests
+
+    def batches(self):
+        return [self.requests[k:k + RUNS_AT_A_TIME]
+                for k in range(0, len(self.requests), RUNS_AT_A_TIME)]
+
+
+class BatchResult:
+    """What one batch of runs found; stopped: the runs could not be made,
+    and the program's later batches count for nothing, as they would not
+    have run one after another."""
+
+    def __init__(self):
+        self.tally = Tally()
+        self.statuses = {}
+        self.failures = []
+        self.stopped = False
+
+
+def check_batch(options, program, checks, requests):
+    """Runs and checks one batch of requests; the runs are let go before
+    the result returns: a run whose loop reaches the cap may record a
+    great many activations."""
+    result = BatchResult()
+    try:
+        runs = program.run(requests)
+    except (RuntimeError, OSError) as error:
+        result.failures.append("the counted runs failed: %s" % error)
+        result.stopped = True
+        return result
+    for run in runs:
+        kinds = [run.status.split()[0]] + [PAST_LIMIT] * bool(run.dropped)
+        for kind in kinds:
+            result.statuses[kind] = result.statuses.get(kind, 0) + 1
+    result.failures.extend(crash_failures(program, requests, runs))
+    check_runs(program, checks, runs, options["mode"] == "nest",
+               METHODS[options["method"]]["counts_returns"], result.tally)
+    return result
+
+
+def finish_program(options, outcome, checks, results):
+    """The outcome with its batches' results added in the order of the
+    batches, up to the first that stopped, as one run after another would
+    have found them."""
+    for result in results:
+        for kind, count in result.statuses.items():
+            outcome.statuses[kind] = outcome.statuses.get(kind, 0) + count
+        outcome.failures.extend(result.failures)
+        outcome.tally.merge(result.tally)
+        if result.stopped:
             return outcome
-        for run in runs:
-            kinds = [run.status.split()[0]] + [PAST_LIMIT] * bool(run.dropped)
-            for kind in kinds:
-                outcome.statuses[kind] = outcome.statuses.get(kind, 0) + 1
-        outcome.failures.extend(crash_failures(program, requests[start:start + RUNS_AT_A_TIME],
-                                               runs))
-        check_runs(program, checks, runs, mode == "nest", METHODS[method]["counts_returns"],
-                   outcome.tally)
-        del runs
-    outcome.unevaluated = unevaluated(checks, mode == "nest", outcome.tally)
+    if checks is not None:
+        outcome.unevaluated = unevaluated(checks, options["mode"] == "nest", outcome.tally)
     return outcome
 
 
-def check_program_job(job):
-    """check_program in a process of the pool."""
-    return check_program(*job)
+class _Program:
+    """A program in the pool's hands: its outcome once prepared, and the
+    results of its batches as they come."""
+
+    def __init__(self):
+        self.outcome = None
+        self.checks = None
+        self.results = []
+        self.waiting = 0
+        self.done = False
+
+
+def check_programs(options, runtime, programs):
+    """The Outcome of each program, in their order, each as soon as it and
+    those before it are done. Each program is prepared by a process of the
+    pool, then its batches of runs go to the pool one by one; at most a few
+    programs per process are in progress at once, so that what is held
+    stays bounded by them, not by the set."""
+    results = queue.Queue()
+    in_progress = min(len(programs), 2 * options["jobs"])
+    states = {}
+    printed = 0
+    started = 0
+
+    def on_error(number, error):
+        results.put((number, None, error))
+
+    def start(pool, number):
+        states[number] = _Program()
+        pool.apply_async(prepare_program, (options, runtime, programs[number]),
+                         callback=lambda prepared: results.put((number, None, prepared)),
+                         error_callback=lambda error: on_error(number, error))
+
+    with multiprocessing.Pool(options["jobs"]) as pool:
+        while started < in_progress:
+            start(pool, started)
+            started += 1
+        while printed < len(programs):
+            number, batch, answer = results.get()
+            if isinstance(answer, BaseException):
+                raise answer
+            state = states[number]
+            if batch is None:
+                state.outcome, plan = answer
+                if plan is not None:
+                    state.checks = plan.checks
+                    batches = plan.batches()
+                    state.results = [None] * len(batches)
+                    state.waiting = len(batches)
+                    for k, requests in enumerate(batches):
+                        pool.apply_async(
+                            check_batch, (options, plan.program, plan.checks, requests),
+                            callback=lambda result, n=number, k=k: results.put((n, k, result)),
+                            error_callback=lambda error, n=number: on_error(n, error))
+            else:
+                state.results[batch] = answer
+                state.waiting -= 1
+            if state.waiting:
+                continue
+            finish_program(options, state.outcome, state.checks, state.results)
+            state.done = True
+            state.checks = state.results = None
+            # A finished program makes room for the next one.
+            if started < len(programs):
+                start(pool, started)
+                started += 1
+            while printed < len(programs) and printed in states and states[printed].done:
+                yield states.pop(printed).outcome
+                printed += 1
 
 
 def parse_arguments(argv):
@@ -275,41 +393,39 @@ def main(argv):
     statuses = {}
     notes = 0
     kinds = collections.Counter()
-    jobs = [(options, runtime, program) for program in programs]
-    with multiprocessing.Pool(options["jobs"]) as pool:
-        # In the order of the programs, each as soon as it and those
-        # before it are done; only the counts are kept.
-        for outcome in pool.imap(check_program_job, jobs):
-            lines = []
-            tally = outcome.tally
-            evaluations += tally.evaluations
-            bounded += outcome.bounded
-            checked_programs += bool(tally.evaluated)
-            checked_totals += sum(what.startswith("total") for _, what in tally.evaluated)
-            checked_loops += sum(not what.startswith("total") for _, what in tally.evaluated)
-            for kind, count in outcome.statuses.items():
-                statuses[kind] = statuses.get(kind, 0) + count
-            for item in outcome.unevaluated:
-                lines.append("note: %s: %s, %s: the bound %s was not evaluated (%s)" % (
-                    (outcome.program,) + item[:4]))
-                kinds[item[5]] += 1
-            notes += len(outcome.unevaluated)
-            failed = ["%s: %s" % (outcome.program, f) for f in outcome.failures]
-            for (function, what), points in tally.excesses.items():
-                key = (outcome.program, function, what)
-                found.add(key)
-                count = tally.excess_points[(function, what)]
-                line = "%s: %s, %s (%d point%s)" % (outcome.program, function,
-                                                    points[0].describe(), count,
-                                                    "" if count == 1 else "s")
-                if key in known:
-                    lines.append("known excess: " + line)
-                else:
-                    failed.append(line)
-            lines.extend("FAILED: " + failure for failure in failed)
-            failures += len(failed)
-            if lines:
-                print("\n".join(lines), flush=True)
+    # In the order of the programs, each as soon as it and those before it
+    # are done; only the counts are kept.
+    for outcome in check_programs(options, runtime, programs):
+        lines = []
+        tally = outcome.tally
+        evaluations += tally.evaluations
+        bounded += outcome.bounded
+        checked_programs += bool(tally.evaluated)
+        checked_totals += sum(what.startswith("total") for _, what in tally.evaluated)
+        checked_loops += sum(not what.startswith("total") for _, what in tally.evaluated)
+        for kind, count in outcome.statuses.items():
+            statuses[kind] = statuses.get(kind, 0) + count
+        for item in outcome.unevaluated:
+            lines.append("note: %s: %s, %s: the bound %s was not evaluated (%s)" % (
+                (outcome.program,) + item[:4]))
+            kinds[item[5]] += 1
+        notes += len(outcome.unevaluated)
+        failed = ["%s: %s" % (outcome.program, f) for f in outcome.failures]
+        for (function, what), points in tally.excesses.items():
+            key = (outcome.program, function, what)
+            found.add(key)
+            count = tally.excess_points[(function, what)]
+            line = "%s: %s, %s (%d point%s)" % (outcome.program, function,
+                                                points[0].describe(), count,
+                                                "" if count == 1 else "s")
+            if key in known:
+                lines.append("known excess: " + line)
+            else:
+                failed.append(line)
+        lines.extend("FAILED: " + failure for failure in failed)
+        failures += len(failed)
+        if lines:
+            print("\n".join(lines), flush=True)
     for program, function, what in sorted(known - found):
         if program in programs:
             print("FAILED: %s: %s, %s stays within its bound now: take it out of "
