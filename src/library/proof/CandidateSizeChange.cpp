@@ -272,7 +272,8 @@ bool NormCandidatesClass::guardImplies(Handle<XTerm const> condition) {
     return false;
   Handle<SMTContext> const &guard = getGuardContext();
   BoundedChecks bounded(guard);
-  return guard->implies(inner);
+  return contextManager->guardImplies(transition->associatedTransition->guard,
+                                      guard, inner);
 }
 
 Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {

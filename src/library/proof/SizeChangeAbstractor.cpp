@@ -12,6 +12,7 @@
 #include "llvm/Support/Casting.h"
 
 #include <ctime>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -90,20 +91,22 @@ SizeChangeAbstractor::~SizeChangeAbstractor() = default;
 
 void SizeChangeAbstractor::askInTransitionOrder(long startTime) {
   // A candidate is offered to the others where it heads for a bound over
-  // its own transition.
-  std::vector<std::pair<NormCandidatesClass *, Handle<XTerm const>>> offered;
+  // its own transition. Over whole functions the paths through one loop
+  // offer the same terms: each is asked once per transition, and a
+  // transition's own candidates are answered already.
+  std::vector<Handle<XTerm const>> offered;
+  std::set<Handle<XTerm const>, XTerm::cmpXTerm> seen;
   for (CounterTransitionRef const &ct : counterSystem->counterTransitions) {
     NormCandidatesClass &n = *normCandidates[ct];
     for (Handle<XTerm const> const &t : n.candidates)
-      if (boundTowards(n, t, n.getSizeChange(t, true)))
-        offered.push_back(std::make_pair(&n, t));
+      if (boundTowards(n, t, n.getSizeChange(t, true)) && seen.insert(t).second)
+        offered.push_back(t);
   }
   for (CounterTransitionRef const &ct2 : counterSystem->counterTransitions) {
     checkTimeLimit(startTime, " abstracting TS to SCS");
     NormCandidatesClass &m = *normCandidates[ct2];
-    for (auto const &o : offered)
-      if (o.first != &m)
-        m.getSizeChange(o.second, true);
+    for (Handle<XTerm const> const &t : offered)
+      m.getSizeChange(t, true);
   }
 }
 

@@ -198,7 +198,12 @@ bool GuardSizeChanges::cmpReach::operator()(Reach const &a,
 
 GuardSizeChanges::Guard &
 GuardSizeChanges::analysed(Handle<XConditionSet const> const &guard) {
-  Guard &g = guards[guard];
+  Guard *&known = guardOfSet[guard];
+  if (!known) {
+    XConditionSet::TermSet const &all = guard->getAllConditions();
+    known = &guards[Conditions(all.begin(), all.end())];
+  }
+  Guard &g = *known;
   if (g.analysed)
     return g;
   g.analysed = true;
@@ -352,6 +357,22 @@ SizeChangeKinds::sizeChange GuardSizeChanges::ask(
   else
     g.byStep[Step(before, after)] = k;
   return k;
+}
+
+bool GuardSizeChanges::implies(Handle<XConditionSet const> const &guard,
+                               Handle<SMTContext> const &context,
+                               Handle<XTerm const> const &condition) {
+  Guard &g = analysed(guard);
+  auto found = g.implied.find(condition);
+  if (found != g.implied.end())
+    return found->second;
+  int answer = context->checkImplication(condition);
+  // An undecided check is asked again: without a time limit it may decide.
+  if (answer == 2)
+    return false;
+  bool holds = answer == 1;
+  g.implied[condition] = holds;
+  return holds;
 }
 
 } // namespace library

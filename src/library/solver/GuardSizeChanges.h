@@ -17,7 +17,13 @@
 // the conditions they reach and their difference, so that the guards of
 // the entries into later loops, which add the exit conditions of the loops
 // before, share one answer. Other questions are remembered per guard as
-// they are written.
+// they are written. Guards are told apart by their conditions, not by the
+// objects that hold them: over whole functions, every path through a loop
+// has a condition set of its own, and many of them hold the same
+// conditions.
+//
+// The size-change abstraction also asks whether a guard implies a bound on
+// a candidate; those answers are remembered per guard in the same way.
 //
 // A linear difference over variables that the guard never mentions takes
 // every value wherever the guard holds: nothing is proven, and the solver
@@ -56,6 +62,12 @@ public:
                                   Handle<XTerm const> const &before,
                                   Handle<XTerm const> const &after);
 
+  /// `context`->implies(condition), where `context` holds the conditions
+  /// of `guard`; decided answers are remembered.
+  bool implies(Handle<XConditionSet const> const &guard,
+               Handle<SMTContext> const &context,
+               Handle<XTerm const> const &condition);
+
   /// A linear sum: coefficients, none 0, of variables in the order of
   /// terms, and a constant.
   using Linear =
@@ -88,6 +100,8 @@ private:
     /// Answers of linear questions while the guard is not linear.
     std::map<Linear, SizeChangeKinds::sizeChange, cmpLinear> byDifference;
     std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair> byStep;
+    /// Decided answers of implies, by condition.
+    std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm> implied;
     /// The solver's names (termKey) of the variables in the conditions,
     /// sorted, once gathered; `opaque` when a term of a kind the walk does
     /// not know leaves them incomplete.
@@ -95,6 +109,9 @@ private:
     bool opaque = false;
     std::vector<uint64_t> names;
   };
+
+  /// The conditions of a guard, in the order of its set.
+  using Conditions = std::vector<Handle<XTerm const>>;
 
   Guard &analysed(Handle<XConditionSet const> const &guard);
   /// The conditions of `guard` that a question with difference `difference`
@@ -106,7 +123,12 @@ private:
                             Handle<XConditionSet const> const &set,
                             Linear const &difference);
 
-  std::map<Handle<XConditionSet const>, Guard> guards;
+  /// Guards by their conditions: the paths of a function hold many
+  /// condition sets, made apart, with the same conditions, and each asks
+  /// what the others asked.
+  std::map<Conditions, Guard, XTerm::cmpXTermSequence> guards;
+  /// The entry of `guards` of each set met, found without comparing terms.
+  std::map<Handle<XConditionSet const>, Guard *> guardOfSet;
   std::map<Reach, SizeChangeKinds::sizeChange, cmpReach> byReach;
 };
 

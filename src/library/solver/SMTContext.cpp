@@ -161,7 +161,11 @@ int SMTContext::checkWith(Handle<XTerm const> t) {
 }
 
 bool SMTContext::implies(Handle<XTerm const> t) {
-  return checkWith(negation(t)) == Unsat;
+  return checkImplication(t) == Unsat;
+}
+
+int SMTContext::checkImplication(Handle<XTerm const> t) {
+  return checkWith(negation(t));
 }
 
 bool SMTContext::satisfies(Handle<XTerm const> t) {
@@ -244,6 +248,27 @@ SMTContext::getSizeChange(Handle<XTerm const> t1, Handle<XTerm const> t2,
   return static_cast<SizeChangeKinds::sizeChange>(5);
 }
 
+Handle<SMTContext> const &
+AssumedGuardContexts::get(Handle<XConditionSet const> const &guard) {
+  Handle<SMTContext> const *&known = ofSet[guard];
+  if (known)
+    return *known;
+  XConditionSet::TermSet const &all = guard->getAllConditions();
+  std::vector<Handle<XTerm const>> conditions(all.begin(), all.end());
+  auto found = contexts.find(conditions);
+  if (found == contexts.end()) {
+    if (solvers.empty() || contexts.size() % GuardsPerSolver == 0) {
+      std::vector<Handle<XTerm const>> none;
+      solvers.push_back(BasicContext::create(none.begin(), none.end(), false));
+    }
+    Handle<SMTContext> context =
+        AssumedContext::create(solvers.back(), all.begin(), all.end());
+    found = contexts.emplace(std::move(conditions), context).first;
+  }
+  known = &found->second;
+  return *known;
+}
+
 //===----------------------------------------------------------------------===//
 // SMTContextManager
 //===----------------------------------------------------------------------===//
@@ -286,6 +311,12 @@ SizeChangeKinds::sizeChange SMTContextManager::guardSizeChange(
     Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
     Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
   return guardSizeChanges.ask(guard, context, before, after);
+}
+
+bool SMTContextManager::guardImplies(Handle<XConditionSet const> const &guard,
+                                     Handle<SMTContext> const &context,
+                                     Handle<XTerm const> const &condition) {
+  return guardSizeChanges.implies(guard, context, condition);
 }
 
 bool SMTContextManager::removeSMTContext(Handle<XConditionSet const> set) {

@@ -23,6 +23,7 @@
 #include <cassert>
 #include <list>
 #include <map>
+#include <vector>
 
 namespace mirzel {
 namespace library {
@@ -58,6 +59,9 @@ public:
   bool isConsistent();
   /// True only when the conditions provably imply `t`.
   bool implies(Handle<XTerm const> t);
+  /// The solver's answer for the negation of `t` under the context: unsat
+  /// when the conditions imply `t`, undecided when it could not tell.
+  int checkImplication(Handle<XTerm const> t);
   /// True only when the conditions together with `t` are provably
   /// satisfiable.
   bool satisfies(Handle<XTerm const> t);
@@ -185,6 +189,30 @@ private:
   bool complete = true;
 };
 
+/// Contexts for the guards of transitions that are asked in turn, one
+/// question after the other for each guard. Each guard stays on a solver
+/// under a literal of its own (an AssumedContext) instead of being put
+/// there anew for every question; a solver holds a few guards only, since
+/// every check of it carries all of them. Sets with the same conditions
+/// (paths through one loop, made apart) share one context.
+class AssumedGuardContexts {
+public:
+  /// The context of `guard`'s conditions, made on first request.
+  Handle<SMTContext> const &get(Handle<XConditionSet const> const &guard);
+
+private:
+  std::map<std::vector<Handle<XTerm const>>, Handle<SMTContext>,
+           XTerm::cmpXTermSequence>
+      contexts;
+  /// The entry of `contexts` of each set met, found without comparing
+  /// terms.
+  std::map<Handle<XConditionSet const>, Handle<SMTContext> const *> ofSet;
+  /// Solvers without conditions of their own, each the parent of
+  /// GuardsPerSolver guards' contexts; the last one takes the next guard.
+  std::vector<Handle<SMTContext>> solvers;
+  static constexpr std::size_t GuardsPerSolver = 16;
+};
+
 /// The contexts of one analysed loop nest, cached by condition set. A
 /// context is created with its ancestors on first request.
 class SMTContextManager {
@@ -231,6 +259,11 @@ public:
                   Handle<SMTContext> const &context,
                   Handle<XTerm const> const &before,
                   Handle<XTerm const> const &after);
+  /// Whether `context`, the context of `guard`, provably implies
+  /// `condition`; remembered as GuardSizeChanges says.
+  bool guardImplies(Handle<XConditionSet const> const &guard,
+                    Handle<SMTContext> const &context,
+                    Handle<XTerm const> const &condition);
 
 private:
   Handle<SMTContext> build(Handle<XConditionSet const> const &set,

@@ -14,11 +14,13 @@
 
 #include "llvm/Support/Casting.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace llvm {
 class raw_ostream;
@@ -126,6 +128,20 @@ public:
       if (int c = a.first->compare(b.first))
         return c < 0;
       return a.second->compare(b.second) < 0;
+    }
+  };
+
+  /// Sequences of terms (the conditions of a guard, say), shorter ones
+  /// first, then element by element in the term order.
+  struct cmpXTermSequence {
+    using Sequence = std::vector<Handle<XTerm const>>;
+    bool operator()(Sequence const &a, Sequence const &b) const {
+      if (a.size() != b.size())
+        return a.size() < b.size();
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (int c = a[i]->compare(b[i]))
+          return c < 0;
+      return false;
     }
   };
 

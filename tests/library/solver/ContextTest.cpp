@@ -582,6 +582,27 @@ TEST_F(ContextManagerTest, IllSortedQueriesAreUndecidedAndTheRunGoesOn) {
   EXPECT_EQ(context->solver->level, 1u);
 }
 
+TEST_F(ContextManagerTest, GuardContextsAreSharedBySetsWithTheSameConditions) {
+  AssumedGuardContexts pool;
+  Term x = var("x");
+  auto path = [&] {
+    return childSet(rootSet(XCmpExpr::createGT(x, num(0))),
+                    XCmpExpr::createLT(x, num(5)));
+  };
+  auto first = path(), second = path();
+  Handle<SMTContext> shared = pool.get(first);
+  EXPECT_EQ(pool.get(second).get(), shared.get());
+  EXPECT_EQ(pool.get(first).get(), shared.get());
+  auto narrower = childSet(path(), XCmpExpr::createLT(x, num(3)));
+  Handle<SMTContext> own = pool.get(narrower);
+  EXPECT_NE(own.get(), shared.get());
+  // Each answers under its own conditions only, asked in turn.
+  EXPECT_TRUE(shared->implies(XCmpExpr::createLT(x, num(5))));
+  EXPECT_FALSE(shared->implies(XCmpExpr::createLT(x, num(3))));
+  EXPECT_TRUE(own->implies(XCmpExpr::createLT(x, num(3))));
+  EXPECT_FALSE(shared->implies(XCmpExpr::createLT(x, num(3))));
+}
+
 /// A manager and a context on a recording back end, to count the checks
 /// that guardSizeChange makes.
 class GuardSizeChangeTest : public ContextManagerTest {
@@ -697,8 +718,58 @@ TEST_F(GuardSizeChangeTest, GuardsShareAnswersBeyondTheConditionsReached) {
   EXPECT_EQ(checksFor(step), once);
   guard = rootSet(XCmpExpr::createGT(XACIExpr::createMax(intType(), z, y), x));
   EXPECT_EQ(checksFor(step), once);
+  // The same conditions in a set made apart: the answer stands.
   guard = rootSet(XCmpExpr::createGT(XACIExpr::createMax(intType(), z, y), x));
-  EXPECT_EQ(checksFor(step), once);
+  EXPECT_EQ(checksFor(step), 0);
+}
+
+TEST_F(GuardSizeChangeTest, SetsWithTheSameConditionsShareTheirAnswers) {
+  // Two paths through one loop body: their condition sets are made apart,
+  // from objects of their own, and hold the same conditions.
+  auto conditions = [&] {
+    return childSet(rootSet(XCmpExpr::createGT(x, num(0))),
+                    XCmpExpr::createLT(XACIExpr::createMax(intType(), x, y),
+                                       num(9)));
+  };
+  Term top = XACIExpr::createMax(intType(), x, z);
+  guard = conditions();
+  long once = checksFor({{top, y}});
+  ASSERT_GT(once, 0);
+  guard = conditions();
+  EXPECT_EQ(checksFor({{top, y}}), 0);
+  // One condition more is another guard.
+  guard = childSet(conditions(), XCmpExpr::createLT(z, num(3)));
+  EXPECT_EQ(checksFor({{top, y}}), once);
+}
+
+TEST_F(GuardSizeChangeTest, ImplicationsAreRememberedWhenDecided) {
+  auto implies = [&](Term condition) {
+    recorder->log.clear();
+    bool holds = manager.guardImplies(guard, context, condition);
+    return std::make_pair(
+        holds, std::count(recorder->log.begin(), recorder->log.end(), "check"));
+  };
+  // The recording back end answers unsat: every implication holds.
+  recorder->answer = 1;
+  Term bound = XCmpExpr::createGT(x, num(-1));
+  EXPECT_EQ(implies(bound), std::make_pair(true, 1L));
+  EXPECT_EQ(implies(XCmpExpr::createGT(x, num(-1))), std::make_pair(true, 0L));
+  guard = rootSet(XCmpExpr::createGT(x, num(0)));
+  EXPECT_EQ(implies(bound), std::make_pair(true, 0L));
+  // Another condition, or another guard, asks the solver.
+  EXPECT_EQ(implies(XCmpExpr::createGT(x, num(-2))), std::make_pair(true, 1L));
+  guard = rootSet(XCmpExpr::createGT(y, num(0)));
+  EXPECT_EQ(implies(bound), std::make_pair(true, 1L));
+  // Undecided: nothing proven, and asked again.
+  recorder->answer = 2;
+  Term other = XCmpExpr::createLT(x, num(5));
+  EXPECT_EQ(implies(other), std::make_pair(false, 1L));
+  EXPECT_EQ(implies(other), std::make_pair(false, 1L));
+  // Sat: not implied, and remembered.
+  recorder->answer = 0;
+  EXPECT_EQ(implies(other), std::make_pair(false, 1L));
+  recorder->answer = 1;
+  EXPECT_EQ(implies(other), std::make_pair(false, 0L));
 }
 
 TEST_F(GuardSizeChangeTest, DifferencesTheGuardNeverMentionsAskNothing) {
