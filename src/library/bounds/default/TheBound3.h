@@ -467,12 +467,10 @@ public:
   std::map<Step, SizeChangeKinds::sizeChange, XTerm::cmpXTermPair>
       assumedSizeChanges;
   /// Per transition guard, the context in which the may-increase test asks
-  /// again when the assumptions decide nothing.
-  std::map<Handle<XConditionSet const>, Handle<SMTContext>> guardContexts;
-  /// Solvers without conditions of their own, each the parent of
-  /// GuardsPerSolver guards' contexts; the last one takes the next guard.
-  std::vector<Handle<SMTContext>> guardSolvers;
-  static constexpr std::size_t GuardsPerSolver = 16;
+  /// again when the assumptions decide nothing: the test asks the guards
+  /// of a location's transitions one after the other, for one norm after
+  /// the other.
+  AssumedGuardContexts guardContexts;
 
   //===--------------------------------------------------------------------===//
   // Values under way

@@ -107,6 +107,34 @@ void TheBound3::determineMayIncrease(Term const &Norm,
                                      getTransitionsUpdating(Location).end());
   TransitionSet const &LastPasses = getLastPassEntries(Location);
   Candidates.insert(Candidates.end(), LastPasses.begin(), LastPasses.end());
+  // What the step to a new value says before the guard is asked; paths
+  // through one loop make the same new values over and over.
+  struct Outcome {
+    bool Constant;
+    bool ConstantIncrease;
+    Term Simplified;
+    SizeChangeKinds::sizeChange Change;
+  };
+  auto stepOutcome = [&](Term const &New) {
+    Term Difference = simplifier.apply(
+        XBinaryOpExpr::create(Norm->getType(), XBinaryOpExpr::DIFF, Norm, New,
+                              XBinaryOpExpr::NONE),
+        0);
+    if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get()))
+      return Outcome{true, Constant->getValue() < 0, Term(),
+                     SizeChangeKinds::eq};
+    Term Simplified = simplifier.apply(New, 0);
+    Step Asked(Norm, Simplified);
+    auto Known = assumedSizeChanges.find(Asked);
+    if (Known == assumedSizeChanges.end())
+      Known = assumedSizeChanges
+                  .emplace(Asked, assumptionContext(Norm)->getSizeChange(
+                                      Norm, Simplified, initialMemoryState,
+                                      nullptr))
+                  .first;
+    return Outcome{false, false, Simplified, Known->second};
+  };
+  std::map<Term, Outcome, XTerm::cmpXTerm> Outcomes;
   for (Transition const &T : Candidates) {
     Term New = instantiate(Norm, T->associatedTransition->update);
     bool MayIncrease = true;
@@ -114,28 +142,19 @@ void TheBound3::determineMayIncrease(Term const &Norm,
     if (New) {
       if (New->compare(Norm) == 0)
         continue;
-      Term Difference = simplifier.apply(
-          XBinaryOpExpr::create(Norm->getType(), XBinaryOpExpr::DIFF, Norm, New,
-                                XBinaryOpExpr::NONE),
-          0);
-      if (auto *Constant = llvm::dyn_cast<XIntConstant>(Difference.get())) {
-        MayIncrease = Constant->getValue() < 0;
+      auto Found = Outcomes.find(New);
+      if (Found == Outcomes.end())
+        Found = Outcomes.emplace(New, stepOutcome(New)).first;
+      Outcome const &O = Found->second;
+      if (O.Constant) {
+        MayIncrease = O.ConstantIncrease;
       } else {
-        New = simplifier.apply(New, 0);
-        SizeChangeKinds::sizeChange Change;
-        Step Asked(Norm, New);
-        auto Known = assumedSizeChanges.find(Asked);
-        if (Known != assumedSizeChanges.end()) {
-          Change = Known->second;
-        } else {
-          Change = assumptionContext(Norm)->getSizeChange(
-              Norm, New, initialMemoryState, nullptr);
-          assumedSizeChanges[Asked] = Change;
-        }
+        SizeChangeKinds::sizeChange Change = O.Change;
         if (Change > SizeChangeKinds::eq && T->associatedTransition->guard)
           Change = contextManager->guardSizeChange(
               T->associatedTransition->guard,
-              guardContext(T->associatedTransition->guard), Norm, New);
+              guardContext(T->associatedTransition->guard), Norm,
+              O.Simplified);
         MayIncrease = Change != SizeChangeKinds::lt &&
                       Change != SizeChangeKinds::le &&
                       Change != SizeChangeKinds::eq;
@@ -167,23 +186,7 @@ Handle<SMTContext> const &TheBound3::assumptionContext(Term const &Norm) {
 
 Handle<SMTContext> const &
 TheBound3::guardContext(Handle<XConditionSet const> const &Guard) {
-  auto Known = guardContexts.find(Guard);
-  if (Known != guardContexts.end())
-    return Known->second;
-  // The test asks the guards of a location's transitions one after the
-  // other, for one norm after the other. Each guard stays on a solver under
-  // a literal of its own instead of being put there anew for every
-  // question; a solver holds a few guards only, since every check of it
-  // carries all of them.
-  if (guardSolvers.empty() || guardContexts.size() % GuardsPerSolver == 0) {
-    std::vector<Term> None;
-    guardSolvers.push_back(
-        BasicContext::create(None.begin(), None.end(), false));
-  }
-  XConditionSet::TermSet const &All = Guard->getAllConditions();
-  Handle<SMTContext> Context =
-      AssumedContext::create(guardSolvers.back(), All.begin(), All.end());
-  return guardContexts.insert(std::make_pair(Guard, Context)).first->second;
+  return guardContexts.get(Guard);
 }
 
 //===----------------------------------------------------------------------===//
