@@ -692,11 +692,23 @@ void TheBound::checkOwnSteps(unsigned I) {
   for (Handle<XAssumption const> const &A : RF->assumptions)
     if (A->getTerm())
       Assumed.push_back(A->getTerm());
+  // Paths through one loop often hold the same guard and the same step.
+  std::set<std::vector<Handle<XTerm const>>, XTerm::cmpXTermSequence> Proven;
   for (CounterTransitionHandle const &T : getCoveredTransitions(RF)) {
     Handle<XTerm const> Before = localize(C, T);
     Handle<XTerm const> After = localize(performCounterTransition(C, T), T);
+    std::vector<Handle<XTerm const>> Asked;
+    if (Before && After) {
+      XConditionSet::TermSet const &All =
+          T->associatedTransition->guard->getAllConditions();
+      Asked.assign(All.begin(), All.end());
+      Asked.push_back(Before);
+      Asked.push_back(After);
+      if (Proven.count(Asked))
+        continue;
+    }
     Handle<SMTContext> Context =
-        contextManager->getSMTContext(T->associatedTransition->guard);
+        guardContexts.get(T->associatedTransition->guard);
     if (!Assumed.empty())
       Context =
           BasicContext::create(Context, Assumed.begin(), Assumed.end(), false);
@@ -710,6 +722,7 @@ void TheBound::checkOwnSteps(unsigned I) {
                      << "\n";
       throw new Failure(Failure::PotentialBoundLoops);
     }
+    Proven.insert(std::move(Asked));
   }
   Handle<XTerm const> Fixed = ReplaceNonFixedArrayAccessIndecesByUndefined(
                                   definednessChecker, initialMemoryState)

@@ -25,6 +25,7 @@
 #include "library/program/XTermRewriters.h"
 #include "library/results/TheResult.h"
 #include "library/results/XTermInfixWriter.h"
+#include "library/solver/SMTContext.h"
 #include "library/solver/XTermSimplifier.h"
 #include "library/termination/SizeChangeSystem.h"
 #include "library/terms/XTerms.h"
@@ -287,14 +288,23 @@ public:
   bool isConstantReset(Handle<XTerm const> T);
   /// TAfter - T is the same before and after every transition.
   bool isConstantIncrement(Handle<XTerm const> T, Handle<XTerm const> TAfter);
+  /// Whether the manager's root, which has no conditions, implies T.
+  bool rootImplies(Handle<XTerm const> const &T);
   /// CT resets a symbolic variable of T.
   bool isReset(Handle<XTerm const> T, CounterTransitionHandle CT);
   /// CT can make T larger; TAfter is T's post-term over CT.
   bool rfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
                    Handle<XTerm const> TAfter);
-  /// rfIsUpdated's questions to the solver, not memoised.
+  /// rfIsUpdated's questions to the solver, remembered by what they ask
+  /// (stepsNotAbove, increasesUnderGuards), not by transition.
   bool askRfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
                       Handle<XTerm const> TAfter);
+  /// Whether Guard, with Positive where that keeps it consistent, admits
+  /// LocalAfter > Local.
+  bool admitsIncrease(Handle<XConditionSet const> const &Guard,
+                      Handle<XTerm const> const &Positive,
+                      Handle<XTerm const> const &Local,
+                      Handle<XTerm const> const &LocalAfter);
   /// Some counter transition can make T larger.
   bool rfIsUpdatedGlobally(Handle<XTerm const> T);
   /// Classification through array accesses and pointer shadows: the update
@@ -395,6 +405,9 @@ public:
   /// each answer costs a solver question per counter transition. Every
   /// question goes to contexts that do not change during the analysis.
   std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm> constantResets;
+  /// Memo of rootImplies: the transitions that are paths through one loop
+  /// give the same terms after their steps.
+  std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm> rootImplications;
   std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
            XTerm::cmpXTermPair>
       constantIncrements;
@@ -419,6 +432,18 @@ public:
            std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
                     XTerm::cmpXTermPair>>
       updatedTerms;
+  /// Answers of askRfIsUpdated's two questions by what they depend on: the
+  /// step (term, post-term) alone, and the conditions of the guard with
+  /// the localised step and the post-term. Over whole functions many
+  /// transitions are paths with the same guard and the same step.
+  std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
+           XTerm::cmpXTermPair>
+      stepsNotAbove;
+  std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
+      increasesUnderGuards;
+  /// The contexts of the transitions' guards: the method asks one guard
+  /// after the other, over and over, as it walks the ranking functions.
+  AssumedGuardContexts guardContexts;
   /// Memo of the walks' bounds of a post-term under a transition's guard
   /// (substituteSymbolicVariables of the localised post-term), per
   /// transition; empty where there is none. The walks ask each transition

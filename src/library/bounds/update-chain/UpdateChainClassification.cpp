@@ -92,17 +92,25 @@ Handle<XTerm const> TheBound::overOuterVariables(Handle<XTerm const> T,
   return instantiate(T, CT->variableElimination, initialMemoryState);
 }
 
+bool TheBound::rootImplies(Handle<XTerm const> const &T) {
+  auto Known = rootImplications.find(T);
+  if (Known != rootImplications.end())
+    return Known->second;
+  bool Holds = contextManager->getRoot()->implies(T);
+  rootImplications.emplace(T, Holds);
+  return Holds;
+}
+
 bool TheBound::isConstantReset(Handle<XTerm const> T) {
   if (definednessChecker->check(T))
     return true;
   auto Known = constantResets.find(T);
   if (Known != constantResets.end())
     return Known->second;
-  Handle<SMTContext> Root = contextManager->getRoot();
   bool Constant = true;
   for (CounterTransitionHandle const &CT : allCounterTransitions()) {
     Handle<XTerm const> After = performCounterTransition(T, CT);
-    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, T, After))) {
+    if (!rootImplies(XCmpExpr::create(XCmpExpr::EQ, T, After))) {
       Constant = false;
       break;
     }
@@ -116,7 +124,6 @@ bool TheBound::isConstantIncrement(Handle<XTerm const> T,
   auto Known = constantIncrements.find(std::make_pair(T, TAfter));
   if (Known != constantIncrements.end())
     return Known->second;
-  Handle<SMTContext> Root = contextManager->getRoot();
   Handle<XTerm const> Step =
       XBinaryOpExpr::createDiff(TAfter->getType(), TAfter, T);
   bool Constant = true;
@@ -125,7 +132,7 @@ bool TheBound::isConstantIncrement(Handle<XTerm const> T,
     Handle<XTerm const> After = performCounterTransition(TAfter, CT);
     Handle<XTerm const> StepThen =
         XBinaryOpExpr::createDiff(After->getType(), After, Before);
-    if (!Root->implies(XCmpExpr::create(XCmpExpr::EQ, Step, StepThen))) {
+    if (!rootImplies(XCmpExpr::create(XCmpExpr::EQ, Step, StepThen))) {
       Constant = false;
       break;
     }
@@ -183,26 +190,51 @@ bool TheBound::askRfIsUpdated(Handle<XTerm const> T,
     break;
   }
 
-  // The positivity alone goes one level above the manager's root, which has
-  // no conditions, and leaves with this call: a root context of its own
-  // would cost a solver per call.
-  std::vector<Handle<XTerm const>> Conditions;
-  if (Positive)
-    Conditions.push_back(Positive);
-  Handle<BasicContext> Own = BasicContext::create(
-      contextManager->getRoot(), Conditions.begin(), Conditions.end(), false);
-  if (Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter)))
+  auto Step = std::make_pair(T, TAfter);
+  auto NotAbove = stepsNotAbove.find(Step);
+  if (NotAbove == stepsNotAbove.end()) {
+    // The positivity alone goes one level above the manager's root, which
+    // has no conditions, and leaves with this call: a root context of its
+    // own would cost a solver per call.
+    std::vector<Handle<XTerm const>> Conditions;
+    if (Positive)
+      Conditions.push_back(Positive);
+    Handle<BasicContext> Own = BasicContext::create(
+        contextManager->getRoot(), Conditions.begin(), Conditions.end(), false);
+    NotAbove =
+        stepsNotAbove
+            .emplace(Step,
+                     Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter)))
+            .first;
+  }
+  if (NotAbove->second)
     return false;
 
   Handle<XTerm const> Local = localize(T, CT);
   Handle<XTerm const> LocalAfter = localize(TAfter, CT);
   Handle<XConditionSet const> Guard = CT->associatedTransition->guard;
-  Handle<SMTContext> Chosen = contextManager->getSMTContext(Guard);
+  XConditionSet::TermSet const &All = Guard->getAllConditions();
+  std::vector<Handle<XTerm const>> Asked(All.begin(), All.end());
+  Asked.push_back(Local);
+  Asked.push_back(LocalAfter);
+  Asked.push_back(TAfter);
+  auto Known = increasesUnderGuards.find(Asked);
+  if (Known != increasesUnderGuards.end())
+    return Known->second;
+  bool Increases = admitsIncrease(Guard, Positive, Local, LocalAfter);
+  increasesUnderGuards.emplace(std::move(Asked), Increases);
+  return Increases;
+}
+
+bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
+                              Handle<XTerm const> const &Positive,
+                              Handle<XTerm const> const &Local,
+                              Handle<XTerm const> const &LocalAfter) {
+  Handle<SMTContext> Chosen = guardContexts.get(Guard);
   if (Positive) {
-    Handle<XConditionSet const> GuardAndPositive =
-        XConditionSet::create(Guard, Positive);
+    std::vector<Handle<XTerm const>> Own{Positive};
     Handle<SMTContext> Context =
-        contextManager->getSMTContext(GuardAndPositive);
+        BasicContext::create(Chosen, Own.begin(), Own.end(), false);
     Context->_prepareContext();
     // An inconsistent positivity leaves the guard alone to decide.
     if (Context->solver->check() != 1)
@@ -285,7 +317,7 @@ TheBound::substituteSymbolicVariables(Handle<XTerm const> T,
                                     Conditions.end(), true);
   Handle<XTerm const> R = Substitutor.visitXTerm(T);
   if (R && differs(R, T) && definednessChecker->check(R)) {
-    Handle<SMTContext> Context = contextManager->getSMTContext(Guard);
+    Handle<SMTContext> Context = guardContexts.get(Guard);
     if (Context->implies(XCmpExpr::create(XCmpExpr::GT, R, T))) {
       // Strictly above: one less still bounds an integer.
       if (isIntegerType(R->getType()))

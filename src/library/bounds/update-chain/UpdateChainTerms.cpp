@@ -176,7 +176,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
     // every run after, unless raised; only X at most 0 adds nothing.
     Handle<XTerm const> X = performCounterTransition(After, T);
     if (X != After && isConstantReset(X) &&
-        contextManager->getRoot()->implies(
+        rootImplies(
             XCmpExpr::create(XCmpExpr::LE, X, XIntConstant::create(0)))) {
       bool Holds = true;
       for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
@@ -184,7 +184,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
              getCoveredTransitions(rankingFunctions[K])) {
           Handle<XTerm const> Y = performCounterTransition(After, Other);
           Handle<SMTContext> Context =
-              contextManager->getSMTContext(Other->associatedTransition->guard);
+              guardContexts.get(Other->associatedTransition->guard);
           if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
             Holds = false;
             break;
@@ -285,8 +285,7 @@ Handle<XTerm const> TheBound::boundUnderGuard(Handle<XTerm const> C,
   // the way through its header): its bound counts only where the guard
   // keeps it above the post-term, else the post-term is bounded itself.
   Handle<XTerm const> LocalAfter = localize(After, T);
-  Handle<SMTContext> Context =
-      contextManager->getSMTContext(T->associatedTransition->guard);
+  Handle<SMTContext> Context = guardContexts.get(T->associatedTransition->guard);
   auto boundsPostTerm = [&](Handle<XTerm const> const &S) {
     return S && Context->implies(XCmpExpr::create(XCmpExpr::GE, S, LocalAfter));
   };
@@ -480,11 +479,10 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
         Handle<XTerm const> First = firstPassValue(R, T);
         if (First)
           First = simplifier.apply(First);
-        Handle<SMTContext> Root = contextManager->getRoot();
         if (First && differs(First, After) &&
-            !Root->implies(XCmpExpr::create(XCmpExpr::GE, After, First))) {
+            !rootImplies(XCmpExpr::create(XCmpExpr::GE, After, First))) {
           bool Covers =
-              Root->implies(XCmpExpr::create(XCmpExpr::GE, First, After));
+              rootImplies(XCmpExpr::create(XCmpExpr::GE, First, After));
           if (FirstReads.insert(First).second) {
             Handle<XTerm const> Rec;
             if (isConstantReset(First))
