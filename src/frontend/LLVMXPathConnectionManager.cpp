@@ -21,6 +21,9 @@
 #include "llvm/Analysis/LoopInfo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace mirzel::library;
@@ -43,6 +46,89 @@ typedef std::set<Handle<XConditionSet const>, XConditionSet::cmpXConditionSet>
 template <class Pool, class Value> Value share(Pool &Objects, Value Object) {
   return *Objects.insert(Object).first;
 }
+
+/// The conjunction of Terms: none is an empty handle (true), one is itself.
+Handle<XTerm const> conjunction(XType const *Boolean,
+                                std::vector<Handle<XTerm const>> const &Terms) {
+  if (Terms.empty())
+    return Handle<XTerm const>();
+  if (Terms.size() == 1)
+    return Terms.front();
+  return XACIExpr::create(Boolean, XACIExpr::AND, Terms.begin(), Terms.end());
+}
+
+/// Splits a disjunction of conjunctions, each a sorted list of places of
+/// conditions (below Places), into blocks of conditions such that the
+/// disjuncts are exactly every way of choosing one part from each block:
+/// the disjunction is then the conjunction of the blocks' disjunctions.
+/// Paths through checks in sequence (a function's checks of its inputs,
+/// each with its own early return) give one disjunct for every combination
+/// of the checks' ways, a number that doubles with each check, where the
+/// blocks grow by one check each. Conditions of different blocks occur
+/// together exactly as often as chance would have them; the blocks are
+/// the groups that this test does not separate, and they are taken only
+/// where the disjuncts are then exactly all combinations of their parts.
+/// Otherwise, or where counting would cost too much, one block holds
+/// every disjunct.
+std::vector<std::set<std::vector<std::size_t>>>
+disjunctionAsProduct(std::set<std::vector<std::size_t>> const &Disjuncts,
+                     std::size_t Places) {
+  std::vector<std::set<std::vector<std::size_t>>> Whole{Disjuncts};
+  constexpr std::size_t MostPlaces = 512;
+  constexpr std::size_t MostPairs = 1 << 22;
+  std::size_t Pairs = 0;
+  for (std::vector<std::size_t> const &D : Disjuncts)
+    Pairs += D.size() * D.size();
+  if (Disjuncts.size() < 4 || Places > MostPlaces || Pairs > MostPairs)
+    return Whole;
+  std::vector<uint64_t> Alone(Places, 0);
+  std::vector<uint64_t> Together(Places * Places, 0);
+  for (std::vector<std::size_t> const &D : Disjuncts)
+    for (std::size_t I = 0; I < D.size(); ++I) {
+      ++Alone[D[I]];
+      for (std::size_t J = I + 1; J < D.size(); ++J)
+        ++Together[D[I] * Places + D[J]];
+    }
+  std::vector<std::size_t> Leader(Places);
+  for (std::size_t I = 0; I < Places; ++I)
+    Leader[I] = I;
+  std::function<std::size_t(std::size_t)> find = [&](std::size_t I) {
+    return Leader[I] == I ? I : Leader[I] = find(Leader[I]);
+  };
+  uint64_t Count = Disjuncts.size();
+  for (std::size_t I = 0; I < Places; ++I)
+    for (std::size_t J = I + 1; J < Places; ++J)
+      if (Together[I * Places + J] * Count != Alone[I] * Alone[J])
+        Leader[find(J)] = find(I);
+  std::map<std::size_t, std::size_t> BlockOfLeader;
+  std::vector<std::size_t> BlockOf(Places);
+  for (std::size_t I = 0; I < Places; ++I)
+    BlockOf[I] =
+        BlockOfLeader.emplace(find(I), BlockOfLeader.size()).first->second;
+  if (BlockOfLeader.size() < 2)
+    return Whole;
+  std::vector<std::set<std::vector<std::size_t>>> Blocks(BlockOfLeader.size());
+  for (std::vector<std::size_t> const &D : Disjuncts) {
+    std::vector<std::vector<std::size_t>> Parts(Blocks.size());
+    for (std::size_t Place : D)
+      Parts[BlockOf[Place]].push_back(Place);
+    for (std::size_t B = 0; B < Blocks.size(); ++B)
+      Blocks[B].insert(std::move(Parts[B]));
+  }
+  // Every disjunct is one combination of the blocks' parts; the blocks
+  // stand for the disjunction only where there are as many disjuncts as
+  // combinations.
+  uint64_t Combinations = 1;
+  for (auto const &Block : Blocks) {
+    Combinations *= Block.size();
+    if (Combinations > Count)
+      return Whole;
+  }
+  if (Combinations != Count)
+    return Whole;
+  return Blocks;
+}
+
 } // namespace
 
 PathManager::LLVMXPathConnectionManager(
@@ -405,33 +491,54 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
   for (std::size_t I = 0; I < Base.size(); ++I)
     if (Shared[I])
       Conjuncts.push_back(Base[I]);
-  std::set<Handle<XTerm const>> Disjuncts;
-  bool Covered = false;
+  // What is left of each path, its conditions as places in Terms (equal
+  // by structure, one place).
+  std::vector<Handle<XTerm const>> Terms;
+  std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> PlaceOfTerm;
+  std::unordered_map<XTerm const *, std::size_t> PlaceOfObject;
+  std::set<std::vector<std::size_t>> Rests;
   for (TermSet const &S : Sets) {
-    std::vector<Handle<XTerm const>> Own;
-    for (Handle<XTerm const> const &T : S)
-      if (!shared(T))
-        Own.push_back(T);
+    std::vector<std::size_t> Own;
+    for (Handle<XTerm const> const &T : S) {
+      if (shared(T))
+        continue;
+      auto Known = PlaceOfObject.find(T.get());
+      if (Known == PlaceOfObject.end()) {
+        auto Entry = PlaceOfTerm.emplace(T, Terms.size());
+        if (Entry.second)
+          Terms.push_back(T);
+        Known = PlaceOfObject.emplace(T.get(), Entry.first->second).first;
+      }
+      Own.push_back(Known->second);
+    }
     // A path guarded by the shared conditions alone covers all others.
     if (Own.empty())
-      Covered = true;
-    else if (Own.size() == 1)
-      Disjuncts.insert(Own.front());
-    else
-      Disjuncts.insert(
-          XACIExpr::create(Boolean, XACIExpr::AND, Own.begin(), Own.end()));
+      return conjunction(Boolean, Conjuncts);
+    std::sort(Own.begin(), Own.end());
+    Own.erase(std::unique(Own.begin(), Own.end()), Own.end());
+    Rests.insert(std::move(Own));
   }
-  if (!Covered) {
+  for (auto const &Block : disjunctionAsProduct(Rests, Terms.size())) {
+    std::vector<Handle<XTerm const>> Disjuncts;
+    bool True = false;
+    for (std::vector<std::size_t> const &Rest : Block) {
+      std::vector<Handle<XTerm const>> Own;
+      for (std::size_t Place : Rest)
+        Own.push_back(Terms[Place]);
+      if (Own.empty())
+        True = true;
+      else
+        Disjuncts.push_back(conjunction(Boolean, Own));
+    }
+    if (True)
+      continue;
     if (Disjuncts.size() == 1)
-      Conjuncts.push_back(*Disjuncts.begin());
+      Conjuncts.push_back(Disjuncts.front());
     else
       Conjuncts.push_back(XACIExpr::create(Boolean, XACIExpr::OR,
                                            Disjuncts.begin(), Disjuncts.end()));
   }
-  if (Conjuncts.size() == 1)
-    return Conjuncts.front();
-  return XACIExpr::create(Boolean, XACIExpr::AND, Conjuncts.begin(),
-                          Conjuncts.end());
+  return conjunction(Boolean, Conjuncts);
 }
 
 } // namespace LLVMInterface

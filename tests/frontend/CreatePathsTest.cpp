@@ -183,7 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "(or (and not y not z ) not x )"},
         // A path with the shared conditions alone admits every other one.
         GuardCase{"SharedAloneCovers", {{"a"}, {"a", "x"}}, "not a"},
-        GuardCase{"EmptySetIsTrue", {{}, {"x"}}, ""}),
+        GuardCase{"EmptySetIsTrue", {{}, {"x"}}, ""},
+        // Two checks in sequence, each passed one of two ways: every
+        // combination is a path, and the guard is one disjunction per
+        // check.
+        GuardCase{"ChecksInSequenceFactor",
+                  {{"x1", "x2"},
+                   {"x1", "y2", "z2"},
+                   {"y1", "z1", "x2"},
+                   {"y1", "z1", "y2", "z2"}},
+                  "(and (or (and not y2 not z2 ) not x2 ) (or (and not y1 not z1 ) not x1 ) )"},
+        // Pairwise the ways of the three checks occur together as often as
+        // chance would have them, but only the even combinations are
+        // paths: no product.
+        GuardCase{"EvenCombinationsStayWhole",
+                  {{"x", "y", "z"},
+                   {"x", "v", "w"},
+                   {"u", "y", "w"},
+                   {"u", "v", "z"}},
+                  "(or (and not x not y not z ) (and not x not v not w ) (and not y not w not u ) (and not z not v not u ) )"}),
     [](::testing::TestParamInfo<GuardCase> const &Info) {
       return std::string(Info.param.Name);
     });
