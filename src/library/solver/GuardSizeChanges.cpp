@@ -196,6 +196,21 @@ bool GuardSizeChanges::cmpReach::operator()(Reach const &a,
   return compareLinear(a.second, b.second) < 0;
 }
 
+bool GuardSizeChanges::cmpSlice::operator()(
+    std::pair<std::vector<Handle<XTerm const>>, Step> const &a,
+    std::pair<std::vector<Handle<XTerm const>>, Step> const &b) const {
+  if (XTerm::cmpXTermSequence()(a.first, b.first))
+    return true;
+  if (XTerm::cmpXTermSequence()(b.first, a.first))
+    return false;
+  return XTerm::cmpXTermPair()(a.second, b.second);
+}
+
+GuardSizeChanges::GuardSizeChanges()
+    : sliceContexts(new AssumedGuardContexts()) {}
+
+GuardSizeChanges::~GuardSizeChanges() = default;
+
 GuardSizeChanges::Guard &
 GuardSizeChanges::analysed(Handle<XConditionSet const> const &guard) {
   Guard *&known = guardOfSet[guard];
@@ -299,6 +314,71 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
   return true;
 }
 
+bool GuardSizeChanges::sliced(Guard &guard,
+                              Handle<XConditionSet const> const &set,
+                              Handle<XTerm const> const &before,
+                              Handle<XTerm const> const &after,
+                              Conditions &slice) {
+  XConditionSet::TermSet const &all = set->getAllConditions();
+  if (!guard.slicesGathered) {
+    guard.slicesGathered = true;
+    for (Handle<XTerm const> const &t : all) {
+      std::vector<uint64_t> names;
+      VariableNames walk(names);
+      walk.visitXTerm(t);
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      guard.namesByCondition.push_back(std::move(names));
+      guard.opaqueCondition.push_back(walk.opaque);
+    }
+  }
+  std::vector<uint64_t> reached;
+  VariableNames walk(reached);
+  walk.visitXTerm(before);
+  walk.visitXTerm(after);
+  if (walk.opaque)
+    return false;
+  std::sort(reached.begin(), reached.end());
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  // A condition whose terms the walk does not all know may say anything
+  // of anything: it stays, and so does what it names.
+  std::size_t count = guard.namesByCondition.size();
+  std::vector<bool> kept(count, false);
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (kept[i])
+        continue;
+      std::vector<uint64_t> const &names = guard.namesByCondition[i];
+      bool touches = guard.opaqueCondition[i];
+      for (std::size_t j = 0, k = 0;
+           !touches && j < names.size() && k < reached.size();) {
+        if (names[j] == reached[k])
+          touches = true;
+        else if (names[j] < reached[k])
+          ++j;
+        else
+          ++k;
+      }
+      if (!touches)
+        continue;
+      kept[i] = true;
+      grown = true;
+      std::vector<uint64_t> joined;
+      std::set_union(reached.begin(), reached.end(), names.begin(), names.end(),
+                     std::back_inserter(joined));
+      reached.swap(joined);
+    }
+  }
+  slice.clear();
+  std::size_t i = 0;
+  for (Handle<XTerm const> const &t : all)
+    if (kept[i++])
+      slice.push_back(t);
+  return slice.size() < count;
+}
+
 SizeChangeKinds::sizeChange GuardSizeChanges::ask(
     Handle<XConditionSet const> const &guard, Handle<SMTContext> const &context,
     Handle<XTerm const> const &before, Handle<XTerm const> const &after) {
@@ -338,6 +418,28 @@ SizeChangeKinds::sizeChange GuardSizeChanges::ask(
   }
   if (known)
     return turned ? mirrored(*known) : *known;
+
+  if (!(linear && g.linear)) {
+    std::pair<Conditions, Step> question;
+    if (sliced(g, guard, before, after, question.first)) {
+      question.second = Step(before, after);
+      auto found = bySlice.find(question);
+      if (found != bySlice.end())
+        return found->second;
+      Handle<SMTContext> const &sliceContext =
+          sliceContexts->get(question.first);
+      // The caller's bound on its checks holds for the slice's as well.
+      SMTSolverInterface &solver = *sliceContext->solver;
+      solver.setCheckTimeLimit(context->solver->getCheckTimeLimit());
+      unsigned undecided = solver.undecidedChecks;
+      SizeChangeKinds::sizeChange k = sliceContext->getSizeChange(
+          before, after, Handle<XMemoryState>(), nullptr);
+      solver.setCheckTimeLimit(0);
+      if (solver.undecidedChecks == undecided)
+        bySlice.emplace(std::move(question), k);
+      return k;
+    }
+  }
 
   // Unsatisfiable conditions would have answered eq; their transition never
   // runs, so nothing proven holds of it as well.

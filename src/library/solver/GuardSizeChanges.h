@@ -25,6 +25,15 @@
 // The size-change abstraction also asks whether a guard implies a bound on
 // a candidate; those answers are remembered per guard in the same way.
 //
+// Other questions go to the conditions that their terms reach, through
+// variables shared from condition to condition: the rest of the guard
+// says nothing of the terms (where it can be met at all), and an answer
+// under fewer conditions holds under more. Over whole functions a guard
+// carries every branch taken on the way to the loop, most of them over
+// other variables, and the slices of many guards are the same. Such
+// questions are remembered by the slice and the step, and asked of a
+// context that holds the slice alone.
+//
 // A linear difference over variables that the guard never mentions takes
 // every value wherever the guard holds: nothing is proven, and the solver
 // is not asked. Over whole functions most questions of the bound methods
@@ -43,16 +52,21 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace mirzel {
 namespace library {
 
+class AssumedGuardContexts;
 class SMTContext;
 
 class GuardSizeChanges {
 public:
+  GuardSizeChanges();
+  ~GuardSizeChanges();
+
   /// `context`->getSizeChange(before, after) without an assumption, where
   /// `context` holds the conditions of `guard`. Answers after an undecided
   /// check are not remembered: a check without a time limit may decide
@@ -83,6 +97,11 @@ private:
   struct cmpReach {
     bool operator()(Reach const &a, Reach const &b) const;
   };
+  struct cmpSlice {
+    bool operator()(
+        std::pair<std::vector<Handle<XTerm const>>, Step> const &a,
+        std::pair<std::vector<Handle<XTerm const>>, Step> const &b) const;
+  };
 
   /// A condition of a guard as `sum op 0`.
   struct Condition {
@@ -108,6 +127,12 @@ private:
     bool namesGathered = false;
     bool opaque = false;
     std::vector<uint64_t> names;
+    /// Per condition, in the order of the guard's set, the sorted names of
+    /// its variables, and whether the walk knew every term of it; gathered
+    /// on the first sliced question.
+    bool slicesGathered = false;
+    std::vector<std::vector<uint64_t>> namesByCondition;
+    std::vector<bool> opaqueCondition;
   };
 
   /// The conditions of a guard, in the order of its set.
@@ -123,6 +148,14 @@ private:
                             Handle<XConditionSet const> const &set,
                             Linear const &difference);
 
+  /// The conditions of `set` that `before` and `after` reach through
+  /// shared variables, in the order of the set, into `slice`; false where
+  /// they reach every condition or a term of the question is of a kind
+  /// whose variables the walk does not know.
+  static bool sliced(Guard &guard, Handle<XConditionSet const> const &set,
+                     Handle<XTerm const> const &before,
+                     Handle<XTerm const> const &after, Conditions &slice);
+
   /// Guards by their conditions: the paths of a function hold many
   /// condition sets, made apart, with the same conditions, and each asks
   /// what the others asked.
@@ -130,6 +163,11 @@ private:
   /// The entry of `guards` of each set met, found without comparing terms.
   std::map<Handle<XConditionSet const>, Guard *> guardOfSet;
   std::map<Reach, SizeChangeKinds::sizeChange, cmpReach> byReach;
+  /// Answers of questions asked of a slice: the slice, then the step.
+  std::map<std::pair<Conditions, Step>, SizeChangeKinds::sizeChange, cmpSlice>
+      bySlice;
+  /// The contexts of the slices.
+  std::unique_ptr<AssumedGuardContexts> sliceContexts;
 };
 
 } // namespace library

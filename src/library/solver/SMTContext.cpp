@@ -254,19 +254,23 @@ AssumedGuardContexts::get(Handle<XConditionSet const> const &guard) {
   if (known)
     return *known;
   XConditionSet::TermSet const &all = guard->getAllConditions();
-  std::vector<Handle<XTerm const>> conditions(all.begin(), all.end());
+  known = &get(std::vector<Handle<XTerm const>>(all.begin(), all.end()));
+  return *known;
+}
+
+Handle<SMTContext> const &
+AssumedGuardContexts::get(std::vector<Handle<XTerm const>> const &conditions) {
   auto found = contexts.find(conditions);
   if (found == contexts.end()) {
     if (solvers.empty() || contexts.size() % GuardsPerSolver == 0) {
       std::vector<Handle<XTerm const>> none;
       solvers.push_back(BasicContext::create(none.begin(), none.end(), false));
     }
-    Handle<SMTContext> context =
-        AssumedContext::create(solvers.back(), all.begin(), all.end());
-    found = contexts.emplace(std::move(conditions), context).first;
+    Handle<SMTContext> context = AssumedContext::create(
+        solvers.back(), conditions.begin(), conditions.end());
+    found = contexts.emplace(conditions, context).first;
   }
-  known = &found->second;
-  return *known;
+  return found->second;
 }
 
 //===----------------------------------------------------------------------===//

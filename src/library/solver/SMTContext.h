@@ -199,6 +199,9 @@ class AssumedGuardContexts {
 public:
   /// The context of `guard`'s conditions, made on first request.
   Handle<SMTContext> const &get(Handle<XConditionSet const> const &guard);
+  /// The context of `conditions`, made on first request.
+  Handle<SMTContext> const &
+  get(std::vector<Handle<XTerm const>> const &conditions);
 
 private:
   std::map<std::vector<Handle<XTerm const>>, Handle<SMTContext>,

@@ -99,6 +99,8 @@ public:
   /// which it answers undecided; 0 lifts the bound. Back ends without such a
   /// bound ignore it.
   virtual void setCheckTimeLimit(unsigned milliseconds) {}
+  /// The bound of setCheckTimeLimit in force; 0 for none.
+  virtual unsigned getCheckTimeLimit() const { return 0; }
 
   /// Holds translated assertions back until the context that started the
   /// mode opens its own level: it then calls push(), hands every entry of

@@ -77,6 +77,7 @@ public:
   bool assertUnder(void *literal, Handle<XTerm const> t) override;
   int check() override;
   void setCheckTimeLimit(unsigned milliseconds) override;
+  unsigned getCheckTimeLimit() const override { return checkTimeLimit; }
 
   /// The watchdog's dump of the solver state in SMT-LIB 2 form.
   void dumpContext();

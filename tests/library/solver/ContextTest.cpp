@@ -603,6 +603,28 @@ TEST_F(ContextManagerTest, GuardContextsAreSharedBySetsWithTheSameConditions) {
   EXPECT_FALSE(shared->implies(XCmpExpr::createLT(x, num(3))));
 }
 
+TEST_F(ContextManagerTest, StepsAreAskedOfTheConditionsTheirTermsReach) {
+  SMTContextManager manager;
+  Term x = var("x"), y = var("y"), z = var("z");
+  Term top = XACIExpr::createMax(intType(), x, num(0));
+  // Not a linear comparison: the guard is no linear one.
+  Term elsewhere =
+      XCmpExpr::createGT(XACIExpr::createMax(intType(), z, num(0)), num(1));
+  auto guard = childSet(childSet(rootSet(elsewhere), XCmpExpr::createGT(x, y)),
+                        XCmpExpr::createGT(y, num(5)));
+  Handle<SMTContext> context = manager.getSMTContext(guard);
+  // max(x, 0) is positive only through y > 5, which x > y reaches.
+  EXPECT_EQ(manager.guardSizeChange(guard, context, top, num(0)),
+            SizeChangeKinds::lt);
+  // Contradicting conditions over other variables leave the step as it is.
+  auto never =
+      childSet(childSet(rootSet(elsewhere), XCmpExpr::createLT(z, num(0))),
+               XCmpExpr::createGT(x, num(3)));
+  EXPECT_EQ(manager.guardSizeChange(never, manager.getSMTContext(never), top,
+                                    sum(top, num(1))),
+            SizeChangeKinds::gt);
+}
+
 /// A manager and a context on a recording back end, to count the checks
 /// that guardSizeChange makes.
 class GuardSizeChangeTest : public ContextManagerTest {
@@ -654,6 +676,8 @@ TEST_F(GuardSizeChangeTest, StepsWithOneLinearDifferenceShareTheirAnswer) {
 TEST_F(GuardSizeChangeTest, OtherStepsAreRememberedAsWritten) {
   Term top = XACIExpr::createMax(intType(), x, num(0));
   Term counter = var("u", Types.getUnsignedIntegerType());
+  // A guard over every variable asked of, so that no question leaves it.
+  guard = rootSet(XCmpExpr::createGT(sum(x, y), counter));
   long once = checksFor({{top, y}});
   ASSERT_GT(once, 0);
   EXPECT_EQ(checksFor({{top, y},
