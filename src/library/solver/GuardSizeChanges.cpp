@@ -314,35 +314,30 @@ bool GuardSizeChanges::unconstrained(Guard &guard,
   return true;
 }
 
-bool GuardSizeChanges::sliced(Guard &guard,
-                              Handle<XConditionSet const> const &set,
-                              Handle<XTerm const> const &before,
-                              Handle<XTerm const> const &after,
-                              Conditions &slice) {
-  XConditionSet::TermSet const &all = set->getAllConditions();
-  if (!guard.slicesGathered) {
-    guard.slicesGathered = true;
-    for (Handle<XTerm const> const &t : all) {
-      std::vector<uint64_t> names;
-      VariableNames walk(names);
+namespace {
+
+/// The sorted names of the plain variables of `terms`; false where a term
+/// is of a kind whose variables the walk does not know.
+bool namesOf(std::vector<Handle<XTerm const>> const &terms,
+             std::vector<uint64_t> &names) {
+  VariableNames walk(names);
+  for (Handle<XTerm const> const &t : terms)
+    if (t)
       walk.visitXTerm(t);
-      std::sort(names.begin(), names.end());
-      names.erase(std::unique(names.begin(), names.end()), names.end());
-      guard.namesByCondition.push_back(std::move(names));
-      guard.opaqueCondition.push_back(walk.opaque);
-    }
-  }
-  std::vector<uint64_t> reached;
-  VariableNames walk(reached);
-  walk.visitXTerm(before);
-  walk.visitXTerm(after);
-  if (walk.opaque)
-    return false;
-  std::sort(reached.begin(), reached.end());
-  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-  // A condition whose terms the walk does not all know may say anything
-  // of anything: it stays, and so does what it names.
-  std::size_t count = guard.namesByCondition.size();
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return !walk.opaque;
+}
+
+/// Which conditions, each by its names and whether they are complete,
+/// the names `reached` reach through names shared from condition to
+/// condition. A condition whose names are incomplete may say anything of
+/// anything: it is reached, and so is what it names.
+std::vector<bool>
+reachedConditions(std::vector<std::vector<uint64_t>> const &namesByCondition,
+                  std::vector<bool> const &complete,
+                  std::vector<uint64_t> reached) {
+  std::size_t count = namesByCondition.size();
   std::vector<bool> kept(count, false);
   bool grown = true;
   while (grown) {
@@ -350,8 +345,8 @@ bool GuardSizeChanges::sliced(Guard &guard,
     for (std::size_t i = 0; i < count; ++i) {
       if (kept[i])
         continue;
-      std::vector<uint64_t> const &names = guard.namesByCondition[i];
-      bool touches = guard.opaqueCondition[i];
+      std::vector<uint64_t> const &names = namesByCondition[i];
+      bool touches = !complete[i];
       for (std::size_t j = 0, k = 0;
            !touches && j < names.size() && k < reached.size();) {
         if (names[j] == reached[k])
@@ -371,12 +366,65 @@ bool GuardSizeChanges::sliced(Guard &guard,
       reached.swap(joined);
     }
   }
+  return kept;
+}
+
+/// The conditions of `all` that `kept` marks into `slice`; false where
+/// that is every one.
+bool keptConditions(XConditionSet::TermSet const &all,
+                    std::vector<bool> const &kept,
+                    std::vector<Handle<XTerm const>> &slice) {
   slice.clear();
   std::size_t i = 0;
   for (Handle<XTerm const> const &t : all)
     if (kept[i++])
       slice.push_back(t);
-  return slice.size() < count;
+  return slice.size() < all.size();
+}
+
+} // namespace
+
+bool GuardSizeChanges::sliced(Guard &guard,
+                              Handle<XConditionSet const> const &set,
+                              Handle<XTerm const> const &before,
+                              Handle<XTerm const> const &after,
+                              Conditions &slice) {
+  XConditionSet::TermSet const &all = set->getAllConditions();
+  if (!guard.slicesGathered) {
+    guard.slicesGathered = true;
+    for (Handle<XTerm const> const &t : all) {
+      std::vector<uint64_t> names;
+      guard.completeCondition.push_back(namesOf({t}, names));
+      guard.namesByCondition.push_back(std::move(names));
+    }
+  }
+  std::vector<uint64_t> reached;
+  if (!namesOf({before, after}, reached))
+    return false;
+  return keptConditions(all,
+                        reachedConditions(guard.namesByCondition,
+                                          guard.completeCondition,
+                                          std::move(reached)),
+                        slice);
+}
+
+bool GuardSizeChanges::slice(Handle<XConditionSet const> const &set,
+                             std::vector<Handle<XTerm const>> const &terms,
+                             Conditions &slice) {
+  std::vector<uint64_t> reached;
+  if (!set || !namesOf(terms, reached))
+    return false;
+  XConditionSet::TermSet const &all = set->getAllConditions();
+  std::vector<std::vector<uint64_t>> namesByCondition;
+  std::vector<bool> complete;
+  for (Handle<XTerm const> const &t : all) {
+    std::vector<uint64_t> names;
+    complete.push_back(namesOf({t}, names));
+    namesByCondition.push_back(std::move(names));
+  }
+  return keptConditions(
+      all, reachedConditions(namesByCondition, complete, std::move(reached)),
+      slice);
 }
 
 SizeChangeKinds::sizeChange GuardSizeChanges::ask(

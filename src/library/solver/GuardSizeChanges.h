@@ -82,6 +82,16 @@ public:
                Handle<SMTContext> const &context,
                Handle<XTerm const> const &condition);
 
+  /// The conditions of `set` that `terms` (empty handles left out) reach
+  /// through variables shared from condition to condition, in the order of
+  /// the set, into `slice`; false where that is every condition or a term
+  /// is of a kind whose variables are not known. Whether the conditions
+  /// with a term admit a value is the same over the slice where the rest
+  /// of the set can be met; where it cannot, the slice admits more.
+  static bool slice(Handle<XConditionSet const> const &set,
+                    std::vector<Handle<XTerm const>> const &terms,
+                    std::vector<Handle<XTerm const>> &slice);
+
   /// A linear sum: coefficients, none 0, of variables in the order of
   /// terms, and a constant.
   using Linear =
@@ -129,10 +139,10 @@ private:
     std::vector<uint64_t> names;
     /// Per condition, in the order of the guard's set, the sorted names of
     /// its variables, and whether the walk knew every term of it; gathered
-    /// on the first sliced question.
+    /// on the first question that may be sliced.
     bool slicesGathered = false;
     std::vector<std::vector<uint64_t>> namesByCondition;
-    std::vector<bool> opaqueCondition;
+    std::vector<bool> completeCondition;
   };
 
   /// The conditions of a guard, in the order of its set.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -623,6 +624,22 @@ TEST_F(ContextManagerTest, StepsAreAskedOfTheConditionsTheirTermsReach) {
   EXPECT_EQ(manager.guardSizeChange(never, manager.getSMTContext(never), top,
                                     sum(top, num(1))),
             SizeChangeKinds::gt);
+}
+
+TEST_F(ContextManagerTest, SlicesHoldTheConditionsReachedThroughVariables) {
+  Term x = var("x"), y = var("y"), z = var("z"), w = var("w");
+  Term linked = XCmpExpr::createGT(x, y), low = XCmpExpr::createGT(y, num(5));
+  Term elsewhere =
+      XCmpExpr::createGT(XACIExpr::createMax(intType(), z, num(0)), num(1));
+  auto guard = childSet(childSet(rootSet(elsewhere), linked), low);
+  std::vector<Term> slice;
+  ASSERT_TRUE(GuardSizeChanges::slice(guard, {x}, slice));
+  std::set<Term, XTerm::cmpXTerm> held(slice.begin(), slice.end());
+  EXPECT_EQ(held, (std::set<Term, XTerm::cmpXTerm>{linked, low}));
+  ASSERT_TRUE(GuardSizeChanges::slice(guard, {w, Term()}, slice));
+  EXPECT_TRUE(slice.empty());
+  // A question over every variable keeps the whole guard: no slice.
+  EXPECT_FALSE(GuardSizeChanges::slice(guard, {x, z}, slice));
 }
 
 /// A manager and a context on a recording back end, to count the checks

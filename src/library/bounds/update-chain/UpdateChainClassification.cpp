@@ -230,7 +230,14 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
                               Handle<XTerm const> const &Positive,
                               Handle<XTerm const> const &Local,
                               Handle<XTerm const> const &LocalAfter) {
-  Handle<SMTContext> Chosen = guardContexts.get(Guard);
+  // The conditions of the guard over other variables than the question's
+  // are left out: without them an increase is admitted wherever it is
+  // with them, and nonlinear ones among them can keep the solver busy.
+  std::vector<Handle<XTerm const>> Reached;
+  Handle<SMTContext> Chosen =
+      GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached)
+          ? guardContexts.get(Reached)
+          : guardContexts.get(Guard);
   if (Positive) {
     std::vector<Handle<XTerm const>> Own{Positive};
     Handle<SMTContext> Context =
