@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
   typedef std::set<Handle<XTerm const>, XTerm::cmpXTerm> TermSet;
   typedef std::set<Handle<XAssumption const>, XAssumption::CmpXAssumption>
       AssumptionSet;
+  /// The variables that stand for the k-th unknown of a type (and
+  /// definedness) where steps over other variables are compared.
+  typedef std::map<std::tuple<XType const *, bool, unsigned>,
+                   Handle<XVariable const>>
+      CanonicalVariables;
 
   /// One entry of the update matrix: unset, valid (errorCode 0) or failed.
   struct Update {
@@ -439,6 +445,9 @@ public:
   std::map<std::pair<Handle<XTerm const>, Handle<XTerm const>>, bool,
            XTerm::cmpXTermPair>
       stepsNotAbove;
+
+  /// The variables of steps renamed for stepsNotAbove.
+  CanonicalVariables canonicalVariables;
   std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
       increasesUnderGuards;
   /// The contexts of the transitions' guards: the method asks one guard

@@ -17,8 +17,14 @@
 #include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 #include "library/bounds/update-chain/UpdateChainRewriters.h"
 #include "library/solver/SMTContext.h"
+#include "library/solver/Z3Support.h"
+#include "library/terms/XTermVisitorBases.h"
 
 #include "llvm/Support/Casting.h"
+
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace mirzel {
 namespace library {
@@ -57,6 +63,80 @@ Handle<XTerm const> dropConstantSum(Handle<XTerm const> T,
     return T;
   return *Sum->begin();
 }
+
+/// A step with its plain variables renamed, in the order the walk meets
+/// them, to variables of a pool that stand for the first, the second, ...
+/// unknown of a type: steps over other variables in the same way (the
+/// paths of a function copy the same updates over variables of their own)
+/// become one term. The solver reads a plain variable as an unknown of its
+/// type and nothing else, so renamed steps that are equal ask the same
+/// question. Any other leaf (a loaded value, an element, an application,
+/// an initial value) or a term with conditions of its own leaves the step
+/// as it is: `plain` says whether the renaming covered everything.
+class CanonicalNames : public XTermXTermVisitor {
+public:
+  explicit CanonicalNames(TheBound::CanonicalVariables &Pool)
+      : XTermXTermVisitor(/*Strict=*/true), pool(Pool) {}
+
+  Handle<XTerm const> visitXTerm(Handle<XTerm const> T) override {
+    if (!T->getConditions().empty())
+      plain = false;
+    return XTermXTermVisitor::visitXTerm(T);
+  }
+  Handle<XTerm const> visitXConstant(Handle<XConstant const> T) override {
+    return T;
+  }
+  Handle<XTerm const> visitXVariable(Handle<XVariable const> T) override {
+    if (T->getSubClassId() != XTerm::XVariableId)
+      return visitXTermDefault(T);
+    uint64_t Key = termKey(T);
+    auto Known = renamed.find(Key);
+    if (Known != renamed.end())
+      return Known->second;
+    Handle<XVariable const> &Canonical =
+        pool[std::make_tuple(T->getType(), T->isDefinedEverywhere(),
+                             static_cast<unsigned>(renamed.size()))];
+    if (!Canonical)
+      Canonical = XVariable::create(T->getType(), T->isDefinedEverywhere(),
+                                    "c" + std::to_string(renamed.size()));
+    renamed.emplace(Key, Canonical);
+    return Canonical;
+  }
+  Handle<XTerm const> visitXTermDefault(Handle<XTerm const> T) override {
+    plain = false;
+    return T;
+  }
+  Handle<XTerm const> visitXArrayAccess(Handle<XArrayAccess const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const> visitXTupleAccess(Handle<XTupleAccess const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const>
+  visitXGetElementPtr(Handle<XGetElementPtr const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const> visitXFunctionApp(Handle<XFunctionApp const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const>
+  visitXArrayAccessIndex(Handle<XArrayAccessIndex const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const> visitXDSAccessDS(Handle<XDSAccessDS const> T) override {
+    return visitXTermDefault(T);
+  }
+  Handle<XTerm const>
+  visitXInitialValue(Handle<XInitialValue const> T) override {
+    return visitXTermDefault(T);
+  }
+
+  bool plain = true;
+
+private:
+  TheBound::CanonicalVariables &pool;
+  std::map<uint64_t, Handle<XVariable const>> renamed;
+};
 
 } // namespace
 
@@ -191,6 +271,13 @@ bool TheBound::askRfIsUpdated(Handle<XTerm const> T,
   }
 
   auto Step = std::make_pair(T, TAfter);
+  {
+    CanonicalNames Renaming(canonicalVariables);
+    auto Renamed =
+        std::make_pair(Renaming.visitXTerm(T), Renaming.visitXTerm(TAfter));
+    if (Renaming.plain && Renamed.first && Renamed.second)
+      Step = Renamed;
+  }
   auto NotAbove = stepsNotAbove.find(Step);
   if (NotAbove == stepsNotAbove.end()) {
     // The positivity alone goes one level above the manager's root, which
