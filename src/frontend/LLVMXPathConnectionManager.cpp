@@ -434,88 +434,58 @@ PathManager::CreatePaths::mergedGuard(XType const *Boolean,
   // disjunction of what is left of each path: paths that differ in a few
   // branches among many would otherwise repeat all of them once per path,
   // and every solver question over the merged path would read them all.
-  // Equal conditions of different paths are separate terms: they are
-  // compared by structure, against the sorted conditions of the first path.
+  // Equal conditions of different paths are separate terms: each
+  // condition gets one place by structure, held by the first object met.
   // Paths share the nodes of their common prefixes, so most terms recur in
   // many sets: each term object is looked up once.
-  XTerm::cmpXTerm Less;
-  std::vector<Handle<XTerm const>> Base;
-  std::vector<bool> Shared;
-  std::unordered_map<XTerm const *, std::ptrdiff_t> Places;
+  std::vector<Handle<XTerm const>> Terms;
+  std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> PlaceOfTerm;
+  std::unordered_map<XTerm const *, std::size_t> PlaceOfObject;
   auto place = [&](Handle<XTerm const> const &T) {
-    auto Known = Places.find(T.get());
-    if (Known != Places.end())
-      return Known->second;
-    auto It = std::lower_bound(Base.begin(), Base.end(), T, Less);
-    std::ptrdiff_t At =
-        It == Base.end() || Less(T, *It) ? -1 : It - Base.begin();
-    Places.emplace(T.get(), At);
-    return At;
+    auto Known = PlaceOfObject.find(T.get());
+    if (Known == PlaceOfObject.end()) {
+      auto Entry = PlaceOfTerm.emplace(T, Terms.size());
+      if (Entry.second)
+        Terms.push_back(T);
+      Known = PlaceOfObject.emplace(T.get(), Entry.first->second).first;
+    }
+    return Known->second;
   };
-  auto shared = [&](Handle<XTerm const> const &T) {
-    std::ptrdiff_t At = place(T);
-    return At >= 0 && Shared[static_cast<std::size_t>(At)];
-  };
-  bool First = true;
+  std::vector<std::vector<std::size_t>> Paths;
   for (TermSet const &S : Sets) {
     // A path guarded by the root alone makes the disjunction true: the
     // merged path must not lose its executions.
     if (S.empty())
       return Handle<XTerm const>();
-    if (First) {
-      Base.assign(S.begin(), S.end());
-      std::stable_sort(Base.begin(), Base.end(), Less);
-      Base.erase(std::unique(Base.begin(), Base.end(),
-                             [](Handle<XTerm const> const &A,
-                                Handle<XTerm const> const &B) {
-                               return A->compare(B) == 0;
-                             }),
-                 Base.end());
-      Shared.assign(Base.size(), true);
-      First = false;
-      continue;
-    }
-    std::vector<bool> Held(Base.size(), false);
-    for (Handle<XTerm const> const &T : S) {
-      std::ptrdiff_t At = place(T);
-      if (At >= 0)
-        Held[static_cast<std::size_t>(At)] = true;
-    }
-    for (std::size_t I = 0; I < Base.size(); ++I)
-      Shared[I] = Shared[I] && Held[I];
+    std::vector<std::size_t> Places;
+    for (Handle<XTerm const> const &T : S)
+      Places.push_back(place(T));
+    std::sort(Places.begin(), Places.end());
+    Places.erase(std::unique(Places.begin(), Places.end()), Places.end());
+    Paths.push_back(std::move(Places));
   }
-  if (First)
+  if (Paths.empty())
     return Handle<XTerm const>();
-  // The shared conditions first, then the disjunction of the rest.
+  std::vector<std::size_t> HeldBy(Terms.size(), 0);
+  for (std::vector<std::size_t> const &Places : Paths)
+    for (std::size_t Place : Places)
+      ++HeldBy[Place];
+  // The shared conditions first, in the term order, then the disjunction
+  // of the rest.
   std::vector<Handle<XTerm const>> Conjuncts;
-  for (std::size_t I = 0; I < Base.size(); ++I)
-    if (Shared[I])
-      Conjuncts.push_back(Base[I]);
-  // What is left of each path, its conditions as places in Terms (equal
-  // by structure, one place).
-  std::vector<Handle<XTerm const>> Terms;
-  std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> PlaceOfTerm;
-  std::unordered_map<XTerm const *, std::size_t> PlaceOfObject;
+  for (std::size_t I = 0; I < Terms.size(); ++I)
+    if (HeldBy[I] == Paths.size())
+      Conjuncts.push_back(Terms[I]);
+  std::stable_sort(Conjuncts.begin(), Conjuncts.end(), XTerm::cmpXTerm());
   std::set<std::vector<std::size_t>> Rests;
-  for (TermSet const &S : Sets) {
+  for (std::vector<std::size_t> const &Places : Paths) {
     std::vector<std::size_t> Own;
-    for (Handle<XTerm const> const &T : S) {
-      if (shared(T))
-        continue;
-      auto Known = PlaceOfObject.find(T.get());
-      if (Known == PlaceOfObject.end()) {
-        auto Entry = PlaceOfTerm.emplace(T, Terms.size());
-        if (Entry.second)
-          Terms.push_back(T);
-        Known = PlaceOfObject.emplace(T.get(), Entry.first->second).first;
-      }
-      Own.push_back(Known->second);
-    }
+    for (std::size_t Place : Places)
+      if (HeldBy[Place] != Paths.size())
+        Own.push_back(Place);
     // A path guarded by the shared conditions alone covers all others.
     if (Own.empty())
       return conjunction(Boolean, Conjuncts);
-    std::sort(Own.begin(), Own.end());
-    Own.erase(std::unique(Own.begin(), Own.end()), Own.end());
     Rests.insert(std::move(Own));
   }
   for (auto const &Block : disjunctionAsProduct(Rests, Terms.size())) {
