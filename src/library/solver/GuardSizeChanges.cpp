@@ -329,6 +329,18 @@ bool namesOf(std::vector<Handle<XTerm const>> const &terms,
   return !walk.opaque;
 }
 
+/// Per condition of `all`, in its order, the sorted names of its
+/// variables and whether the walk knew every term of it.
+void conditionNames(XConditionSet::TermSet const &all,
+                    std::vector<std::vector<uint64_t>> &namesByCondition,
+                    std::vector<bool> &complete) {
+  for (Handle<XTerm const> const &t : all) {
+    std::vector<uint64_t> names;
+    complete.push_back(namesOf({t}, names));
+    namesByCondition.push_back(std::move(names));
+  }
+}
+
 /// Which conditions, each by its names and whether they are complete,
 /// the names `reached` reach through names shared from condition to
 /// condition. A condition whose names are incomplete may say anything of
@@ -392,11 +404,7 @@ bool GuardSizeChanges::sliced(Guard &guard,
   XConditionSet::TermSet const &all = set->getAllConditions();
   if (!guard.slicesGathered) {
     guard.slicesGathered = true;
-    for (Handle<XTerm const> const &t : all) {
-      std::vector<uint64_t> names;
-      guard.completeCondition.push_back(namesOf({t}, names));
-      guard.namesByCondition.push_back(std::move(names));
-    }
+    conditionNames(all, guard.namesByCondition, guard.completeCondition);
   }
   std::vector<uint64_t> reached;
   if (!namesOf({before, after}, reached))
@@ -417,11 +425,7 @@ bool GuardSizeChanges::slice(Handle<XConditionSet const> const &set,
   XConditionSet::TermSet const &all = set->getAllConditions();
   std::vector<std::vector<uint64_t>> namesByCondition;
   std::vector<bool> complete;
-  for (Handle<XTerm const> const &t : all) {
-    std::vector<uint64_t> names;
-    complete.push_back(namesOf({t}, names));
-    namesByCondition.push_back(std::move(names));
-  }
+  conditionNames(all, namesByCondition, complete);
   return keptConditions(
       all, reachedConditions(namesByCondition, complete, std::move(reached)),
       slice);
