@@ -24,8 +24,8 @@ XTermInstantiator::visitXConstant(Handle<XConstant const> T) {
 
 Handle<XTerm const>
 XTermInstantiator::visitXVariable(Handle<XVariable const> T) {
-  Bindings::const_iterator It = bindings.find(T);
-  if (It != bindings.end())
+  Bindings::const_iterator It = bindings->find(T);
+  if (It != bindings->end())
     return It->second;
   if (freshForUnbound)
     return XVariable::create(T->getType(), false, "");
@@ -97,8 +97,8 @@ InstantiatorManager::getStepInstantiator(Handle<XSubstitution const> S) {
   auto It = cache.find(S);
   if (It != cache.end())
     return It->second;
-  Handle<XTermInstantiator> Instantiator(new XTermInstantiator(
-      S->bindings.begin(), S->bindings.end(), memoryState, false));
+  Handle<XTermInstantiator> Instantiator(
+      new XTermInstantiator(S, memoryState, false));
   cache.insert(std::make_pair(S, Instantiator));
   return Instantiator;
 }

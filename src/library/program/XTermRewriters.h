@@ -40,12 +40,22 @@ public:
   XTermInstantiator(It First, It Last, Handle<XMemoryState> MemoryState,
                     bool FreshForUnbound)
       : XTermXTermVisitorWithMemoryState(std::move(MemoryState)),
-        freshForUnbound(FreshForUnbound) {
+        bindings(&ownBindings), freshForUnbound(FreshForUnbound) {
     for (; First != Last; ++First)
-      bindings.insert(std::make_pair(Handle<XVariable const>(First->first),
-                                     Handle<XTerm const>(First->second)));
+      ownBindings.insert(std::make_pair(Handle<XVariable const>(First->first),
+                                        Handle<XTerm const>(First->second)));
   }
+  /// Reads the bindings of S where they are: a step's substitution is
+  /// instantiated over many times, each time for a few small terms, and a
+  /// copy of its bindings would cost more than the terms.
+  XTermInstantiator(Handle<XSubstitution const> S,
+                    Handle<XMemoryState> MemoryState, bool FreshForUnbound)
+      : XTermXTermVisitorWithMemoryState(std::move(MemoryState)),
+        substitution(std::move(S)), bindings(&substitution->bindings),
+        freshForUnbound(FreshForUnbound) {}
   ~XTermInstantiator() override;
+  XTermInstantiator(XTermInstantiator const &) = delete;
+  XTermInstantiator &operator=(XTermInstantiator const &) = delete;
 
   Handle<XTerm const> apply(Handle<XTerm const> T) { return visitXTerm(T); }
 
@@ -53,10 +63,13 @@ public:
   Handle<XTerm const> visitXVariable(Handle<XVariable const> T) override;
   Handle<XTerm const> visitXTerm(Handle<XTerm const> T) override;
 
-  Bindings const &getBindings() const { return bindings; }
+  Bindings const &getBindings() const { return *bindings; }
 
 private:
-  Bindings bindings;
+  Bindings ownBindings;
+  /// Holds the bindings read in place.
+  Handle<XSubstitution const> substitution;
+  Bindings const *bindings;
   bool freshForUnbound;
 };
 

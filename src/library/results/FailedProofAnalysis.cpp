@@ -201,9 +201,7 @@ void ReasonAnalysis::analyseFailedLevel(Level const *U,
 
 bool ReasonAnalysis::nonIncreasing(Handle<XTerm const> const &P,
                                    CounterTransitionHandle const &C) {
-  XSubstitution const &Step = *C->substitution;
-  XTermInstantiator After(Step.begin(), Step.end(), second.initialMemoryState,
-                          false);
+  XTermInstantiator After(C->substitution, second.initialMemoryState, false);
   Handle<XTerm const> I = After.apply(P);
   if (!I)
     return false;

@@ -32,8 +32,7 @@ bool TheRankingFunction::resetsExpression(CounterTransitionHandle Transition,
                                           Handle<XTerm const> Expression) {
   Handle<XSubstitution const> const &Step = Transition->substitution;
   Handle<XTerm const> After =
-      XTermInstantiator(Step->begin(), Step->end(), initialMemoryState, false)
-          .apply(Expression);
+      XTermInstantiator(Step, initialMemoryState, false).apply(Expression);
   Handle<SMTContext> Context =
       contextManager->getSMTContext(Transition->associatedTransition->guard);
   return !Context->implies(XCmpExpr::create(XCmpExpr::GE, Expression, After));

@@ -377,8 +377,8 @@ TheBound2::withdrawVariableElimination(Handle<XTerm const> Term, unsigned RF) {
     Handle<XSubstitution const> Inverse = T->inverseVariableElimination;
     Handle<XTerm const> Candidate = Term;
     if (Inverse) {
-      XTermInstantiator Instantiator(Inverse->begin(), Inverse->end(),
-                                     environment->initialMemoryState, false);
+      XTermInstantiator Instantiator(Inverse, environment->initialMemoryState,
+                                     false);
       Candidate = Instantiator.apply(Term);
     }
     if (!Candidate || !Candidates.insert(Candidate).second)
@@ -435,8 +435,7 @@ bool TheBound2::identificationMissesEntry(unsigned RF,
       // in turn (a middle loop's copy of the outer variable).
       if (Value && T->variableElimination && !T->variableElimination->empty())
         if (Handle<XTerm const> Outer =
-                XTermInstantiator(T->variableElimination->begin(),
-                                  T->variableElimination->end(),
+                XTermInstantiator(T->variableElimination,
                                   environment->initialMemoryState, false)
                     .apply(Value))
           Value = Outer;

@@ -36,7 +36,7 @@ Handle<XTerm const> instantiate(Handle<XTerm const> const &T,
                                 Handle<XMemoryState> const &State) {
   if (!T || !S)
     return T;
-  return XTermInstantiator(S->begin(), S->end(), State, false).apply(T);
+  return XTermInstantiator(S, State, false).apply(T);
 }
 
 /// Differs as a term: another object, and of another kind or structure.
