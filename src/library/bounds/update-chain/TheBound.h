@@ -305,6 +305,16 @@ public:
   /// (stepsNotAbove, increasesUnderGuards), not by transition.
   bool askRfIsUpdated(Handle<XTerm const> T, CounterTransitionHandle CT,
                       Handle<XTerm const> TAfter);
+  /// Whether a step with divisions or remainders over the integer Unknowns
+  /// (its plain variables) has a positive post-term TAfter above T at one
+  /// of a few points of small values. The solver's search for such a point
+  /// can take seconds where one of the first points tried has it; a step
+  /// without one is left to the solver.
+  bool risesAtSamplePoint(Handle<XTerm const> const &T,
+                          Handle<XTerm const> const &TAfter,
+                          std::vector<Handle<XVariable const>> const &Unknowns);
+  /// How many points risesAtSamplePoint tries.
+  static constexpr unsigned StepSamplePoints = 8;
   /// Whether Guard, with Positive where that keeps it consistent, admits
   /// LocalAfter > Local.
   bool admitsIncrease(Handle<XConditionSet const> const &Guard,

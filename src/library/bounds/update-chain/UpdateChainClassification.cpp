@@ -16,6 +16,7 @@
 #include "library/analysis/ComputationEnvironment.h"
 #include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 #include "library/bounds/update-chain/UpdateChainRewriters.h"
+#include "library/solver/DivisionNesting.h"
 #include "library/solver/SMTContext.h"
 #include "library/solver/Z3Support.h"
 #include "library/terms/XTermVisitorBases.h"
@@ -100,6 +101,7 @@ public:
       Canonical = XVariable::create(T->getType(), T->isDefinedEverywhere(),
                                     "c" + std::to_string(renamed.size()));
     renamed.emplace(Key, Canonical);
+    variables.push_back(Canonical);
     return Canonical;
   }
   Handle<XTerm const> visitXTermDefault(Handle<XTerm const> T) override {
@@ -132,6 +134,8 @@ public:
   }
 
   bool plain = true;
+  /// The variables of the renamed step, the k-th unknown at index k.
+  std::vector<Handle<XVariable const>> variables;
 
 private:
   TheBound::CanonicalVariables &pool;
@@ -271,28 +275,34 @@ bool TheBound::askRfIsUpdated(Handle<XTerm const> T,
   }
 
   auto Step = std::make_pair(T, TAfter);
+  std::vector<Handle<XVariable const>> Unknowns;
+  bool Plain = false;
   {
     CanonicalNames Renaming(canonicalVariables);
     auto Renamed =
         std::make_pair(Renaming.visitXTerm(T), Renaming.visitXTerm(TAfter));
-    if (Renaming.plain && Renamed.first && Renamed.second)
+    if (Renaming.plain && Renamed.first && Renamed.second) {
       Step = Renamed;
+      Unknowns = std::move(Renaming.variables);
+      Plain = true;
+    }
   }
   auto NotAbove = stepsNotAbove.find(Step);
   if (NotAbove == stepsNotAbove.end()) {
-    // The positivity alone goes one level above the manager's root, which
-    // has no conditions, and leaves with this call: a root context of its
-    // own would cost a solver per call.
-    std::vector<Handle<XTerm const>> Conditions;
-    if (Positive)
-      Conditions.push_back(Positive);
-    Handle<BasicContext> Own = BasicContext::create(
-        contextManager->getRoot(), Conditions.begin(), Conditions.end(), false);
-    NotAbove =
-        stepsNotAbove
-            .emplace(Step,
-                     Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter)))
-            .first;
+    bool Holds = false;
+    if (!Plain || !risesAtSamplePoint(Step.first, Step.second, Unknowns)) {
+      // The positivity alone goes one level above the manager's root, which
+      // has no conditions, and leaves with this call: a root context of its
+      // own would cost a solver per call.
+      std::vector<Handle<XTerm const>> Conditions;
+      if (Positive)
+        Conditions.push_back(Positive);
+      Handle<BasicContext> Own =
+          BasicContext::create(contextManager->getRoot(), Conditions.begin(),
+                               Conditions.end(), false);
+      Holds = Own->implies(XCmpExpr::create(XCmpExpr::GE, T, TAfter));
+    }
+    NotAbove = stepsNotAbove.emplace(Step, Holds).first;
   }
   if (NotAbove->second)
     return false;
@@ -311,6 +321,46 @@ bool TheBound::askRfIsUpdated(Handle<XTerm const> T,
   bool Increases = admitsIncrease(Guard, Positive, Local, LocalAfter);
   increasesUnderGuards.emplace(std::move(Asked), Increases);
   return Increases;
+}
+
+bool TheBound::risesAtSamplePoint(
+    Handle<XTerm const> const &T, Handle<XTerm const> const &TAfter,
+    std::vector<Handle<XVariable const>> const &Unknowns) {
+  // Linear steps are decided by the solver at once.
+  if (divisionNesting(T) == 0 && divisionNesting(TAfter) == 0)
+    return false;
+  if (!llvm::isa<XIntegerType>(TAfter->getType()))
+    return false;
+  for (Handle<XVariable const> const &V : Unknowns)
+    if (!llvm::isa<XIntegerType>(V->getType()))
+      return false;
+  XType const *Bool = typeManager->getBooleanType();
+  Handle<SMTContext> Root = contextManager->getRoot();
+  // The same points on every run: a fixed sequence of draws.
+  uint64_t Draw = 0x2545F4914F6CDD1DULL;
+  for (unsigned Point = 0; Point < StepSamplePoints; ++Point) {
+    XTermInstantiator::Bindings Values;
+    for (Handle<XVariable const> const &V : Unknowns) {
+      Draw = Draw * 6364136223846793005ULL + 1442695040888963407ULL;
+      long Value = static_cast<long>((Draw >> 33) % 41) - 20;
+      if (llvm::isa<XUnsignedIntegerType>(V->getType()) && Value < 0)
+        Value = -Value;
+      Values.emplace(V, XIntConstant::create(Value));
+    }
+    XTermInstantiator At(Values.begin(), Values.end(), initialMemoryState,
+                         false);
+    Handle<XTerm const> Before = At.apply(T);
+    Handle<XTerm const> After = At.apply(TAfter);
+    if (!Before || !After)
+      return false;
+    // Over constants alone the solver only computes.
+    Handle<XTerm const> Positive =
+        XCmpExpr::create(XCmpExpr::GT, After, XIntConstant::create(0));
+    Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, Before, After);
+    if (Root->satisfies(XACIExpr::create(Bool, XACIExpr::AND, Positive, Above)))
+      return true;
+  }
+  return false;
 }
 
 bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,

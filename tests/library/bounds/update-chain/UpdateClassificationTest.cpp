@@ -147,6 +147,45 @@ TEST_F(UpdateClassificationTest, ArrayElementsAndPointersAreClassified) {
   EXPECT_EQ(3, Bound->maxConstantIncrementRF);
 }
 
+// A step with remainders or divisions that can rise is seen to rise at a
+// point of small values, before the solver searches for one; a step that
+// never rises, or one without divisions, is left to the solver.
+TEST_F(UpdateClassificationTest,
+       RisingStepsWithDivisionsAreSeenAtSamplePoints) {
+  XType const *Unsigned = Types.getUnsignedIntegerType();
+  Var u = XVariable::create(Unsigned, false, "u");
+  auto rem = [&](Term A, long B) {
+    return Term(XBinaryOpExpr::createRem(Int, A, num(B)));
+  };
+  auto half = [&](Term A) {
+    return Term(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, A, num(2),
+                                      XBinaryOpExpr::NONE));
+  };
+  struct Case {
+    char const *what;
+    Term before, after;
+    std::vector<Var> unknowns;
+    bool seen;
+  } const Cases[] = {
+      {"next remainder", rem(i, 5), rem(plus(i, num(1)), 5), {i}, true},
+      {"remainder of a sum",
+       rem(plus(i, j), 7),
+       rem(plus(j, num(3)), 7),
+       {i, j},
+       true},
+      {"halved sum over an unsigned",
+       half(plus(u, i)),
+       half(plus(u, u)),
+       {u, i},
+       true},
+      {"never above", half(i), minus(half(i), num(1)), {i}, false},
+      {"linear", i, plus(i, num(1)), {i}, false},
+  };
+  for (Case const &C : Cases)
+    EXPECT_EQ(C.seen, Bound->risesAtSamplePoint(C.before, C.after, C.unknowns))
+        << C.what;
+}
+
 // One step moves two pointers: a term over both is read through both
 // shadows, and the two moves add up.
 TEST_F(UpdateClassificationTest, SeveralPointersMovedByOneStep) {
