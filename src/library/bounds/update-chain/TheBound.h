@@ -438,6 +438,9 @@ public:
   bool touchedRowDependencies = false;
   /// Memo of getRankingFunction.
   std::map<CounterTransitionHandle, unsigned> transitionLevels;
+  /// The covered transitions of each ranking function, for
+  /// getRankingFunction; filled at its first call.
+  std::vector<std::vector<CounterTransitionHandle>> coveredByLevel;
   /// Memo of performCounterTransition, per transition; empty for a term
   /// that the transition leaves as it is.
   std::map<CounterTransitionHandle,

@@ -760,10 +760,13 @@ unsigned TheBound::getRankingFunction(CounterTransitionHandle T) {
   auto Known = transitionLevels.find(T);
   if (Known != transitionLevels.end())
     return Known->second;
+  // Every transition of the nest asks, level after level.
+  if (coveredByLevel.empty())
+    for (Level const *RF : rankingFunctions)
+      coveredByLevel.push_back(getCoveredTransitions(RF));
   unsigned Level = ~0u;
   for (size_t K = 0; K < rankingFunctions.size() && Level == ~0u; ++K)
-    for (CounterTransitionHandle const &Covered :
-         getCoveredTransitions(rankingFunctions[K]))
+    for (CounterTransitionHandle const &Covered : coveredByLevel[K])
       if (Covered == T || sameTransition(*Covered->associatedTransition,
                                          *T->associatedTransition)) {
         Level = static_cast<unsigned>(K);
