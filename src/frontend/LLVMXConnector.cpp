@@ -207,7 +207,7 @@ void LLVMXConnector::pruneInconsistentPrefixes(
     checkTimeLimit(creator->startTime,
                    " early path consistency check (Exit-Point 2)");
     Handle<SMTContext> Context =
-        creator->contextManager.getSMTContext(Group.first);
+        creator->contextManager.getAssumedContext(Group.first);
     Context->_prepareContext();
     // Only a refutation drops the group; undecided counts as consistent.
     if (Context->solver->check() != 1)

@@ -267,7 +267,7 @@ bool PathManager::isInconsistent(Handle<XConditionSet const> CS) const {
                       Conditions.end(), XTerm::cmpXTerm()))
       return false;
   }
-  Handle<SMTContext> Context = creator->contextManager.getSMTContext(CS);
+  Handle<SMTContext> Context = creator->contextManager.getAssumedContext(CS);
   Context->_prepareContext();
   int Answer = Context->solver->check();
   if (Answer == 0) {

@@ -278,8 +278,8 @@ bool NormCandidatesClass::guardImplies(Handle<XTerm const> condition) {
 
 Handle<SMTContext> const &NormCandidatesClass::getGuardContext() {
   if (!guardContext)
-    guardContext = contextManager->getSMTContextKeptIn(
-        assumptions.guardContexts, transition->associatedTransition->guard);
+    guardContext = contextManager->getAssumedContext(
+        transition->associatedTransition->guard);
   return guardContext;
 }
 

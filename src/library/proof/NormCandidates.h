@@ -107,13 +107,6 @@ public:
   /// of all loops before it to the same values, so without the memo the same
   /// question goes to the solver once per later loop.
   std::map<Step, sizeChange, XTerm::cmpXTermPair> plainSizeChanges;
-  /// The contexts of the transition guards, and of their ancestors, that the
-  /// environment's manager does not cache. Over whole functions there are
-  /// hundreds of transitions whose guards share long chains of ancestors:
-  /// contexts of their own for each would have every question of the
-  /// abstraction, which goes from one transition to the next, add the whole
-  /// chain to the solver anew.
-  SMTContextManager::ContextMap guardContexts;
 };
 
 /// The norm candidates of one counter transition, their bounds and the
@@ -197,7 +190,8 @@ public:
 
 private:
   /// The context of the transition's guard for the second size-change
-  /// query, built once per object and kept out of the manager's cache.
+  /// query, taken once per object from the manager's assumed contexts:
+  /// the abstraction asks one transition's guard after the other.
   Handle<SMTContext> const &getGuardContext();
   /// Whether the solver without conditions proves `t`.
   bool plainlyImplies(Handle<XTerm const> const &t);

@@ -75,31 +75,6 @@ void BasicContext::_addToContext() {
   solver->assertionsOnly = false;
 }
 
-void AssumedContext::_addToContext() {
-  // The parent is installed: the solver stands on its level.
-  unsigned level = solver->level;
-  if (!literal || home != level ||
-      homeOpenings != solver->openingsOf(level)) {
-    literal = solver->newLiteral();
-    home = level;
-    homeOpenings = solver->openingsOf(level);
-    complete = true;
-    if (literal)
-      for (Handle<XTerm const> const &t : terms)
-        complete = solver->assertUnder(literal, t) && complete;
-  }
-  solver->push();
-  if (!literal) {
-    for (Handle<XTerm const> const &t : terms)
-      solver->assertToContext(t);
-    return;
-  }
-  solver->assume(literal);
-  // As an assertion without a translation does: every check undecided.
-  if (!complete)
-    solver->_assert_cnstr(nullptr);
-}
-
 void SMTContext::_prepareContext() {
   SMTContext *installed = solver->installedContext;
   if (installed == this)
@@ -248,6 +223,113 @@ SMTContext::getSizeChange(Handle<XTerm const> t1, Handle<XTerm const> t2,
   return static_cast<SizeChangeKinds::sizeChange>(5);
 }
 
+class AssumedGuardContexts::Literals {
+public:
+  /// A condition's literal and whether its assertion had a translation.
+  struct Entry {
+    void *literal = nullptr;
+    bool complete = true;
+  };
+
+  Literals() {
+    std::vector<Handle<XTerm const>> none;
+    root = BasicContext::create(none.begin(), none.end(), false);
+  }
+
+  /// The literal of `t`, asserted under it on the root's level at the
+  /// first request; null for a back end without literals. The root is
+  /// installed.
+  Entry const &of(Handle<XTerm const> const &t) {
+    SMTSolverInterface &solver = *root->solver;
+    unsigned level = solver.level;
+    // The root's level was popped and opened again: what stood on it is
+    // gone.
+    if (home != level || homeOpenings != solver.openingsOf(level)) {
+      entries.clear();
+      home = level;
+      homeOpenings = solver.openingsOf(level);
+    }
+    Entry &entry = entries[t];
+    if (!entry.literal) {
+      entry.literal = solver.newLiteral();
+      if (entry.literal)
+        entry.complete = solver.assertUnder(entry.literal, t);
+    }
+    return entry;
+  }
+
+  /// Takes the conditions of a new set: they count towards the solver's
+  /// share before their literals are made at the set's first installation.
+  void take(std::vector<Handle<XTerm const>> const &conditions) {
+    for (Handle<XTerm const> const &t : conditions)
+      entries[t];
+    ++sets;
+  }
+
+  /// Whether the solver has its share: enough conditions, and sets enough
+  /// that sets larger than the share do not each get a solver of their own.
+  bool full() const {
+    return entries.size() >= ConditionsPerSolver && sets >= SetsPerSolver;
+  }
+
+  Handle<SMTContext> root;
+
+private:
+  std::map<Handle<XTerm const>, Entry, XTerm::cmpXTerm> entries;
+  /// How many sets took their conditions here.
+  std::size_t sets = 0;
+  /// The level the assertions are on and its openings then.
+  unsigned home = 0;
+  unsigned long homeOpenings = 0;
+};
+
+namespace {
+
+/// A set's conditions, assumed through their literals on a level of the
+/// context's own above the root of their solver.
+class LiteralsContext : public SMTContext {
+public:
+  explicit LiteralsContext(AssumedGuardContexts::Literals &pool)
+      : SMTContext(pool.root->solver, pool.root, false), pool(pool) {}
+
+  void _addToContext() override {
+    std::vector<void *> assumed;
+    bool complete = true;
+    for (Handle<XTerm const> const &t : terms) {
+      AssumedGuardContexts::Literals::Entry const &entry = pool.of(t);
+      if (!entry.literal)
+        break;
+      assumed.push_back(entry.literal);
+      complete = complete && entry.complete;
+    }
+    solver->push();
+    // A back end without literals gets the terms on the context's level.
+    if (assumed.size() != terms.size()) {
+      for (Handle<XTerm const> const &t : terms)
+        solver->assertToContext(t);
+      return;
+    }
+    for (void *literal : assumed)
+      solver->assume(literal);
+    // As an assertion without a translation does: every check undecided.
+    if (!complete)
+      solver->_assert_cnstr(nullptr);
+  }
+
+private:
+  AssumedGuardContexts::Literals &pool;
+};
+
+} // namespace
+
+AssumedGuardContexts::AssumedGuardContexts() = default;
+
+AssumedGuardContexts::~AssumedGuardContexts() {
+  // The contexts before the solvers' roots they stand on.
+  ofSet.clear();
+  contexts.clear();
+}
+
 Handle<SMTContext> const &
 AssumedGuardContexts::get(Handle<XConditionSet const> const &guard) {
   Handle<SMTContext> const *&known = ofSet[guard];
@@ -262,12 +344,11 @@ Handle<SMTContext> const &
 AssumedGuardContexts::get(std::vector<Handle<XTerm const>> const &conditions) {
   auto found = contexts.find(conditions);
   if (found == contexts.end()) {
-    if (solvers.empty() || contexts.size() % GuardsPerSolver == 0) {
-      std::vector<Handle<XTerm const>> none;
-      solvers.push_back(BasicContext::create(none.begin(), none.end(), false));
-    }
-    Handle<SMTContext> context = AssumedContext::create(
-        solvers.back(), conditions.begin(), conditions.end());
+    if (solvers.empty() || solvers.back()->full())
+      solvers.push_back(std::make_unique<Literals>());
+    solvers.back()->take(conditions);
+    Handle<SMTContext> context(new LiteralsContext(*solvers.back()));
+    context->terms.assign(conditions.begin(), conditions.end());
     found = contexts.emplace(conditions, context).first;
   }
   return found->second;
@@ -300,6 +381,13 @@ SMTContextManager::getSMTContext(Handle<XConditionSet const> set) {
   Handle<SMTContext> context = createSMTContext(set);
   contexts[set] = context;
   return context;
+}
+
+Handle<SMTContext>
+SMTContextManager::getAssumedContext(Handle<XConditionSet const> const &set) {
+  if (getMirzelConfig()->disablePushAndPop)
+    return getSMTContext(set);
+  return assumedContexts.get(set);
 }
 
 Handle<SMTContext>
@@ -342,24 +430,6 @@ SMTContextManager::createSMTContextDontCache(Handle<XConditionSet const> set) {
   if (parentSet && !getMirzelConfig()->disablePushAndPop)
     parentContext = getSMTContextDontCache(parentSet);
   return build(set, parentContext);
-}
-
-Handle<SMTContext>
-SMTContextManager::getSMTContextKeptIn(ContextMap &own,
-                                       Handle<XConditionSet const> set) {
-  auto found = contexts.find(set);
-  if (found != contexts.end())
-    return found->second;
-  found = own.find(set);
-  if (found != own.end())
-    return found->second;
-  Handle<XConditionSet const> parentSet = set->getParent();
-  Handle<SMTContext> parentContext;
-  if (parentSet && !getMirzelConfig()->disablePushAndPop)
-    parentContext = getSMTContextKeptIn(own, parentSet);
-  Handle<SMTContext> context = build(set, parentContext);
-  own[set] = context;
-  return context;
 }
 
 /// The construction table shared by all creation paths; `parentContext` is

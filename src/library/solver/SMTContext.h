@@ -23,6 +23,7 @@
 #include <cassert>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace mirzel {
@@ -152,56 +153,34 @@ private:
       : SMTContext(std::move(solver), std::move(parent), transparent) {}
 };
 
-/// A child whose terms the solver holds on the parent's level, each under
-/// a literal of the context's own, and assumes while the context is
-/// installed. Siblings asked in turn (the guards of a loop's transitions)
-/// then cost the solver one level each time instead of their terms anew;
-/// the terms stay until the parent's level is popped. A back end without
-/// assumptions gets the terms on the context's own level.
-class AssumedContext : public SMTContext {
-public:
-  template <typename Iterator>
-  static Handle<AssumedContext> create(Handle<SMTContext> parent,
-                                       Iterator first, Iterator last) {
-    assert(parent && !parent->transparent &&
-           "the terms go on the parent's own level");
-    Handle<SMTSolverInterface> solver = parent->solver;
-    Handle<AssumedContext> context(
-        new AssumedContext(solver, std::move(parent)));
-    for (; first != last; ++first)
-      context->terms.push_back(Handle<XTerm const>(*first));
-    return context;
-  }
-
-  void _addToContext() override;
-
-private:
-  AssumedContext(Handle<SMTSolverInterface> solver, Handle<SMTContext> parent)
-      : SMTContext(std::move(solver), std::move(parent), false) {}
-
-  /// The literal of the terms on the solver; null before the first
-  /// installation.
-  void *literal = nullptr;
-  /// The level the terms are on and its openings when they went there.
-  unsigned home = 0;
-  unsigned long homeOpenings = 0;
-  /// False when a term had no translation.
-  bool complete = true;
-};
-
-/// Contexts for the guards of transitions that are asked in turn, one
-/// question after the other for each guard. Each guard stays on a solver
-/// under a literal of its own (an AssumedContext) instead of being put
-/// there anew for every question; a solver holds a few guards only, since
-/// every check of it carries all of them. Sets with the same conditions
-/// (paths through one loop, made apart) share one context.
+/// Contexts for condition sets drawn from one pool of conditions (the
+/// paths of a function, the guards of its transitions and slices of them),
+/// asked one set after the other, again and again. Each condition goes on
+/// a solver of the pool once, under a literal of its own, and a set's
+/// context assumes the literals of its conditions on a level of its own. A
+/// set asked after another then costs the solver one level and no
+/// assertion, where a context built level by level along the set's
+/// ancestors puts every condition below the two sets' common ancestor on
+/// the solver anew, one level each (sets asked in turn seldom share more
+/// than a short prefix). A solver takes the conditions of new sets up to
+/// ConditionsPerSolver of them, since every check of it carries all of
+/// them, and of SetsPerSolver sets at least, since a new solver costs more
+/// than a few conditions; sets with the same conditions share one context.
 class AssumedGuardContexts {
 public:
+  AssumedGuardContexts();
+  ~AssumedGuardContexts();
+  AssumedGuardContexts(AssumedGuardContexts const &) = delete;
+  AssumedGuardContexts &operator=(AssumedGuardContexts const &) = delete;
+
   /// The context of `guard`'s conditions, made on first request.
   Handle<SMTContext> const &get(Handle<XConditionSet const> const &guard);
   /// The context of `conditions`, made on first request.
   Handle<SMTContext> const &
   get(std::vector<Handle<XTerm const>> const &conditions);
+
+  /// One solver of the pool and the literals of the conditions on it.
+  class Literals;
 
 private:
   std::map<std::vector<Handle<XTerm const>>, Handle<SMTContext>,
@@ -210,10 +189,10 @@ private:
   /// The entry of `contexts` of each set met, found without comparing
   /// terms.
   std::map<Handle<XConditionSet const>, Handle<SMTContext> const *> ofSet;
-  /// Solvers without conditions of their own, each the parent of
-  /// GuardsPerSolver guards' contexts; the last one takes the next guard.
-  std::vector<Handle<SMTContext>> solvers;
-  static constexpr std::size_t GuardsPerSolver = 16;
+  /// The last one takes the conditions of the next new set.
+  std::vector<std::unique_ptr<Literals>> solvers;
+  static constexpr std::size_t ConditionsPerSolver = 64;
+  static constexpr std::size_t SetsPerSolver = 4;
 };
 
 /// The contexts of one analysed loop nest, cached by condition set. A
@@ -240,13 +219,12 @@ public:
   Handle<SMTContext> getSMTContextDontCache(Handle<XConditionSet const> set);
   /// Like createSMTContext, but nothing new enters the cache.
   Handle<SMTContext> createSMTContextDontCache(Handle<XConditionSet const> set);
-  /// Like getSMTContextDontCache, but the contexts it builds (for `set` and
-  /// its uncached ancestors) are kept in `own` and taken from there again:
-  /// sets that share ancestors get contexts that share their ancestors'
-  /// contexts, so that preparing one after the other pops and adds only the
-  /// levels where the sets differ, not every level down from the root.
-  Handle<SMTContext> getSMTContextKeptIn(ContextMap &own,
-                                         Handle<XConditionSet const> set);
+
+  /// The context of `set`'s conditions among those of the other sets asked
+  /// so (AssumedGuardContexts): for sets asked one after the other. With
+  /// `disablePushAndPop` set, the set's own context as getSMTContext gives
+  /// it, as no solver is shared then.
+  Handle<SMTContext> getAssumedContext(Handle<XConditionSet const> const &set);
 
   /// The context without terms whose solver the top-level sets share when
   /// the configuration asks for one solver per manager.
@@ -275,6 +253,7 @@ private:
   Handle<SMTContext> root;
   ContextMap contexts;
   GuardSizeChanges guardSizeChanges;
+  AssumedGuardContexts assumedContexts;
 };
 
 } // namespace library

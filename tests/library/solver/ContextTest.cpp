@@ -340,36 +340,34 @@ TEST_F(Z3ContextTest, ChildrenAnswerWithTheirAncestorsConditions) {
   }
 }
 
-TEST_F(Z3ContextTest, AssumedSiblingsAnswerUnderTheirOwnConditionsOnly) {
+TEST_F(Z3ContextTest, AssumedSetsAnswerUnderTheirOwnConditionsOnly) {
   Term x = var("x");
   Term flag = XVariable::create(Types.getBooleanType(), true, "flag");
-  std::vector<Term> none;
-  std::vector<Term> rTerms{XCmpExpr::createGE(x, num(0))};
-  std::vector<Term> otherTerms{XCmpExpr::createLE(x, num(-5))};
-  std::vector<Term> upTerms{XCmpExpr::createLE(x, num(10))};
-  std::vector<Term> downTerms{XCmpExpr::createGT(x, num(20))};
-  std::vector<Term> belowTerms{XCmpExpr::createLT(x, num(0))};
-  std::vector<Term> fiveTerms{XCmpExpr::createEQ(x, num(5))};
+  Term nonNegative = XCmpExpr::createGE(x, num(0));
   // A boolean added to an integer has no well-sorted translation.
-  std::vector<Term> badTerms{
-      XCmpExpr::createEQ(XACExpr::createSum(intType(), x, flag), num(1))};
-  Handle<SMTContext> top = BasicContext::create(none.begin(), none.end(), false);
-  Handle<SMTContext> r =
-      BasicContext::create(top, rTerms.begin(), rTerms.end(), false);
-  Handle<SMTContext> other =
-      BasicContext::create(top, otherTerms.begin(), otherTerms.end(), false);
+  Term bad = XCmpExpr::createEQ(XACExpr::createSum(intType(), x, flag), num(1));
+  AssumedGuardContexts pool;
+  using Terms = std::vector<Term>;
+  // The sets share x >= 0, which goes on the solver once.
   Handle<SMTContext> up =
-      AssumedContext::create(r, upTerms.begin(), upTerms.end());
+      pool.get(Terms{nonNegative, XCmpExpr::createLE(x, num(10))});
   Handle<SMTContext> down =
-      AssumedContext::create(r, downTerms.begin(), downTerms.end());
+      pool.get(Terms{nonNegative, XCmpExpr::createGT(x, num(20))});
   Handle<SMTContext> below =
-      AssumedContext::create(r, belowTerms.begin(), belowTerms.end());
-  Handle<SMTContext> bad =
-      AssumedContext::create(r, badTerms.begin(), badTerms.end());
+      pool.get(Terms{nonNegative, XCmpExpr::createLT(x, num(0))});
+  Handle<SMTContext> withBad = pool.get(Terms{nonNegative, bad});
+  Handle<SMTContext> alone = pool.get(Terms{nonNegative});
+  std::vector<Term> fiveTerms{XCmpExpr::createEQ(x, num(5))};
   Handle<SMTContext> five =
       BasicContext::create(up, fiveTerms.begin(), fiveTerms.end(), false);
-  // In turn, and again after the level the siblings' terms are on was
-  // popped (by `other`) and opened anew.
+  EXPECT_EQ(pool.get(Terms{nonNegative, XCmpExpr::createLE(x, num(10))}).get(),
+            up.get());
+  // More sets than one solver takes conditions: each still answers under
+  // its own conditions, on whichever solver it went to.
+  std::vector<Handle<SMTContext>> many;
+  for (long k = 0; k < 100; ++k)
+    many.push_back(pool.get(Terms{XCmpExpr::createGE(x, num(k))}));
+  EXPECT_NE(many.front()->solver.get(), many.back()->solver.get());
   for (int round = 0; round < 2; ++round) {
     EXPECT_TRUE(up->implies(XCmpExpr::createLE(x, num(10)))) << round;
     EXPECT_TRUE(up->implies(XCmpExpr::createGE(x, num(0)))) << round;
@@ -381,17 +379,20 @@ TEST_F(Z3ContextTest, AssumedSiblingsAnswerUnderTheirOwnConditionsOnly) {
     EXPECT_EQ(static_cast<int>(five->getSizeChange(x, num(5), {}, nullptr)),
               SizeChangeKinds::eq)
         << round;
-    EXPECT_EQ(five->solver->level, 4u) << round;
-    // The terms of the siblings bind neither their parent nor each other.
-    EXPECT_TRUE(r->isConsistent()) << round;
-    EXPECT_FALSE(r->implies(XCmpExpr::createLE(x, num(10)))) << round;
-    EXPECT_TRUE(r->satisfies(XCmpExpr::createEQ(x, num(15)))) << round;
+    // The set's level, over the root's, with the child's on top.
+    EXPECT_EQ(five->solver->level, 3u) << round;
+    // The conditions of the others bind no set.
+    EXPECT_TRUE(alone->isConsistent()) << round;
+    EXPECT_FALSE(alone->implies(XCmpExpr::createLE(x, num(10)))) << round;
+    EXPECT_TRUE(alone->satisfies(XCmpExpr::createEQ(x, num(15)))) << round;
     // A term without a translation leaves every answer undecided: nothing
-    // is proven, and the siblings answer as before.
-    EXPECT_FALSE(bad->implies(XCmpExpr::createGE(x, num(0)))) << round;
-    EXPECT_TRUE(bad->admits(XCmpExpr::createLT(x, num(0)))) << round;
-    EXPECT_TRUE(other->implies(XCmpExpr::createLE(x, num(-5)))) << round;
-    EXPECT_EQ(other->solver->level, 2u) << round;
+    // is proven, and the others answer as before.
+    EXPECT_FALSE(withBad->implies(XCmpExpr::createGE(x, num(0)))) << round;
+    EXPECT_TRUE(withBad->admits(XCmpExpr::createLT(x, num(0)))) << round;
+    for (long k = 0; k < 100; k += 33) {
+      EXPECT_TRUE(many[k]->implies(XCmpExpr::createGE(x, num(k)))) << k;
+      EXPECT_FALSE(many[k]->implies(XCmpExpr::createGE(x, num(k + 1)))) << k;
+    }
   }
 }
 
@@ -458,38 +459,6 @@ TEST_F(ContextManagerTest, UncachedContextsLeaveTheCacheAlone) {
   EXPECT_EQ(manager.getContexts().size(), 2u);
   EXPECT_EQ(manager.getContexts().count(grandchild), 0u);
   EXPECT_TRUE(made->parent == manager.getSMTContext(child));
-}
-
-TEST_F(ContextManagerTest, KeptContextsShareTheirAncestorsOutsideTheCache) {
-  SMTContextManager manager;
-  Term x = var("x");
-  auto parent = rootSet(XCmpExpr::createGT(x, num(0)));
-  auto child = childSet(parent, XCmpExpr::createLT(x, num(5)));
-  auto left = childSet(child, XCmpExpr::createNEQ(x, num(3)));
-  auto right = childSet(child, XCmpExpr::createEQ(x, num(3)));
-
-  SMTContextManager::ContextMap own;
-  Handle<SMTContext> l = manager.getSMTContextKeptIn(own, left);
-  Handle<SMTContext> r = manager.getSMTContextKeptIn(own, right);
-  EXPECT_TRUE(manager.getContexts().empty());
-  EXPECT_EQ(own.size(), 4u);
-  // Siblings hang below one context of their common parent, on one solver:
-  // going from one to the other pops and adds one level, not the chain.
-  EXPECT_TRUE(l->parent == r->parent);
-  EXPECT_TRUE(l->parent == manager.getSMTContextKeptIn(own, child));
-  EXPECT_TRUE(manager.getSMTContextKeptIn(own, left) == l);
-  EXPECT_TRUE(l->implies(XCmpExpr::createLE(x, num(4))));
-  EXPECT_FALSE(r->implies(XCmpExpr::createNEQ(x, num(3))));
-  EXPECT_TRUE(r->implies(XCmpExpr::createEQ(x, num(3))));
-  EXPECT_EQ(r->solver->level, 3u);
-  EXPECT_TRUE(r->solver->installedContext == r.get());
-
-  // What the cache holds comes first.
-  Handle<SMTContext> cached = manager.getSMTContext(parent);
-  SMTContextManager::ContextMap other;
-  EXPECT_TRUE(manager.getSMTContextKeptIn(other, left)->parent->parent ==
-              cached);
-  EXPECT_EQ(other.size(), 2u);
 }
 
 TEST_F(ContextManagerTest, CacheIsEmptiedWholeBeyondItsLimit) {

@@ -707,11 +707,19 @@ void TheBound::checkOwnSteps(unsigned I) {
       if (Proven.count(Asked))
         continue;
     }
-    Handle<SMTContext> Context =
-        guardContexts.get(T->associatedTransition->guard);
-    if (!Assumed.empty())
-      Context =
-          BasicContext::create(Context, Assumed.begin(), Assumed.end(), false);
+    // The assumptions join the guard in a pooled context of their own: a
+    // level over the guard's would be pushed and asserted anew for every
+    // transition.
+    Handle<SMTContext> Context;
+    if (Assumed.empty()) {
+      Context = guardContexts.get(T->associatedTransition->guard);
+    } else {
+      XConditionSet::TermSet const &All =
+          T->associatedTransition->guard->getAllConditions();
+      std::vector<Handle<XTerm const>> Conditions(All.begin(), All.end());
+      Conditions.insert(Conditions.end(), Assumed.begin(), Assumed.end());
+      Context = guardContexts.get(Conditions);
+    }
     if (!Before || !After ||
         !Context->implies(XCmpExpr::create(XCmpExpr::LT, After, Before)) ||
         !Context->implies(
