@@ -115,16 +115,6 @@ typedef std::map<Handle<XMemoryObject const>, Handle<XTerm const>> NewValues;
 
 } // namespace
 
-int mirzel::LLVMInterface::getInputStreamArgument(llvm::StringRef Name) {
-  if (Name == "fread")
-    return 3;
-  if (Name == "fgetc" || Name == "_IO_getc")
-    return 0;
-  if (Name == "fgets")
-    return 2;
-  return -1;
-}
-
 void Translator::_updateMemoryState() {
   statesBeforeInstructions.clear();
   memoryState = inheritedState;
@@ -352,9 +342,7 @@ void Translator::updateForReadsTakingInput() {
        T = T->predecessor.get()) {
     for (llvm::Instruction const &I : *T->block) {
       auto const *Read = llvm::dyn_cast<llvm::CallBase>(&I);
-      if (!Read || getInputStreamArgument(Read->getCalledOperand()
-                                              ->stripPointerCasts()
-                                              ->getName()) < 0)
+      if (!Read || !inputStreamOperand(Read))
         continue;
       if (!T->isRelevant(Read) || !creator->readLowersStream(Read) ||
           !showsReadTookInput(Branch->getCondition(), Side == 1, Read))
@@ -372,13 +360,12 @@ void Translator::updateForReadsTakingInput() {
 }
 
 void Translator::lowerInputLeft(llvm::CallBase const *Read) {
-  int Position = getInputStreamArgument(
-      Read->getCalledOperand()->stripPointerCasts()->getName());
-  auto const *Application =
-      llvm::dyn_cast_or_null<XFunctionApp>(translate(Read).get());
-  if (!Application || Application->getNumArguments() <= unsigned(Position))
+  // A read that is no application of its function has no count to lower.
+  if (!llvm::isa_and_nonnull<XFunctionApp>(translate(Read).get()))
     return;
-  Handle<XTerm const> Stream = Application->getArguments()[Position];
+  Handle<XTerm const> Stream = translate(inputStreamOperand(Read));
+  if (!Stream)
+    return;
   Handle<XTerm const> Pointer = creator->getInputStreamPointer(Stream);
   Handle<XMemoryObject const> O = memoryState->dereference(Pointer);
   memoryState->createFreshVariable(O);

@@ -16,8 +16,6 @@
 
 #include "library/program/XConditionSet.h"
 
-#include "llvm/ADT/StringRef.h"
-
 #include <map>
 #include <set>
 
@@ -144,10 +142,6 @@ private:
   Handle<library::XTerm const>
   getSwitchCondition(LLVMXPathTranslator const *Next);
 };
-
-/// The argument position of the stream in a call of an input function
-/// ("fread", "fgetc", "_IO_getc", "fgets"), or -1 for any other name.
-int getInputStreamArgument(llvm::StringRef FunctionName);
 
 } // namespace LLVMInterface
 } // namespace mirzel

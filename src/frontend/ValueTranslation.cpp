@@ -9,6 +9,7 @@
 #include "frontend/LLVMToXTermTranslator.h"
 
 #include "common/MirzelConfig.h"
+#include "frontend/InputStreams.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
@@ -506,7 +507,7 @@ Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
   // in its stream instead.
   llvm::StringRef Name =
       Call->getCalledOperand()->stripPointerCasts()->getName();
-  if (getInputStreamArgument(Name) < 0 && creator->callResultMayChange(Call))
+  if (inputStreamArgument(Name) < 0 && creator->callResultMayChange(Call))
     return creator->getUnkownValue(T, I);
   Handle<XTerm const> Callee = translate(Call->getCalledOperand());
   Handle<XMemoryState> State = getMemoryState(I);
