@@ -7,6 +7,7 @@
 #include "llvm/ADT/StringSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/CFG.h"
 #include "llvm/IR/ConstantRange.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
@@ -242,4 +243,30 @@ LLVMXProgramCreator2::streamsLoweredInLoops() {
     }
   }
   return streamsLowered;
+}
+
+bool LLVMXProgramCreator2::blockMovesStreams(llvm::BasicBlock const *Block) {
+  for (llvm::Instruction const &I : *Block) {
+    auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
+    if (Call && streamMoves.mayMove(Call))
+      return true;
+  }
+  return false;
+}
+
+bool LLVMXProgramCreator2::mayReachLoops(llvm::BasicBlock const *Block) {
+  if (!loopsReachedKnown) {
+    loopsReachedKnown = true;
+    std::vector<llvm::BasicBlock const *> Pending(loopBlocks.begin(),
+                                                  loopBlocks.end());
+    blocksReachingLoops.insert(Pending.begin(), Pending.end());
+    while (!Pending.empty()) {
+      llvm::BasicBlock const *Next = Pending.back();
+      Pending.pop_back();
+      for (llvm::BasicBlock const *Before : llvm::predecessors(Next))
+        if (blocksReachingLoops.insert(Before).second)
+          Pending.push_back(Before);
+    }
+  }
+  return blocksReachingLoops.count(Block) != 0;
 }

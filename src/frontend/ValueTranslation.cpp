@@ -15,6 +15,8 @@
 #include "frontend/LLVMXPathTranslator.h"
 #include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
+#include "frontend/ValueLabels.h"
+#include "library/terms/PrintedNames.h"
 #include "library/terms/XTerms.h"
 
 #include "preprocessing/AddressLayout.h"
@@ -810,8 +812,15 @@ LLVMXProgramCreator2::getInputLeftAfter(llvm::Instruction const *I,
       getXControlLocationCreator(I->getParent());
   if (!Location)
     Location = registerAndConnectOnDemand(I->getParent());
-  Handle<XVariable const> Left =
-      XVariable::create(typeManager.getIntegerType(), false, std::string());
+  // Named after the stream and the call: "inputStream_f_rewind_11".
+  std::string StreamName;
+  if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Stream))
+    StreamName = valueLabels().labelOf(Instruction);
+  else
+    StreamName = printedVariableName(Stream->getName().str());
+  Handle<XVariable const> Left = XVariable::create(
+      typeManager.getIntegerType(), false,
+      "inputStream_" + StreamName + "_" + valueLabels().labelOf(I));
   Location->location->localVariables.insert(Left);
   program->addVariable(Location->location, Left);
   Value = Left;
