@@ -409,9 +409,13 @@ def extreme_variables(report):
 class CountedProgram:
     """A bitcode file instrumented and built natively, with its index.
     watched: the variables of memory whose largest and least values inside
-    the loops the runs record (see extreme_variables)."""
+    the loops the runs record (see extreme_variables). With real_calls the
+    calls of functions without a body are made, not answered by the
+    runtime (mirzel-count -real-calls): a run of the program's own main
+    reads the files it set up."""
 
-    def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=()):
+    def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=(),
+                 real_calls=False):
         # What the plain build needs, made only when a counted run crashes.
         self.plain_build = (counter, clang, runtime_object, bitcode, stem)
         self.plain_executable = None
@@ -419,7 +423,8 @@ class CountedProgram:
         index = stem + ".index.json"
         self.executable = stem + ".run"
         run_build([counter, bitcode, "-o", counted, "-index", index] +
-                  (["-watch", ",".join(watched)] if watched else []),
+                  (["-watch", ",".join(watched)] if watched else []) +
+                  (["-real-calls"] if real_calls else []),
                   [counter, bitcode], [counted, index])
         run_build([clang, "-O0", counted, runtime_object, "-o", self.executable],
                   [counted, runtime_object], [self.executable])

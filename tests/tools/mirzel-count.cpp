@@ -14,7 +14,9 @@
 //    and of the function's own variables there) are recorded, and so are
 //    the least and largest values of the watched variables' cells inside the
 //    loops (sampled at every arrival at a header and after every write);
-//    calls of functions without a body return the runtime's values instead;
+//    calls of functions without a body return the runtime's values instead
+//    (with -real-calls they are made: a run of the program's own main, a
+//    function with loops like any other, reads what that main set up);
 //    signed arithmetic that overflows ends the run; and a dispatcher calls
 //    any function with loops by number, its pointer arguments pointing to
 //    buffers that each run fills; a call that returns twice (setjmp) is
@@ -87,6 +89,11 @@ cl::opt<bool> DisableIPSCCP("disable-ipsccp",
                             cl::desc("as the option zDisableIPSCCPPass"));
 cl::opt<bool> Plain("plain",
                     cl::desc("answer calls and dispatch, but count nothing"));
+cl::opt<bool> RealCalls(
+    "real-calls",
+    cl::desc("make the calls of functions without a body (the C library's) "
+             "rather than answer them, so that a run of the program's own "
+             "main reads the input it set up"));
 cl::list<std::string>
     Watched("watch", cl::CommaSeparated, cl::value_desc("variables"),
             cl::desc("variables whose cells' largest and least values while "
@@ -602,10 +609,11 @@ bool returnsTwice(Function const *Callee) {
 /// A function without a body whose calls the runtime answers: one that
 /// returns an integer (a source of nondeterministic values), or nothing
 /// (its call is dropped), unless it never returns. A call that returns
-/// twice is made: it saves what a longjmp comes back to.
+/// twice is made: it saves what a longjmp comes back to. With -real-calls
+/// every call is made.
 bool isAnsweredByRuntime(Function const *Callee) {
-  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic() ||
-      returnsTwice(Callee))
+  if (RealCalls || !Callee || !Callee->isDeclaration() ||
+      Callee->isIntrinsic() || returnsTwice(Callee))
     return false;
   Type *Result = Callee->getReturnType();
   if (Result->isIntegerTy())
