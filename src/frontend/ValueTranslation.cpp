@@ -136,8 +136,9 @@ Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
   if (auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V)) {
     if (C->getBitWidth() == 1)
       return XBoolConstant::create(!C->isZero());
-    if (C->getValue().getMinSignedBits() > 64)
-      return freshVariable(V, "ConstantInt");
+    if (ValueLabels::isWideConstant(C))
+      return freshVariable(
+          V, creator->valueLabels().labelOf(C, creator->function));
     return XIntConstant::create(C->getSExtValue());
   }
   if (auto const *C = llvm::dyn_cast<llvm::ConstantFP>(V)) {
