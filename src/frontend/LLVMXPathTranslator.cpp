@@ -127,6 +127,8 @@ void Translator::_updateMemoryState() {
         creator->registerAndGetXControlLocationCreator(block)->memoryState;
     if (!predecessor) {
       memoryState = Own;
+      if (!getMirzelConfig()->disableFunctions)
+        keepInputLeft();
     } else {
       // A loop header: its location's variables stand for the memory the
       // loop changes.
@@ -375,6 +377,22 @@ void Translator::lowerInputLeft(llvm::CallBase const *Read) {
   memoryState = XMemoryState::create(
       memoryState, memoryState->dereference(Pointer),
       XACExpr::createSum(Integer, Remaining, XIntConstant::create(-1)));
+}
+
+void Translator::keepInputLeft() {
+  // Any loop may read a stream or move it, so every location keeps the
+  // input left in each stream the loops read, as it keeps memory the loops
+  // change: a move in an outer loop reaches the inner loop's next entry.
+  for (llvm::Value const *Stream : creator->streamsLoweredInLoops()) {
+    auto const *Defined = llvm::dyn_cast<llvm::Instruction>(Stream);
+    if (Defined && (Defined->getParent() == block ||
+                    !creator->dominatorTree.dominates(Defined->getParent(),
+                                                      block)))
+      continue;
+    if (Handle<XTerm const> Term = translate(Stream))
+      memoryState->createFreshVariable(
+          memoryState->dereference(creator->getInputStreamPointer(Term)));
+  }
 }
 
 void Translator::updateForStreamMoves(llvm::Instruction const *I) {

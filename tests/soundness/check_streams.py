@@ -59,6 +59,15 @@ TABLE = {
                                 "nests": {33: (40, 100), 36: (100, 100)}},
         },
     },
+    "nested_reads.c": {
+        "stream": "f",
+        "after_move": 9,
+        "functions": {
+            "lines": {"passes": 11, "left": (9, 9), "nests": {10: (9, 9)}},
+            "words": {"passes": 10, "left": (9, 9), "nests": {19: (9, 9)}},
+            "rewound_each_pass": {"passes": 23, "left": (2, 9), "nests": {29: (2, 9)}},
+        },
+    },
 }
 
 

@@ -310,6 +310,32 @@ int rewound_in_loop(FILE *f, int k) {
 // FUNCTION-NEXT: line {{[0-9]+}} / {{[0-9]+}}
 // FUNCTION-NEXT: {{.*}}FAILED
 
+// A move in an outer loop reaches its inner loop's next entry; without one
+// the input left bounds the inner loop's passes over all the outer ones.
+int rewound_each_pass(FILE *f, int k) {
+  int n = 0, i;
+  for (i = 0; i < k; i++) {
+    while (fgetc(f) != EOF)
+      n++;
+    rewind(f);
+  }
+  return n;
+}
+// CHECK-LABEL: Function rewound_each_pass
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+
+int line_per_pass(FILE *f, int k) {
+  int n = 0, i, c;
+  for (i = 0; i < k; i++)
+    while ((c = fgetc(f)) != EOF && c != '\n')
+      n++;
+  return n;
+}
+// CHECK-LABEL: Function line_per_pass
+// WHOLE:       Total Bound: 1 + max(k, 0) + max(0, (*(inputStream f ) + 1))
+
 // A move after the last loop changes no input the loops read.
 int moved_after_loop(FILE *f) {
   int n = 0;
