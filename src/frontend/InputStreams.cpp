@@ -2,11 +2,12 @@
 
 #include "frontend/InputStreams.h"
 
-#include "frontend/LLVMXPathTranslator.h"
+#include "frontend/LLVMXProgramCreator2.h"
 
 #include "llvm/ADT/StringSet.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/CFG.h"
 #include "llvm/IR/ConstantRange.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
@@ -60,6 +61,25 @@ bool holdsAt(llvm::CallBase const *Read, llvm::Value const *V,
 
 } // namespace
 
+int mirzel::LLVMInterface::inputStreamArgument(llvm::StringRef Callee) {
+  if (Callee == "fread")
+    return 3;
+  if (Callee == "fgetc" || Callee == "_IO_getc")
+    return 0;
+  if (Callee == "fgets")
+    return 2;
+  return -1;
+}
+
+llvm::Value const *
+mirzel::LLVMInterface::inputStreamOperand(llvm::CallBase const *Call) {
+  int Position = inputStreamArgument(
+      Call->getCalledOperand()->stripPointerCasts()->getName());
+  if (Position < 0 || unsigned(Position) >= Call->arg_size())
+    return nullptr;
+  return Call->getArgOperand(Position);
+}
+
 bool mirzel::LLVMInterface::readTakesInput(llvm::CallBase const *Read,
                                            Dominators const &Tree) {
   llvm::StringRef Name =
@@ -82,7 +102,7 @@ bool mirzel::LLVMInterface::readTakesInput(llvm::CallBase const *Read,
     return AtLeast(1, 2);
   if (Name == "fread")
     return AtLeast(1, 1) && AtLeast(2, 1);
-  return getInputStreamArgument(Name) >= 0;
+  return inputStreamArgument(Name) >= 0;
 }
 
 bool mirzel::LLVMInterface::showsReadTookInput(llvm::Value const *Condition,
@@ -187,15 +207,12 @@ bool StreamMoves::bodyMayMove(llvm::Function const *F,
 //===----------------------------------------------------------------------===//
 
 bool LLVMXProgramCreator2::readLowersStream(llvm::CallBase const *Read) {
-  int Position = getInputStreamArgument(
-      Read->getCalledOperand()->stripPointerCasts()->getName());
-  if (Position < 0 || unsigned(Position) >= Read->arg_size() ||
-      !readTakesInput(Read, dominatorTree))
+  llvm::Value const *Operand = inputStreamOperand(Read);
+  if (!Operand || !readTakesInput(Read, dominatorTree))
     return false;
   // A stream computed inside the outermost loop around the read may be
   // another stream on a later pass: its reads say nothing about one count.
-  auto const *Stream =
-      llvm::dyn_cast<llvm::Instruction>(Read->getArgOperand(Position));
+  auto const *Stream = llvm::dyn_cast<llvm::Instruction>(Operand);
   if (!Stream)
     return true;
   for (llvm::BasicBlock const *Header : outermostHeaders) {
@@ -219,12 +236,37 @@ LLVMXProgramCreator2::streamsLoweredInLoops() {
       auto const *Read = llvm::dyn_cast<llvm::CallBase>(&I);
       if (!Read || !readLowersStream(Read))
         continue;
-      llvm::Value const *Stream = Read->getArgOperand(getInputStreamArgument(
-          Read->getCalledOperand()->stripPointerCasts()->getName()));
+      llvm::Value const *Stream = inputStreamOperand(Read);
       if (std::find(streamsLowered.begin(), streamsLowered.end(), Stream) ==
           streamsLowered.end())
         streamsLowered.push_back(Stream);
     }
   }
   return streamsLowered;
+}
+
+bool LLVMXProgramCreator2::blockMovesStreams(llvm::BasicBlock const *Block) {
+  for (llvm::Instruction const &I : *Block) {
+    auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
+    if (Call && streamMoves.mayMove(Call))
+      return true;
+  }
+  return false;
+}
+
+bool LLVMXProgramCreator2::mayReachLoops(llvm::BasicBlock const *Block) {
+  if (!loopsReachedKnown) {
+    loopsReachedKnown = true;
+    std::vector<llvm::BasicBlock const *> Pending(loopBlocks.begin(),
+                                                  loopBlocks.end());
+    blocksReachingLoops.insert(Pending.begin(), Pending.end());
+    while (!Pending.empty()) {
+      llvm::BasicBlock const *Next = Pending.back();
+      Pending.pop_back();
+      for (llvm::BasicBlock const *Before : llvm::predecessors(Next))
+        if (blocksReachingLoops.insert(Before).second)
+          Pending.push_back(Before);
+    }
+  }
+  return blocksReachingLoops.count(Block) != 0;
 }

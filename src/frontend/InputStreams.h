@@ -2,15 +2,17 @@
 //
 // A read through fgetc, _IO_getc, fgets or fread lowers the input left in its
 // stream by one unit where its result shows that it took input. These rules
-// say where that model holds: which reads take input unless they meet the
-// end, which results show so, and which calls may put input back or
-// move a stream's position, after which the input left is unknown.
+// say where that model holds: which operand of a read is its stream, which
+// reads take input unless they meet the end, which results show so, and
+// which calls may put input back or move a stream's position, after which
+// the input left is unknown.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef MIRZEL_FRONTEND_INPUTSTREAMS_H
 #define MIRZEL_FRONTEND_INPUTSTREAMS_H
 
+#include "llvm/ADT/StringRef.h"
 #include "llvm/Support/GenericDomTree.h"
 
 #include <map>
@@ -25,6 +27,14 @@ class Value;
 
 namespace mirzel {
 namespace LLVMInterface {
+
+/// The argument position of the stream in a call of the input function
+/// named Callee ("fread", "fgetc", "_IO_getc", "fgets"), or -1 for any
+/// other name.
+int inputStreamArgument(llvm::StringRef Callee);
+
+/// The stream operand of Call where it calls an input function, else null.
+llvm::Value const *inputStreamOperand(llvm::CallBase const *Call);
 
 /// Whether the read Read (a call of an input function) takes at least one
 /// unit of input whenever it runs, or meets the end of the input: fgetc

@@ -240,8 +240,11 @@ bool LLVMXConnector::extendOptimized(Handle<LLVMSlicedBlock> N,
       continue;
     llvm::BasicBlock const *Side = Y->block;
     auto Stores = relevant.relevantStores.find(Side);
+    // A call that may move a stream changes the input left, as a store
+    // changes memory.
     if (relevant.phiBlocks.count(Side) ||
         (Stores != relevant.relevantStores.end() && !Stores->second.empty()) ||
+        relevant.streamMoveBlocks.count(Side) ||
         !llvm::isa<llvm::BranchInst>(Side->getTerminator()))
       return false;
     Merged.insert(Side);

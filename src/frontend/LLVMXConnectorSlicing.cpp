@@ -41,6 +41,9 @@ void LLVMXConnector::performSlicing() {
     }
     relevant.relevantBlocks.insert(Target);
   }
+  // Such a call changes the input left wherever the paths go on from it,
+  // whether or not this connector's paths read the stream themselves.
+  relevant.addStreamMoves();
 }
 
 LLVMXConnector::SlicedBlockSet

@@ -115,16 +115,6 @@ typedef std::map<Handle<XMemoryObject const>, Handle<XTerm const>> NewValues;
 
 } // namespace
 
-int mirzel::LLVMInterface::getInputStreamArgument(llvm::StringRef Name) {
-  if (Name == "fread")
-    return 3;
-  if (Name == "fgetc" || Name == "_IO_getc")
-    return 0;
-  if (Name == "fgets")
-    return 2;
-  return -1;
-}
-
 void Translator::_updateMemoryState() {
   statesBeforeInstructions.clear();
   memoryState = inheritedState;
@@ -137,6 +127,8 @@ void Translator::_updateMemoryState() {
         creator->registerAndGetXControlLocationCreator(block)->memoryState;
     if (!predecessor) {
       memoryState = Own;
+      if (!getMirzelConfig()->disableFunctions)
+        keepInputLeft();
     } else {
       // A loop header: its location's variables stand for the memory the
       // loop changes.
@@ -352,9 +344,7 @@ void Translator::updateForReadsTakingInput() {
        T = T->predecessor.get()) {
     for (llvm::Instruction const &I : *T->block) {
       auto const *Read = llvm::dyn_cast<llvm::CallBase>(&I);
-      if (!Read || getInputStreamArgument(Read->getCalledOperand()
-                                              ->stripPointerCasts()
-                                              ->getName()) < 0)
+      if (!Read || !inputStreamOperand(Read))
         continue;
       if (!T->isRelevant(Read) || !creator->readLowersStream(Read) ||
           !showsReadTookInput(Branch->getCondition(), Side == 1, Read))
@@ -372,13 +362,12 @@ void Translator::updateForReadsTakingInput() {
 }
 
 void Translator::lowerInputLeft(llvm::CallBase const *Read) {
-  int Position = getInputStreamArgument(
-      Read->getCalledOperand()->stripPointerCasts()->getName());
-  auto const *Application =
-      llvm::dyn_cast_or_null<XFunctionApp>(translate(Read).get());
-  if (!Application || Application->getNumArguments() <= unsigned(Position))
+  // A read that is no application of its function has no count to lower.
+  if (!llvm::isa_and_nonnull<XFunctionApp>(translate(Read).get()))
     return;
-  Handle<XTerm const> Stream = Application->getArguments()[Position];
+  Handle<XTerm const> Stream = translate(inputStreamOperand(Read));
+  if (!Stream)
+    return;
   Handle<XTerm const> Pointer = creator->getInputStreamPointer(Stream);
   Handle<XMemoryObject const> O = memoryState->dereference(Pointer);
   memoryState->createFreshVariable(O);
@@ -388,6 +377,22 @@ void Translator::lowerInputLeft(llvm::CallBase const *Read) {
   memoryState = XMemoryState::create(
       memoryState, memoryState->dereference(Pointer),
       XACExpr::createSum(Integer, Remaining, XIntConstant::create(-1)));
+}
+
+void Translator::keepInputLeft() {
+  // Any loop may read a stream or move it, so every location keeps the
+  // input left in each stream the loops read, as it keeps memory the loops
+  // change: a move in an outer loop reaches the inner loop's next entry.
+  for (llvm::Value const *Stream : creator->streamsLoweredInLoops()) {
+    auto const *Defined = llvm::dyn_cast<llvm::Instruction>(Stream);
+    if (Defined && (Defined->getParent() == block ||
+                    !creator->dominatorTree.dominates(Defined->getParent(),
+                                                      block)))
+      continue;
+    if (Handle<XTerm const> Term = translate(Stream))
+      memoryState->createFreshVariable(
+          memoryState->dereference(creator->getInputStreamPointer(Term)));
+  }
 }
 
 void Translator::updateForStreamMoves(llvm::Instruction const *I) {

@@ -16,8 +16,6 @@
 
 #include "library/program/XConditionSet.h"
 
-#include "llvm/ADT/StringRef.h"
-
 #include <map>
 #include <set>
 
@@ -131,6 +129,9 @@ private:
   /// Which side of its branch the decision of this block takes towards
   /// Next: 1 true, 0 false, -1 none or unknown.
   int getBranchSide(LLVMXPathTranslator const *Next) const;
+  /// For the first translator of a chain: its location gets a variable for
+  /// the input left in every stream the loops read that is defined there.
+  void keepInputLeft();
   /// Gives the input left in every stream the loops read a new value where
   /// a call may put input back or move a position.
   void updateForStreamMoves(llvm::Instruction const *I);
@@ -144,10 +145,6 @@ private:
   Handle<library::XTerm const>
   getSwitchCondition(LLVMXPathTranslator const *Next);
 };
-
-/// The argument position of the stream in a call of an input function
-/// ("fread", "fgetc", "_IO_getc", "fgets"), or -1 for any other name.
-int getInputStreamArgument(llvm::StringRef FunctionName);
 
 } // namespace LLVMInterface
 } // namespace mirzel

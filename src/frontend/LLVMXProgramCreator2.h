@@ -295,6 +295,12 @@ public:
   /// The stream operands of the reads of the registered loops that lower
   /// their streams, in the order of the function's blocks; made once.
   std::vector<llvm::Value const *> const &streamsLoweredInLoops();
+  /// Whether a call of Block may put input back into a stream or move a
+  /// stream's position (see StreamMoves).
+  bool blockMovesStreams(llvm::BasicBlock const *Block);
+  /// Whether some path leads from Block into a registered loop (a block of
+  /// one does); made once, after every loop is registered.
+  bool mayReachLoops(llvm::BasicBlock const *Block);
   /// The variable standing for the input left in Stream after the call I,
   /// which may have put input back or moved the position.
   Handle<library::XTerm const> getInputLeftAfter(llvm::Instruction const *I,
@@ -352,6 +358,10 @@ public:
   /// Memo of streamsLoweredInLoops, valid once streamsKnown is set.
   std::vector<llvm::Value const *> streamsLowered;
   bool streamsKnown = false;
+  /// Memo of mayReachLoops, valid once loopsReachedKnown is set. Lookup
+  /// only; never iterated.
+  std::set<llvm::BasicBlock const *> blocksReachingLoops;
+  bool loopsReachedKnown = false;
   /// Memo of getInputLeftAfter: per call, per stream operand.
   std::map<std::pair<llvm::Instruction const *, llvm::Value const *>,
            Handle<library::XTerm const>>

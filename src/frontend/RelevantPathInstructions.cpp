@@ -255,11 +255,6 @@ void RelevantPathInstructions::addInstruction(llvm::Instruction const *I) {
     break;
   }
 
-  if (auto const *Read = llvm::dyn_cast<llvm::CallBase>(I))
-    if (!getMirzelConfig()->disableFunctions &&
-        creator->readLowersStream(Read))
-      addStreamMoves();
-
   // addInstruction of a dependency may add entries to the map; walk a copy.
   InstructionSet Dependencies = memoryDependencies[I];
   for (llvm::Instruction const *D : Dependencies)
@@ -267,20 +262,19 @@ void RelevantPathInstructions::addInstruction(llvm::Instruction const *I) {
 }
 
 void RelevantPathInstructions::addStreamMoves() {
-  // After such a call the input left in a stream is unknown; a path that
-  // passes it must not merge with one that does not.
+  if (getMirzelConfig()->disableFunctions ||
+      creator->streamsLoweredInLoops().empty())
+    return;
+  // After such a call the input left in a stream is unknown on every path
+  // on from it, into the loop it lies in or into a loop after it; a path
+  // that passes it must not merge with one that does not.
   for (llvm::BasicBlock const &Block : *creator->function) {
-    if (!creator->loopBlocks.count(&Block) || !isInRegion(&Block))
+    if (!isInRegion(&Block) || !creator->mayReachLoops(&Block) ||
+        !creator->blockMovesStreams(&Block))
       continue;
-    for (llvm::Instruction const &I : Block) {
-      auto const *Call = llvm::dyn_cast<llvm::CallBase>(&I);
-      if (Call && !isMarkerIntrinsic(Call) &&
-          creator->streamMoves.mayMove(Call)) {
-        relevantBlocks.insert(&Block);
-        addDecisionsLeadingTo(&Block);
-        break;
-      }
-    }
+    relevantBlocks.insert(&Block);
+    streamMoveBlocks.insert(&Block);
+    addDecisionsLeadingTo(&Block);
   }
 }
 
@@ -474,6 +468,8 @@ void RelevantPathInstructions::insert(RelevantPathInstructions const &Other) {
   relevantBlocks.insert(Other.relevantBlocks.begin(),
                         Other.relevantBlocks.end());
   phiBlocks.insert(Other.phiBlocks.begin(), Other.phiBlocks.end());
+  streamMoveBlocks.insert(Other.streamMoveBlocks.begin(),
+                          Other.streamMoveBlocks.end());
   decisionBlocks.insert(Other.decisionBlocks.begin(),
                         Other.decisionBlocks.end());
   decisionLevels.insert(Other.decisionLevels.begin(),
@@ -492,6 +488,7 @@ void RelevantPathInstructions::clearForNewAttempt() {
   relevantInstructions.clear();
   relevantStores.clear();
   phiBlocks.clear();
+  streamMoveBlocks.clear();
   decisionBlocks.clear();
   relevantBlocks.clear();
   decisionLevels.clear();

@@ -53,8 +53,9 @@ public:
   unsigned addDecisions(llvm::BasicBlock const *B);
   /// addDecisions of every block of B's post-dominance frontier.
   void addDecisionsLeadingTo(llvm::BasicBlock const *B);
-  /// Keeps on the paths every call of the loops that may put input back
-  /// into a stream or move its position, with the decisions leading to it.
+  /// Where the loops read streams: keeps on the paths every call of the
+  /// region that may put input back into a stream or move its position on
+  /// the way into a loop, with the decisions leading to it.
   void addStreamMoves();
   /// addDecisions of every block on the ways into B (useAllConditions).
   void addAllDecisionsLeadingTo(llvm::BasicBlock const *B);
@@ -83,6 +84,8 @@ public:
   std::map<llvm::BasicBlock const *, StoreSet, cmpBlockPosition> relevantStores;
   /// Blocks holding a relevant PHI node.
   BlockSet phiBlocks;
+  /// Blocks kept for a call that may move a stream (addStreamMoves).
+  BlockSet streamMoveBlocks;
   /// Blocks whose decision is relevant.
   BlockSet decisionBlocks;
   /// The nodes of the sliced graph.

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "common/MirzelConfig.h"
+#include "frontend/InputStreams.h"
 #include "frontend/LLVMXPathTranslator.h"
 #include "library/program/XTermRewriters.h"
 #include "library/terms/XTerms.h"
@@ -130,7 +131,7 @@ Translator::getShadowConditions(Handle<XTerm const> T) {
         llvm::dyn_cast<XVariable>(Dereference->getFunction().get());
     if (!Symbol || Symbol->getName(false, false) != "Deref")
       return Result;
-    int Position = getInputStreamArgument(
+    int Position = inputStreamArgument(
         Dereference->getArguments()[0]->getName(false, false));
     if (Position < 0 || Application->getNumArguments() <= unsigned(Position))
       return Result;

@@ -5,6 +5,7 @@
 #include "library/terms/PrintedNames.h"
 #include "preprocessing/BlockInfo.h"
 
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/DebugLoc.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/InstIterator.h"
@@ -51,47 +52,87 @@ std::string ValueLabels::sharedLabelOf(llvm::Instruction const *I,
   return library::printedVariableName(Name) + "_" + std::to_string(lineOf(I));
 }
 
+bool ValueLabels::isWideConstant(llvm::Value const *V) {
+  auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V);
+  return C && C->getValue().getMinSignedBits() > 64;
+}
+
+namespace {
+
+/// The wide constants among V's operands and theirs, in order, each once.
+void collectWideConstants(llvm::User const *V,
+                          std::vector<llvm::ConstantInt const *> &Found,
+                          std::set<llvm::Value const *> &Seen) {
+  for (llvm::Value const *Operand : V->operands()) {
+    if (!llvm::isa<llvm::Constant>(Operand) || llvm::isa<llvm::GlobalValue>(Operand) ||
+        !Seen.insert(Operand).second)
+      continue;
+    if (ValueLabels::isWideConstant(Operand))
+      Found.push_back(llvm::cast<llvm::ConstantInt>(Operand));
+    else
+      collectWideConstants(llvm::cast<llvm::User>(Operand), Found, Seen);
+  }
+}
+
+} // namespace
+
+std::string ValueLabels::nextLabel(llvm::Function const *F,
+                                   std::string const &Label) {
+  FunctionLabels &Of = functions[F];
+  if (Of.given.insert(Label).second)
+    return Label;
+  unsigned &Rank = Of.ranks.emplace(Label, 2).first->second;
+  for (;; ++Rank) {
+    std::string Ranked = Label + "_" + std::to_string(Rank);
+    if (!Of.shared.count(Ranked) && Of.given.insert(Ranked).second) {
+      ++Rank;
+      return Ranked;
+    }
+  }
+}
+
 void ValueLabels::labelFunction(llvm::Function const *F) {
   labelled.insert(F);
   std::vector<std::pair<llvm::Instruction const *, std::string>> Shared;
-  std::set<std::string> Taken;
+  FunctionLabels &Of = functions[F];
   long Position = 0;
   for (llvm::Instruction const &I : llvm::instructions(F)) {
     Shared.emplace_back(&I, sharedLabelOf(&I, Position++));
-    Taken.insert(Shared.back().second);
+    Of.shared.insert(Shared.back().second);
   }
-  std::set<std::string> Given;
-  // Per shared label, the rank its next instruction tries first.
-  std::map<std::string, unsigned> NextRank;
-  for (auto const &Entry : Shared) {
-    std::string Label = Entry.second;
+  for (auto const &Entry : Shared)
     // A local variable's label prints only as its memory's ("*lim_13"),
     // which no value's label reads like: it takes no rank of its own.
-    if (llvm::isa<llvm::AllocaInst>(Entry.first)) {
-      labels[Entry.first] = Label;
-      continue;
-    }
-    if (!Given.insert(Label).second) {
-      // The first rank that no instruction of the function has as its
-      // label, nor was given.
-      unsigned &Rank = NextRank.emplace(Entry.second, 2).first->second;
-      for (;; ++Rank) {
-        std::string Ranked = Entry.second + "_" + std::to_string(Rank);
-        if (!Taken.count(Ranked) && Given.insert(Ranked).second) {
-          Label = Ranked;
-          ++Rank;
-          break;
-        }
-      }
-    }
-    labels[Entry.first] = Label;
-  }
+    labels[Entry.first] = llvm::isa<llvm::AllocaInst>(Entry.first)
+                              ? Entry.second
+                              : nextLabel(F, Entry.second);
+  std::vector<llvm::ConstantInt const *> Constants;
+  std::set<llvm::Value const *> Seen;
+  for (llvm::Instruction const &I : llvm::instructions(F))
+    collectWideConstants(&I, Constants, Seen);
+  for (llvm::ConstantInt const *C : Constants)
+    labelConstant(F, C);
+}
+
+void ValueLabels::labelConstant(llvm::Function const *F,
+                                llvm::ConstantInt const *C) {
+  std::string &Label = constantLabels[std::make_pair(F, C)];
+  if (Label.empty())
+    Label = nextLabel(F, "ConstantInt");
 }
 
 std::string const &ValueLabels::labelOf(llvm::Instruction const *I) {
   if (!labelled.count(I->getFunction()))
     labelFunction(I->getFunction());
   return labels[I];
+}
+
+std::string const &ValueLabels::labelOf(llvm::ConstantInt const *C,
+                                        llvm::Function const *F) {
+  if (!labelled.count(F))
+    labelFunction(F);
+  labelConstant(F, C);
+  return constantLabels[std::make_pair(F, C)];
 }
 
 } // namespace LLVMInterface

@@ -9,11 +9,14 @@
 #include "frontend/LLVMToXTermTranslator.h"
 
 #include "common/MirzelConfig.h"
+#include "frontend/InputStreams.h"
 #include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
 #include "frontend/MemoryWrites.h"
 #include "frontend/SimpleBackwardSubstitutor.h"
+#include "frontend/ValueLabels.h"
+#include "library/terms/PrintedNames.h"
 #include "library/terms/XTerms.h"
 
 #include "preprocessing/AddressLayout.h"
@@ -133,8 +136,9 @@ Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
   if (auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V)) {
     if (C->getBitWidth() == 1)
       return XBoolConstant::create(!C->isZero());
-    if (C->getValue().getMinSignedBits() > 64)
-      return freshVariable(V, "ConstantInt");
+    if (ValueLabels::isWideConstant(C))
+      return freshVariable(
+          V, creator->valueLabels().labelOf(C, creator->function));
     return XIntConstant::create(C->getSExtValue());
   }
   if (auto const *C = llvm::dyn_cast<llvm::ConstantFP>(V)) {
@@ -506,7 +510,7 @@ Handle<XTerm const> Translator::translateCall(llvm::Instruction const *I,
   // in its stream instead.
   llvm::StringRef Name =
       Call->getCalledOperand()->stripPointerCasts()->getName();
-  if (getInputStreamArgument(Name) < 0 && creator->callResultMayChange(Call))
+  if (inputStreamArgument(Name) < 0 && creator->callResultMayChange(Call))
     return creator->getUnkownValue(T, I);
   Handle<XTerm const> Callee = translate(Call->getCalledOperand());
   Handle<XMemoryState> State = getMemoryState(I);
@@ -809,8 +813,15 @@ LLVMXProgramCreator2::getInputLeftAfter(llvm::Instruction const *I,
       getXControlLocationCreator(I->getParent());
   if (!Location)
     Location = registerAndConnectOnDemand(I->getParent());
-  Handle<XVariable const> Left =
-      XVariable::create(typeManager.getIntegerType(), false, std::string());
+  // Named after the stream and the call: "inputStream_f_rewind_11".
+  std::string StreamName;
+  if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Stream))
+    StreamName = valueLabels().labelOf(Instruction);
+  else
+    StreamName = printedVariableName(Stream->getName().str());
+  Handle<XVariable const> Left = XVariable::create(
+      typeManager.getIntegerType(), false,
+      "inputStream_" + StreamName + "_" + valueLabels().labelOf(I));
   Location->location->localVariables.insert(Left);
   program->addVariable(Location->location, Left);
   Value = Left;

@@ -17,7 +17,8 @@ value of memory while the loops run, "Max(g)", "Min(Select(1, s))",
 "Min([(select *g 1) i])") of the cells the range holds. An address that
 mirzel computes, "(getElementPtr s3 8)" or "GetElementPtr(s3, 8)", is a
 pointer named by its flattened text: "*" of it, a field of it and the
-extreme of it name the memory at it. The base of a range, "Array(b, low,
+extreme of it name the memory at it; so is any other application in
+flattened prefix form, "*(inputStream f )". The base of a range, "Array(b, low,
 high)", is an array or a pointer into one; the text does not tell which,
 and the reading whose cells the runs record is taken (see _reading). Terms in flattened
 prefix form, "(if (/= again 0) 1 0)", are read
@@ -379,6 +380,12 @@ class _Infix:
             self.take()
             return lambda v: _each(bases(v), lambda base: [
                 _address(base, [index(v) for index in indices])])
+        if (kind, name) == ("sym", "(") and self.peek()[0] == "name":
+            # Any other application in flattened prefix form, a pointer named
+            # by its text: "(inputStream f )", the input left in a stream.
+            self.skip_group(")")
+            place = _named(self.text_of(start))._replace(pointer=True)
+            return lambda v: [[place]]
         if kind == "name" and name in ("Select", "Array", "GetElementPtr") and \
                 self.touching("("):
             self.take()

@@ -90,6 +90,8 @@ INT_WIDE = [-2147483648, -300, -2, -1, 0, 1, 2, 5, 99, 100, 101, 300, 65535, 655
 NARROWED = [-2147483648, -65537, -65536, -300, -129, -1, 0, 1, 2, 9, 127, 128, 255, 256, 300,
             65535, 65536, 65537, 2147483647]
 UNSIGNED_WIDE = [0, 1, 5, 300, 2147483648, 4294967295]
+# The same for 64 bits, beyond the range of long from 2^63 on.
+UNSIGNED_LONG_WIDE = [0, 1, 5, 10, 11, 2 ** 63 - 1, 2 ** 63, 2 ** 64 - 1]
 FLOAT_GRID = [-5, 0, 1, 2, 8, 300, 2147483647]
 # Limits read from memory: the loops run at most a few hundred times.
 MEMORY_WIDE = [-2147483648, -300, -1, 0, 1, 2, 7, 166, 300]
@@ -285,6 +287,7 @@ TABLE = [
     ("inner_entries.c", "first_iteration_goes_on", [("int", "h")], [[0, 7, 8, 9]], NONE),
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
+    ("wide.c", "wide_unsigned_limit", [("unsigned long", "n")], [UNSIGNED_LONG_WIDE], ALL),
     ("chains.c", "three_phases", [("int", "x"), ("int", "i"), ("int", "n"), ("int", "y")],
      [span(-4, 2), span(-1, 2), span(-1, 2), span(-2, 3)], ALL - NOT_CHAIN_FUNCTION),
     ("chains.c", "count_and_drain", [("int", "k"), ("int", "x")], [PAIR, PAIR], ALL),

@@ -13,7 +13,9 @@ within that entry and the values the loop nest starts from. A run that
 crashes is run again in the plain build of the module (the same calls
 answered, nothing counted): a crash there too is the program's own, one of
 the counted build alone a fault of the counting (counted_crashes), which
-the checks fail.
+the checks fail. The runtime records every value in 64 bits; one that the
+index says is recorded at its unsigned value is read so, also from 2^63
+on, where its 64 bits read as a negative number.
 
 Printed loops are matched with the index by their names ("line H / L": the
 header's line, and the latch's) within the loop tree; loops whose names
@@ -409,9 +411,13 @@ def extreme_variables(report):
 class CountedProgram:
     """A bitcode file instrumented and built natively, with its index.
     watched: the variables of memory whose largest and least values inside
-    the loops the runs record (see extreme_variables)."""
+    the loops the runs record (see extreme_variables). With real_calls the
+    calls of functions without a body are made, not answered by the
+    runtime (mirzel-count -real-calls): a run of the program's own main
+    reads the files it set up."""
 
-    def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=()):
+    def __init__(self, counter, clang, runtime_object, bitcode, stem, watched=(),
+                 real_calls=False):
         # What the plain build needs, made only when a counted run crashes.
         self.plain_build = (counter, clang, runtime_object, bitcode, stem)
         self.plain_executable = None
@@ -419,7 +425,8 @@ class CountedProgram:
         index = stem + ".index.json"
         self.executable = stem + ".run"
         run_build([counter, bitcode, "-o", counted, "-index", index] +
-                  (["-watch", ",".join(watched)] if watched else []),
+                  (["-watch", ",".join(watched)] if watched else []) +
+                  (["-real-calls"] if real_calls else []),
                   [counter, bitcode], [counted, index])
         run_build([clang, "-O0", counted, runtime_object, "-o", self.executable],
                   [counted, runtime_object], [self.executable])
@@ -762,12 +769,23 @@ def _element_ranges(cells):
     return ranges
 
 
+def _collect_sites(named, indexed, values, missing):
+    """The values of a record's sites; with missing, a site without a value
+    there (None) leaves its names without one."""
+    for site, value in zip(indexed["sites"], values):
+        if value is not None or missing:
+            _collect(named, site["names"], _as_recorded(value, site.get("unsigned")))
+
+
 def _collect_extremes(named, indexed, extremes):
     """The least and largest value of each watched cell as "Min(*g)" and
     "Max(*g)", under each of the cell's names; and of each range of
     elements of an array, as the data-flow method prints them
     ("Max(Array(*a, 1, 2))": the largest value any of them took)."""
     cells = indexed.get("extremes", [])
+    extremes = [None if pair is None else tuple(_as_recorded(v, unsigned) for v in pair)
+                for pair, unsigned in zip(extremes, _signs(indexed, "extremes_unsigned",
+                                                           len(extremes)))]
     for names, pair in zip(cells, extremes):
         if pair is not None:
             _collect(named, ["Min(%s)" % n for n in names], pair[0])
@@ -814,18 +832,33 @@ def _once(compute):
     return values
 
 
+def _as_recorded(value, unsigned):
+    """A recorded value read as the program holds it: the runtime records
+    64 bits, which for an unsigned value from 2^63 on read negative."""
+    if unsigned and isinstance(value, int) and value < 0:
+        return value + 2 ** 64
+    return value
+
+
+def _signs(indexed, key, count):
+    """Whether each of count recorded values of the index's list key is
+    unsigned; an index without the list records them all as signed."""
+    return list(indexed.get(key, [])) + [False] * count
+
+
 @_once
 def activation_values(indexed, activation):
     """The values of an activation's names (see Values)."""
     named = collections.defaultdict(list)
-    for parameter, value in zip(indexed["parameters"], activation.arguments):
-        _collect(named, [parameter["name"]], value)
+    parameters = indexed["parameters"]
+    for parameter, value in zip(parameters, activation.arguments):
+        _collect(named, [parameter["name"]], _as_recorded(value, parameter.get("unsigned")))
     # The globals' memory on entry follows the arguments.
-    for names, value in zip(indexed.get("memory", []),
-                            activation.arguments[len(indexed["parameters"]):]):
-        _collect(named, names, value)
-    for site, value in zip(indexed["sites"], activation.sites):
-        _collect(named, site["names"], value)
+    memory = activation.arguments[len(parameters):]
+    for names, value, unsigned in zip(indexed.get("memory", []), memory,
+                                      _signs(indexed, "memory_unsigned", len(memory))):
+        _collect(named, names, _as_recorded(value, unsigned))
+    _collect_sites(named, indexed, activation.sites, True)
     _collect_extremes(named, indexed, activation.extremes)
     values = _unique(named)
     values.recorded = _recorded_names(indexed, False)
@@ -836,11 +869,11 @@ def activation_values(indexed, activation):
 def visit_values(indexed, visit):
     """The values of the names on an entry into a loop nest (see Values)."""
     named = collections.defaultdict(list)
-    for names, value in zip(indexed["nests"].get(str(visit.top), []), visit.slots):
-        _collect(named, names, value)
-    for site, value in zip(indexed["sites"], visit.sites):
-        if value is not None:
-            _collect(named, site["names"], value)
+    top = str(visit.top)
+    signs = list(indexed.get("nest_unsigned", {}).get(top, [])) + [False] * len(visit.slots)
+    for names, value, unsigned in zip(indexed["nests"].get(top, []), visit.slots, signs):
+        _collect(named, names, _as_recorded(value, unsigned))
+    _collect_sites(named, indexed, visit.sites, False)
     _collect_extremes(named, indexed, visit.extremes)
     values = _unique(named)
     values.recorded = _recorded_names(indexed, True)

@@ -161,16 +161,20 @@ class BoundTextTest(unittest.TestCase):
                 self.assertEqual(raised.exception.name, name)
 
     def test_addresses_and_ranges_as_the_runs_record_them(self):
-        # An address mirzel computes names the memory at it. The base of a
+        # An address mirzel computes names the memory at it, and so does
+        # the input left in a stream, "(inputStream f )". The base of a
         # range is an array in memory or a pointer into one: of the two
         # readings, the one whose cells the runs record is taken.
         values = {"*(getElementPtr s3 8)": 5, "Max(*(getElementPtr s3 8))": 7,
+                  "*(inputStream f )": 40, "Max(inputStream(f))": 100,
                   "Max([**gp 2])": 4, "Max([*cells 2])": 9, "Max([*s3 8])": 3,
                   "Max([[*rows 1] 1])": 6, "Max(Select(0, [*pairs 2]))": 2,
                   "Max(Select(1, [**gsp 1]))": 8, "Min(*p)": -3, "Max([(select *s 2) 1])": 11,
                   "Max([*x 1])": 1, "Max([**x 1])": 2, "k": 8}
         table = [
             ("1 + max(*(getElementPtr s3 8), 0)", 6),
+            ("1 + max(0, (*(inputStream f ) + 1))", 42),
+            ("1 + max(0, (1 + Max(inputStream(f))))", 102),
             ("1 + max(0, Max(GetElementPtr(s3, 8)))", 8),
             ("Max(GetElementPtr(s3, (k + 0)))", 7),
             ("Max(Array(*gp, 2, 2))", 4),

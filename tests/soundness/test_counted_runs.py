@@ -882,6 +882,27 @@ class MemoryRunsTest(unittest.TestCase):
         values = visit_values(carried, runs[0].visits[0])
         self.assertEqual((values["v"], values["i"], values["n"]), (3, 0, 2))
 
+    def test_wide_unsigned_values_read_unsigned(self):
+        # The runtime records 64 bits: an unsigned long from 2^63 on arrives
+        # negative, and is read back as the program holds it, as an
+        # argument, memory, a store outside the loops (_5), a nest's entry
+        # and the largest value inside the loops.
+        source = ("unsigned long gu = 18446744073709551613UL;\nunsigned long kept;\n"
+                  "int wide(unsigned long n, int m) {\n  int k = 0;\n  kept = n;\n"
+                  "  for (int i = 0; i < m; i++)\n    k++;\n  return k;\n}\n")
+        with tempfile.TemporaryDirectory() as work:
+            program = counted_program(work, "wide", source, ["gu"])
+            wide = program.by_name["wide"]
+            arguments, _ = argument_inputs(wide, {"n": 2 ** 64 - 1, "m": 1})
+            runs = program.run([(wide["number"], 0, arguments, {})])
+        self.assertEqual([r.status for r in runs], ["ok"])
+        values = activation_values(wide, runs[0].activations[0])
+        self.assertEqual([values[name] for name in ("n", "*gu", "_5", "Max(*gu)", "m")],
+                         [2 ** 64 - 1, 2 ** 64 - 3, 2 ** 64 - 1, 2 ** 64 - 3, 1])
+        entry = visit_values(wide, runs[0].visits[0])
+        self.assertEqual([entry[name] for name in ("n", "*gu", "*kept", "m")],
+                         [2 ** 64 - 1, 2 ** 64 - 3, 2 ** 64 - 1, 1])
+
 
 # setjmp before a loop that is entered again after each longjmp, which
 # leaves a callee's loop (an activation of its own) on its third pass; and

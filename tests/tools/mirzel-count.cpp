@@ -14,7 +14,9 @@
 //    and of the function's own variables there) are recorded, and so are
 //    the least and largest values of the watched variables' cells inside the
 //    loops (sampled at every arrival at a header and after every write);
-//    calls of functions without a body return the runtime's values instead;
+//    calls of functions without a body return the runtime's values instead
+//    (with -real-calls they are made: a run of the program's own main, a
+//    function with loops like any other, reads what that main set up);
 //    signed arithmetic that overflows ends the run; and a dispatcher calls
 //    any function with loops by number, its pointer arguments pointing to
 //    buffers that each run fills; a call that returns twice (setjmp) is
@@ -87,6 +89,11 @@ cl::opt<bool> DisableIPSCCP("disable-ipsccp",
                             cl::desc("as the option zDisableIPSCCPPass"));
 cl::opt<bool> Plain("plain",
                     cl::desc("answer calls and dispatch, but count nothing"));
+cl::opt<bool> RealCalls(
+    "real-calls",
+    cl::desc("make the calls of functions without a body (the C library's) "
+             "rather than answer them, so that a run of the program's own "
+             "main reads the input it set up"));
 cl::list<std::string>
     Watched("watch", cl::CommaSeparated, cl::value_desc("variables"),
             cl::desc("variables whose cells' largest and least values while "
@@ -602,10 +609,11 @@ bool returnsTwice(Function const *Callee) {
 /// A function without a body whose calls the runtime answers: one that
 /// returns an integer (a source of nondeterministic values), or nothing
 /// (its call is dropped), unless it never returns. A call that returns
-/// twice is made: it saves what a longjmp comes back to.
+/// twice is made: it saves what a longjmp comes back to. With -real-calls
+/// every call is made.
 bool isAnsweredByRuntime(Function const *Callee) {
-  if (!Callee || !Callee->isDeclaration() || Callee->isIntrinsic() ||
-      returnsTwice(Callee))
+  if (RealCalls || !Callee || !Callee->isDeclaration() ||
+      Callee->isIntrinsic() || returnsTwice(Callee))
     return false;
   Type *Result = Callee->getReturnType();
   if (Result->isIntegerTy())
@@ -810,26 +818,39 @@ public:
     for (Site const &S : Sites)
       SiteList.push_back(json::Object{{"names", json::Array(S.Names)},
                                       {"unknown", S.Unknown},
-                                      {"top", S.Top}});
-    json::Object NestList;
+                                      {"top", S.Top},
+                                      {"unsigned", S.Unsigned}});
+    // Beside each list of recorded values, whether each is recorded at its
+    // unsigned value: one of 64 bits from 2^63 on arrives negative.
+    json::Object NestList, NestUnsigned;
     for (auto const &Entry : Nests) {
-      json::Array Slots;
-      for (auto const &Slot : Entry.second.Slots)
+      json::Array Slots, SlotsUnsigned;
+      for (auto const &Slot : Entry.second.Slots) {
         Slots.push_back(json::Array(Slot.second));
-      for (Cell const *C : Entry.second.Cells)
+        SlotsUnsigned.push_back(isUnsignedSlot(Slot.first));
+      }
+      for (Cell const *C : Entry.second.Cells) {
         Slots.push_back(json::Array(C->Names));
-      NestList[std::to_string(LoopNumbers.lookup(Entry.first))] =
-          std::move(Slots);
+        SlotsUnsigned.push_back(C->Unsigned);
+      }
+      std::string Top = std::to_string(LoopNumbers.lookup(Entry.first));
+      NestList[Top] = std::move(Slots);
+      NestUnsigned[Top] = std::move(SlotsUnsigned);
     }
     // The globals' cells follow the arguments; the memory of a local
     // variable has no value on entry.
-    json::Array Memory, Undefined, ExtremeList;
-    for (Cell const &C : Globals)
-      Memory.push_back(json::Array(C.Names));
-    for (Cell const &C : Pointed)
-      Memory.push_back(json::Array(C.Names));
-    for (Cell const *C : Extremes)
+    json::Array Memory, MemoryUnsigned, Undefined, ExtremeList,
+        ExtremesUnsigned;
+    for (std::vector<Cell> const *Cells :
+         {&Globals, const_cast<std::vector<Cell> const *>(&Pointed)})
+      for (Cell const &C : *Cells) {
+        Memory.push_back(json::Array(C.Names));
+        MemoryUnsigned.push_back(C.Unsigned);
+      }
+    for (Cell const *C : Extremes) {
       ExtremeList.push_back(json::Array(C->Names));
+      ExtremesUnsigned.push_back(C->Unsigned);
+    }
     for (Cell const &C : Locals)
       for (std::string const &Name : C.Names)
         Undefined.push_back(Name);
@@ -837,11 +858,14 @@ public:
         {"name", F.getName()},
         {"number", Number},
         {"memory", std::move(Memory)},
+        {"memory_unsigned", std::move(MemoryUnsigned)},
         {"extremes", std::move(ExtremeList)},
+        {"extremes_unsigned", std::move(ExtremesUnsigned)},
         {"undefined_on_entry", std::move(Undefined)},
         {"callable", isCallable()},     {"parameters", std::move(Parameters)},
         {"loops", std::move(LoopList)}, {"top_order", std::move(TopList)},
-        {"sites", std::move(SiteList)}, {"nests", std::move(NestList)}};
+        {"sites", std::move(SiteList)}, {"nests", std::move(NestList)},
+        {"nest_unsigned", std::move(NestUnsigned)}};
   }
 
   /// Memory that bounds name by the address a read goes through, each cell
@@ -1090,14 +1114,10 @@ public:
                     B.getInt32(Entry.second.Slots.size() +
                                Entry.second.Cells.size())});
       unsigned Slot = 0;
-      for (auto const &Value : Entry.second.Slots) {
-        // An unsigned parameter is recorded at its unsigned value, as on
-        // the function's entry.
-        auto *Parameter = dyn_cast<Argument>(Value.first);
-        bool IsUnsigned = Parameter && Unsigned[Parameter->getArgNo()];
+      for (auto const &Value : Entry.second.Slots)
         B.CreateCall(R.NestValue,
-                     {B.getInt32(Slot++), widened(B, Value.first, IsUnsigned)});
-      }
+                     {B.getInt32(Slot++),
+                      widened(B, Value.first, isUnsignedSlot(Value.first))});
       for (Cell const *C : Entry.second.Cells) {
         Value *Known;
         Value *Loaded = widened(B, loadCell(B, *C, &Known), C->Unsigned);
@@ -1158,6 +1178,13 @@ private:
       else
         B.CreateCall(R.Extreme, {Cell, Top, Loaded});
     }
+  }
+
+  /// Whether a nest's entry records the value V at its unsigned value: an
+  /// unsigned parameter is, as on the function's entry.
+  bool isUnsignedSlot(Value const *V) const {
+    auto const *Parameter = dyn_cast<Argument>(V);
+    return Parameter && Unsigned[Parameter->getArgNo()];
   }
 
   static Loop *topLevel(Loop *L) {

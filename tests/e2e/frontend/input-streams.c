@@ -10,10 +10,13 @@
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel -zEnableFunctions -zPrintFunctionBound %t.bc \
-// RUN:   | FileCheck %s --check-prefixes=CHECK,WHOLE
-// RUN: %mirzel -zEnableFunctions -zExpressBoundsAtSCCHeader %t.bc | FileCheck %s
-// RUN: %mirzel_test -zEnableFunctions %dataflow_method %own_bounds %t.bc | FileCheck %s
-// RUN: %mirzel_test -zEnableFunctions %update_chain_method %own_bounds %t.bc | FileCheck %s
+// RUN:   | FileCheck %s --check-prefixes=CHECK,WHOLE,FUNCTION
+// RUN: %mirzel -zEnableFunctions -zExpressBoundsAtSCCHeader %t.bc \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,NEST
+// RUN: %mirzel_test -zEnableFunctions %dataflow_method %own_bounds %t.bc \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,FUNCTION
+// RUN: %mirzel_test -zEnableFunctions %update_chain_method %own_bounds %t.bc \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,FUNCTION
 
 #include <stdio.h>
 
@@ -241,5 +244,106 @@ int tested_twice(FILE *f) {
   return n;
 }
 // CHECK-LABEL: Function tested_twice
+// WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
+// WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+// A move on any path from the entry to a loop, not only inside it: after a
+// branch, in a callee on one side of one, between two loops, in a loop
+// before another. Over whole functions the input left on entry bounds no
+// loop after it; per loop nest, where the move lies on every path into the
+// nest, the bound reads what it leaves.
+int moved_after_branch(FILE *f, int k) {
+  int n = 0;
+  if (k < 0)
+    return 0;
+  rewind(f);
+  while (fgetc(f) != EOF)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function moved_after_branch
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+// NEST:        line {{[0-9]+}} / {{[0-9]+}}
+// NEST-NEXT:   {{.*}}inputStream_f_rewind_{{[0-9]+}}
+
+int restarted_on_one_side(FILE *f, int k) {
+  int n = 0;
+  if (k > 0)
+    restart(f);
+  while (fgetc(f) != EOF)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function restarted_on_one_side
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+
+int moved_between(FILE *f, int k) {
+  int n = 0, i;
+  for (i = 0; i < k; i++)
+    n++;
+  fseek(f, 0L, SEEK_SET);
+  while (fgetc(f) != EOF)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function moved_between
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}k
+// FUNCTION-NEXT: line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+// NEST:        inputStream_f_call{{[0-9]*}}_{{[0-9]+}}
+
+int rewound_in_loop(FILE *f, int k) {
+  int n = 0, i;
+  for (i = 0; i < k; i++)
+    if (i == 3)
+      rewind(f);
+  while (fgetc(f) != EOF)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function rewound_in_loop
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}k
+// FUNCTION-NEXT: line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+
+// A move in an outer loop reaches its inner loop's next entry; without one
+// the input left bounds the inner loop's passes over all the outer ones.
+int rewound_each_pass(FILE *f, int k) {
+  int n = 0, i;
+  for (i = 0; i < k; i++) {
+    while (fgetc(f) != EOF)
+      n++;
+    rewind(f);
+  }
+  return n;
+}
+// CHECK-LABEL: Function rewound_each_pass
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION:    line {{[0-9]+}} / {{[0-9]+}}
+// FUNCTION-NEXT: {{.*}}FAILED
+
+int line_per_pass(FILE *f, int k) {
+  int n = 0, i, c;
+  for (i = 0; i < k; i++)
+    while ((c = fgetc(f)) != EOF && c != '\n')
+      n++;
+  return n;
+}
+// CHECK-LABEL: Function line_per_pass
+// WHOLE:       Total Bound: 1 + max(k, 0) + max(0, (*(inputStream f ) + 1))
+
+// A move after the last loop changes no input the loops read.
+int moved_after_loop(FILE *f) {
+  int n = 0;
+  while (fgetc(f) != EOF)
+    n++;
+  rewind(f);
+  return n;
+}
+// CHECK-LABEL: Function moved_after_loop
 // WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
 // WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
