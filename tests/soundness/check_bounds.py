@@ -183,6 +183,8 @@ RAISED_LIMIT = [-3, -2, 0, 2, 8, 9]
 HANDED_PASSES = [-1, 0, 1, 2, 3, 7, 30]
 HANDED_ENTRY = [-300, -2, 0, 1, 2, 5, 40]
 HANDED_RAISE = [-1, 0, 1, 3, 20]
+# Limits around the label on which a switch restarts its loop.
+SWITCH_LIMIT = span(-2, 9) + [50, 51, -2147483648]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -1298,6 +1300,12 @@ TABLE = [
     ("vector_elements.c", "nested_element", [], [], ALL),
     ("vector_elements.c", "past_nested_vector", [], [], ALL),
     ("vector_elements.c", "whole_vector_written", [], [], NONE),
+    # Several labels on one body (in either order, and a range): the edge
+    # into the body carried the first label's value only, so that a restart
+    # on a later one was lost (n = 5 runs 8 times).
+    ("switch_labels.c", "shared_label_restart", [("int", "n")], [SWITCH_LIMIT], ALL),
+    ("switch_labels.c", "shared_label_restart_swapped", [("int", "n")], [SWITCH_LIMIT], ALL),
+    ("switch_labels.c", "range_label_restart", [("int", "n")], [SWITCH_LIMIT], ALL),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open
