@@ -5,6 +5,7 @@
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
 #include "frontend/InputStreams.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/MemoryWrites.h"
@@ -480,7 +481,15 @@ Translator::getSwitchCondition(LLVMXPathTranslator const *Next) {
     llvm::errs() << "successor node could not be determined!\n";
     return Handle<XTerm const>();
   }
-  Handle<XTerm const> Condition = translate(Switch->getCondition());
+  // The condition and the case values as the machine compares them; where
+  // no reading fits them all, the edge is taken without a condition.
+  IntegerReadings::Reading Reading =
+      creator->integerReadings().exactReading(Switch);
+  if (Reading == IntegerReadings::Reading::None)
+    return Handle<XTerm const>();
+  bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
+  Handle<XTerm const> Condition =
+      translateOperand(Switch->getCondition(), Unsigned);
   if (!Condition)
     return Condition;
   // The edge to a case's block holds where any value leading there is
@@ -492,7 +501,7 @@ Translator::getSwitchCondition(LLVMXPathTranslator const *Next) {
   for (auto const &Case : Switch->cases()) {
     if ((Case.getCaseSuccessor() == Target) == ToDefault)
       continue;
-    Handle<XTerm const> Value = translate(Case.getCaseValue());
+    Handle<XTerm const> Value = translateOperand(Case.getCaseValue(), Unsigned);
     if (!Value)
       return Handle<XTerm const>();
     Terms.push_back(ToDefault ? XCmpExpr::createNEQ(Condition, Value)
