@@ -187,22 +187,46 @@ Reading IntegerReadings::exactReading(llvm::Instruction const *I) const {
   }
 }
 
+Reading IntegerReadings::equalityReading(
+    llvm::Value const *Compared,
+    llvm::ArrayRef<llvm::Value const *> Others) const {
+  if (!isWideInteger(Compared->getType()))
+    return Reading::Signed;
+  auto all = [&](bool (IntegerReadings::*Reads)(llvm::Value const *) const) {
+    if (!(this->*Reads)(Compared))
+      return false;
+    for (llvm::Value const *Other : Others)
+      if (!(this->*Reads)(Other))
+        return false;
+    return true;
+  };
+  // Equal bits are equal under either reading; it only has to be one
+  // that every operand's term gives.
+  if (all(&IntegerReadings::readsSigned))
+    return Reading::Signed;
+  return all(&IntegerReadings::readsUnsigned) ? Reading::Unsigned
+                                              : Reading::None;
+}
+
 Reading IntegerReadings::readingWith(llvm::Instruction const *I) const {
   auto both = [&](bool (IntegerReadings::*Reads)(llvm::Value const *) const) {
     return (this->*Reads)(I->getOperand(0)) &&
            (this->*Reads)(I->getOperand(1));
   };
   switch (I->getOpcode()) {
+  case llvm::Instruction::Switch: {
+    auto const *Switch = llvm::cast<llvm::SwitchInst>(I);
+    std::vector<llvm::Value const *> Labels;
+    for (auto const &Case : Switch->cases())
+      Labels.push_back(Case.getCaseValue());
+    return equalityReading(Switch->getCondition(), Labels);
+  }
   case llvm::Instruction::ICmp: {
     auto const *Compare = llvm::cast<llvm::ICmpInst>(I);
     if (!isWideInteger(Compare->getOperand(0)->getType()))
       return Reading::Signed;
-    if (Compare->isEquality()) {
-      if (both(&IntegerReadings::readsSigned))
-        return Reading::Signed;
-      return both(&IntegerReadings::readsUnsigned) ? Reading::Unsigned
-                                                   : Reading::None;
-    }
+    if (Compare->isEquality())
+      return equalityReading(Compare->getOperand(0), Compare->getOperand(1));
     if (Compare->isUnsigned())
       return both(&IntegerReadings::readsUnsigned) ? Reading::Unsigned
                                                    : Reading::None;

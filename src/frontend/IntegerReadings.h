@@ -14,6 +14,7 @@
 #ifndef MIRZEL_FRONTEND_INTEGERREADINGS_H
 #define MIRZEL_FRONTEND_INTEGERREADINGS_H
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/InstrTypes.h"
 
@@ -62,7 +63,9 @@ public:
   /// an unknown value. Only instructions whose rule depends on a reading
   /// (integer comparisons, divisions, remainders, right shifts, integer
   /// casts, and every conversion or comparison of a floating-point value)
-  /// can give None; any other instruction gives Signed.
+  /// can give None; any other instruction gives Signed. For a switch it is
+  /// the reading of the equalities of its condition with its case values,
+  /// and None leaves its edges without conditions.
   Reading exactReading(llvm::Instruction const *I) const;
   /// The unsigned value of a constant, if a term can hold it.
   static bool unsignedValue(llvm::ConstantInt const *C, int64_t &Value);
@@ -81,6 +84,9 @@ private:
   Range arithmetic(llvm::Instruction const *I) const;
   Range bitwise(llvm::Instruction const *I) const;
   Reading readingWith(llvm::Instruction const *I) const;
+  /// The reading of Compared == Other for every one of Others.
+  Reading equalityReading(llvm::Value const *Compared,
+                          llvm::ArrayRef<llvm::Value const *> Others) const;
   /// The guards about X (as either operand) that hold in block B.
   std::vector<Guard const *> guardsAbout(llvm::Value const *X,
                                          llvm::BasicBlock const *B) const;

@@ -54,6 +54,11 @@ protected:
   explicit LLVMToXTermTranslator(LLVMXProgramCreator2 *Creator)
       : creator(Creator) {}
 
+  /// An operand as the instruction reads it: under an unsigned reading a
+  /// negative constant stands for its value modulo 2^w.
+  Handle<library::XTerm const> translateOperand(llvm::Value const *V,
+                                                bool Unsigned);
+
 private:
   /// A fresh variable of the start location; WholeName as for
   /// XVariable::create.
@@ -65,10 +70,6 @@ private:
   Handle<library::XTerm const> translateCast(llvm::Instruction const *I,
                                              library::XType const *T);
   Handle<library::XTerm const> translateCompare(llvm::Instruction const *I,
-                                                bool Unsigned);
-  /// An operand as the instruction reads it: under an unsigned reading a
-  /// negative constant stands for its value modulo 2^w.
-  Handle<library::XTerm const> translateOperand(llvm::Value const *V,
                                                 bool Unsigned);
   Handle<library::XTerm const> translateLoad(llvm::Instruction const *I,
                                              library::XType const *T);

@@ -19,6 +19,8 @@
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/Instruction.h"
 
+#include <set>
+
 namespace mirzel {
 namespace LLVMInterface {
 
@@ -56,13 +58,17 @@ LLVMXConnector::_computeSlicedBlocks(llvm::BasicBlock const *B, bool First) {
     return Known->second;
 
   SlicedBlockSet Nodes;
-  // One step per edge: a block reaching B by two edges (a switch with two
-  // cases to B) counts twice.
+  // One step per edge. A block reaching B by several successor slots (a
+  // switch with two cases to B) has one edge to it, whose condition holds
+  // for every value taken there.
+  std::set<llvm::BasicBlock const *> Seen;
   for (llvm::User const *U : B->users()) {
     auto const *Terminator = llvm::dyn_cast<llvm::Instruction>(U);
     if (!Terminator || !Terminator->isTerminator())
       continue;
     llvm::BasicBlock const *P = Terminator->getParent();
+    if (!Seen.insert(P).second)
+      continue;
     bool Dominated = creator->dominatorTree.dominates(B, P);
     // Into the start only its back edges lead; into any other block only
     // the edges that are not back edges.

@@ -5,6 +5,7 @@
 #include "common/GlobalFunctions.h"
 #include "common/MirzelConfig.h"
 #include "frontend/InputStreams.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXConnector.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/MemoryWrites.h"
@@ -16,6 +17,7 @@
 #include "llvm/Analysis/AliasSetTracker.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/BasicBlock.h"
+#include "llvm/IR/CFG.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DebugLoc.h"
 #include "llvm/IR/Function.h"
@@ -479,28 +481,40 @@ Translator::getBranchCondition(LLVMXPathTranslator const *Next) {
 Handle<XTerm const>
 Translator::getSwitchCondition(LLVMXPathTranslator const *Next) {
   auto const *Switch = llvm::cast<llvm::SwitchInst>(block->getTerminator());
-  unsigned Taken = 0, E = Switch->getNumSuccessors();
-  while (Taken != E && Switch->getSuccessor(Taken) != Next->decisionSuccessor)
-    ++Taken;
-  if (Taken == E) {
+  llvm::BasicBlock const *Target = Next->decisionSuccessor;
+  if (!llvm::is_contained(llvm::successors(block), Target)) {
     llvm::errs() << "successor node could not be determined!\n";
     return Handle<XTerm const>();
   }
-  Handle<XTerm const> Condition = translate(Switch->getCondition());
+  // The condition and the case values as the machine compares them; where
+  // no reading fits them all, the edge is taken without a condition.
+  IntegerReadings::Reading Reading =
+      creator->integerReadings().exactReading(Switch);
+  if (Reading == IntegerReadings::Reading::None)
+    return Handle<XTerm const>();
+  bool Unsigned = Reading == IntegerReadings::Reading::Unsigned;
+  Handle<XTerm const> Condition =
+      translateOperand(Switch->getCondition(), Unsigned);
   if (!Condition)
     return Condition;
-  std::vector<Handle<XTerm const>> Cases;
+  // The edge to a case's block holds where any value leading there is
+  // taken. The default's edge holds where no value leading elsewhere is,
+  // which takes in the values of cases that lead to the default block too
+  // (case values are distinct).
+  bool ToDefault = Switch->getDefaultDest() == Target;
+  std::vector<Handle<XTerm const>> Terms;
   for (auto const &Case : Switch->cases()) {
-    Handle<XTerm const> Value = translate(Case.getCaseValue());
+    if ((Case.getCaseSuccessor() == Target) == ToDefault)
+      continue;
+    Handle<XTerm const> Value = translateOperand(Case.getCaseValue(), Unsigned);
     if (!Value)
       return Handle<XTerm const>();
-    Cases.push_back(Value);
+    Terms.push_back(ToDefault ? XCmpExpr::createNEQ(Condition, Value)
+                              : XCmpExpr::createEQ(Condition, Value));
   }
-  if (Taken != 0)
-    return XCmpExpr::createEQ(Condition, Cases[Taken - 1]);
-  std::vector<Handle<XTerm const>> Excluded;
-  for (Handle<XTerm const> const &Value : Cases)
-    Excluded.push_back(XCmpExpr::createNEQ(Condition, Value));
-  return XACIExpr::create(creator->typeManager.getBooleanType(), XACIExpr::AND,
-                          Excluded.begin(), Excluded.end());
+  if (Terms.size() == 1)
+    return Terms.front();
+  return XACIExpr::create(creator->typeManager.getBooleanType(),
+                          ToDefault ? XACIExpr::AND : XACIExpr::OR,
+                          Terms.begin(), Terms.end());
 }

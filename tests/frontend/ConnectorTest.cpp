@@ -419,8 +419,8 @@ TEST_F(ConnectorTest, SlicedGraphOfSwitch) {
   Handle<Connector::LLVMSlicedBlock> One = *Nodes.begin();
   EXPECT_EQ(One->block, L.fe.block("one"));
   EXPECT_EQ(One->successor, nullptr);
-  // Two cases lead to one: two decision nodes for the one edge.
-  ASSERT_EQ(One->predecessors.size(), 2u);
+  // Two cases lead to one: one decision node for the one edge.
+  ASSERT_EQ(One->predecessors.size(), 1u);
   for (Handle<Connector::LLVMSlicedBlock> const &D : One->predecessors) {
     EXPECT_EQ(D->block, L.fe.block("body"));
     EXPECT_EQ(D->successor, L.fe.block("one"));
@@ -479,19 +479,19 @@ TEST_F(ConnectorTest, StartTargetDespiteAnEmptyEntry) {
 TEST_F(ConnectorTest, SwitchEdgeConditions) {
   LoopConnector L(*module, "cases");
   L.enumerate();
-  EXPECT_EQ(L.prefixesAt("one"), 2u);
-  EXPECT_EQ(L.prefixesAt("h"), 4u);
+  EXPECT_EQ(L.prefixesAt("one"), 1u);
+  EXPECT_EQ(L.prefixesAt("h"), 3u);
   std::vector<std::string> Conditions;
   for (char const *Block : {"one", "three", "def"})
     for (Handle<Translator> const &T :
          L.connector->translatorsByBlock[L.fe.block(Block)])
       Conditions.push_back(std::string(Block) + ": " +
                            text(T->predecessor->getCondition(T.get())));
-  // Both cases into one find the first case with that destination.
+  // The edge into one holds for both cases that lead there.
   EXPECT_EQ(
       Conditions,
       (std::vector<std::string>{
-          "one: (= (% i 4) 1)", "one: (= (% i 4) 1)", "three: (= (% i 4) 3)",
+          "one: (or (= (% i 4) 1) (= (% i 4) 2) )", "three: (= (% i 4) 3)",
           "def: (and (/= (% i 4) 1) (/= (% i 4) 2) (/= (% i 4) 3) )"}));
 }
 
@@ -500,9 +500,9 @@ TEST_F(ConnectorTest, PathLimit) {
     int limit;
     int thrown; // 0: no exception
   };
-  // Four prefixes reach h; the running total at join (1 + 1 + 2 from the
-  // three predecessors) crosses a limit of 3 before h is reached.
-  Case const Cases[] = {{0, 0}, {-1, 0}, {4, 0}, {3, 4}, {1, 2}};
+  // Three prefixes reach h; the running total at join (1 + 1 + 1 from its
+  // three predecessors) crosses a limit of 2 before h is reached.
+  Case const Cases[] = {{0, 0}, {-1, 0}, {3, 0}, {2, 3}, {1, 2}};
   for (Case const &C : Cases) {
     SCOPED_TRACE(C.limit);
     getMirzelConfig()->maximalNumberOfPaths = C.limit;
@@ -516,7 +516,7 @@ TEST_F(ConnectorTest, PathLimit) {
     }
     EXPECT_EQ(Thrown, C.thrown);
     if (!C.thrown) {
-      EXPECT_EQ(L.prefixesAt("h"), 4u);
+      EXPECT_EQ(L.prefixesAt("h"), 3u);
     }
   }
 }

@@ -243,4 +243,48 @@ TEST_F(GuardedReadings, GuardsHoldWhereTheirBlockDominates) {
   EXPECT_EQ(readings->rangeOf(FE->instruction("k")).High, U::None);
 }
 
+// A switch compares its value with every case value, as an equality does;
+// each block names the switch that ends it.
+char const *const Switches = R"(
+define void @s(i32 %n, i32 %u, i32 %w, i64 %ul) {
+int:
+  %diff = sub i32 %u, %w
+  switch i32 %n, label %unsigned [ i32 -1, label %unsigned ]
+unsigned:
+  switch i32 %u, label %difference [ i32 3, label %difference
+                                     i32 -1, label %difference ]
+difference:
+  switch i32 %diff, label %wide [ i32 0, label %wide ]
+wide:
+  switch i64 %ul, label %exit [ i64 -1, label %exit ]
+exit:
+  ret void
+}
+)";
+
+class SwitchReadings : public ReadingsOf {
+protected:
+  SwitchReadings() : ReadingsOf(Switches, "s", {"u", "w", "ul"}) {}
+};
+
+TEST_F(SwitchReadings, EveryCaseValueReadAlike) {
+  using R = IntegerReadings::Reading;
+  struct Case {
+    char const *Block;
+    R Expected;
+  } const Cases[] = {
+      {"int", R::Signed},
+      // -1 as 2^32 - 1 against an unsigned value.
+      {"unsigned", R::Unsigned},
+      // u - w may be negative.
+      {"difference", R::None},
+      // 2^64 - 1 is beyond what a term holds.
+      {"wide", R::None},
+  };
+  for (Case const &C : Cases)
+    EXPECT_EQ(C.Expected,
+              readings->exactReading(FE->block(C.Block)->getTerminator()))
+        << C.Block;
+}
+
 } // namespace

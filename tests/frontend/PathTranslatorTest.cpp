@@ -105,7 +105,9 @@ entry:
   br i1 true, label %t, label %f
 t:
   switch i32 %x, label %def [ i32 1, label %one
-                              i32 2, label %two ]
+                              i32 2, label %two
+                              i32 3, label %two
+                              i32 4, label %def ]
 one:
   br label %join
 two:
@@ -359,8 +361,10 @@ TEST_F(PathTranslatorTest, EdgeConditions) {
       {P.first, "t", "t", "true", false},
       // A constant branch excludes its other side.
       {P.first, "f", "f", "not true", true},
-      {True, "def", "def", "(and (/= x 1) (/= x 2) )", false},
-      {True, "two", "two", "(= x 2)", false},
+      // Every value leading to a block; 4 leads to the default block too.
+      {True, "def", "def", "(and (/= x 1) (/= x 2) (/= x 3) )", false},
+      {True, "two", "two", "(or (= x 2) (= x 3) )", false},
+      {True, "one", "one", "(= x 1)", false},
       // Not a successor of the switch.
       {True, "f", "f", "<empty>", false},
       {Join, "l", "l", "b", false},

@@ -185,6 +185,11 @@ RAISED_LIMIT = [-3, -2, 0, 2, 8, 9]
 HANDED_PASSES = [-1, 0, 1, 2, 3, 7, 30]
 HANDED_ENTRY = [-300, -2, 0, 1, 2, 5, 40]
 HANDED_RAISE = [-1, 0, 1, 3, 20]
+# Switch values: limits around the label a restart takes, values that wrap
+# to a label (16 << 28, 2 * 2^31) and values near the largest unsigned.
+SWITCH_LIMIT = span(-2, 9) + [50, 51, -2147483648]
+SWITCH_WRAPPED = [0, 1, 2, 3, 15, 16, 17, 20, 21, 4294967295]
+SWITCH_LARGEST = [0, 1, 2, 2147483648, 4294967294, 4294967295]
 
 # Bound methods: the extra arguments that select each and its usual mode
 # (tests/tools/bound-methods.txt), and how its bounds read. The update-chain
@@ -1301,6 +1306,19 @@ TABLE = [
     ("vector_elements.c", "nested_element", [], [], ALL),
     ("vector_elements.c", "past_nested_vector", [], [], ALL),
     ("vector_elements.c", "whole_vector_written", [], [], NONE),
+    # Several labels on one body (in either order, and a range): the edge
+    # into the body carried the first label's value only, so that a restart
+    # on a later one was lost (n = 5 runs 8 times).
+    ("switch_labels.c", "shared_label_restart", [("int", "n")], [SWITCH_LIMIT], ALL),
+    ("switch_labels.c", "shared_label_restart_swapped", [("int", "n")], [SWITCH_LIMIT], ALL),
+    ("switch_labels.c", "range_label_restart", [("int", "n")], [SWITCH_LIMIT], ALL),
+    # Switches on unsigned values that wrap: the switch read its value as an
+    # exact integer and its labels as signed constants (k << 28 is 0 at
+    # k = 16, k * 2^31 at every even k; 0xFFFFFFFFu is no -1). The wrapped
+    # values decide no edge, and those loops fail.
+    ("switch_wraps.c", "shifted_to_zero", [("unsigned", "k")], [SWITCH_WRAPPED], NONE),
+    ("switch_wraps.c", "largest_label", [("unsigned", "x")], [SWITCH_LARGEST], ALL),
+    ("switch_wraps.c", "product_to_zero", [("unsigned", "k")], [SWITCH_WRAPPED], NONE),
 ]
 
 # Functions per run whose printed bound runs are known to exceed (an open

@@ -42,7 +42,14 @@ own (FAMILIES, in this order):
   through v = max(v, w), a hand-back on some passes and a raise on even
   ones), negated hand-offs (if (c) x = -y; else y = x;), and drains that
   set x from half a sum of their passes (x = t / 2 - x / 3, an inner loop
-  up to x % 5 stepping by 3), at most 20 passes.
+  up to x % 5 stepping by 3), at most 20 passes;
+- switches: loops with a switch, on the counter (limit - i, i % 3) or,
+  on one pass, on an unsigned value that wraps (a shift, a product, a
+  narrowing, the largest value), whose labels share a body (several
+  labels, a range, the default with them, the label reached first or
+  later) that restarts the loop, steps it back or raises a value that a
+  loop after it drains; the other labels count, step the counter on, or
+  do nothing, and the body falls through into the next now and then.
 
 Each family draws from a random stream of its own once everything before it
 is drawn, and only adds: generate(seed, False) gives the program the seed
@@ -69,7 +76,8 @@ counter or a constant; a callee raises a loop's limit on one pass only.
 A read through another type reads an int or unsigned cell of the global
 whole, at the offset c_layout.py computes. A longjmp goes back to a setjmp
 of the same activation of f, and only the global count of its returns
-crosses it. A raised value grows by a constant a pass.
+crosses it. A raised value grows by a constant a pass. A switch restarts
+or steps back its loop only while a budget, lowered each time, lasts.
 """
 
 import collections
@@ -97,11 +105,14 @@ HELPERS = {
 
 # Expressions.
 class Const:
-    def __init__(self, value):
+    """An integer constant; suffix "u" makes it unsigned."""
+
+    def __init__(self, value, suffix=""):
         self.value = value
+        self.suffix = suffix
 
     def text(self):
-        return "(%d)" % self.value if self.value < 0 else str(self.value)
+        return "(%d)" % self.value if self.value < 0 else "%d%s" % (self.value, self.suffix)
 
 
 class Name:
@@ -303,6 +314,35 @@ class Label:
         self.name = name
 
 
+class Arm:
+    """The labels of one body of a switch, in order: ints, (low, high)
+    ranges and "default"; the body, and whether it falls through into the
+    next arm (no break after it)."""
+
+    def __init__(self, labels, body, falls=False):
+        self.labels = labels
+        self.body = body
+        self.falls = falls
+
+
+class Switch:
+    """switch (subject) { arms }; unsigned: the subject is unsigned, and
+    its labels are written so."""
+
+    def __init__(self, subject, arms, unsigned=False):
+        self.subject = subject
+        self.arms = arms
+        self.unsigned = unsigned
+
+    def label_text(self, label):
+        if label == "default":
+            return "default"
+        suffix = "u" if self.unsigned else ""
+        if isinstance(label, tuple):
+            return "case %s%s ... %s%s" % (label[0], suffix, label[1], suffix)
+        return "case %s%s" % (label, suffix)
+
+
 class Input:
     """An input of f: where is "param", "global", "static", "cell" (of the
     global array cells), "field" (of the global structure span) or
@@ -353,6 +393,8 @@ def children(statement):
         return [statement.body]
     if isinstance(statement, If):
         return [statement.then, statement.otherwise]
+    if isinstance(statement, Switch):
+        return [arm.body for arm in statement.arms]
     return []
 
 
@@ -1543,6 +1585,142 @@ class _Generator:
         statements = [Assign(x, "=", Unary("-", x))] if draw.random() < 0.5 else []
         return Shape("raised", statements + [loop], kind="halved sum")
 
+    # Loops with a switch whose labels share a body that restarts the loop,
+    # steps it back or raises a value a later loop drains, on values of the
+    # counter or on unsigned values that wrap. One label of that body is
+    # reached (its place among the labels drawn); the others may never be.
+
+    def switch_nest(self, draw):
+        subject = draw.choice(SWITCH_SUBJECTS)
+        shape = Shape("switches", [], subject=subject, labels=draw.choice(SWITCH_LABELS),
+                      order=draw.choice(SWITCH_ORDERS), body=draw.choice(SWITCH_BODIES))
+        counter = self.new_counter()
+        accumulator = self.new_accumulator("long", Const(0))
+        on_counter = subject in ("distance", "remainder")
+        if on_counter:
+            limit = self.small_value(draw)
+            start = self.small_value(draw) if draw.random() < 0.3 else Const(0)
+        else:
+            limit = Const(draw.choice([4, 6, 10])) if draw.random() < 0.7 else \
+                self.small_value(draw)
+            start = Const(0)
+        types = {self.inputs[n.name].ctype for n in names_in(limit) + names_in(start)}
+        ctype = "long" if types & {"long", "unsigned"} else "int"
+        if on_counter and "unsigned" in types and "long" not in types and draw.random() < 0.5:
+            ctype = "unsigned"
+        i = Name(counter, "counter", wide=ctype == "long")
+        value, reached, others, unsigned = self.switch_subject(draw, subject, i, limit,
+                                                               ctype == "unsigned")
+        arms, active = self.switch_arms(draw, shape, reached, others, unsigned, accumulator, i)
+        switch = Switch(value, arms, unsigned)
+        after = self.switch_body(draw, shape, arms, active, i, start)
+        inside = switch
+        if not on_counter:
+            # On one pass, near the end where the limit is known.
+            at = limit.value - 1 if isinstance(limit, Const) else draw.choice([0, 1, 2])
+            inside = If(Binary("==", i, Const(at)), [switch])
+        body = [Assign(accumulator, "+=", Const(1)), inside]
+        if draw.random() < 0.3:
+            body.reverse()
+        loop = Loop(draw.choice(["for", "for", "while"]), counter, ctype, start, "<", limit,
+                    Const(1), False, body)
+        shape.statements.extend([loop] + after)
+        return shape
+
+    def switch_subject(self, draw, subject, i, limit, unsigned_counter):
+        """The value a switch reads, the values it takes that a label's body
+        depends on, other values for labels, and whether it is unsigned."""
+        if subject == "distance":
+            # limit - i is 1 on the last pass, never 0 or below.
+            return Binary("-", limit, i), [1, 2, 3], [0, -1, -3], unsigned_counter
+        if subject == "remainder":
+            modulus = draw.choice([3, 4])
+            return Binary("%", i, Const(modulus)), list(range(1, modulus)), [
+                0, modulus, modulus + 2, -1], unsigned_counter
+        x = self.input(numeric=True, stream=draw)
+        if subject == "shift":
+            amount = draw.choice([28, 30, 31])
+            # The bits of x beyond 32 - amount fall away: 16 << 28 is 0.
+            return Binary("<<", Cast("unsigned", x), Const(amount)), [0], [
+                1 << amount, (3 << amount) % 2 ** 32, 1], True
+        if subject == "product":
+            factor = draw.choice([2147483648, 65536, 4294967295])
+            values = sorted({k * factor % 2 ** 32 for k in range(3)})
+            return Binary("*", Cast("unsigned", x), Const(factor, "u")), values[:1], \
+                values[1:] + [7], True
+        if subject == "narrow":
+            if draw.random() < 0.5:
+                add = draw.choice([250, 254])
+                return Cast("unsigned char", Binary("+", x, Const(add))), [0, 1], [
+                    add, 255, 256], False
+            return Cast("signed char", Binary("*", x, Const(64))), [-128, 0], [64, -64, 128], False
+        # "largest": the unsigned value of -1, or of 0 less 1.
+        value = Cast("unsigned", x)
+        if draw.random() < 0.4:
+            value = Binary("-", value, Const(1, "u"))
+        return value, [4294967295], [4294967294, 0, 2147483648], True
+
+    def switch_arms(self, draw, shape, reached, others, unsigned, accumulator, i):
+        """The arms, in a drawn order, and among them the one whose body
+        the production fills (empty as yet), with a reached value among its
+        labels written as the shape says; the others take values left."""
+        if unsigned:
+            reached = [v % 2 ** 32 for v in reached]
+            others = [v % 2 ** 32 for v in others]
+        key = draw.choice(reached)
+        pool = [v for v in dict.fromkeys(reached + others) if v != key]
+        draw.shuffle(pool)
+        kind, order = shape.variants["labels"][0], shape.variants["order"][0]
+        if kind == "range":
+            # A few values up to the reached one, or on from it.
+            width = draw.choice([1, 2, 3])
+            low = key if order == "reached first" else key - width
+            high = low + width
+            if unsigned and low < 0:
+                low, high = key, key + width
+            if high > 4294967295:
+                low, high = key - width, key
+            labels = [(low, high)]
+            pool = [v for v in pool if not low <= v <= high]
+        else:
+            labels = [key]
+        extra = pool[:draw.choice([0, 1, 2] if kind == "range" else [1, 1, 2])]
+        pool = pool[len(extra):]
+        if kind == "default shares":
+            extra.append("default")
+        labels = labels + extra if order == "reached first" else extra + labels
+        active = Arm(labels, [])
+        arms = [active]
+        if pool and draw.random() < 0.8:
+            body = draw.choice([[], [Assign(accumulator, "+=", Const(1))],
+                                [Assign(i, "+=", Const(1))]])
+            arms.append(Arm(pool[:draw.choice([1, 2])], body))
+        if kind != "default shares" and draw.random() < 0.6:
+            arms.append(Arm(["default"], [Assign(accumulator, "+=", Const(1))]
+                            if draw.random() < 0.5 else []))
+        draw.shuffle(arms)
+        return arms, active
+
+    def switch_body(self, draw, shape, arms, arm, i, start):
+        """Fills arm, that of the reached label, which falls through into
+        the next one now and then; the statements after the loop."""
+        kind = shape.variants["body"][0]
+        after = []
+        if kind == "raise":
+            raised = self.new_chain_value(Const(draw.choice([0, 0, 2])))
+            arm.body = [Assign(raised, "+=", Const(draw.choice([1, 2, 5])))]
+            after = [self.drain_of(raised, self.new_accumulator("long", Const(0)))]
+        else:
+            budget = self.new_chain_value(Const(draw.choice([1, 1, 2, 3]))
+                                          if draw.random() < 0.7 else self.small_value(draw))
+            move = Assign(i, "=", start) if kind == "restart" else \
+                Assign(i, "-=", Const(draw.choice([2, 3, 5])))
+            arm.body = [If(Binary(">", budget, Const(0)),
+                           [Assign(budget, "-=", Const(1)), move])]
+        falls = arm is not arms[-1] and draw.random() < 0.3
+        arm.falls = shape.note("falls", falls)
+        return after
+
     def program(self, focus=None):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
@@ -1551,7 +1729,7 @@ class _Generator:
         added = {"resets": shapes} if self.resets else {}
         productions = {"layouts": self.layout_production, "handed": self.handed_nest,
                        "callees": self.callee_nest, "outside": self.outside_production,
-                       "raised": self.raised_nest}
+                       "raised": self.raised_nest, "switches": self.switch_nest}
         for family, production in productions.items():
             if family in self.streams:
                 added[family] = self.add_family(body, family, production)
@@ -1619,11 +1797,11 @@ class LayoutGlobal:
 
 
 # The later families, in the order they are drawn (see _Generator).
-FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised")
+FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised", "switches")
 # The chances that a program has no production of a family, and at most
 # one (the reset-after-read nests: RESET_NONE, RESET_ONE).
 FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98),
-                  "outside": (0.88, 0.98), "raised": (0.88, 0.98)}
+                  "outside": (0.88, 0.98), "raised": (0.88, 0.98), "switches": (0.88, 0.98)}
 # The prefixes of the names of the globals, types and helpers the later
 # families declare, which rename() renames.
 GENERATED = ("bits", "tagged", "padded", "plain", "pairs", "rows", "sparse", "view", "lowered",
@@ -1679,6 +1857,15 @@ VECTOR_LOOPS = ["difference", "up to another"]
 # back, a negated hand-off, and a halved sum inside a drain.
 RAISED_KINDS = ["copy from value plus k", "raised through max", "on even passes",
                 "negated hand-off", "halved sum"]
+
+# The switches family: what a switch reads (the loop's counter, or an
+# unsigned value that may wrap), how the labels of the body that changes
+# the loop are written, where the label reached stands among them, and
+# what that body does.
+SWITCH_SUBJECTS = ["distance", "remainder", "shift", "product", "narrow", "largest"]
+SWITCH_LABELS = ["several", "range", "default shares"]
+SWITCH_ORDERS = ["reached first", "reached later"]
+SWITCH_BODIES = ["restart", "step back", "raise"]
 
 # The callee-writes family: where the pointer a helper writes through
 # comes from.
@@ -1810,6 +1997,8 @@ def expressions(statement):
         return [e for e in (statement.init, statement.limit, statement.step) if e is not None]
     if isinstance(statement, If):
         return [statement.condition]
+    if isinstance(statement, Switch):
+        return [statement.subject]
     if isinstance(statement, (Assign, Call)):
         return [statement.target, statement.value]
     if isinstance(statement, Invoke):
@@ -1955,6 +2144,14 @@ def _print_block(block, level, out, lines):
             if statement.otherwise:
                 out.append("%s} else {" % pad)
                 _print_block(statement.otherwise, level + 1, out, lines)
+            out.append("%s}" % pad)
+        elif isinstance(statement, Switch):
+            out.append("%sswitch (%s) {" % (pad, statement.subject.text()))
+            for arm in statement.arms:
+                out.extend("%s%s:" % (pad, statement.label_text(label)) for label in arm.labels)
+                _print_block(arm.body, level + 1, out, lines)
+                if not arm.falls:
+                    out.append("%s  break;" % pad)
             out.append("%s}" % pad)
         elif isinstance(statement, Assign):
             out.append("%s%s %s %s;" % (pad, statement.target.text(), statement.operator,

@@ -35,14 +35,14 @@ from check_generated import CONFIGURATIONS, Case, Outcome, check_cases  # noqa: 
 from check_bounds import run_name  # noqa: E402
 from counted_runs import build_runtime, run_command  # noqa: E402
 import program_grammar  # noqa: E402
-from program_grammar import Binary, Const, If, Loop, Unary, children  # noqa: E402
+from program_grammar import Binary, Const, If, Loop, Switch, Unary, children  # noqa: E402
 
 # The kinds of finding of a failed analysis, which WHAT may name.
 ANALYSIS_FAILURES = ("timeout", "crash")
 # Seeds of runs tried when the finding's own does not show the excess.
 SEARCHED_SEEDS = 300
 # The expressions of each kind of statement, by attribute.
-SLOTS = {Loop: ("init", "limit", "step"), If: ("condition",),
+SLOTS = {Loop: ("init", "limit", "step"), If: ("condition",), Switch: ("subject",),
          program_grammar.Assign: ("value",), program_grammar.Call: ("value",)}
 
 
@@ -84,7 +84,7 @@ def edits(program, keep):
             if not holds_kept:
                 deletions.append(("delete", path, i, None))
             if isinstance(statement, Loop) and statement.name != keep or isinstance(
-                    statement, If):
+                    statement, (If, Switch)):
                 for j, child in enumerate(children(statement)):
                     unwraps.append(("unwrap", path, i, j))
             if isinstance(statement, If) and statement.otherwise:

@@ -49,6 +49,11 @@ VARIANTS = {
     ("outside", "form"): program_grammar.VECTOR_FORMS,
     ("outside", "loop"): program_grammar.VECTOR_LOOPS,
     ("raised", "kind"): program_grammar.RAISED_KINDS,
+    ("switches", "subject"): program_grammar.SWITCH_SUBJECTS,
+    ("switches", "labels"): program_grammar.SWITCH_LABELS,
+    ("switches", "order"): program_grammar.SWITCH_ORDERS,
+    ("switches", "body"): program_grammar.SWITCH_BODIES,
+    ("switches", "falls"): [True, False],
 }
 
 

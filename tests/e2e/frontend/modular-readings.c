@@ -8,6 +8,8 @@
 // RUN: %mirzel -zPrintFunctionBound %t.bc | FileCheck %s
 // RUN: %clang_bc -O2 %s -o %t.O2.bc
 // RUN: %mirzel -zPrintFunctionBound %t.O2.bc | FileCheck %s --check-prefix=OPT
+// RUN: %mirzel -zExpressBoundsAtSCCHeader -zPrintFunctionBound %t.bc:largest_label: \
+// RUN:   | FileCheck %s --check-prefix=NEST
 
 // CHECK-LABEL: Function from_signed
 // CHECK:       FAILED
@@ -75,3 +77,17 @@ void over_size(unsigned long n) { for (unsigned long i = 0; i < n; i++) ; }
 // CHECK-LABEL: Function over_int
 // CHECK:       Total Bound: 1 + max(n, 0)
 void over_int(int n) { for (int i = 0; i < n; i++) ; }
+
+// A switch compares as a comparison does: the label 0xFFFFFFFFu of an
+// unsigned value is 4294967295, not -1. Per loop nest the restart counts
+// where x holds it on entry.
+// NEST:        Total Bound: 11 + 11 × max(0, (if (= x 4294967295) 1 0))
+void largest_label(unsigned x) {
+  for (int i = 0; i < 10; i++)
+    if (i == 9)
+      switch (x) {
+      case 0xFFFFFFFFu:
+        i = -1;
+        x = 1;
+      }
+}

@@ -70,12 +70,12 @@ int cases(int n) {
 // CHECK-NEXT:   level 1 while.cond
 // CHECK-NEXT:   prefixes to line 17 / 17: 1
 
-// Cases 1 and 2 share a destination: two prefixes take that edge.
+// Cases 1 and 2 share a destination: one prefix takes that edge.
 // CHECK-LABEL: function cases
 // CHECK:      connector line 27 / 27
 // CHECK-NEXT:   level 1 while.cond
 // CHECK-NEXT:   level 2 while.body
-// CHECK-NEXT:   prefixes to line 27 / 27: 4
+// CHECK-NEXT:   prefixes to line 27 / 27: 3
 
 // A lower limit keeps the levels but not the deeper decisions; the blocks
 // the header's PHI node reads from stay apart, without their conditions.
@@ -91,10 +91,10 @@ int cases(int n) {
 // LIMIT1-NEXT:   prefixes to line 3 / 3: 3
 
 // The edge to the default carries every case's inequality; an edge to a
-// case's block the equality of the first case leading there, so both
-// prefixes into the block of cases 1 and 2 carry = 1.
+// case's block the equality of every case leading there, so the prefix
+// into the block of cases 1 and 2 carries = 1 or = 2.
 // SWITCH:      incoming paths from line 27 / 27
-// SWITCH-NEXT: # paths: 4
+// SWITCH-NEXT: # paths: 3
 // SWITCH-NEXT: --------
 // SWITCH-NEXT: (and (/= (% i 4) 1) (/= (% i 4) 2) (/= (% i 4) 3) )
 // SWITCH-NEXT: (< i n)
@@ -110,14 +110,7 @@ int cases(int n) {
 // SWITCH-NEXT: Constraints on Variables:
 // SWITCH-NEXT: --------
 // SWITCH-NEXT: --------
-// SWITCH-NEXT: (= (% i 4) 1)
-// SWITCH-NEXT: (< i n)
-// SWITCH-NEXT: init for line 27 / 27:
-// SWITCH-NEXT: i -> (+ i 1 )
-// SWITCH-NEXT: Constraints on Variables:
-// SWITCH-NEXT: --------
-// SWITCH-NEXT: --------
-// SWITCH-NEXT: (= (% i 4) 1)
+// SWITCH-NEXT: (or (= (% i 4) 1) (= (% i 4) 2) )
 // SWITCH-NEXT: (< i n)
 // SWITCH-NEXT: init for line 27 / 27:
 // SWITCH-NEXT: i -> (+ i 1 )
