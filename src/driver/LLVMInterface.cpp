@@ -434,12 +434,16 @@ MirzelResult *computeAndPrintResultFH(
   A.tree.reset(new LoopTree(TopLocation));
 
   std::list<Loop *> Analysed;
-  for (Loop *L : TopLevelLoopList) {
-    if (Config->useBoundMethod3Local && SelectedLoop && L != Selected)
-      continue;
-    Analysed.push_back(L);
-    BasicBlock const *Header = L->getHeader();
+  for (Loop *L : TopLevelLoopList)
+    if (!(Config->useBoundMethod3Local && SelectedLoop && L != Selected))
+      Analysed.push_back(L);
+  // Every loop is known before the first path is made: what the loops
+  // read (the streams they lower, the blocks that reach them) is asked of
+  // all of them, from the first connection on.
+  for (Loop *L : Analysed)
     Creator.registerLoop(L);
+  for (Loop *L : Analysed) {
+    BasicBlock const *Header = L->getHeader();
     Creator.addPaths(Top, Header);
     Creator.addPaths(Header, Header);
     Result->addSubLoop(Result->getLoopResult(TopLocation),

@@ -57,6 +57,8 @@ TABLE = {
                             "nests": {21: (40, 40), 24: (100, 100)}},
             "rewound_in_loop": {"passes": 105, "left": (40, 100),
                                 "nests": {33: (40, 100), 36: (100, 100)}},
+            "count_then_more": {"passes": 103, "left": (40, 100),
+                                "nests": {47: (100, 100), 49: (0, 0)}},
         },
     },
     "nested_reads.c": {

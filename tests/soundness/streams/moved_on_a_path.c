@@ -1,5 +1,5 @@
-/* Streams moved back after a branch, between two loops, or in a loop before
-   another loop. main writes 100 characters to a file, then before each call
+/* Streams moved back after a branch, between two loops, in a loop before
+   another loop, or before a loop that another loop follows. main writes 100 characters to a file, then before each call
    reads the first 60 of them: every function starts with 40 characters
    left, yet its loops after the move read all 100. */
 #include <stdio.h>
@@ -38,6 +38,19 @@ int rewound_in_loop(FILE *f, int k) {
   return n + i;
 }
 
+/* Goes back to the start and counts every character, then makes k more
+   passes that read nothing: 100 + k passes. The loop after the one that
+   reads is taken first, and must not hide the move from it. */
+int count_then_more(FILE *f, int k) {
+  int n = 0, i;
+  rewind(f);
+  while (fgetc(f) != EOF)
+    n++;
+  for (i = 0; i < k; i++)
+    n++;
+  return n;
+}
+
 static void leave_40(FILE *f) {
   int i;
   rewind(f);
@@ -47,7 +60,7 @@ static void leave_40(FILE *f) {
 
 int main(void) {
   FILE *f = tmpfile();
-  int i, a, b, c;
+  int i, a, b, c, d;
   if (!f)
     return 1;
   for (i = 0; i < 100; i++)
@@ -58,6 +71,8 @@ int main(void) {
   b = count_twice(f);
   leave_40(f);
   c = rewound_in_loop(f, 5);
+  leave_40(f);
+  d = count_then_more(f, 3);
   fclose(f);
-  return a == 100 && b == 140 && c == 105 ? 0 : 1;
+  return a == 100 && b == 140 && c == 105 && d == 103 ? 0 : 1;
 }
