@@ -95,6 +95,15 @@ void ValueLabels::labelFunction(llvm::Function const *F) {
   labelled.insert(F);
   std::vector<std::pair<llvm::Instruction const *, std::string>> Shared;
   FunctionLabels &Of = functions[F];
+  // Parameters print under their own names: a label that reads like one
+  // ("call_33", "ConstantInt") takes a rank, so that one name is one value.
+  for (llvm::Argument const &Parameter : F->args()) {
+    std::string Name = library::printedVariableName(Parameter.getName().str());
+    if (!Name.empty()) {
+      Of.shared.insert(Name);
+      Of.given.insert(Name);
+    }
+  }
   long Position = 0;
   for (llvm::Instruction const &I : llvm::instructions(F)) {
     Shared.emplace_back(&I, sharedLabelOf(&I, Position++));

@@ -11,7 +11,8 @@
 // other label of the function. The soundness harness reads the same labels.
 // An integer constant wider than 64 bits is a value of its own as well,
 // labelled "ConstantInt", and ranked in the same way: the function's wide
-// constants in the order they first appear as operands.
+// constants in the order they first appear as operands. Neither kind takes
+// a parameter's printed name.
 //
 //===----------------------------------------------------------------------===//
 

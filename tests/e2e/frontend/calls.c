@@ -36,3 +36,17 @@ int apply(int (*f)(int), int n) {
 // CHECK-NEXT:     Vars:
 // CHECK-NEXT:     LVars: call1_12 : integer;
 // CHECK-NEXT:     dominates:{{$}}
+
+// A parameter's name is taken: a call whose label would read like it (the
+// call on line 46 below, beside the parameter "call_46") takes a rank.
+int step(int);
+int beside_parameter(int call_46, int n) {
+  int s = 0;
+  for (int i = 0; i < n; i++)
+    s += step(call_46);
+  return s;
+}
+
+// CHECK-LABEL: function beside_parameter
+// CHECK:      %call = call i32 @step(i32 noundef %call_46)
+// CHECK-NEXT:   => call_46_2 : integer [Variable]

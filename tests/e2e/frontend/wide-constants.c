@@ -57,3 +57,20 @@ int same_twice(int n) {
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{.*}}n
 // CHECK-NOT:   ConstantInt_2
+
+// A parameter prints under its own name, which no constant takes: the
+// constant is "ConstantInt_2" beside the parameter "ConstantInt".
+int constant_parameter(int ConstantInt) {
+  if (ConstantInt < 0 || ConstantInt > 20)
+    return 0;
+  __int128 i = ((__int128)1 << 64) + ConstantInt;
+  int s = 0;
+  while (i > ((__int128)1 << 64) - 2) {
+    i -= 1;
+    s++;
+  }
+  return s;
+}
+// CHECK-LABEL: Function constant_parameter
+// CHECK:       line {{[0-9]+}} / {{[0-9]+}}
+// CHECK-NEXT:  {{.*ConstantInt_2.*ConstantInt_3|.*ConstantInt_3.*ConstantInt_2}}
