@@ -5,9 +5,10 @@ Usage: reader_program.py K
 
 Each read branches twice (refill when the buffer is dry, then take a byte
 or meet the end), so the ways through one pass of the loop multiply with
-every read. The loop reads K bytes per pass and stops at the end of input
-or at a record that does not start with the marker. The program goes to
-standard output.
+every read. The first function's loop reads K bytes per pass and stops at
+the end of input or at a record that does not start with the marker; the
+second's reads K bytes per pass up to a limit of bytes. The program goes
+to standard output.
 """
 
 import sys
@@ -36,11 +37,29 @@ FOOTER = """    if (byte == -1)
 }
 """
 
+# The same reader with a byte counter: the loop ends after `limit` bytes.
+WITHIN = """
+int count_records_within(int limit) {
+  unsigned avail = 0;
+  int byte, records = 0, seen = 0;
+  const unsigned char *at = 0;
+  if (limit < 0 || limit > 4096)
+    return 0;
+  while (seen + %(reads)d <= limit) {
+    if (PULL() == -1)
+      break;
+%(middle)s    seen += %(reads)d;
+    records++;
+  }
+  return records;
+}
+"""
+
 
 def program(reads):
     rest = " ".join(["PULL();"] * (reads - 1))
     middle = "    %s\n" % rest if rest else ""
-    return HEADER + middle + FOOTER
+    return HEADER + middle + FOOTER + WITHIN % {"reads": reads, "middle": middle}
 
 
 def main(argv):
