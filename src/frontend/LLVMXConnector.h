@@ -223,12 +223,12 @@ private:
 
   /// Once the prefixes at B are as many as path merging takes, replaces
   /// every group of them that left the same effect so far (the values the
-  /// rest of the way may read, memory, streams, and the first decision
-  /// taken) by one translator that joins them. The rest of each way is
-  /// then enumerated once for the group.
+  /// rest of the way may read, memory, streams, the prefixes at the targets
+  /// passed, and the first decision taken) by one translator that joins
+  /// them. The rest of each way is then enumerated once for the group.
   void joinEquivalentPrefixes(llvm::BasicBlock const *B, TranslatorSet &Entry);
   /// The values defined at or before B (in blocks dominating it) that the
-  /// way after B may still read, with B's φ-nodes; memo in valuesReadAfter.
+  /// way after B may still read, with B's φ-nodes; memo in valuesReadAfterBlock.
   std::vector<llvm::Value const *> const &
   valuesReadAfter(llvm::BasicBlock const *B);
   std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,
