@@ -27,6 +27,9 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace mirzel::library;
 
 namespace mirzel {
@@ -38,10 +41,11 @@ typedef LLVMXProgramCreator2::LLVMXPathTranslator LLVMXPathTranslator;
 namespace {
 
 /// Throws TooManyPathsException when Count exceeds a positive limit.
-void checkPathLimit(int Count) {
+void checkPathLimit(uint64_t Count) {
   int Limit = getMirzelConfig()->maximalNumberOfPaths;
-  if (Limit > 0 && Limit < Count)
-    throw new LLVMXConnector::TooManyPathsException(Count);
+  if (Limit > 0 && static_cast<uint64_t>(Limit) < Count)
+    throw new LLVMXConnector::TooManyPathsException(static_cast<int>(
+        std::min<uint64_t>(Count, std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -76,6 +80,16 @@ LLVMXConnector::LLVMXConnector(LLVMXProgramCreator2 *Creator,
 }
 
 LLVMXConnector::~LLVMXConnector() = default;
+
+uint64_t LLVMXConnector::pathCount(TranslatorSet const &Prefixes) {
+  // Saturates: a count past the largest number is past every limit.
+  uint64_t Count = 0;
+  for (Handle<LLVMXPathTranslator> const &T : Prefixes)
+    Count = T->pathCount > std::numeric_limits<uint64_t>::max() - Count
+                ? std::numeric_limits<uint64_t>::max()
+                : Count + T->pathCount;
+  return Count;
+}
 
 bool LLVMXConnector::headsRegisteredLoop(llvm::BasicBlock const *B) const {
   auto Loop = creator->loopsByHeader.find(B);
@@ -122,6 +136,7 @@ LLVMXConnector::extend(llvm::BasicBlock const *Block,
   Handle<LLVMXPathTranslator> New(new LLVMXPathTranslator(
       creator, Block, Predecessor, Predecessor->getMemoryState(),
       Predecessor->connector, DecisionSuccessor, !headsRegisteredLoop(Block)));
+  New->pathCount = Predecessor->pathCount;
   New->_updateMemoryState();
   return New;
 }
@@ -164,10 +179,13 @@ LLVMXConnector::_computeConnections(Handle<LLVMSlicedBlock> N,
 
   TranslatorSet &Entry = translatorsByBlock[B];
   if (!extendOptimized(N, Manager, Entry)) {
-    int Total = 0;
+    uint64_t Total = 0;
     for (Handle<LLVMSlicedBlock> const &Q : N->predecessors) {
       TranslatorSet *SQ = _computeConnections(Q, Manager, false);
-      Total += static_cast<int>(SQ->size());
+      uint64_t Count = pathCount(*SQ);
+      Total = Count > std::numeric_limits<uint64_t>::max() - Total
+                  ? std::numeric_limits<uint64_t>::max()
+                  : Total + Count;
       // Tested before the extensions are made, so an explosion stops early.
       checkPathLimit(Total);
       // SQ may be Entry itself (a target reached from itself along a back
@@ -184,7 +202,8 @@ LLVMXConnector::_computeConnections(Handle<LLVMSlicedBlock> N,
     pruneInconsistentPrefixes(
         static_cast<LLVMXPathConnectionManager &>(*Manager), Entry);
 
-  checkPathLimit(static_cast<int>(Entry.size()));
+  joinEquivalentPrefixes(B, Entry);
+  checkPathLimit(pathCount(Entry));
   return &Entry;
 }
 
@@ -266,6 +285,7 @@ bool LLVMXConnector::extendOptimized(Handle<LLVMSlicedBlock> N,
         creator, N->block, T, T->getMemoryState(), T->connector, nullptr,
         !headsRegisteredLoop(N->block)));
     New->mergedBlocks = Merged;
+    New->pathCount = T->pathCount;
     New->_updateMemoryState();
     Entry.insert(New);
   }
@@ -329,7 +349,24 @@ LLVMXConnector::_getPathData(Handle<LLVMXPathTranslator> T) {
     return Known->second;
 
   PathData Data;
-  if (!T->predecessor) {
+  if (!T->joinedPrefixes.empty()) {
+    // What path merging would take from the prefixes joined here: every
+    // substitution and memory state (the first one of a location stays) and
+    // every local variable.
+    Data = _getPathData(T->joinedPrefixes.front());
+    Data.substitution = XPathSubstitution::create();
+    Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+        new std::set<Handle<XVariable const>>());
+    for (Handle<LLVMXPathTranslator> const &M : T->joinedPrefixes) {
+      PathData Joined = _getPathData(M);
+      for (auto const &Entry : Joined.substitution->substitutions)
+        Data.substitution->addSubstitution(Entry.first, Entry.second);
+      for (auto const &Entry : Joined.substitution->memoryUpdates)
+        Data.substitution->addMemoryUpdate(Entry.first, Entry.second);
+      Data.localVariables->insert(Joined.localVariables->begin(),
+                                  Joined.localVariables->end());
+    }
+  } else if (!T->predecessor) {
     Data.substitution = XPathSubstitution::create();
     Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
         new std::set<Handle<XVariable const>>());

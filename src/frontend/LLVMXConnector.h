@@ -20,6 +20,7 @@
 #include "library/program/XProgram.h"
 #include "library/program/XSubstitution.h"
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -83,6 +84,11 @@ public:
     /// The target locations passed, newest first.
     Handle<std::vector<library::XControlLocation const *>> locations;
   };
+
+  /// How many prefixes of the enumeration Prefixes stand for: joined
+  /// prefixes count every prefix they join. The path limit and the path
+  /// merging threshold read this number, so that joining changes neither.
+  static uint64_t pathCount(TranslatorSet const &Prefixes);
 
   /// The connector of Start: its checkers, pointer abstractions, empty
   /// slicing state, the start translator, the slice root and the region.
@@ -210,6 +216,24 @@ private:
   void pruneInconsistentPrefixes(LLVMXPathConnectionManager &Manager,
                                  TranslatorSet &Entry);
   bool headsRegisteredLoop(llvm::BasicBlock const *B) const;
+
+  //===--------------------------------------------------------------------===//
+  // Joining prefixes with the same effect (PrefixJoining.cpp)
+  //===--------------------------------------------------------------------===//
+
+  /// Once the prefixes at B are as many as path merging takes, replaces
+  /// every group of them that left the same effect so far (the values the
+  /// rest of the way may read, memory, streams, the prefixes at the targets
+  /// passed, and the first decision taken) by one translator that joins
+  /// them. The rest of each way is then enumerated once for the group.
+  void joinEquivalentPrefixes(llvm::BasicBlock const *B, TranslatorSet &Entry);
+  /// The values defined at or before B (in blocks dominating it) that the
+  /// way after B may still read, with B's φ-nodes; memo in valuesReadAfterBlock.
+  std::vector<llvm::Value const *> const &
+  valuesReadAfter(llvm::BasicBlock const *B);
+  std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,
+           cmpBlockPosition>
+      valuesReadAfterBlock;
 };
 
 } // namespace LLVMInterface

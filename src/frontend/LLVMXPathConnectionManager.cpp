@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -287,10 +288,15 @@ void PathManager::createPaths() {
   PathGroups Groups;
   ConditionSetPool ConditionSets;
   int Limit = Config->pathMergingLimit;
-  if (Limit != 0 && static_cast<int>(translators.size()) >= Limit) {
+  // Joined prefixes count as the prefixes they join.
+  uint64_t Count = LLVMXConnector::pathCount(translators);
+  unsigned Reported = static_cast<unsigned>(
+      std::min<uint64_t>(Count, std::numeric_limits<unsigned>::max()));
+  if (Limit != 0 &&
+      (Limit < 0 || Count >= static_cast<uint64_t>(Limit))) {
     if (SelfConnection && creator->result)
       creator->result->setNumberOfPathsAfterSlicing(connector->start->location,
-                                                    translators.size());
+                                                    Reported);
     if (creator->result)
       creator->result->pathMergingApplied = true;
     createMergedPaths(Groups, ConditionSets);
@@ -306,7 +312,7 @@ void PathManager::createPaths() {
     }
     if (SelfConnection && creator->result)
       creator->result->setNumberOfPathsAfterSlicing(connector->start->location,
-                                                    translators.size());
+                                                    Reported);
   }
 
   XControlLocation const *Source = connector->start->location;

@@ -104,6 +104,12 @@ public:
   /// conditions of its blocks. A prefix that adds nothing shares the object
   /// of its previous translator. Never empty.
   Handle<library::XConditionSet const> getConditionSet(TranslatorHandle T);
+  /// The condition set of a translator that joins prefixes: below the
+  /// deepest set that the joined prefixes' sets share, the merged guard of
+  /// what each adds (path merging's guard for them), over those prefixes
+  /// that can be taken; T is marked infeasible when none can.
+  Handle<library::XConditionSet const>
+  getJoinedConditionSet(TranslatorHandle T);
   /// The limits that memory puts on the variables of the prefix ending at
   /// T, derived from the same edge conditions. Never empty.
   Handle<library::XConstrainedVariables const>

@@ -16,8 +16,10 @@
 
 #include "library/program/XConditionSet.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace llvm {
 class CallBase;
@@ -101,6 +103,14 @@ public:
   /// Not owned.
   LLVMXConnector *connector;
   llvm::BasicBlock const *decisionSuccessor = nullptr;
+  /// How many prefixes of the enumeration this translator stands for: one,
+  /// or the sum over the prefixes it joins.
+  uint64_t pathCount = 1;
+  /// For a translator that joins prefixes reaching its block with the same
+  /// effect: those prefixes, each still a translator of this block on its
+  /// own chain. This translator follows the first one's chain; its
+  /// conditions are the disjunction of theirs.
+  std::vector<Handle<LLVMXPathTranslator>> joinedPrefixes;
 
 private:
   /// The predecessor's end state, or the state given to the first

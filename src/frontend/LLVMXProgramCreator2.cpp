@@ -21,6 +21,7 @@
 #include "llvm/IR/Function.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace mirzel::library;
 
@@ -226,8 +227,11 @@ void LLVMXProgramCreator2::computeSubstitutionsOfConnectors() {
   for (auto const &Entry : connectors) {
     LLVMXConnector &Connector = *Entry.second;
     for (auto const &Target : Connector.managers)
-      numberOfPaths += static_cast<int>(
-          Connector.translatorsByBlock[Target.first->block].size());
+      numberOfPaths = static_cast<int>(std::min<uint64_t>(
+          static_cast<uint64_t>(numberOfPaths) +
+              LLVMXConnector::pathCount(
+                  Connector.translatorsByBlock[Target.first->block]),
+          std::numeric_limits<int>::max()));
     Entry.first->registerMemoryLocationVariables();
     Connector.computeSubstitutions();
   }

@@ -54,6 +54,8 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
   if (Cached != conditionSets.end())
     return Cached->second;
   checkTimeLimit(creator->startTime, " getConditionSet ");
+  if (!T->joinedPrefixes.empty())
+    return conditionSets[T] = getJoinedConditionSet(T);
 
   MirzelConfig const *Config = getMirzelConfig();
   Handle<XConditionSet> CS;
@@ -76,7 +78,8 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
           break;
         Y = Y->predecessor;
       }
-      Flat = Y && connector->translatorsByBlock[Y->block].size() <= 1;
+      Flat = Y && LLVMXConnector::pathCount(
+                      connector->translatorsByBlock[Y->block]) <= 1;
     }
     if (Flat) {
       Handle<XConditionSet const> Former = PS;
@@ -116,6 +119,62 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
   return CS;
 }
 
+Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
+    LLVMXPathConnectionManager::getJoinedConditionSet(TranslatorHandle T) {
+  // The sets of the joined prefixes that can be taken, and the deepest set
+  // they all descend from.
+  std::vector<Handle<XConditionSet const>> Sets;
+  for (TranslatorHandle const &M : T->joinedPrefixes) {
+    Handle<XConditionSet const> CS = getConditionSet(M);
+    if (!M->infeasible)
+      Sets.push_back(CS);
+  }
+  if (Sets.empty()) {
+    T->infeasible = true;
+    return getConditionSet(T->joinedPrefixes.front());
+  }
+  auto depth = [](XConditionSet const *C) {
+    std::size_t Depth = 0;
+    for (C = C->getParent().get(); C; C = C->getParent().get())
+      ++Depth;
+    return Depth;
+  };
+  Handle<XConditionSet const> Common = Sets.front();
+  for (Handle<XConditionSet const> const &CS : Sets) {
+    Handle<XConditionSet const> A = Common, B = CS;
+    std::size_t DepthA = depth(A.get()), DepthB = depth(B.get());
+    for (; DepthA > DepthB; --DepthA)
+      A = A->getParent();
+    for (; DepthB > DepthA; --DepthB)
+      B = B->getParent();
+    while (A && A != B) {
+      A = A->getParent();
+      B = B->getParent();
+    }
+    Common = A;
+  }
+
+  // The guard path merging would give these prefixes under that set: the
+  // disjunction of the own conditions each adds below it.
+  std::set<CreatePaths::TermSet> TermSets;
+  for (Handle<XConditionSet const> const &CS : Sets) {
+    CreatePaths::TermSet Own;
+    for (XConditionSet const *C = CS.get(); C && C != Common.get();
+         C = C->getParent().get())
+      Own.insert(C->getOwnConditions().begin(), C->getOwnConditions().end());
+    TermSets.insert(std::move(Own));
+  }
+  Handle<XConditionSet> Joined = Common ? XConditionSet::create(Common)
+                                        : XConditionSet::create();
+  if (Handle<XTerm const> Guard = CreatePaths::mergedGuard(
+          creator->typeManager.getBooleanType(), TermSets))
+    Joined->insert(Guard);
+  T->registerShadowConditionSet(Joined);
+  if (Joined->getOwnConditions().empty() && Common)
+    return Common;
+  return Joined;
+}
+
 void LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
     collectMemoryConstraints(Handle<XTerm const> C,
                              XConstrainedVariables &Own) {
@@ -135,6 +194,14 @@ LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
     return Cached->second;
 
   Handle<XConstrainedVariables> Own = XConstrainedVariables::create();
+  if (!T->joinedPrefixes.empty()) {
+    // What path merging would collect for these prefixes.
+    for (TranslatorHandle const &M : T->joinedPrefixes)
+      if (!M->infeasible)
+        Own->add(*getMemoryConstrainedVariables(M));
+    constrainedVariables[T] = Own;
+    return Own;
+  }
   Handle<XConstrainedVariables const> Inherited;
   if (TranslatorHandle P = T->predecessor) {
     Inherited = getMemoryConstrainedVariables(P);

@@ -161,6 +161,75 @@ join:
 exit:
   ret i32 %i
 }
+; Two decisions in a row whose ways leave the same value (twice) or
+; different ones (apart).
+
+define i32 @twice(i32 %n, i32 %m) {
+entry:
+  br label %h
+h:
+  %i = phi i32 [ 0, %entry ], [ %p2, %j2 ]
+  %c = icmp slt i32 %i, %n
+  br i1 %c, label %b1, label %exit
+b1:
+  %d1 = icmp sgt i32 %m, 3
+  br i1 %d1, label %t1, label %e1
+t1:
+  %x1 = add i32 %i, 1
+  br label %j1
+e1:
+  %y1 = add i32 %i, 1
+  br label %j1
+j1:
+  %p1 = phi i32 [ %x1, %t1 ], [ %y1, %e1 ]
+  %d2 = icmp sgt i32 %m, 5
+  br i1 %d2, label %t2, label %e2
+t2:
+  %x2 = add i32 %p1, 1
+  br label %j2
+e2:
+  %y2 = add i32 %p1, 1
+  br label %j2
+j2:
+  %p2 = phi i32 [ %x2, %t2 ], [ %y2, %e2 ]
+  br label %h
+exit:
+  ret i32 %i
+}
+
+define i32 @apart(i32 %n, i32 %m) {
+entry:
+  br label %h
+h:
+  %i = phi i32 [ 0, %entry ], [ %p2, %j2 ]
+  %c = icmp slt i32 %i, %n
+  br i1 %c, label %b1, label %exit
+b1:
+  %d1 = icmp sgt i32 %m, 3
+  br i1 %d1, label %t1, label %e1
+t1:
+  %x1 = add i32 %i, 1
+  br label %j1
+e1:
+  %y1 = mul i32 %i, 3
+  br label %j1
+j1:
+  %p1 = phi i32 [ %x1, %t1 ], [ %y1, %e1 ]
+  %d2 = icmp sgt i32 %m, 5
+  br i1 %d2, label %t2, label %e2
+t2:
+  %x2 = add i32 %p1, 1
+  br label %j2
+e2:
+  %y2 = mul i32 %p1, 3
+  br label %j2
+j2:
+  %p2 = phi i32 [ %x2, %t2 ], [ %y2, %e2 ]
+  br label %h
+exit:
+  ret i32 %i
+}
+
 )IR";
 
 char const *const MemoryModule = R"IR(
@@ -615,6 +684,102 @@ TEST_F(ConnectorTest, EarlyCheckDropsInfeasiblePrefixes) {
                                           "h body right second y join h"}));
     }
   }
+}
+
+TEST_F(ConnectorTest, PrefixesWithTheSameEffectJoin) {
+  struct Case {
+    char const *function;
+    bool join;
+    int mergingLimit;
+    size_t atJ1, atH;
+  };
+  // Four ways reach h through two decisions. Joining starts where the
+  // prefixes at a block are as many as path merging takes, and joins those
+  // that leave the same values; h is a location and keeps its prefixes.
+  Case const Cases[] = {
+      {"twice", true, 2, 1, 1}, {"twice", false, 2, 2, 4},
+      {"twice", true, 0, 2, 4}, {"twice", true, 3, 2, 1},
+      {"twice", true, 5, 2, 4}, {"apart", true, 2, 2, 4},
+  };
+  for (Case const &C : Cases) {
+    SCOPED_TRACE(std::string(C.function) + " " + std::to_string(C.join) +
+                 " " + std::to_string(C.mergingLimit));
+    getMirzelConfig()->joinEquivalentPrefixes = C.join;
+    getMirzelConfig()->pathMergingLimit = C.mergingLimit;
+    LoopConnector L(*module, C.function);
+    L.enumerate();
+    EXPECT_EQ(L.prefixesAt("j1"), C.atJ1);
+    EXPECT_EQ(L.prefixesAt("h"), C.atH);
+    // Joined or not, the prefixes stand for the four ways.
+    EXPECT_EQ(Connector::pathCount(
+                  L.connector->translatorsByBlock[L.fe.block("h")]),
+              4u);
+  }
+}
+
+TEST_F(ConnectorTest, JoinedPrefixIsGuardedByTheDisjunction) {
+  getMirzelConfig()->pathMergingLimit = 2;
+  LoopConnector L(*module, "twice");
+  L.enumerate();
+  PathManager &M = L.pathManager(L.toHeader);
+  Handle<Translator> J =
+      *L.connector->translatorsByBlock[L.fe.block("j1")].begin();
+  ASSERT_EQ(J->joinedPrefixes.size(), 2u);
+  EXPECT_EQ(J->pathCount, 2u);
+  // J follows the chain of its first prefix.
+  EXPECT_EQ(J->predecessor, J->joinedPrefixes.front()->predecessor);
+  // Below the set the two ways share (the loop guard at b1), one condition:
+  // either way of the decision at b1.
+  Handle<XConditionSet const> CS = M.getConditionSet(J);
+  Handle<Translator> B1 =
+      *L.connector->translatorsByBlock[L.fe.block("b1")].begin();
+  EXPECT_EQ(CS->getParent(), M.getConditionSet(B1));
+  std::vector<std::string> Own;
+  for (Handle<XTerm const> const &T : CS->getOwnConditions())
+    Own.push_back(text(T));
+  EXPECT_EQ(Own, (std::vector<std::string>{"(or (> m 3) not (> m 3) )"}));
+  EXPECT_FALSE(J->infeasible);
+  // At j2 the four ways join below the same set: the disjunction of their
+  // conditions, with the part every way holds taken out in front, as path
+  // merging factors it. The prefix at h extends that one.
+  Handle<Translator> AtH =
+      *L.connector->translatorsByBlock[L.fe.block("h")].begin();
+  ASSERT_EQ(AtH->predecessor->joinedPrefixes.size(), 2u);
+  EXPECT_EQ(AtH->predecessor->pathCount, 4u);
+  Handle<XConditionSet const> AtHSet = M.getConditionSet(AtH);
+  EXPECT_EQ(AtHSet->getParent(), M.getConditionSet(B1));
+  Own.clear();
+  for (Handle<XTerm const> const &T : AtHSet->getOwnConditions())
+    Own.push_back(text(T));
+  EXPECT_EQ(Own, (std::vector<std::string>{
+                     "(and (or (> m 3) not (> m 3) ) (or (> m 5) not (> m 5) "
+                     ") )"}));
+}
+
+TEST_F(ConnectorTest, JoiningKeepsThePathLimit) {
+  struct Case {
+    int limit;
+    int thrown; // 0: no exception
+  };
+  // The limit counts every way a joined prefix stands for: the totals are
+  // those of the enumeration without joining (two at j1, four at j2).
+  Case const Cases[] = {{1, 2}, {2, 4}, {3, 4}, {4, 0}};
+  for (Case const &C : Cases)
+    for (bool Join : {false, true}) {
+      SCOPED_TRACE(std::to_string(C.limit) + " " + std::to_string(Join));
+      getMirzelConfig()->joinEquivalentPrefixes = Join;
+      getMirzelConfig()->pathMergingLimit = 2;
+      getMirzelConfig()->maximalNumberOfPaths = C.limit;
+      LoopConnector L(*module, "twice");
+      int Thrown = 0;
+      try {
+        L.enumerate();
+      } catch (Connector::TooManyPathsException *E) {
+        Thrown = E->numberOfPaths;
+        delete E;
+      }
+      EXPECT_EQ(Thrown, C.thrown);
+    }
 }
 
 TEST_F(ConnectorTest, PathDataOfPrefixes) {

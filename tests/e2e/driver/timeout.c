@@ -1,6 +1,7 @@
 // An analysis that runs out of time is reported and the run goes on: its
-// loop's paths depend on eighteen branches, far more than the front end
-// enumerates within a second.
+// loop's paths depend on eighteen branches, and every combination of their
+// ways adds its own amount, far more ways than the front end enumerates
+// within a second.
 //
 // RUN: rm -rf %t && mkdir %t && cd %t
 // RUN: %clang_bc %s -o t.bc
@@ -30,24 +31,24 @@
 int f(int n, int *a) {
   int i = 0;
   while (i < n) {
-    if (a[0] > i) i += 1; else i += 1;
-    if (a[1] > i) i += 2; else i += 1;
-    if (a[2] > i) i += 3; else i += 1;
-    if (a[3] > i) i += 4; else i += 1;
-    if (a[4] > i) i += 5; else i += 1;
-    if (a[5] > i) i += 6; else i += 1;
-    if (a[6] > i) i += 7; else i += 1;
-    if (a[7] > i) i += 8; else i += 1;
-    if (a[8] > i) i += 9; else i += 1;
-    if (a[9] > i) i += 10; else i += 1;
-    if (a[10] > i) i += 11; else i += 1;
-    if (a[11] > i) i += 12; else i += 1;
-    if (a[12] > i) i += 13; else i += 1;
-    if (a[13] > i) i += 14; else i += 1;
-    if (a[14] > i) i += 15; else i += 1;
-    if (a[15] > i) i += 16; else i += 1;
-    if (a[16] > i) i += 17; else i += 1;
-    if (a[17] > i) i += 18; else i += 1;
+    if (a[0] > i) i += 2; else i += 1;
+    if (a[1] > i) i += 4; else i += 1;
+    if (a[2] > i) i += 8; else i += 1;
+    if (a[3] > i) i += 16; else i += 1;
+    if (a[4] > i) i += 32; else i += 1;
+    if (a[5] > i) i += 64; else i += 1;
+    if (a[6] > i) i += 128; else i += 1;
+    if (a[7] > i) i += 256; else i += 1;
+    if (a[8] > i) i += 512; else i += 1;
+    if (a[9] > i) i += 1024; else i += 1;
+    if (a[10] > i) i += 2048; else i += 1;
+    if (a[11] > i) i += 4096; else i += 1;
+    if (a[12] > i) i += 8192; else i += 1;
+    if (a[13] > i) i += 16384; else i += 1;
+    if (a[14] > i) i += 32768; else i += 1;
+    if (a[15] > i) i += 65536; else i += 1;
+    if (a[16] > i) i += 131072; else i += 1;
+    if (a[17] > i) i += 262144; else i += 1;
   }
   return i;
 }
