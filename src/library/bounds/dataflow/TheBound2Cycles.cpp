@@ -250,47 +250,67 @@ bool TheBound2::computeCycles(EdgeMap &Edges,
                               std::vector<Handle<Dataflow>> &Increasing,
                               std::vector<Handle<Dataflow>> &Decreasing) {
   bool Result = true;
+  // The steps of this transition filed so far: an equal step of another
+  // edge moves no value further on one pass.
+  std::vector<Handle<Dataflow>> Steps;
   while (!Edges.empty()) {
+    // A walk against the edges: each member's value comes from the next.
     auto First = Edges.begin();
-    Handle<DataflowComputation> Start = First->first;
-    Handle<Dataflow> Summary = Dataflow::create(First->second.dataflow.get());
+    std::vector<Handle<DataflowComputation>> Walked{First->first};
     std::vector<Handle<Dataflow>> Path{First->second.dataflow};
     Handle<DataflowComputation> Next = First->second.source;
     Edges.erase(First);
     for (auto Found = Edges.find(Next); Found != Edges.end();
          Found = Edges.find(Next)) {
-      Summary->value =
-          XACExpr::createSum(Summary->value->getType(), Summary->value,
-                             Found->second.dataflow->value);
+      Walked.push_back(Found->first);
       Path.push_back(Found->second.dataflow);
       Next = Found->second.source;
       Edges.erase(Found);
     }
 
+    // The walk closes on a member it passed: from there on it is a cycle,
+    // before that a tail into it. A tail into a cycle walked earlier, or a
+    // path out of the part, ends at a member the transition resets.
+    auto Closing = std::find(Walked.begin(), Walked.end(), Next);
     bool Fine = true;
-    if (Next == Start) {
-      for (Handle<Dataflow> const &E : Path)
-        E->onCycle = true;
-    } else {
+    if (Closing != Walked.end()) {
+      for (size_t K = Closing - Walked.begin(); K < Path.size(); ++K)
+        Path[K]->onCycle = true;
+    }
+    if (Closing != Walked.begin()) {
       if (someDebug())
         llvm::outs() << "TB2: FOUND NOT CYCLIC PATH WITHIN SUB-SCC\n";
       // Fine when the transition resets the term the path stops at.
       Handle<XTerm const> Post = dataflowmethod::performTransition(
-          Next->term, Summary->transition, *environment, nullptr);
+          Next->term, Path.front()->transition, *environment, nullptr);
       Fine = Post && !isSubTerm(Next->term, Post, *initialValueChecker);
       if (!Fine && someDebug())
         llvm::outs() << "TB2: NOT STRATIFIABLE (uncyclic SCC-path without "
                         "external reset)\n";
     }
 
-    Summary->value = simplifier.apply(Summary->value, 0);
-    Summary->isIncrement = !llvm::isa<XTupleAccess>(Summary->value.get());
-    int Kind =
-        getSizeChangeBasedOnlyOnStep(Summary->value, Handle<SMTContext>());
-    if (Kind == 0 || Kind == 2)
-      Increasing.push_back(Summary);
-    if (Kind == 1 || Kind == 2)
-      Decreasing.push_back(Summary);
+    // One pass of the transition moves each value along one edge only, and
+    // a value can come round again through the other transitions of the
+    // part: every edge's step counts on its own, an increase on a tail or
+    // on a cycle whose other edges lower or swap it back as well.
+    for (Handle<Dataflow> const &E : Path) {
+      Handle<XTerm const> Step = simplifier.apply(E->value, 0);
+      bool Filed =
+          std::any_of(Steps.begin(), Steps.end(), [&](Handle<Dataflow> const &S) {
+            return sameTerm(S->value, Step);
+          });
+      if (Filed)
+        continue;
+      Handle<Dataflow> Moved =
+          Dataflow::create(Step, E->transition, E->rf,
+                           !llvm::isa<XTupleAccess>(Step.get()));
+      Steps.push_back(Moved);
+      int Kind = getSizeChangeBasedOnlyOnStep(Step, Handle<SMTContext>());
+      if (Kind == 0 || Kind == 2)
+        Increasing.push_back(Moved);
+      if (Kind == 1 || Kind == 2)
+        Decreasing.push_back(Moved);
+    }
     Result = Result && Fine;
   }
   return Result;
