@@ -47,6 +47,41 @@ bool sameTerm(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
 
 typedef std::set<Handle<TheBound2::DataflowComputation>> Members;
 
+/// One cyclic edge: the value of Source flows into Member, moved by Step.
+struct Hop {
+  unsigned member, source;
+  Handle<XTerm const> step;
+};
+
+/// Whether the hops, over all transitions of a part, close a round whose
+/// steps add up to more than 0 (Raising; less than 0 otherwise): only
+/// round trips move a value further than the paths carried along the
+/// edges. A step that is no constant may close one either way.
+bool closesRound(std::vector<Hop> const &Hops, unsigned Size, bool Raising) {
+  // The largest sum of a path between two members (by Floyd and Warshall);
+  // a round gains where a member reaches itself with more than 0.
+  long const Far = 1L << 40;
+  std::vector<std::vector<long>> Best(Size, std::vector<long>(Size, -Far));
+  for (Hop const &H : Hops) {
+    auto *Constant = llvm::dyn_cast<XIntConstant>(H.step.get());
+    if (!Constant)
+      return true;
+    long Step = dataflowmethod::intValue(Constant);
+    long &Into = Best[H.source][H.member];
+    Into = std::max(Into, Raising ? Step : -Step);
+  }
+  for (unsigned K = 0; K < Size; ++K)
+    for (unsigned From = 0; From < Size; ++From)
+      for (unsigned To = 0; To < Size; ++To)
+        if (Best[From][K] > -Far && Best[K][To] > -Far)
+          Best[From][To] = std::min(
+              Far, std::max(Best[From][To], Best[From][K] + Best[K][To]));
+  for (unsigned M = 0; M < Size; ++M)
+    if (Best[M][M] > 0)
+      return true;
+  return false;
+}
+
 } // namespace
 
 Handle<TheBound2::DataflowComputation>
@@ -240,9 +275,26 @@ bool TheBound2::computeCyclicDataflowsOfScc(
     if (M == Root)
       break;
   }
+  std::map<Handle<DataflowComputation>, unsigned> Number;
+  std::vector<Hop> Hops;
+  for (auto const &Entry : ByTransition)
+    for (auto const &Edge : Entry.second) {
+      unsigned Into = Number.emplace(Edge.first, Number.size()).first->second;
+      unsigned From =
+          Number.emplace(Edge.second.source, Number.size()).first->second;
+      Hops.push_back(Hop{Into, From,
+                         simplifier.apply(Edge.second.dataflow->value, 0)});
+    }
   bool Result = true;
   for (auto &Entry : ByTransition)
     Result = computeCycles(Entry.second, Increasing, Decreasing) && Result;
+  // Without a round that gains, a value moves no further than along a path
+  // of the part, which the carried flows bound already.
+  auto Size = static_cast<unsigned>(Number.size());
+  if (!closesRound(Hops, Size, true))
+    Increasing.clear();
+  if (!closesRound(Hops, Size, false))
+    Decreasing.clear();
   return Result;
 }
 

@@ -385,6 +385,30 @@ TEST_F(TheBound2DataflowTest, EveryEdgeOfAWalkCountsOnItsOwn) {
   }
 }
 
+TEST_F(TheBound2DataflowTest, OnlyARoundThatGainsRaisesThePart) {
+  // i takes j + 1 where j takes i - 2: every round loses 1, and no raise
+  // is filed. k and a do the same, but another transition also copies k to
+  // a: the round through it gains 1 on every pass of the first.
+  looped({{i, plus(j, num(1))}, {j, minus(i, num(2))}}, 0);
+  looped({{k, plus(a, num(1))}, {a, minus(k, num(2))}}, 0);
+  looped({{a, k}}, 1);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  auto raises = [&](Term T) {
+    std::vector<std::string> Texts;
+    for (int RF : {0, 1})
+      for (std::string const &Text : describe(stored(true, T, RF)))
+        if (Text.rfind("increment", 0) == 0)
+          Texts.push_back(Text);
+    return Texts;
+  };
+  for (Term T : {Term(i), Term(k)})
+    EXPECT_EQ(0, run(T, modusUpper)) << text(T);
+  EXPECT_EQ(std::vector<std::string>{}, raises(i));
+  EXPECT_EQ(std::vector<std::string>{}, raises(j));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"}, raises(k));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"}, raises(a));
+}
+
 //===----------------------------------------------------------------------===//
 // Time limit
 //===----------------------------------------------------------------------===//
