@@ -5,7 +5,8 @@
 // strongly connected part; the flows whose values lead back into it become
 // cyclic edges, each remembered by its step. When the root of the part
 // finishes, every member gets the flows of the others carried along the
-// edges, and the effect of going once around each cycle as a further flow.
+// edges and, where a round through the part gains, each edge's step as a
+// further flow.
 //
 // The r-rule belongs here too: a counter reset from a variable on a
 // transition that also resets that variable is reset, in effect, to what
