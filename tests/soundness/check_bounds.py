@@ -185,6 +185,11 @@ RAISED_LIMIT = [-3, -2, 0, 2, 8, 9]
 HANDED_PASSES = [-1, 0, 1, 2, 3, 7, 30]
 HANDED_ENTRY = [-300, -2, 0, 1, 2, 5, 40]
 HANDED_RAISE = [-1, 0, 1, 3, 20]
+# A value swapped, raised and handed back: the outer passes, the value
+# an inner loop's counter is compared with, and the value swapped in.
+SWAPPED_PASSES = [-3, -1, 0, 1, 2, 7, 12, 13]
+SWAPPED_MATCH = [-3, 0, 2, 8, 9]
+SWAPPED_ENTRY = [-21, -1, 0, 1, 5, 20, 21]
 # Switch values: limits around the label a restart takes, values that wrap
 # to a label (16 << 28, 2 * 2^31) and values near the largest unsigned.
 SWITCH_LIMIT = span(-2, 9) + [50, 51, -2147483648]
@@ -1244,6 +1249,20 @@ TABLE = [
      [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
     ("raised_and_negated_hand_backs.c", "handed_through_max_and_memory", [("int", "m"), ("int", "p")],
      [HANDED_PASSES, HANDED_ENTRY], {"default", "default/nest", "dataflow", "dataflow/own"}),
+    # A value that each pass raises through max (or lowers), then swaps or
+    # raises by one, and that inner loops hand their counters back to. The
+    # data-flow method per loop nest (also as the update-chain method's
+    # fallback) summed the steps along each walk through the value's
+    # hand-offs, so that the raise by one cancelled against the counter's
+    # b - 1 on the way, and tied the bounds to p only: at m = 7, p = -1
+    # each inner loop ran 21 times where its bounds said 7 and 0. Each step
+    # now counts on its own. Only that method bounds the function: the
+    # update-chain method fails on the inner loops, the default method on
+    # the whole, and over whole functions the data-flow method fails too.
+    ("swap_raise_reset.c", "swap_raise_reset",
+     [("int", "m"), ("int", "n"), ("int", "p"), ("int", "q")],
+     [SWAPPED_PASSES, SWAPPED_MATCH, SWAPPED_ENTRY, [0]],
+     {"dataflow/nest", "dataflow/nest/own"}),
     # A falling value read divided by a negative constant: the quotient's
     # bound needs the value's least value. The data-flow method per loop
     # nest (also as the update-chain method's fallback) took the value on

@@ -49,7 +49,12 @@ own (FAMILIES, in this order):
   labels, a range, the default with them, the label reached first or
   later) that restarts the loop, steps it back or raises a value that a
   loop after it drains; the other labels count, step the counter on, or
-  do nothing, and the body falls through into the next now and then.
+  do nothing, and the body falls through into the next now and then;
+- swaps: outer loops whose passes swap two values (instead of a raise by
+  one, on some passes, or on every pass), raise one of them through
+  max(b, a) (or lower it by 2 instead) and by one, and count down from it
+  in inner loops that hand their counter back to it (less one where it
+  matches a value, as it is or plus one on some passes).
 
 Each family draws from a random stream of its own once everything before it
 is drawn, and only adds: generate(seed, False) gives the program the seed
@@ -1721,6 +1726,60 @@ class _Generator:
         arm.falls = shape.note("falls", falls)
         return after
 
+    # Outer loops whose passes swap two values, raise one of them through
+    # max and by one, and hand it back from inner loops' counters: each
+    # raise counts, whatever the swaps and hand-backs do to the value.
+
+    def swaps_nest(self, draw):
+        """An outer loop of these moves, in a drawn order:
+
+            for (o = 0; o < limit; o++) {
+              if (nondet() > 15) { if (b < a) b = a; } else b -= 2;
+              if (nondet() < -17) { t = a; a = b; b = t; } else b += 1;
+              for (i = b - 1; i > 0; i--) { c += 1; if (i == n) b = i - 1; }
+              for (i = b - 1; i > 0; i--) { c += 1; if (nondet() > 12) b = i; }
+            }
+        """
+        shape = Shape("swaps", [], swap=draw.choice(SWAP_FORMS), max=draw.choice(SWAP_RAISES))
+        counter = self.new_counter()
+        limit = self.small_value(draw)
+        accumulator = self.new_accumulator("long", Const(0))
+        a = self.new_chain_value(self.small_value(draw))
+        b = self.new_chain_value(Const(draw.choice([0, 0, 1, 2])))
+        kept = self.new_chain_value(Const(0))
+        swap = [Assign(kept, "=", a), Assign(a, "=", b), Assign(b, "=", kept)]
+        plain = Assign(b, "+=", Const(draw.choice([1, 1, 2])))
+        if shape.variants["swap"][0] == "or raise":
+            swapped = [If(Binary("<", Nondet(), Const(draw.choice([-17, -5, 0]))), swap, [plain])]
+        elif shape.variants["swap"][0] == "some passes":
+            swapped = [If(Binary(">", Nondet(), Const(draw.choice([0, 12]))), swap), plain]
+        else:
+            swapped = swap + [plain]
+        through_max = If(Binary("<", b, a), [Assign(b, "=", a)])
+        if shape.variants["max"][0] == "or lower":
+            raised = [If(Binary(">", Nondet(), Const(draw.choice([0, 5, 15]))), [through_max],
+                         [Assign(b, "-=", Const(2))])]
+        else:
+            raised = [through_max]
+        moves = [raised, swapped]
+        draw.shuffle(moves)
+        body = moves[0] + moves[1]
+        for _ in range(draw.choice([1, 2, 2])):
+            reset = shape.note("reset", draw.choice(SWAP_RESETS))
+
+            def hand_back(i, reset=reset):
+                if reset == "counter less one on a match":
+                    return [If(Binary("==", i, self.small_value(draw)),
+                               [Assign(b, "=", Binary("-", i, Const(1)))])]
+                value = i if reset == "counter on some passes" else Binary("+", i, Const(1))
+                return [If(Binary(">", Nondet(), Const(draw.choice([0, 12]))),
+                           [Assign(b, "=", value)])]
+            body.append(self.drain_of(Binary("-", b, Const(1)), accumulator, hand_back))
+        loop = Loop(draw.choice(["for", "for", "while"]), counter, "long", Const(0),
+                    draw.choice(["<", "<="]), limit, Const(1), False, body)
+        shape.statements.append(loop)
+        return shape
+
     def program(self, focus=None):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
@@ -1729,7 +1788,8 @@ class _Generator:
         added = {"resets": shapes} if self.resets else {}
         productions = {"layouts": self.layout_production, "handed": self.handed_nest,
                        "callees": self.callee_nest, "outside": self.outside_production,
-                       "raised": self.raised_nest, "switches": self.switch_nest}
+                       "raised": self.raised_nest, "switches": self.switch_nest,
+                       "swaps": self.swaps_nest}
         for family, production in productions.items():
             if family in self.streams:
                 added[family] = self.add_family(body, family, production)
@@ -1797,11 +1857,13 @@ class LayoutGlobal:
 
 
 # The later families, in the order they are drawn (see _Generator).
-FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised", "switches")
+FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised", "switches",
+            "swaps")
 # The chances that a program has no production of a family, and at most
 # one (the reset-after-read nests: RESET_NONE, RESET_ONE).
 FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98),
-                  "outside": (0.88, 0.98), "raised": (0.88, 0.98), "switches": (0.88, 0.98)}
+                  "outside": (0.88, 0.98), "raised": (0.88, 0.98), "switches": (0.88, 0.98),
+                  "swaps": (0.88, 0.98)}
 # The prefixes of the names of the globals, types and helpers the later
 # families declare, which rename() renames.
 GENERATED = ("bits", "tagged", "padded", "plain", "pairs", "rows", "sparse", "view", "lowered",
@@ -1866,6 +1928,14 @@ SWITCH_SUBJECTS = ["distance", "remainder", "shift", "product", "narrow", "large
 SWITCH_LABELS = ["several", "range", "default shares"]
 SWITCH_ORDERS = ["reached first", "reached later"]
 SWITCH_BODIES = ["restart", "step back", "raise"]
+
+# The swaps family: how a pass swaps the two values (instead of the raise
+# by one, on some passes before it, or on every pass), whether the raise
+# through max alternates with a lowering, and how an inner loop hands its
+# counter back.
+SWAP_FORMS = ["or raise", "some passes", "every pass"]
+SWAP_RAISES = ["or lower", "alone"]
+SWAP_RESETS = ["counter less one on a match", "counter on some passes", "counter plus one"]
 
 # The callee-writes family: where the pointer a helper writes through
 # comes from.

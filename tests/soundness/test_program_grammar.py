@@ -54,6 +54,9 @@ VARIANTS = {
     ("switches", "order"): program_grammar.SWITCH_ORDERS,
     ("switches", "body"): program_grammar.SWITCH_BODIES,
     ("switches", "falls"): [True, False],
+    ("swaps", "swap"): program_grammar.SWAP_FORMS,
+    ("swaps", "max"): program_grammar.SWAP_RAISES,
+    ("swaps", "reset"): program_grammar.SWAP_RESETS,
 }
 
 

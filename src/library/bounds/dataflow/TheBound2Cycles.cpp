@@ -5,7 +5,8 @@
 // strongly connected part; the flows whose values lead back into it become
 // cyclic edges, each remembered by its step. When the root of the part
 // finishes, every member gets the flows of the others carried along the
-// edges, and the effect of going once around each cycle as a further flow.
+// edges and, where a round through the part gains, each edge's step as a
+// further flow.
 //
 // The r-rule belongs here too: a counter reset from a variable on a
 // transition that also resets that variable is reset, in effect, to what
@@ -46,6 +47,41 @@ bool sameTerm(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
 }
 
 typedef std::set<Handle<TheBound2::DataflowComputation>> Members;
+
+/// One cyclic edge: the value of Source flows into Member, moved by Step.
+struct Hop {
+  unsigned member, source;
+  Handle<XTerm const> step;
+};
+
+/// Whether the hops, over all transitions of a part, close a round whose
+/// steps add up to more than 0 (Raising; less than 0 otherwise): only
+/// round trips move a value further than the paths carried along the
+/// edges. A step that is no constant may close one either way.
+bool closesRound(std::vector<Hop> const &Hops, unsigned Size, bool Raising) {
+  // The largest sum of a path between two members (by Floyd and Warshall);
+  // a round gains where a member reaches itself with more than 0.
+  long const Far = 1L << 40;
+  std::vector<std::vector<long>> Best(Size, std::vector<long>(Size, -Far));
+  for (Hop const &H : Hops) {
+    auto *Constant = llvm::dyn_cast<XIntConstant>(H.step.get());
+    if (!Constant)
+      return true;
+    long Step = dataflowmethod::intValue(Constant);
+    long &Into = Best[H.source][H.member];
+    Into = std::max(Into, Raising ? Step : -Step);
+  }
+  for (unsigned K = 0; K < Size; ++K)
+    for (unsigned From = 0; From < Size; ++From)
+      for (unsigned To = 0; To < Size; ++To)
+        if (Best[From][K] > -Far && Best[K][To] > -Far)
+          Best[From][To] = std::min(
+              Far, std::max(Best[From][To], Best[From][K] + Best[K][To]));
+  for (unsigned M = 0; M < Size; ++M)
+    if (Best[M][M] > 0)
+      return true;
+  return false;
+}
 
 } // namespace
 
@@ -240,9 +276,26 @@ bool TheBound2::computeCyclicDataflowsOfScc(
     if (M == Root)
       break;
   }
+  std::map<Handle<DataflowComputation>, unsigned> Number;
+  std::vector<Hop> Hops;
+  for (auto const &Entry : ByTransition)
+    for (auto const &Edge : Entry.second) {
+      unsigned Into = Number.emplace(Edge.first, Number.size()).first->second;
+      unsigned From =
+          Number.emplace(Edge.second.source, Number.size()).first->second;
+      Hops.push_back(Hop{Into, From,
+                         simplifier.apply(Edge.second.dataflow->value, 0)});
+    }
   bool Result = true;
   for (auto &Entry : ByTransition)
     Result = computeCycles(Entry.second, Increasing, Decreasing) && Result;
+  // Without a round that gains, a value moves no further than along a path
+  // of the part, which the carried flows bound already.
+  auto Size = static_cast<unsigned>(Number.size());
+  if (!closesRound(Hops, Size, true))
+    Increasing.clear();
+  if (!closesRound(Hops, Size, false))
+    Decreasing.clear();
   return Result;
 }
 
@@ -250,47 +303,67 @@ bool TheBound2::computeCycles(EdgeMap &Edges,
                               std::vector<Handle<Dataflow>> &Increasing,
                               std::vector<Handle<Dataflow>> &Decreasing) {
   bool Result = true;
+  // The steps of this transition filed so far: an equal step of another
+  // edge moves no value further on one pass.
+  std::vector<Handle<Dataflow>> Steps;
   while (!Edges.empty()) {
+    // A walk against the edges: each member's value comes from the next.
     auto First = Edges.begin();
-    Handle<DataflowComputation> Start = First->first;
-    Handle<Dataflow> Summary = Dataflow::create(First->second.dataflow.get());
+    std::vector<Handle<DataflowComputation>> Walked{First->first};
     std::vector<Handle<Dataflow>> Path{First->second.dataflow};
     Handle<DataflowComputation> Next = First->second.source;
     Edges.erase(First);
     for (auto Found = Edges.find(Next); Found != Edges.end();
          Found = Edges.find(Next)) {
-      Summary->value =
-          XACExpr::createSum(Summary->value->getType(), Summary->value,
-                             Found->second.dataflow->value);
+      Walked.push_back(Found->first);
       Path.push_back(Found->second.dataflow);
       Next = Found->second.source;
       Edges.erase(Found);
     }
 
+    // The walk closes on a member it passed: from there on it is a cycle,
+    // before that a tail into it. A tail into a cycle walked earlier, or a
+    // path out of the part, ends at a member the transition resets.
+    auto Closing = std::find(Walked.begin(), Walked.end(), Next);
     bool Fine = true;
-    if (Next == Start) {
-      for (Handle<Dataflow> const &E : Path)
-        E->onCycle = true;
-    } else {
+    if (Closing != Walked.end()) {
+      for (size_t K = Closing - Walked.begin(); K < Path.size(); ++K)
+        Path[K]->onCycle = true;
+    }
+    if (Closing != Walked.begin()) {
       if (someDebug())
         llvm::outs() << "TB2: FOUND NOT CYCLIC PATH WITHIN SUB-SCC\n";
       // Fine when the transition resets the term the path stops at.
       Handle<XTerm const> Post = dataflowmethod::performTransition(
-          Next->term, Summary->transition, *environment, nullptr);
+          Next->term, Path.front()->transition, *environment, nullptr);
       Fine = Post && !isSubTerm(Next->term, Post, *initialValueChecker);
       if (!Fine && someDebug())
         llvm::outs() << "TB2: NOT STRATIFIABLE (uncyclic SCC-path without "
                         "external reset)\n";
     }
 
-    Summary->value = simplifier.apply(Summary->value, 0);
-    Summary->isIncrement = !llvm::isa<XTupleAccess>(Summary->value.get());
-    int Kind =
-        getSizeChangeBasedOnlyOnStep(Summary->value, Handle<SMTContext>());
-    if (Kind == 0 || Kind == 2)
-      Increasing.push_back(Summary);
-    if (Kind == 1 || Kind == 2)
-      Decreasing.push_back(Summary);
+    // One pass of the transition moves each value along one edge only, and
+    // a value can come round again through the other transitions of the
+    // part: every edge's step counts on its own, an increase on a tail or
+    // on a cycle whose other edges lower or swap it back as well.
+    for (Handle<Dataflow> const &E : Path) {
+      Handle<XTerm const> Step = simplifier.apply(E->value, 0);
+      bool Filed =
+          std::any_of(Steps.begin(), Steps.end(), [&](Handle<Dataflow> const &S) {
+            return sameTerm(S->value, Step);
+          });
+      if (Filed)
+        continue;
+      Handle<Dataflow> Moved =
+          Dataflow::create(Step, E->transition, E->rf,
+                           !llvm::isa<XTupleAccess>(Step.get()));
+      Steps.push_back(Moved);
+      int Kind = getSizeChangeBasedOnlyOnStep(Step, Handle<SMTContext>());
+      if (Kind == 0 || Kind == 2)
+        Increasing.push_back(Moved);
+      if (Kind == 1 || Kind == 2)
+        Decreasing.push_back(Moved);
+    }
     Result = Result && Fine;
   }
   return Result;

@@ -3,6 +3,7 @@
 #include "TheBound2Fixture.h"
 
 #include "common/TimeOutException.h"
+#include "library/bounds/dataflow/TermChecks.h"
 
 #include <algorithm>
 #include <vector>
@@ -319,6 +320,93 @@ TEST_F(TheBound2DataflowTest, OpenPathsAreFineOnlyWhenTheTransitionResets) {
   EXPECT_EQ(std::make_pair(true, size_t(10)), run(looped({{j, n}}), 1));
   // A step of 0 moves nothing: no summary.
   EXPECT_EQ(std::make_pair(true, size_t(0)), run(looped({{j, n}}), 0));
+}
+
+TEST_F(TheBound2DataflowTest, EveryEdgeOfAWalkCountsOnItsOwn) {
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  CT T = looped({{i, j}, {j, k}, {k, j}});
+  typedef TheBound2::DataflowComputation DC;
+  // Created in this order, the walks start at i.
+  Handle<DC> Members[] = {DC::create(i, modusUpper, TheBound2::CYCLIC),
+                          DC::create(j, modusUpper, TheBound2::CYCLIC),
+                          DC::create(k, modusUpper, TheBound2::CYCLIC)};
+  struct Edge {
+    int into, from;
+    long step;
+    bool onCycle;
+  };
+  struct Case {
+    char const *name;
+    std::vector<Edge> edges;
+    std::vector<long> up, down;
+  } const Cases[] = {
+      // i takes j less 1, and j and k go round, raised by 1: the walk from
+      // i sums to 0, yet each pass raises the round by 1.
+      {"tail into a raised cycle",
+       {{0, 1, -1, false}, {1, 2, 1, true}, {2, 1, 0, true}},
+       {1},
+       {-1}},
+      // A swap that raises one way and lowers the other: round trips
+      // cancel, a single pass does not.
+      {"swap raised one way",
+       {{0, 1, 1, true}, {1, 0, -1, true}},
+       {1},
+       {-1}},
+      // Two edges with the same step raise no value twice on one pass.
+      {"equal steps", {{0, 1, 2, true}, {1, 0, 2, true}}, {2}, {}},
+      // A path out of the part: each of its edges counts as well.
+      {"open path", {{0, 1, 3, false}, {1, 2, -2, false}}, {3}, {-2}},
+  };
+  for (Case const &C : Cases) {
+    TheBound2::EdgeMap Edges;
+    std::vector<Handle<TheBound2::Dataflow>> Made;
+    for (Edge const &E : C.edges) {
+      Made.push_back(TheBound2::Dataflow::create(
+          num(E.step), T->associatedTransition, 0, false));
+      Edges[Members[E.into]] =
+          TheBound2::DataflowWithSource{Made.back(), Members[E.from]};
+    }
+    std::vector<Handle<TheBound2::Dataflow>> Up, Down;
+    EXPECT_TRUE(M->computeCycles(Edges, Up, Down)) << C.name;
+    EXPECT_TRUE(Edges.empty()) << C.name;
+    auto steps = [](std::vector<Handle<TheBound2::Dataflow>> const &Flows) {
+      std::vector<long> Values;
+      for (Handle<TheBound2::Dataflow> const &F : Flows) {
+        EXPECT_TRUE(F->isIncrement);
+        Values.push_back(dataflowmethod::intValue(
+            llvm::cast<XIntConstant>(F->value.get())));
+      }
+      return Values;
+    };
+    EXPECT_EQ(C.up, steps(Up)) << C.name;
+    EXPECT_EQ(C.down, steps(Down)) << C.name;
+    for (size_t K = 0; K < Made.size(); ++K)
+      EXPECT_EQ(C.edges[K].onCycle, Made[K]->onCycle) << C.name << " " << K;
+  }
+}
+
+TEST_F(TheBound2DataflowTest, OnlyARoundThatGainsRaisesThePart) {
+  // i takes j + 1 where j takes i - 2: every round loses 1, and no raise
+  // is filed. k and a do the same, but another transition also copies k to
+  // a: the round through it gains 1 on every pass of the first.
+  looped({{i, plus(j, num(1))}, {j, minus(i, num(2))}}, 0);
+  looped({{k, plus(a, num(1))}, {a, minus(k, num(2))}}, 0);
+  looped({{a, k}}, 1);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  auto raises = [&](Term T) {
+    std::vector<std::string> Texts;
+    for (int RF : {0, 1})
+      for (std::string const &Text : describe(stored(true, T, RF)))
+        if (Text.rfind("increment", 0) == 0)
+          Texts.push_back(Text);
+    return Texts;
+  };
+  for (Term T : {Term(i), Term(k)})
+    EXPECT_EQ(0, run(T, modusUpper)) << text(T);
+  EXPECT_EQ(std::vector<std::string>{}, raises(i));
+  EXPECT_EQ(std::vector<std::string>{}, raises(j));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"}, raises(k));
+  EXPECT_EQ(std::vector<std::string>{"increment 1"}, raises(a));
 }
 
 //===----------------------------------------------------------------------===//
