@@ -62,7 +62,10 @@ run: build
 
 # Bounds and times of the analyser over the benchmark corpus beside the
 # repository, beside the best known bounds; BENCH_METHOD=dataflow or
-# BENCH_METHOD=update-chain adds that bound method's figures.
+# BENCH_METHOD=update-chain adds that bound method's figures. Then the
+# processor time of every real C module beside the repository and of the
+# byte reader fixture (REAL_CODE_TIME_LIMIT processor seconds per run at
+# most, default 60), and the scaling table.
 bench: build
 	@BENCH_METHOD=$(BENCH_METHOD) ./bench/corpus-bounds.sh $(BUILD_DIR)
 

@@ -4,8 +4,11 @@
 # the best known ones and the time per program. The answers per program are
 # left in BUILD_DIR/bench/answers.tsv. With BENCH_METHOD=dataflow or
 # BENCH_METHOD=update-chain that bound method's figures follow, beside the
-# default method's. Then the scaling table: time and peak memory of
-# generated functions of K loops in a row, as K grows (scaling_table.py).
+# default method's. Then the processor time of every module of the real C
+# code beside the repository and of the byte reader fixture, with and
+# without -zEnableFunctions (real_code_times.py), and the scaling table: time
+# and peak memory of generated functions of K loops in a row, as K grows
+# (scaling_table.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build}
@@ -26,5 +29,13 @@ compile=(clang-14 -O0 -g -fno-discard-value-names -Xclang -disable-O0-optnone -e
 rm -rf "$work"
 python3 "$root/bench/corpus_bounds.py" "${method[@]}" "$build_dir/src/driver/mirzel" \
   "$corpus/complexity-c" "$corpus/complexity-c.results.tsv" "$work" -- "${compile[@]}"
+echo
+# Compiled as the real code's README says, with the library's folder on the
+# include path.
+real_code=${REAL_CODE_DIR:-$root/../shared/real-code}
+fixtures=${FIXTURES_DIR:-$root/../shared/fixtures}
+python3 "$root/bench/real_code_times.py" "$build_dir/src/driver/mirzel" "$work/real-code" \
+  "$real_code/zlib" "$fixtures/speed-round11/byte_reader.c" -- "${compile[@]}" \
+  -I "$real_code/zlib" -D_GNU_SOURCE -DHAVE_UNISTD_H -DHAVE_STDARG_H -D_LARGEFILE64_SOURCE=1
 echo
 python3 "$root/bench/scaling_table.py" "$build_dir/src/driver/mirzel" "$work/scaling" -- "${compile[@]}"

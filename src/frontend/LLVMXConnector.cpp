@@ -400,10 +400,20 @@ LLVMXConnector::_getPathData(Handle<LLVMXPathTranslator> T) {
 
     if (Handle<LLVMXControlLocationCreator> Left =
             creator->getXControlLocationCreator(T->predecessor->block)) {
-      Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
-          new std::set<Handle<XVariable const>>(*Before.localVariables));
-      Data.localVariables->insert(Left->location->localVariables.begin(),
-                                  Left->location->localVariables.end());
+      // A prefix that leaves a location again (through a loop it passes)
+      // holds its variables already: it shares the set then, as copying it
+      // once per prefix would cost with the number of prefixes.
+      XControlLocation::VariableSet const &Own =
+          Left->location->localVariables;
+      bool Known = std::all_of(
+          Own.begin(), Own.end(), [&](Handle<XVariable const> const &V) {
+            return Before.localVariables->count(V) != 0;
+          });
+      if (!Known) {
+        Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+            new std::set<Handle<XVariable const>>(*Before.localVariables));
+        Data.localVariables->insert(Own.begin(), Own.end());
+      }
     }
   }
   pathData[T] = Data;

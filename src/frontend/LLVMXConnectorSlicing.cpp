@@ -41,7 +41,7 @@ void LLVMXConnector::performSlicing() {
       State.addDecisionsLeadingTo(Target);
       relevant.insert(State);
     }
-    relevant.relevantBlocks.insert(Target);
+    relevant.addRelevantBlock(Target);
   }
   // Such a call changes the input left wherever the paths go on from it,
   // whether or not this connector's paths read the stream themselves.

@@ -203,14 +203,22 @@ void Translator::updateForStore(llvm::Instruction const *I) {
   // Every possible alias may now hold the stored value or its old one.
   XMemoryState::Bindings Bindings;
   Bindings.emplace(O, V);
+  // The aliases' values are named after the stored value: its text is
+  // made once for all of them, as large alias sets are met on every path.
+  std::string StoredName;
   for (auto const &Record : Aliases) {
+    // The store's own pointer names O.
+    if (Record.getValue() == Pointer)
+      continue;
     Handle<XTerm const> Other = translate(Record.getValue());
     if (!Other)
       continue;
     Handle<XMemoryObject const> O2 = memoryState->dereference(Other);
     if (O2 == O || O2->compare(O.get()) == 0 || Bindings.count(O2))
       continue;
-    std::string Name = V->getStrExprFlattened(2, true);
+    if (StoredName.empty())
+      StoredName = V->getStrExprFlattened(2, true);
+    std::string Name = StoredName;
     if (Config->prettyPrinted <= 1)
       Name += "_" + int2string(getSymbolNumber());
     Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));

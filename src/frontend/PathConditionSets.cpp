@@ -91,7 +91,10 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
       CS = XConditionSet::create(PS);
     }
 
-    if (creator->numberOfPaths < RefreshRelevantBelow)
+    // Copied only when either state changed since the last copy: the copy
+    // would cost as much as the slice on each of very many prefixes.
+    if (creator->numberOfPaths < RefreshRelevantBelow &&
+        relevant.getRevision() != connector->relevant.getRevision())
       relevant = connector->relevant;
 
     if (Handle<XTerm const> C = getEdgeCondition(*P, *T)) {

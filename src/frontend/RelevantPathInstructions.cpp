@@ -137,6 +137,7 @@ unsigned RelevantPathInstructions::addDecisions(llvm::BasicBlock const *B,
   int Limit = getMirzelConfig()->decisionLevelLimit;
   if (Limit <= 0 || Level <= static_cast<unsigned>(Limit))
     addTerminatorInstruction(B->getTerminator());
+  changed();
   decisionLevels.insert(std::make_pair(B, Level));
   return Level;
 }
@@ -145,6 +146,7 @@ void RelevantPathInstructions::addAllDecisionsLeadingTo(
     llvm::BasicBlock const *B) {
   if (allDecisionsVisited.count(B) || !isInRegion(B))
     return;
+  changed();
   allDecisionsVisited[B] = 1;
   for (llvm::User const *U : B->users()) {
     auto const *Terminator = llvm::dyn_cast<llvm::Instruction>(U);
@@ -172,6 +174,7 @@ void RelevantPathInstructions::addTerminatorInstruction(
     llvm::outs() << "adding at block " << B->getName() << "\n";
     llvm::outs() << "adding terminator instruction: " << *Terminator << "\n";
   }
+  changed();
   relevantBlocks.insert(B);
   decisionBlocks.insert(B);
 }
@@ -200,6 +203,7 @@ void RelevantPathInstructions::addInstruction(llvm::Instruction const *I) {
       creator->backwardSubstitutor->translate(I);
     return;
   }
+  changed();
   relevantBlocks.insert(B);
   if (unsliceableInstructions.count(I))
     return;
@@ -272,6 +276,7 @@ void RelevantPathInstructions::addStreamMoves() {
     if (!isInRegion(&Block) || !creator->mayReachLoops(&Block) ||
         !creator->blockMovesStreams(&Block))
       continue;
+    changed();
     relevantBlocks.insert(&Block);
     streamMoveBlocks.insert(&Block);
     addDecisionsLeadingTo(&Block);
@@ -298,6 +303,7 @@ bool RelevantPathInstructions::preprocessInstruction(llvm::Instruction const *I,
     llvm::outs() << "preprocessing at block " << B->getName() << "\n";
     llvm::outs() << "preprocessing instruction: " << *I << "\n";
   }
+  changed();
   preprocessingInProgress.insert(I);
 
   bool Verdict = false;
@@ -458,7 +464,20 @@ void RelevantPathInstructions::collectAliasingStores(
 // Merging and resetting
 //===----------------------------------------------------------------------===//
 
+void RelevantPathInstructions::addRelevantBlock(llvm::BasicBlock const *B) {
+  changed();
+  relevantBlocks.insert(B);
+}
+
+void RelevantPathInstructions::changed() {
+  // Numbers never repeat, so that equal revisions mean equal contents even
+  // between two states, one a copy of the other.
+  static uint64_t LastRevision = 0;
+  revision = ++LastRevision;
+}
+
 void RelevantPathInstructions::insert(RelevantPathInstructions const &Other) {
+  changed();
   unsliceableInstructions.insert(Other.unsliceableInstructions.begin(),
                                  Other.unsliceableInstructions.end());
   preprocessedInstructions.insert(Other.preprocessedInstructions.begin(),
@@ -483,6 +502,7 @@ void RelevantPathInstructions::insert(RelevantPathInstructions const &Other) {
 }
 
 void RelevantPathInstructions::clearForNewAttempt() {
+  changed();
   unsliceableInstructions.clear();
   preprocessedInstructions.clear();
   relevantInstructions.clear();

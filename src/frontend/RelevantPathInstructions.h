@@ -17,6 +17,7 @@
 #include "frontend/LLVMXProgramCreator2.h"
 #include "frontend/PositionOrder.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -41,7 +42,9 @@ public:
 
   RelevantPathInstructions(LLVMXProgramCreator2 *Creator,
                            llvm::BasicBlock const *StartBlock)
-      : creator(Creator), startBlock(StartBlock) {}
+      : creator(Creator), startBlock(StartBlock) {
+    changed();
+  }
 
   /// Makes I relevant and propagates.
   void addInstruction(llvm::Instruction const *I);
@@ -68,6 +71,13 @@ public:
   void insert(RelevantPathInstructions const &Other);
   /// Empties every container but `allDecisionsVisited`, for a new attempt.
   void clearForNewAttempt();
+  /// Makes B a node of the sliced graph.
+  void addRelevantBlock(llvm::BasicBlock const *B);
+
+  /// A number that every change of the state renews and a copy takes over:
+  /// two states of equal revision hold the same, so a copy can be skipped.
+  /// The containers below change only through the methods above.
+  uint64_t getRevision() const { return revision; }
 
   /// Whether B lies in the region of `startBlock`.
   bool isInRegion(llvm::BasicBlock const *B) const;
@@ -102,6 +112,10 @@ public:
   InstructionSet preprocessingInProgress;
 
 private:
+  uint64_t revision = 0;
+
+  /// Gives the state a revision no state had before.
+  void changed();
   /// addDecisions with the blocks whose level is being computed; a block met
   /// again on a control-dependence cycle counts like one outside the region.
   unsigned addDecisions(llvm::BasicBlock const *B, BlockSet &InProgress);

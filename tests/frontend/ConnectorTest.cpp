@@ -19,6 +19,7 @@
 #include "llvm/IR/Instructions.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,62 @@ TEST_F(ConnectorTest, IrrelevantDecisionsMerge) {
   EXPECT_EQ(L.prefixesAt("then"), 0u);
   EXPECT_EQ(blocksOf(*L.connector->translatorsByBlock[L.fe.block("h")].begin()),
             "h latch h");
+}
+
+TEST_F(ConnectorTest, RevisionsTellChangedSlices) {
+  LoopConnector L(*module, "merge");
+  RelevantPathInstructions &R = L.connector->relevant;
+  RelevantPathInstructions Copy = R;
+  EXPECT_EQ(Copy.getRevision(), R.getRevision());
+  // Two fresh states may come to differ by what is added to each.
+  RelevantPathInstructions Other(L.creator, L.fe.block("h"));
+  EXPECT_NE(Other.getRevision(), R.getRevision());
+
+  Instruction const *A = L.fe.instruction("i2");
+  R.addInstruction(A);
+  uint64_t Added = R.getRevision();
+  EXPECT_NE(Added, Copy.getRevision());
+  // Adding what is there already changes nothing.
+  R.addInstruction(A);
+  EXPECT_EQ(R.getRevision(), Added);
+
+  struct Step {
+    char const *name;
+    std::function<void()> change;
+  };
+  Step const Steps[] = {
+      {"block", [&] { R.addRelevantBlock(L.fe.block("exit")); }},
+      {"decision", [&] { R.addTerminatorInstruction(
+                             L.fe.block("body")->getTerminator()); }},
+      {"merge", [&] { R.insert(Other); }},
+      {"clear", [&] { R.clearForNewAttempt(); }},
+  };
+  for (Step const &S : Steps) {
+    SCOPED_TRACE(S.name);
+    uint64_t Before = R.getRevision();
+    S.change();
+    EXPECT_NE(R.getRevision(), Before);
+  }
+}
+
+TEST_F(ConnectorTest, ConditionSetsFollowTheConnectorsSlice) {
+  LoopConnector L(*module, "merge");
+  L.enumerate();
+  PathManager &M = LoopConnector::pathManager(L.toHeader);
+  Handle<Translator> T =
+      *L.connector->translatorsByBlock[L.fe.block("h")].begin();
+  M.getConditionSet(T);
+  EXPECT_EQ(M.relevant.getRevision(), L.connector->relevant.getRevision());
+  EXPECT_EQ(M.relevant.decisionBlocks, L.connector->relevant.decisionBlocks);
+
+  // A slice that grows after the copy reaches the next set made.
+  L.connector->relevant.addTerminatorInstruction(
+      L.fe.block("body")->getTerminator());
+  ASSERT_TRUE(L.connector->relevant.decisionBlocks.count(L.fe.block("body")));
+  EXPECT_FALSE(M.relevant.decisionBlocks.count(L.fe.block("body")));
+  M.conditionSets.clear();
+  M.getConditionSet(T);
+  EXPECT_TRUE(M.relevant.decisionBlocks.count(L.fe.block("body")));
 }
 
 TEST_F(ConnectorTest, ConstantBranchIsNoDecision) {
@@ -1065,6 +1122,15 @@ TEST_F(SlicingMemoryTest, PathDataAcrossLocations) {
   EXPECT_EQ(AfterInner.locations, BeforeInner.locations);
   EXPECT_TRUE(BeforeInner.localVariables->empty());
   EXPECT_EQ(AfterInner.localVariables->count(Local), 1u);
+
+  // Leaving a location whose variables the prefix holds already (the
+  // start's, which has none) keeps the prefix's set itself.
+  Handle<Translator> First = AtInner;
+  while (First->predecessor->predecessor)
+    First = First->predecessor;
+  EXPECT_TRUE(L.connector->start->location->localVariables.empty());
+  EXPECT_EQ(L.connector->_getPathData(First).localVariables,
+            L.connector->_getPathData(First->predecessor).localVariables);
 
   // Reaching the target records its location, newest first.
   Connector::PathData AtTarget = L.connector->_getPathData(AtH);
