@@ -130,6 +130,13 @@ void ValueLabels::labelConstant(llvm::Function const *F,
     Label = nextLabel(F, "ConstantInt");
 }
 
+std::string ValueLabels::nameOfOwnValue(llvm::Function const *F,
+                                        std::string const &Label) {
+  if (!labelled.count(F))
+    labelFunction(F);
+  return nextLabel(F, Label);
+}
+
 std::string const &ValueLabels::labelOf(llvm::Instruction const *I) {
   if (!labelled.count(I->getFunction()))
     labelFunction(I->getFunction());

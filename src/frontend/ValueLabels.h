@@ -58,6 +58,11 @@ public:
   std::string const &labelOf(llvm::ConstantInt const *C,
                              llvm::Function const *F);
 
+  /// Label, as the name of a value of F's own that the tool makes (what a
+  /// call leaves in a stream), ranked as the labels are where another
+  /// value of F has it already. Each call gives a new name.
+  std::string nameOfOwnValue(llvm::Function const *F, std::string const &Label);
+
   /// The source line of I: its own, else its block's.
   static unsigned lineOf(llvm::Instruction const *I);
 

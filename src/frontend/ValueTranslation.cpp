@@ -813,7 +813,9 @@ LLVMXProgramCreator2::getInputLeftAfter(llvm::Instruction const *I,
       getXControlLocationCreator(I->getParent());
   if (!Location)
     Location = registerAndConnectOnDemand(I->getParent());
-  // Named after the stream and the call: "inputStream_f_rewind_11".
+  // Named after the stream and the call: "inputStream_f_rewind_11". Two
+  // pairs can join to one name ("a_b" and "rewind_10", "a" and
+  // "b_rewind_10"), and a parameter can have it: such a name is ranked.
   std::string StreamName;
   if (auto const *Instruction = llvm::dyn_cast<llvm::Instruction>(Stream))
     StreamName = valueLabels().labelOf(Instruction);
@@ -821,7 +823,9 @@ LLVMXProgramCreator2::getInputLeftAfter(llvm::Instruction const *I,
     StreamName = printedVariableName(Stream->getName().str());
   Handle<XVariable const> Left = XVariable::create(
       typeManager.getIntegerType(), false,
-      "inputStream_" + StreamName + "_" + valueLabels().labelOf(I));
+      valueLabels().nameOfOwnValue(I->getFunction(),
+                                   "inputStream_" + StreamName + "_" +
+                                       valueLabels().labelOf(I)));
   Location->location->localVariables.insert(Left);
   program->addVariable(Location->location, Left);
   Value = Left;

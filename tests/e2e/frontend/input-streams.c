@@ -347,3 +347,22 @@ int moved_after_loop(FILE *f) {
 // CHECK-LABEL: Function moved_after_loop
 // WHOLE:       line {{[0-9]+}} / {{[0-9]+}}
 // WHOLE-NEXT:  1 + max(0, (*(inputStream f ) + 1))
+
+// What a move leaves is a value of its own: a parameter that has its name
+// (the rewind is on line 357) leaves it a rank.
+int named_like_the_move(FILE *f, int inputStream_f_rewind_357) {
+  int n = 0;
+  if (inputStream_f_rewind_357 < 0)
+    return 0;
+  rewind(f);
+  while (fgetc(f) != EOF)
+    n++;
+  for (int i = 0; i < inputStream_f_rewind_357; i++)
+    n++;
+  return n;
+}
+// CHECK-LABEL: Function named_like_the_move
+// NEST:        line {{[0-9]+}} / {{[0-9]+}}
+// NEST-NEXT:   {{.*}}max(inputStream_f_rewind_357, 0)
+// NEST:        line {{[0-9]+}} / {{[0-9]+}}
+// NEST-NEXT:   {{.*}}inputStream_f_rewind_357_2
