@@ -60,25 +60,33 @@ struct Hop {
 /// edges. A step that is no constant may close one either way.
 bool closesRound(std::vector<Hop> const &Hops, unsigned Size, bool Raising) {
   // The largest sum of a path between two members (by Floyd and Warshall);
-  // a round gains where a member reaches itself with more than 0.
-  long const Far = 1L << 40;
-  std::vector<std::vector<long>> Best(Size, std::vector<long>(Size, -Far));
+  // a round gains where a member reaches itself with more than 0. A step of
+  // 2^40 or more either way may close one: sums are kept within 2^60,
+  // where a sum clamped from below can only read as a gain, never hide one.
+  long const Large = 1L << 40, Cap = 1L << 60;
+  std::vector<std::vector<long>> Best(Size, std::vector<long>(Size, -Cap));
+  std::vector<std::vector<bool>> Reached(Size, std::vector<bool>(Size, false));
   for (Hop const &H : Hops) {
     auto *Constant = llvm::dyn_cast<XIntConstant>(H.step.get());
     if (!Constant)
       return true;
     long Step = dataflowmethod::intValue(Constant);
+    if (Step >= Large || Step <= -Large)
+      return true;
     long &Into = Best[H.source][H.member];
     Into = std::max(Into, Raising ? Step : -Step);
+    Reached[H.source][H.member] = true;
   }
   for (unsigned K = 0; K < Size; ++K)
     for (unsigned From = 0; From < Size; ++From)
       for (unsigned To = 0; To < Size; ++To)
-        if (Best[From][K] > -Far && Best[K][To] > -Far)
-          Best[From][To] = std::min(
-              Far, std::max(Best[From][To], Best[From][K] + Best[K][To]));
+        if (Reached[From][K] && Reached[K][To]) {
+          long Sum = std::max(-Cap, std::min(Cap, Best[From][K] + Best[K][To]));
+          Best[From][To] = Reached[From][To] ? std::max(Best[From][To], Sum) : Sum;
+          Reached[From][To] = true;
+        }
   for (unsigned M = 0; M < Size; ++M)
-    if (Best[M][M] > 0)
+    if (Reached[M][M] && Best[M][M] > 0)
       return true;
   return false;
 }

@@ -409,6 +409,23 @@ TEST_F(TheBound2DataflowTest, OnlyARoundThatGainsRaisesThePart) {
   EXPECT_EQ(std::vector<std::string>{"increment 1"}, raises(a));
 }
 
+TEST_F(TheBound2DataflowTest, LargeStepsMayCloseARound) {
+  // i takes j + 2^41 on one transition, j takes i - 2^41 + 1 on another:
+  // the round gains 1 on every two passes, with steps too large to sum.
+  long const Large = 1L << 41;
+  looped({{i, plus(j, num(Large))}}, 0);
+  looped({{j, minus(i, num(Large - 1))}}, 1);
+  M = make(SCS::RnkFnctForEdgeFreeSys::create(system({})));
+  std::vector<std::string> Raises;
+  EXPECT_EQ(0, run(i, modusUpper));
+  for (Term T : {Term(i), Term(j)})
+    for (int RF : {0, 1})
+      for (std::string const &Text : describe(stored(true, T, RF)))
+        if (Text.rfind("increment", 0) == 0)
+          Raises.push_back(Text);
+  EXPECT_FALSE(Raises.empty());
+}
+
 //===----------------------------------------------------------------------===//
 // Time limit
 //===----------------------------------------------------------------------===//
