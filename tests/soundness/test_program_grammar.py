@@ -54,6 +54,10 @@ VARIANTS = {
     ("switches", "order"): program_grammar.SWITCH_ORDERS,
     ("switches", "body"): program_grammar.SWITCH_BODIES,
     ("switches", "falls"): [True, False],
+    ("divisions", "move"): program_grammar.DIVISION_MOVES,
+    ("divisions", "carry"): program_grammar.DIVISION_CARRIES,
+    ("divisions", "where"): program_grammar.DIVISION_PLACES,
+    ("divisions", "depth"): [2, 3],
 }
 
 
