@@ -390,10 +390,32 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
   // are left out: without them an increase is admitted wherever it is
   // with them, and nonlinear ones among them can keep the solver busy.
   std::vector<Handle<XTerm const>> Reached;
+  bool Sliced =
+      GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached);
+  Handle<XTerm const> Increase =
+      XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local);
+  // A point of small values that meets the guard, the positivity and the
+  // increase is a model the solver would have to find.
+  if (divisionNesting(Local) > 0 || divisionNesting(LocalAfter) > 0) {
+    std::vector<Handle<XTerm const>> Question;
+    if (Sliced)
+      Question = Reached;
+    else
+      Question.assign(Guard->getAllConditions().begin(),
+                      Guard->getAllConditions().end());
+    if (Positive)
+      Question.push_back(Positive);
+    Question.push_back(Increase);
+    CanonicalNames Renaming(canonicalVariables);
+    Handle<XTerm const> Renamed = Renaming.visitXTerm(
+        XACIExpr::create(typeManager->getBooleanType(), XACIExpr::AND,
+                         Question.begin(), Question.end()));
+    if (Renaming.plain && Renamed &&
+        holdsAtSamplePoint(Renamed, Renaming.variables))
+      return true;
+  }
   Handle<SMTContext> Chosen =
-      GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached)
-          ? guardContexts.get(Reached)
-          : guardContexts.get(Guard);
+      Sliced ? guardContexts.get(Reached) : guardContexts.get(Guard);
   if (Positive) {
     std::vector<Handle<XTerm const>> Own{Positive};
     Handle<SMTContext> Context =
@@ -404,7 +426,7 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
       Chosen = Context;
   }
   // Only a refuted increase leaves the function unchanged.
-  return Chosen->admits(XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local));
+  return Chosen->admits(Increase);
 }
 
 bool TheBound::rfIsUpdatedGlobally(Handle<XTerm const> T) {

@@ -230,6 +230,33 @@ TEST_F(UpdateClassificationTest, EquationsWithDivisionsRefutedAtSamplePoints) {
   }
 }
 
+// An increase with divisions that a point of small values shows under the
+// guard is admitted there; one the guard rules out, or one that never
+// comes, is still refused by the solver.
+TEST_F(UpdateClassificationTest, IncreasesWithDivisionsUnderGuards) {
+  auto half = [&](Term A) {
+    return Term(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, A, num(2),
+                                      XBinaryOpExpr::NONE));
+  };
+  struct Case {
+    char const *what;
+    std::vector<Term> guard;
+    Term after;
+    bool increases;
+  } const Cases[] = {
+      {"halved sum under a bound", {lt(i, num(10))}, half(plus(i, j)), true},
+      {"halved sum the guard rules out",
+       {le(j, i), lt(i, num(10))},
+       half(plus(i, j)),
+       false},
+      {"never above", {lt(i, num(10))}, minus(half(i), num(1)), false},
+  };
+  for (Case const &C : Cases) {
+    CT Step = step({{i, C.after}}, C.guard);
+    EXPECT_EQ(C.increases, Bound->rfIsUpdated(i, Step, C.after)) << C.what;
+  }
+}
+
 // One step moves two pointers: a term over both is read through both
 // shadows, and the two moves add up.
 TEST_F(UpdateClassificationTest, SeveralPointersMovedByOneStep) {
