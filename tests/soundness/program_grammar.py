@@ -55,6 +55,12 @@ own (FAMILIES, in this order):
   max(b, a) (or lower it by 2 instead) and by one, and count down from it
   in inner loops that hand their counter back to it (less one where it
   matches a value, as it is or plus one on some passes).
+- divisions: nests of two or three loops whose inner counters move by a
+  quotient, a remainder or a shift of a sum (j = (j + c) / 2, j -= (j +
+  c) % 3 + 1, up to (o + c) % 5) of a value c that every pass carries to
+  the next from a quotient, remainder or shift of its sum with a counter
+  (c = (c + o) % 4, c += (o + 1) >> 1), on the outer passes or the inner
+  ones.
 
 Each family draws from a random stream of its own once everything before it
 is drawn, and only adds: generate(seed, False) gives the program the seed
@@ -82,7 +88,9 @@ A read through another type reads an int or unsigned cell of the global
 whole, at the offset c_layout.py computes. A longjmp goes back to a setjmp
 of the same activation of f, and only the global count of its returns
 crosses it. A raised value grows by a constant a pass. A switch restarts
-or steps back its loop only while a budget, lowered each time, lasts.
+or steps back its loop only while a budget, lowered each time, lasts. A
+carried value of a division nest is long and grows by less than a small
+constant a pass.
 """
 
 import collections
@@ -1780,6 +1788,98 @@ class _Generator:
         shape.statements.append(loop)
         return shape
 
+    # Nests whose counters move by quotients, remainders and shifts of
+    # sums of a value that each pass carries to the next. Every value is
+    # long; a carried value is set from a quotient, remainder or shift of
+    # itself plus a counter or a constant, or raised by a remainder, so it
+    # grows by less than a small constant a pass.
+
+    def division_nest(self, draw):
+        """An outer loop whose passes carry a value c to the next and run
+        an inner loop whose counter moves by a division of a sum of c,
+        sometimes with a third loop inside up to a remainder of one."""
+        shape = Shape("divisions", [], move=draw.choice(DIVISION_MOVES),
+                      carry=draw.choice(DIVISION_CARRIES), where=draw.choice(DIVISION_PLACES),
+                      depth=draw.choice([2, 2, 3]))
+        accumulator = self.new_accumulator("long", Const(0))
+        carried = self.new_chain_value(Const(draw.choice([0, 1, 2, 3])) if draw.random() < 0.7
+                                       else self.small_value(draw))
+        counter = self.new_counter()
+        outer = Name(counter, "counter", wide=True)
+        inner = self.division_loop(draw, shape.variants["move"][0], outer, carried, accumulator)
+        j = Name(inner.counter, "counter", wide=True)
+        if shape.variants["depth"][0] == 3:
+            third = Loop("for", self.new_counter(), "long", Const(0), "<",
+                         Binary("%", Binary("+", j, carried), Const(draw.choice([3, 5, 7]))),
+                         Const(draw.choice([1, 1, 2])), False,
+                         [Assign(accumulator, "+=", Const(1))])
+            inner.body.insert(draw.randrange(len(inner.body) + 1), third)
+        on_inner = shape.variants["where"][0] == "inner passes"
+        carry = self.carry(draw, shape.variants["carry"][0], carried, j if on_inner else outer)
+        if on_inner:
+            inner.body.insert(draw.randrange(len(inner.body) + 1), carry)
+            body = [inner]
+        else:
+            body = [carry, inner]
+            if draw.random() < 0.5:
+                body.reverse()
+        limit = self.small_value(draw)
+        if draw.random() < 0.25:
+            loop = Loop("for", counter, "long", limit, draw.choice([">", ">="]), Const(0),
+                        Const(1), True, body)
+        else:
+            loop = Loop(draw.choice(["for", "for", "while"]), counter, "long", Const(0),
+                        draw.choice(["<", "<="]), limit, Const(1), False, body)
+        shape.statements.append(loop)
+        return shape
+
+    def division_loop(self, draw, move, outer, carried, accumulator):
+        """The inner loop of a division nest, moving as move says."""
+        counter = self.new_counter()
+        j = Name(counter, "counter", wide=True)
+        # A quotient or shift of the counter plus a remainder of c falls
+        # below the counter on every pass, wherever c has gone.
+        modulus = Const(draw.choice([2, 3, 4]))
+        sum_ = Binary("+", j, Binary("%", carried, modulus))
+        start = draw.choice([Binary("+", outer, carried), carried, self.small_value(draw),
+                             Binary("+", outer, Const(draw.choice([1, 2, 5])))])
+        body = [Assign(accumulator, "+=", Const(1))]
+        step = Const(1)
+        if move == "up to remainder":
+            limit = Binary("%", Binary("+", outer, carried), Const(draw.choice([3, 5, 7])))
+            return Loop("for", counter, "long", Const(0), "<", limit,
+                        Const(draw.choice([1, 1, 3])), False, body)
+        if move == "halved sum":
+            body.append(Assign(j, "=", Binary("/", sum_, Const(draw.choice([2, 3])))))
+        elif move == "shifted sum":
+            body.append(Assign(j, "=", Binary(">>", sum_, Const(draw.choice([1, 2])))))
+        elif move == "remainder step":
+            step = Binary("+", Binary("%", Binary("+", j, carried), Const(draw.choice([3, 4]))),
+                          Const(1))
+        else:
+            # "quotient step": by a quotient of the outer counter plus a
+            # remainder of the carried value.
+            step = Binary("+", Binary("/", Binary("+", outer, Binary("%", carried, modulus)),
+                                      Const(draw.choice([2, 4]))), Const(1))
+        if draw.random() < 0.3:
+            body.reverse()
+        return Loop(draw.choice(["for", "for", "while"]), counter, "long", start,
+                    draw.choice([">", ">="]) if move in ("remainder step", "quotient step")
+                    else ">", Const(0), step, True, body)
+
+    def carry(self, draw, kind, carried, counter):
+        """How a pass carries the value to the next one."""
+        other = counter if draw.random() < 0.7 else Const(draw.choice([1, 2, 3]))
+        if kind == "raised by remainder":
+            # By less than the modulus: the counter's remainder, or c's own.
+            by = counter if isinstance(other, Name) else carried
+            return Assign(carried, "+=", Binary("%", Binary("+", by, Const(
+                draw.choice([1, 2]))), Const(draw.choice([2, 3]))))
+        operator, amounts = {"remainder": ("%", [3, 4, 5]), "halved": ("/", [2, 3]),
+                             "shifted": (">>", [1, 2])}[kind]
+        return Assign(carried, "=", Binary(operator, Binary("+", carried, other),
+                                           Const(draw.choice(amounts))))
+
     def program(self, focus=None):
         body = []
         while not any(isinstance(s, Loop) for s in walk(body)):
@@ -1789,7 +1889,8 @@ class _Generator:
         productions = {"layouts": self.layout_production, "handed": self.handed_nest,
                        "callees": self.callee_nest, "outside": self.outside_production,
                        "raised": self.raised_nest, "switches": self.switch_nest,
-                       "swaps": self.swaps_nest}
+                       "swaps": self.swaps_nest,
+                       "divisions": self.division_nest}
         for family, production in productions.items():
             if family in self.streams:
                 added[family] = self.add_family(body, family, production)
@@ -1858,12 +1959,13 @@ class LayoutGlobal:
 
 # The later families, in the order they are drawn (see _Generator).
 FAMILIES = ("resets", "layouts", "handed", "callees", "outside", "raised", "switches",
-            "swaps")
+            "swaps", "divisions")
 # The chances that a program has no production of a family, and at most
 # one (the reset-after-read nests: RESET_NONE, RESET_ONE).
 FAMILY_CHANCES = {"layouts": (0.87, 0.98), "handed": (0.9, 0.98), "callees": (0.9, 0.98),
                   "outside": (0.88, 0.98), "raised": (0.88, 0.98), "switches": (0.88, 0.98),
-                  "swaps": (0.88, 0.98)}
+                  "swaps": (0.88, 0.98),
+                  "divisions": (0.88, 0.98)}
 # The prefixes of the names of the globals, types and helpers the later
 # families declare, which rename() renames.
 GENERATED = ("bits", "tagged", "padded", "plain", "pairs", "rows", "sparse", "view", "lowered",
@@ -1936,6 +2038,13 @@ SWITCH_BODIES = ["restart", "step back", "raise"]
 SWAP_FORMS = ["or raise", "some passes", "every pass"]
 SWAP_RAISES = ["or lower", "alone"]
 SWAP_RESETS = ["counter less one on a match", "counter on some passes", "counter plus one"]
+
+# The division nests: how the inner counter moves, how the carried value
+# goes to the next pass, and on which passes.
+DIVISION_MOVES = ["halved sum", "shifted sum", "remainder step", "quotient step",
+                  "up to remainder"]
+DIVISION_CARRIES = ["remainder", "halved", "shifted", "raised by remainder"]
+DIVISION_PLACES = ["outer passes", "inner passes"]
 
 # The callee-writes family: where the pointer a helper writes through
 # comes from.

@@ -57,6 +57,10 @@ VARIANTS = {
     ("swaps", "swap"): program_grammar.SWAP_FORMS,
     ("swaps", "max"): program_grammar.SWAP_RAISES,
     ("swaps", "reset"): program_grammar.SWAP_RESETS,
+    ("divisions", "move"): program_grammar.DIVISION_MOVES,
+    ("divisions", "carry"): program_grammar.DIVISION_CARRIES,
+    ("divisions", "where"): program_grammar.DIVISION_PLACES,
+    ("divisions", "depth"): [2, 3],
 }
 
 

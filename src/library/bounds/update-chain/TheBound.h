@@ -296,6 +296,13 @@ public:
   bool isConstantIncrement(Handle<XTerm const> T, Handle<XTerm const> TAfter);
   /// Whether the manager's root, which has no conditions, implies T.
   bool rootImplies(Handle<XTerm const> const &T);
+  /// Whether T, with divisions or remainders over integer plain variables
+  /// alone, is false at one of a few points of small values, and so
+  /// implied by nothing. Whether a value written out over passes equals
+  /// itself after another pass, or steps by the same amount, is such a
+  /// question: the solver can take seconds to find a point where it fails
+  /// that one of the first points tried shows.
+  bool refutedAtSamplePoint(Handle<XTerm const> const &T);
   /// CT resets a symbolic variable of T.
   bool isReset(Handle<XTerm const> T, CounterTransitionHandle CT);
   /// CT can make T larger; TAfter is T's post-term over CT.
@@ -313,7 +320,12 @@ public:
   bool risesAtSamplePoint(Handle<XTerm const> const &T,
                           Handle<XTerm const> const &TAfter,
                           std::vector<Handle<XVariable const>> const &Unknowns);
-  /// How many points risesAtSamplePoint tries.
+  /// Whether Question holds at one of StepSamplePoints points of values
+  /// in [-20, 20] (from 0 for unsigned ones) of the integer Unknowns, the
+  /// same points on every run; asked of the solver over constants alone.
+  bool holdsAtSamplePoint(Handle<XTerm const> const &Question,
+                          std::vector<Handle<XVariable const>> const &Unknowns);
+  /// How many points holdsAtSamplePoint tries.
   static constexpr unsigned StepSamplePoints = 8;
   /// Whether Guard, with Positive where that keeps it consistent, admits
   /// LocalAfter > Local.

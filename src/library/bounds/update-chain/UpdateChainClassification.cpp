@@ -180,9 +180,22 @@ bool TheBound::rootImplies(Handle<XTerm const> const &T) {
   auto Known = rootImplications.find(T);
   if (Known != rootImplications.end())
     return Known->second;
-  bool Holds = contextManager->getRoot()->implies(T);
+  bool Holds =
+      !refutedAtSamplePoint(T) && contextManager->getRoot()->implies(T);
   rootImplications.emplace(T, Holds);
   return Holds;
+}
+
+bool TheBound::refutedAtSamplePoint(Handle<XTerm const> const &T) {
+  // Linear questions are decided by the solver at once.
+  if (divisionNesting(T) == 0)
+    return false;
+  CanonicalNames Renaming(canonicalVariables);
+  Handle<XTerm const> Renamed = Renaming.visitXTerm(T);
+  if (!Renaming.plain || !Renamed)
+    return false;
+  return holdsAtSamplePoint(
+      XNot::create(typeManager->getBooleanType(), Renamed), Renaming.variables);
 }
 
 bool TheBound::isConstantReset(Handle<XTerm const> T) {
@@ -331,10 +344,20 @@ bool TheBound::risesAtSamplePoint(
     return false;
   if (!llvm::isa<XIntegerType>(TAfter->getType()))
     return false;
+  Handle<XTerm const> Positive =
+      XCmpExpr::create(XCmpExpr::GT, TAfter, XIntConstant::create(0));
+  Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, T, TAfter);
+  return holdsAtSamplePoint(XACIExpr::create(typeManager->getBooleanType(),
+                                             XACIExpr::AND, Positive, Above),
+                            Unknowns);
+}
+
+bool TheBound::holdsAtSamplePoint(
+    Handle<XTerm const> const &Question,
+    std::vector<Handle<XVariable const>> const &Unknowns) {
   for (Handle<XVariable const> const &V : Unknowns)
     if (!llvm::isa<XIntegerType>(V->getType()))
       return false;
-  XType const *Bool = typeManager->getBooleanType();
   Handle<SMTContext> Root = contextManager->getRoot();
   // The same points on every run: a fixed sequence of draws.
   uint64_t Draw = 0x2545F4914F6CDD1DULL;
@@ -349,15 +372,11 @@ bool TheBound::risesAtSamplePoint(
     }
     XTermInstantiator At(Values.begin(), Values.end(), initialMemoryState,
                          false);
-    Handle<XTerm const> Before = At.apply(T);
-    Handle<XTerm const> After = At.apply(TAfter);
-    if (!Before || !After)
+    Handle<XTerm const> There = At.apply(Question);
+    if (!There)
       return false;
     // Over constants alone the solver only computes.
-    Handle<XTerm const> Positive =
-        XCmpExpr::create(XCmpExpr::GT, After, XIntConstant::create(0));
-    Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, Before, After);
-    if (Root->satisfies(XACIExpr::create(Bool, XACIExpr::AND, Positive, Above)))
+    if (Root->satisfies(There))
       return true;
   }
   return false;
@@ -371,10 +390,32 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
   // are left out: without them an increase is admitted wherever it is
   // with them, and nonlinear ones among them can keep the solver busy.
   std::vector<Handle<XTerm const>> Reached;
+  bool Sliced =
+      GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached);
+  Handle<XTerm const> Increase =
+      XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local);
+  // A point of small values that meets the guard, the positivity and the
+  // increase is a model the solver would have to find.
+  if (divisionNesting(Local) > 0 || divisionNesting(LocalAfter) > 0) {
+    std::vector<Handle<XTerm const>> Question;
+    if (Sliced)
+      Question = Reached;
+    else
+      Question.assign(Guard->getAllConditions().begin(),
+                      Guard->getAllConditions().end());
+    if (Positive)
+      Question.push_back(Positive);
+    Question.push_back(Increase);
+    CanonicalNames Renaming(canonicalVariables);
+    Handle<XTerm const> Renamed = Renaming.visitXTerm(
+        XACIExpr::create(typeManager->getBooleanType(), XACIExpr::AND,
+                         Question.begin(), Question.end()));
+    if (Renaming.plain && Renamed &&
+        holdsAtSamplePoint(Renamed, Renaming.variables))
+      return true;
+  }
   Handle<SMTContext> Chosen =
-      GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached)
-          ? guardContexts.get(Reached)
-          : guardContexts.get(Guard);
+      Sliced ? guardContexts.get(Reached) : guardContexts.get(Guard);
   if (Positive) {
     std::vector<Handle<XTerm const>> Own{Positive};
     Handle<SMTContext> Context =
@@ -385,7 +426,7 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
       Chosen = Context;
   }
   // Only a refuted increase leaves the function unchanged.
-  return Chosen->admits(XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local));
+  return Chosen->admits(Increase);
 }
 
 bool TheBound::rfIsUpdatedGlobally(Handle<XTerm const> T) {

@@ -186,6 +186,77 @@ TEST_F(UpdateClassificationTest,
         << C.what;
 }
 
+// An equation with divisions or remainders over plain variables that fails
+// at a point of small values is refuted there, before the solver searches;
+// one that holds everywhere (the division rounds toward zero at the points
+// as in the solver's own reading), one without divisions and one over
+// another leaf are left to the solver. Either way the root implies what the solver proves.
+TEST_F(UpdateClassificationTest, EquationsWithDivisionsRefutedAtSamplePoints) {
+  auto rem = [&](Term A, long B) {
+    return Term(XBinaryOpExpr::createRem(Int, A, num(B)));
+  };
+  auto half = [&](Term A) {
+    return Term(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, A, num(2),
+                                      XBinaryOpExpr::NONE));
+  };
+  auto eq = [](Term A, Term B) {
+    return Term(XCmpExpr::create(XCmpExpr::EQ, A, B));
+  };
+  Var a = local("a", Entry, Types.getArrayType(Int));
+  Term Loaded = XArrayAccess::create(Int, a, i);
+  struct Case {
+    char const *what;
+    Term equation;
+    bool refuted, implied;
+  } const Cases[] = {
+      {"remainder after a pass", eq(rem(i, 5), rem(plus(i, num(1)), 5)), true,
+       false},
+      {"halved sum steps alike",
+       eq(minus(half(plus(i, j)), j),
+        minus(half(plus(plus(i, j), num(3))), plus(j, num(1)))),
+       true, false},
+      {"half of a double", eq(half(times(num(2), i)), i), false, true},
+      {"half of a doubled sum",
+       eq(half(plus(times(num(2), i), times(num(2), j))), plus(i, j)), false,
+       true},
+      {"toward zero", eq(half(neg(i)), neg(half(i))), false, true},
+      {"linear", eq(i, plus(i, num(1))), false, false},
+      {"over an element", eq(rem(Loaded, 3), rem(plus(Loaded, num(1)), 3)),
+       false, false},
+  };
+  for (Case const &C : Cases) {
+    EXPECT_EQ(C.refuted, Bound->refutedAtSamplePoint(C.equation)) << C.what;
+    EXPECT_EQ(C.implied, Bound->rootImplies(C.equation)) << C.what;
+  }
+}
+
+// An increase with divisions that a point of small values shows under the
+// guard is admitted there; one the guard rules out, or one that never
+// comes, is still refused by the solver.
+TEST_F(UpdateClassificationTest, IncreasesWithDivisionsUnderGuards) {
+  auto half = [&](Term A) {
+    return Term(XBinaryOpExpr::create(Int, XBinaryOpExpr::DIV, A, num(2),
+                                      XBinaryOpExpr::NONE));
+  };
+  struct Case {
+    char const *what;
+    std::vector<Term> guard;
+    Term after;
+    bool increases;
+  } const Cases[] = {
+      {"halved sum under a bound", {lt(i, num(10))}, half(plus(i, j)), true},
+      {"halved sum the guard rules out",
+       {le(j, i), lt(i, num(10))},
+       half(plus(i, j)),
+       false},
+      {"never above", {lt(i, num(10))}, minus(half(i), num(1)), false},
+  };
+  for (Case const &C : Cases) {
+    CT Step = step({{i, C.after}}, C.guard);
+    EXPECT_EQ(C.increases, Bound->rfIsUpdated(i, Step, C.after)) << C.what;
+  }
+}
+
 // One step moves two pointers: a term over both is read through both
 // shadows, and the two moves add up.
 TEST_F(UpdateClassificationTest, SeveralPointersMovedByOneStep) {
