@@ -40,13 +40,19 @@ $(ASAN_BUILD_DIR)/build.ninja: $(ASAN_BUILD_DIR)/cmake-flags
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
+# The tests' programs put large allocations on transparent huge pages where
+# the machine allows it: every run of mirzel fills some megabytes of the
+# solver's tables, and where page faults are dear that took half of a short
+# run. A setting of the caller's own is kept.
+TEST_ENV = $(if $(GLIBC_TUNABLES),,GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+
 # Every CTest entry of the release build: the unit tests, the end-to-end,
 # robustness and soundness runs and the include check.
 unit-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 asan-test: asan
-	cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 test: unit-test asan-test
 

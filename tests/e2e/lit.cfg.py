@@ -53,6 +53,10 @@ config.substitutions.append(("%program_time_limit", "60" if config.sanitized els
 config.substitutions.append(("%within_time", "python3 %s %s" % (
     os.path.join(config.test_source_root, "Inputs", "within_time.py"),
     "20" if config.sanitized else "2")))
+# The allocator's settings of the test run ("make test" puts large
+# allocations on huge pages) reach the programs the tests start.
+if "GLIBC_TUNABLES" in os.environ:
+    config.environment["GLIBC_TUNABLES"] = os.environ["GLIBC_TUNABLES"]
 config.environment["PATH"] = os.pathsep.join([os.path.dirname(config.filecheck), config.environment.get("PATH", "")])
 # Programs that several tests compile (the corpus, in each of its runs) are
 # compiled once: see tests/tools/build_cache.py.
