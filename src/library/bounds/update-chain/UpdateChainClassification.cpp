@@ -343,11 +343,15 @@ bool TheBound::risesAtSamplePoint(
   // Linear steps are decided by the solver at once.
   if (divisionNesting(T) == 0 && divisionNesting(TAfter) == 0)
     return false;
+  Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, T, TAfter);
+  // A sum that a rewrite gave no numeric type has no positivity to meet;
+  // only its computed values can show it rises.
+  if (TAfter->getType()->getSubClassId() == XType::OpaqueTypeId)
+    return holdsAtSamplePoint(Above, Unknowns, /*AskSolver=*/false);
   if (!llvm::isa<XIntegerType>(TAfter->getType()))
     return false;
   Handle<XTerm const> Positive =
       XCmpExpr::create(XCmpExpr::GT, TAfter, XIntConstant::create(0));
-  Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, T, TAfter);
   return holdsAtSamplePoint(XACIExpr::create(typeManager->getBooleanType(),
                                              XACIExpr::AND, Positive, Above),
                             Unknowns);
@@ -355,7 +359,7 @@ bool TheBound::risesAtSamplePoint(
 
 bool TheBound::holdsAtSamplePoint(
     Handle<XTerm const> const &Question,
-    std::vector<Handle<XVariable const>> const &Unknowns) {
+    std::vector<Handle<XVariable const>> const &Unknowns, bool AskSolver) {
   for (Handle<XVariable const> const &V : Unknowns)
     if (!llvm::isa<XIntegerType>(V->getType()))
       return false;
@@ -388,7 +392,7 @@ bool TheBound::holdsAtSamplePoint(
     }
     // Asking the solver costs a walk of the written-out term: only the
     // first points are tried so.
-    if (Point >= StepSamplePoints)
+    if (!AskSolver || Point >= StepSamplePoints)
       continue;
     XTermInstantiator::Bindings At;
     for (Handle<XVariable const> const &V : Unknowns)
