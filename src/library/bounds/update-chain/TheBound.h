@@ -316,17 +316,26 @@ public:
   /// (its plain variables) has a positive post-term TAfter above T at one
   /// of a few points of small values. The solver's search for such a point
   /// can take seconds where one of the first points tried has it; a step
-  /// without one is left to the solver.
+  /// without one is left to the solver. A post-term of no numeric type (a
+  /// sum a rewrite typed so) needs no positivity, as the solver's question
+  /// has none.
   bool risesAtSamplePoint(Handle<XTerm const> const &T,
                           Handle<XTerm const> const &TAfter,
                           std::vector<Handle<XVariable const>> const &Unknowns);
-  /// Whether Question holds at one of StepSamplePoints points of values
-  /// in [-20, 20] (from 0 for unsigned ones) of the integer Unknowns, the
-  /// same points on every run; asked of the solver over constants alone.
+  /// Whether Question holds at one of EvaluatedSamplePoints points of
+  /// values of the integer Unknowns (from 0 for unsigned ones), the same
+  /// points on every run: the first StepSamplePoints in [-20, 20], the
+  /// rest up to 1000 in size. Its value is computed as the solver reads
+  /// it; where it cannot be, the first points are asked of the solver over
+  /// constants alone, if AskSolver.
   bool holdsAtSamplePoint(Handle<XTerm const> const &Question,
-                          std::vector<Handle<XVariable const>> const &Unknowns);
-  /// How many points holdsAtSamplePoint tries.
+                          std::vector<Handle<XVariable const>> const &Unknowns,
+                          bool AskSolver = true);
+  /// How many points holdsAtSamplePoint asks the solver of where it
+  /// cannot compute the question's value itself.
   static constexpr unsigned StepSamplePoints = 8;
+  /// How many points holdsAtSamplePoint tries by computing the value.
+  static constexpr unsigned EvaluatedSamplePoints = 256;
   /// Whether Guard, with Positive where that keeps it consistent, admits
   /// LocalAfter > Local.
   bool admitsIncrease(Handle<XConditionSet const> const &Guard,

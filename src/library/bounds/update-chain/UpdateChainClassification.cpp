@@ -17,6 +17,7 @@
 #include "library/bounds/update-chain/GuardBoundSubstitutor.h"
 #include "library/bounds/update-chain/UpdateChainRewriters.h"
 #include "library/solver/DivisionNesting.h"
+#include "library/solver/PointEvaluation.h"
 #include "library/solver/SMTContext.h"
 #include "library/solver/Z3Support.h"
 #include "library/terms/XTermVisitorBases.h"
@@ -342,11 +343,15 @@ bool TheBound::risesAtSamplePoint(
   // Linear steps are decided by the solver at once.
   if (divisionNesting(T) == 0 && divisionNesting(TAfter) == 0)
     return false;
+  Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, T, TAfter);
+  // A sum that a rewrite gave no numeric type has no positivity to meet;
+  // only its computed values can show it rises.
+  if (TAfter->getType()->getSubClassId() == XType::OpaqueTypeId)
+    return holdsAtSamplePoint(Above, Unknowns, /*AskSolver=*/false);
   if (!llvm::isa<XIntegerType>(TAfter->getType()))
     return false;
   Handle<XTerm const> Positive =
       XCmpExpr::create(XCmpExpr::GT, TAfter, XIntConstant::create(0));
-  Handle<XTerm const> Above = XCmpExpr::create(XCmpExpr::LT, T, TAfter);
   return holdsAtSamplePoint(XACIExpr::create(typeManager->getBooleanType(),
                                              XACIExpr::AND, Positive, Above),
                             Unknowns);
@@ -354,25 +359,47 @@ bool TheBound::risesAtSamplePoint(
 
 bool TheBound::holdsAtSamplePoint(
     Handle<XTerm const> const &Question,
-    std::vector<Handle<XVariable const>> const &Unknowns) {
+    std::vector<Handle<XVariable const>> const &Unknowns, bool AskSolver) {
   for (Handle<XVariable const> const &V : Unknowns)
     if (!llvm::isa<XIntegerType>(V->getType()))
       return false;
-  Handle<SMTContext> Root = contextManager->getRoot();
-  // The same points on every run: a fixed sequence of draws.
+  // The same points on every run: a fixed sequence of draws. The first
+  // points are small values; the later ones, whose values are only
+  // computed, reach further, past what nested shifts and divisions bring
+  // down to the same few values.
+  static constexpr long Scales[] = {20, 100, 1000};
   uint64_t Draw = 0x2545F4914F6CDD1DULL;
-  for (unsigned Point = 0; Point < StepSamplePoints; ++Point) {
-    XTermInstantiator::Bindings Values;
+  std::map<XVariable const *, std::vector<long>> Values;
+  for (unsigned Point = 0; Point < EvaluatedSamplePoints; ++Point) {
+    long Scale = Point < StepSamplePoints ? Scales[0] : Scales[Point % 3];
     for (Handle<XVariable const> const &V : Unknowns) {
       Draw = Draw * 6364136223846793005ULL + 1442695040888963407ULL;
-      long Value = static_cast<long>((Draw >> 33) % 41) - 20;
+      long Value = static_cast<long>((Draw >> 33) % (2 * Scale + 1)) - Scale;
       if (llvm::isa<XUnsignedIntegerType>(V->getType()) && Value < 0)
         Value = -Value;
-      Values.emplace(V, XIntConstant::create(Value));
+      Values[V.get()].push_back(Value);
     }
-    XTermInstantiator At(Values.begin(), Values.end(), initialMemoryState,
-                         false);
-    Handle<XTerm const> There = At.apply(Question);
+  }
+  PointEvaluation Evaluation(Values, EvaluatedSamplePoints);
+  PointEvaluation::Values const &Computed =
+      Evaluation.valuesOf(Question.get());
+  Handle<SMTContext> Root = contextManager->getRoot();
+  for (unsigned Point = 0; Point < EvaluatedSamplePoints; ++Point) {
+    if (!Computed.empty() && Computed[Point] != PointEvaluation::None) {
+      if (Computed[Point])
+        return true;
+      continue;
+    }
+    // Asking the solver costs a walk of the written-out term: only the
+    // first points are tried so.
+    if (!AskSolver || Point >= StepSamplePoints)
+      continue;
+    XTermInstantiator::Bindings At;
+    for (Handle<XVariable const> const &V : Unknowns)
+      At.emplace(V, XIntConstant::create(Values[V.get()][Point]));
+    Handle<XTerm const> There =
+        XTermInstantiator(At.begin(), At.end(), initialMemoryState, false)
+            .apply(Question);
     if (!There)
       return false;
     // Over constants alone the solver only computes.

@@ -148,7 +148,8 @@ TEST_F(UpdateClassificationTest, ArrayElementsAndPointersAreClassified) {
 }
 
 // A step with remainders or divisions that can rise is seen to rise at a
-// point of small values, before the solver searches for one; a step that
+// sample point, before the solver searches for one, also where it takes
+// values past the small ones or a sum typed by no number; a step that
 // never rises, or one without divisions, is left to the solver.
 TEST_F(UpdateClassificationTest,
        RisingStepsWithDivisionsAreSeenAtSamplePoints) {
@@ -177,6 +178,16 @@ TEST_F(UpdateClassificationTest,
        half(plus(u, i)),
        half(plus(u, u)),
        {u, i},
+       true},
+      {"only past small values",
+       num(0),
+       half(half(half(half(half(half(i)))))),
+       {i},
+       true},
+      {"sum of no numeric type",
+       half(i),
+       XACExpr::createSum(Types.getOpaqueType(), half(i), num(1)),
+       {i},
        true},
       {"never above", half(i), minus(half(i), num(1)), {i}, false},
       {"linear", i, plus(i, num(1)), {i}, false},
