@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace mirzel {
@@ -234,6 +235,21 @@ private:
   std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,
            cmpBlockPosition>
       valuesReadAfterBlock;
+  /// What the states from a memory state up to its root bind, the nearest
+  /// binding of each object winning, and that root. Root states gain fresh
+  /// variables as the enumeration goes on, so their bindings are read anew.
+  struct FlatMemory {
+    Handle<library::XMemoryState> state;
+    library::XMemoryState const *root = nullptr;
+    library::XMemoryState::Bindings bindings;
+  };
+  /// The flat memory of S, made from the nearest ancestor's that is known:
+  /// the prefixes at a block share their chains of states, and those at
+  /// the next joining block extend them.
+  FlatMemory const &flatMemory(Handle<library::XMemoryState> const &S);
+  /// Memo of flatMemory, by state; lookup only, never iterated. The entries
+  /// hold their states, so an address is never reused while it is here.
+  std::unordered_map<library::XMemoryState const *, FlatMemory> flatMemories;
 };
 
 } // namespace LLVMInterface

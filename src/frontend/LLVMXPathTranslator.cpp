@@ -213,7 +213,8 @@ void Translator::updateForStore(llvm::Instruction const *I) {
     Handle<XTerm const> Other = translate(Record.getValue());
     if (!Other)
       continue;
-    Handle<XMemoryObject const> O2 = memoryState->dereference(Other);
+    // The same alias pointers are met again on every prefix.
+    Handle<XMemoryObject const> O2 = memoryState->dereferenceAgain(Other);
     if (O2 == O || O2->compare(O.get()) == 0 || Bindings.count(O2))
       continue;
     if (StoredName.empty())
@@ -223,8 +224,7 @@ void Translator::updateForStore(llvm::Instruction const *I) {
       Name += "_" + int2string(getSymbolNumber());
     Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));
   }
-  memoryState =
-      XMemoryState::create(memoryState, Bindings.begin(), Bindings.end());
+  memoryState = XMemoryState::create(memoryState, std::move(Bindings));
 }
 
 void Translator::updateForCall(llvm::Instruction const *I) {

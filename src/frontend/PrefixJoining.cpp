@@ -150,6 +150,33 @@ LLVMXConnector::valuesReadAfter(llvm::BasicBlock const *B) {
   return valuesReadAfterBlock.emplace(B, std::move(Values)).first->second;
 }
 
+LLVMXConnector::FlatMemory const &
+LLVMXConnector::flatMemory(Handle<XMemoryState> const &S) {
+  auto Known = flatMemories.find(S.get());
+  if (Known != flatMemories.end())
+    return Known->second;
+  // The states below the nearest known one, newest first.
+  std::vector<XMemoryState const *> Newer;
+  FlatMemory Flat;
+  Flat.state = S;
+  XMemoryState const *State = S.get();
+  for (; State->getParent(); State = State->getParent().get()) {
+    auto Found = flatMemories.find(State);
+    if (Found != flatMemories.end()) {
+      Flat.bindings = Found->second.bindings;
+      Flat.root = Found->second.root;
+      break;
+    }
+    Newer.push_back(State);
+  }
+  if (!Flat.root)
+    Flat.root = State;
+  for (auto It = Newer.rbegin(); It != Newer.rend(); ++It)
+    for (auto const &Binding : (*It)->getBindings())
+      Flat.bindings[Binding.first] = Binding.second;
+  return flatMemories.emplace(S.get(), std::move(Flat)).first->second;
+}
+
 void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
                                             TranslatorSet &Entry) {
   MirzelConfig const *Config = getMirzelConfig();
@@ -203,13 +230,28 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
     }
     for (llvm::Value const *V : Values)
       E.values.push_back(T->translate(V));
-    XMemoryState::Bindings Memory;
-    // The nearest binding of an object is its value.
-    for (XMemoryState const *S = T->getMemoryState().get(); S;
-         S = S->getParent().get())
-      Memory.insert(S->getBindings().begin(), S->getBindings().end());
-    for (auto const &Binding : Memory)
-      E.memory.emplace_back(Binding.first, Binding.second);
+    // A joined translator's chain leaves the chains of those it joins at
+    // the predecessor's state: known there, its memory is quick to read.
+    if (T->predecessor)
+      flatMemory(T->predecessor->getMemoryState());
+    FlatMemory const &Flat = flatMemory(T->getMemoryState());
+    // The root's fresh variables hold where nothing nearer binds the object.
+    XMemoryState::Bindings const &Root = Flat.root->getBindings();
+    XTerm::cmpXTerm Less;
+    auto Near = Flat.bindings.begin(), NearEnd = Flat.bindings.end();
+    auto Far = Root.begin(), FarEnd = Root.end();
+    E.memory.reserve(Flat.bindings.size() + Root.size());
+    while (Near != NearEnd || Far != FarEnd) {
+      if (Far == FarEnd || (Near != NearEnd && !Less(Far->first, Near->first))) {
+        if (Far != FarEnd && !Less(Near->first, Far->first))
+          ++Far;
+        E.memory.emplace_back(Near->first, Near->second);
+        ++Near;
+      } else {
+        E.memory.emplace_back(Far->first, Far->second);
+        ++Far;
+      }
+    }
 
     auto Known = GroupOfEffect.emplace(std::move(E), Groups.size());
     if (Known.second)
