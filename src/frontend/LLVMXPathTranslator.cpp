@@ -73,9 +73,15 @@ Handle<XTerm const> Translator::translate(llvm::Value const *V) {
   auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
   if (!I)
     return creator->backwardSubstitutor->translate(V);
-  if (I->getParent() != block)
-    return predecessor ? predecessor->translate(V)
-                       : creator->backwardSubstitutor->translate(V);
+  if (I->getParent() != block) {
+    // The translator of I's block on this prefix, if it is on it: found by
+    // a plain walk, as stores ask for many values of distant blocks.
+    for (LLVMXPathTranslator *T = predecessor.get(); T;
+         T = T->predecessor.get())
+      if (T->block == I->getParent())
+        return T->translate(V);
+    return creator->backwardSubstitutor->translate(V);
+  }
   if (connector->relevant.unsliceableInstructions.count(I))
     return creator->getLocalVariable(I);
   if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
