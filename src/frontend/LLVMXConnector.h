@@ -86,6 +86,16 @@ public:
     Handle<std::vector<library::XControlLocation const *>> locations;
   };
 
+  /// What the states from a memory state up to its root bind, the nearest
+  /// binding of each object winning, and that root: the memory a prefix
+  /// leaves is the two merged. Root states gain fresh variables as the
+  /// enumeration goes on, so their bindings are read anew.
+  struct FlatMemory {
+    Handle<library::XMemoryState> state;
+    library::XMemoryState const *root = nullptr;
+    library::XMemoryState::Bindings bindings;
+  };
+
   /// How many prefixes of the enumeration Prefixes stand for: joined
   /// prefixes count every prefix they join. The path limit and the path
   /// merging threshold read this number, so that joining changes neither.
@@ -235,14 +245,6 @@ private:
   std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,
            cmpBlockPosition>
       valuesReadAfterBlock;
-  /// What the states from a memory state up to its root bind, the nearest
-  /// binding of each object winning, and that root. Root states gain fresh
-  /// variables as the enumeration goes on, so their bindings are read anew.
-  struct FlatMemory {
-    Handle<library::XMemoryState> state;
-    library::XMemoryState const *root = nullptr;
-    library::XMemoryState::Bindings bindings;
-  };
   /// The flat memory of S, made from the nearest ancestor's that is known:
   /// the prefixes at a block share their chains of states, and those at
   /// the next joining block extend them.
