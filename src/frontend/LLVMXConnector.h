@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace mirzel {
@@ -83,6 +84,16 @@ public:
     Handle<std::set<Handle<library::XVariable const>>> localVariables;
     /// The target locations passed, newest first.
     Handle<std::vector<library::XControlLocation const *>> locations;
+  };
+
+  /// What the states from a memory state up to its root bind, the nearest
+  /// binding of each object winning, and that root: the memory a prefix
+  /// leaves is the two merged. Root states gain fresh variables as the
+  /// enumeration goes on, so their bindings are read anew.
+  struct FlatMemory {
+    Handle<library::XMemoryState> state;
+    library::XMemoryState const *root = nullptr;
+    library::XMemoryState::Bindings bindings;
   };
 
   /// How many prefixes of the enumeration Prefixes stand for: joined
@@ -234,6 +245,13 @@ private:
   std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,
            cmpBlockPosition>
       valuesReadAfterBlock;
+  /// The flat memory of S, made from the nearest ancestor's that is known:
+  /// the prefixes at a block share their chains of states, and those at
+  /// the next joining block extend them.
+  FlatMemory const &flatMemory(Handle<library::XMemoryState> const &S);
+  /// Memo of flatMemory, by state; lookup only, never iterated. The entries
+  /// hold their states, so an address is never reused while it is here.
+  std::unordered_map<library::XMemoryState const *, FlatMemory> flatMemories;
 };
 
 } // namespace LLVMInterface

@@ -98,6 +98,7 @@ void LLVMXConnector::reset() {
   slicedBlocks.clear();
   translatorsByBlock.clear();
   loopHeaderStartSets.clear();
+  flatMemories.clear();
   for (auto const &Entry : managers)
     Entry.second->reset();
 }

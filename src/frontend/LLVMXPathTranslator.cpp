@@ -73,9 +73,15 @@ Handle<XTerm const> Translator::translate(llvm::Value const *V) {
   auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
   if (!I)
     return creator->backwardSubstitutor->translate(V);
-  if (I->getParent() != block)
-    return predecessor ? predecessor->translate(V)
-                       : creator->backwardSubstitutor->translate(V);
+  if (I->getParent() != block) {
+    // The translator of I's block on this prefix, if it is on it: found by
+    // a plain walk, as stores ask for many values of distant blocks.
+    for (LLVMXPathTranslator *T = predecessor.get(); T;
+         T = T->predecessor.get())
+      if (T->block == I->getParent())
+        return T->translate(V);
+    return creator->backwardSubstitutor->translate(V);
+  }
   if (connector->relevant.unsliceableInstructions.count(I))
     return creator->getLocalVariable(I);
   if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
@@ -213,7 +219,8 @@ void Translator::updateForStore(llvm::Instruction const *I) {
     Handle<XTerm const> Other = translate(Record.getValue());
     if (!Other)
       continue;
-    Handle<XMemoryObject const> O2 = memoryState->dereference(Other);
+    // The same alias pointers are met again on every prefix.
+    Handle<XMemoryObject const> O2 = memoryState->dereferenceAgain(Other);
     if (O2 == O || O2->compare(O.get()) == 0 || Bindings.count(O2))
       continue;
     if (StoredName.empty())
@@ -223,8 +230,7 @@ void Translator::updateForStore(llvm::Instruction const *I) {
       Name += "_" + int2string(getSymbolNumber());
     Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));
   }
-  memoryState =
-      XMemoryState::create(memoryState, Bindings.begin(), Bindings.end());
+  memoryState = XMemoryState::create(memoryState, std::move(Bindings));
 }
 
 void Translator::updateForCall(llvm::Instruction const *I) {

@@ -47,7 +47,9 @@ struct Effect {
   llvm::BasicBlock const *decisionBlock = nullptr;
   llvm::BasicBlock const *decisionSuccessor = nullptr;
   std::vector<Handle<XTerm const>> values;
-  std::vector<std::pair<Handle<XTerm const>, Handle<XTerm const>>> memory;
+  /// The memory: read through MemoryWalk, not copied, as prefixes are many
+  /// and their memories large.
+  LLVMXConnector::FlatMemory const *memory = nullptr;
   std::vector<llvm::BasicBlock const *> readingBlocks;
   std::vector<LLVMXPathTranslator const *> targetsPassed;
   std::set<llvm::CallBase const *> readsShown;
@@ -58,6 +60,50 @@ int compareTerms(Handle<XTerm const> const &A, Handle<XTerm const> const &B) {
     return static_cast<int>(static_cast<bool>(A)) -
            static_cast<int>(static_cast<bool>(B));
   return A->compare(B);
+}
+
+/// The bindings of a flat memory with its root's merged in, in term order:
+/// the root's fresh variable of an object holds where nothing nearer binds
+/// it.
+class MemoryWalk {
+public:
+  typedef XMemoryState::Bindings::value_type Binding;
+
+  explicit MemoryWalk(LLVMXConnector::FlatMemory const &Flat)
+      : near(Flat.bindings.begin()), nearEnd(Flat.bindings.end()),
+        far(Flat.root->getBindings().begin()),
+        farEnd(Flat.root->getBindings().end()) {}
+
+  /// The next binding, or null after the last.
+  Binding const *next() {
+    XTerm::cmpXTerm Less;
+    if (near == nearEnd)
+      return far == farEnd ? nullptr : &*far++;
+    if (far != farEnd && Less(far->first, near->first))
+      return &*far++;
+    if (far != farEnd && !Less(near->first, far->first))
+      ++far;
+    return &*near++;
+  }
+
+private:
+  XMemoryState::Bindings::const_iterator near, nearEnd, far, farEnd;
+};
+
+int compareMemories(LLVMXConnector::FlatMemory const &A,
+                    LLVMXConnector::FlatMemory const &B) {
+  MemoryWalk WalkA(A), WalkB(B);
+  for (;;) {
+    MemoryWalk::Binding const *BindingA = WalkA.next();
+    MemoryWalk::Binding const *BindingB = WalkB.next();
+    if (!BindingA || !BindingB)
+      return static_cast<int>(static_cast<bool>(BindingA)) -
+             static_cast<int>(static_cast<bool>(BindingB));
+    if (int C = compareTerms(BindingA->first, BindingB->first))
+      return C;
+    if (int C = compareTerms(BindingA->second, BindingB->second))
+      return C;
+  }
 }
 
 /// Equality is all that the grouping needs; blocks and calls compare by
@@ -73,14 +119,9 @@ struct cmpEffect {
     for (std::size_t I = 0; I < A.values.size(); ++I)
       if (int C = compareTerms(A.values[I], B.values[I]))
         return C < 0;
-    if (A.memory.size() != B.memory.size())
-      return A.memory.size() < B.memory.size();
-    for (std::size_t I = 0; I < A.memory.size(); ++I) {
-      if (int C = compareTerms(A.memory[I].first, B.memory[I].first))
+    if (A.memory != B.memory)
+      if (int C = compareMemories(*A.memory, *B.memory))
         return C < 0;
-      if (int C = compareTerms(A.memory[I].second, B.memory[I].second))
-        return C < 0;
-    }
     if (A.targetsPassed != B.targetsPassed)
       return A.targetsPassed < B.targetsPassed;
     if (A.readingBlocks != B.readingBlocks)
@@ -150,6 +191,33 @@ LLVMXConnector::valuesReadAfter(llvm::BasicBlock const *B) {
   return valuesReadAfterBlock.emplace(B, std::move(Values)).first->second;
 }
 
+LLVMXConnector::FlatMemory const &
+LLVMXConnector::flatMemory(Handle<XMemoryState> const &S) {
+  auto Known = flatMemories.find(S.get());
+  if (Known != flatMemories.end())
+    return Known->second;
+  // The states below the nearest known one, newest first.
+  std::vector<XMemoryState const *> Newer;
+  FlatMemory Flat;
+  Flat.state = S;
+  XMemoryState const *State = S.get();
+  for (; State->getParent(); State = State->getParent().get()) {
+    auto Found = flatMemories.find(State);
+    if (Found != flatMemories.end()) {
+      Flat.bindings = Found->second.bindings;
+      Flat.root = Found->second.root;
+      break;
+    }
+    Newer.push_back(State);
+  }
+  if (!Flat.root)
+    Flat.root = State;
+  for (auto It = Newer.rbegin(); It != Newer.rend(); ++It)
+    for (auto const &Binding : (*It)->getBindings())
+      Flat.bindings[Binding.first] = Binding.second;
+  return flatMemories.emplace(S.get(), std::move(Flat)).first->second;
+}
+
 void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
                                             TranslatorSet &Entry) {
   MirzelConfig const *Config = getMirzelConfig();
@@ -203,14 +271,11 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
     }
     for (llvm::Value const *V : Values)
       E.values.push_back(T->translate(V));
-    XMemoryState::Bindings Memory;
-    // The nearest binding of an object is its value.
-    for (XMemoryState const *S = T->getMemoryState().get(); S;
-         S = S->getParent().get())
-      Memory.insert(S->getBindings().begin(), S->getBindings().end());
-    for (auto const &Binding : Memory)
-      E.memory.emplace_back(Binding.first, Binding.second);
-
+    // A joined translator's chain leaves the chains of those it joins at
+    // the predecessor's state: known there, its memory is quick to read.
+    if (T->predecessor)
+      flatMemory(T->predecessor->getMemoryState());
+    E.memory = &flatMemory(T->getMemoryState());
     auto Known = GroupOfEffect.emplace(std::move(E), Groups.size());
     if (Known.second)
       Groups.emplace_back();

@@ -43,6 +43,10 @@ XMemoryManager::~XMemoryManager() {
     ObjectMap objects;
     objects.swap(memoryObjects);
   }
+  {
+    decltype(objectsByAddress) objects;
+    objects.swap(objectsByAddress);
+  }
   derefFunctions.clear();
   // typeManager goes last, with the members, after the terms typed by it.
 }
@@ -84,6 +88,21 @@ XMemoryManager::dereference(Handle<XTerm const> pointer) {
   Handle<XFunctionApp> array = XFunctionApp::create(deref, pointer);
   return XArrayAccess::create(pointerType->getPointee(), array,
                               XIntConstant::create(0));
+}
+
+Handle<XMemoryObject const>
+XMemoryManager::dereferenceAgain(Handle<XTerm const> pointer) {
+  assert(pointer && "dereferencing an empty term");
+  if (!llvm::isa<XPointerType>(pointer->getType()))
+    return dereference(std::move(pointer));
+  auto it = objectsByAddress.find(pointer.get());
+  if (it != objectsByAddress.end())
+    return it->second.second;
+  Handle<XMemoryObject const> object = dereference(pointer);
+  XTerm const *address = pointer.get();
+  objectsByAddress.emplace(address,
+                           std::make_pair(std::move(pointer), object));
+  return object;
 }
 
 Handle<XTerm const>
@@ -285,6 +304,11 @@ bool XMemoryState::createFreshVariable(Handle<XMemoryObject const> object) {
 Handle<XMemoryObject const>
 XMemoryState::dereference(Handle<XTerm const> pointer) const {
   return manager().dereference(std::move(pointer));
+}
+
+Handle<XMemoryObject const>
+XMemoryState::dereferenceAgain(Handle<XTerm const> pointer) const {
+  return manager().dereferenceAgain(std::move(pointer));
 }
 
 bool XMemoryState::insert(Handle<XTerm const> pointer,

@@ -36,6 +36,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace mirzel {
@@ -67,6 +68,13 @@ public:
   /// the selected object (recorded); else a new Deref(pointer)[0], which
   /// compares equal to every earlier one.
   Handle<XMemoryObject const> dereference(Handle<XTerm const> pointer);
+
+  /// As `dereference`, but a pointer term met here before, the very same
+  /// term, gets the object it got then: where `dereference` makes a new
+  /// Deref(pointer)[0] each time, or looks an equal pointer up by its
+  /// structure, this is one lookup by address. For a term of no pointer
+  /// type the object is new, as there.
+  Handle<XMemoryObject const> dereferenceAgain(Handle<XTerm const> pointer);
 
   /// The object a getelementptr term selects; used by `dereference`.
   Handle<XTerm const> _dereferenceGetElementPtr(XGetElementPtr const *gep);
@@ -102,6 +110,11 @@ private:
   /// this manager would keep it alive forever.
   XTypeManager typeManager;
   std::map<XType const *, Handle<XVariable>> derefFunctions;
+  /// Memo of dereferenceAgain by the pointer term's address; the entry holds
+  /// the term, so the address is not reused. Lookup only, never iterated.
+  std::unordered_map<XTerm const *,
+                     std::pair<Handle<XTerm const>, Handle<XMemoryObject const>>>
+      objectsByAddress;
   /// The bindings of each root state (only fresh variables), held here so
   /// that they do not keep their root alive; looked up by the root's
   /// address, never iterated for output.
@@ -121,6 +134,11 @@ public:
   static Handle<XMemoryState> create(Handle<XMemoryState> parent,
                                      Handle<XMemoryObject const> object,
                                      Handle<XTerm const> value);
+  /// A child of `parent` with these bindings.
+  static Handle<XMemoryState> create(Handle<XMemoryState> parent,
+                                     Bindings bindings) {
+    return makeChild(std::move(parent), std::move(bindings));
+  }
   /// A child of `parent` with the (object, value) pairs of a map range; of
   /// keys that compare equal the first wins.
   template <typename Iterator,
@@ -149,6 +167,8 @@ public:
   bool createFreshVariable(Handle<XMemoryObject const> object);
 
   Handle<XMemoryObject const> dereference(Handle<XTerm const> pointer) const;
+  Handle<XMemoryObject const>
+  dereferenceAgain(Handle<XTerm const> pointer) const;
   /// Records in the manager, not in the state.
   bool insert(Handle<XTerm const> pointer,
               Handle<XMemoryObject const> object) const;

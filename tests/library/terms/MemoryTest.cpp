@@ -104,6 +104,29 @@ TEST_F(MemoryTest, DereferencingPlainPointersAndOtherTerms) {
             "x" + std::to_string(v1->getCreationNumber()));
 }
 
+TEST_F(MemoryTest, DereferencingTheSameTermAgain) {
+  auto p = var("p", ptrTo(intType()));
+  Object first = root->dereferenceAgain(p);
+  // The very same term gets the very same object; an equal term of its own
+  // gets an equal object.
+  EXPECT_EQ(memory->dereferenceAgain(p).get(), first.get());
+  EXPECT_EQ(first->compare(memory->dereference(p).get()), 0);
+  auto q = var("q", ptrTo(intType()));
+  EXPECT_NE(memory->dereferenceAgain(q)->compare(first.get()), 0);
+
+  // A recorded pointer keeps its recorded object.
+  auto g = var("g");
+  auto pg = var("pg", ptrTo(intType()));
+  memory->insert(pg, g);
+  EXPECT_EQ(memory->dereferenceAgain(pg).get(), g.get());
+
+  // A term of no pointer type names new memory every time.
+  auto n = var("n");
+  EXPECT_NE(memory->dereferenceAgain(n)->compare(
+                memory->dereferenceAgain(n).get()),
+            0);
+}
+
 TEST_F(MemoryTest, RecordingPointers) {
   auto g = var("g");
   auto h = var("h");
