@@ -27,6 +27,7 @@
 #include "llvm/IR/Instructions.h"
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 using namespace mirzel::library;
@@ -46,7 +47,7 @@ namespace {
 struct Effect {
   llvm::BasicBlock const *decisionBlock = nullptr;
   llvm::BasicBlock const *decisionSuccessor = nullptr;
-  std::vector<Handle<XTerm const>> values;
+  std::vector<std::size_t> values;
   std::vector<std::pair<Handle<XTerm const>, Handle<XTerm const>>> memory;
   std::vector<llvm::BasicBlock const *> readingBlocks;
   std::vector<LLVMXPathTranslator const *> targetsPassed;
@@ -68,11 +69,8 @@ struct cmpEffect {
       return A.decisionBlock < B.decisionBlock;
     if (A.decisionSuccessor != B.decisionSuccessor)
       return A.decisionSuccessor < B.decisionSuccessor;
-    if (A.values.size() != B.values.size())
-      return A.values.size() < B.values.size();
-    for (std::size_t I = 0; I < A.values.size(); ++I)
-      if (int C = compareTerms(A.values[I], B.values[I]))
-        return C < 0;
+    if (A.values != B.values)
+      return A.values < B.values;
     if (A.memory.size() != B.memory.size())
       return A.memory.size() < B.memory.size();
     for (std::size_t I = 0; I < A.memory.size(); ++I) {
@@ -87,6 +85,91 @@ struct cmpEffect {
       return A.readingBlocks < B.readingBlocks;
     return A.readsShown < B.readsShown;
   }
+};
+
+/// Which value a prefix gives an LLVM value, told without translating it:
+/// translation makes the variables and locations it meets, and so would
+/// give the program objects, and an order of them, that the analysis
+/// without joining never makes. Two prefixes get the same identity only
+/// where their translations are the same term: a value is the same on
+/// both when it is made by the same translator, or before every prefix
+/// forks, or by the same operation on values that are the same.
+class ValueIdentities {
+public:
+  explicit ValueIdentities(LLVMXConnector const &Connector)
+      : unsliceable(Connector.relevant.unsliceableInstructions),
+        unknownsAreLocal(getMirzelConfig()->soundHandlingOfUnkownValues) {}
+
+  std::size_t of(llvm::Value const *V, LLVMXPathTranslator const *T) {
+    auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
+    if (!I)
+      return intern(Key{V, nullptr, {}});
+    // The translator of I's block on this prefix, as translate finds it.
+    LLVMXPathTranslator const *U = T;
+    while (U && U->block != I->getParent())
+      U = U->predecessor.get();
+    // Translated before the prefixes (backward substitution), a value the
+    // slice gives up on (a local variable), or a location's variable.
+    if (!U || unsliceable.count(I))
+      return intern(Key{V, nullptr, {}});
+    auto Known = identities.find({V, U});
+    if (Known != identities.end())
+      return Known->second;
+
+    Key K{V, U, {}};
+    if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
+      if (!U->predecessor || !U->substitutePhis) {
+        K.translator = nullptr;
+      } else {
+        int Index = Phi->getBasicBlockIndex(U->predecessor->block);
+        // Without an incoming value the φ-node is an unknown of U's own.
+        if (Index >= 0)
+          return identities[{V, U}] =
+                     of(Phi->getIncomingValue(Index), U->predecessor.get());
+      }
+    } else if (unknownsAreLocal && isOperation(I)) {
+      // The same operation on the same operands gives the same term.
+      K.translator = nullptr;
+      for (llvm::Value const *Operand : I->operands())
+        K.operands.push_back(of(Operand, U));
+    }
+    return identities[{V, U}] = intern(std::move(K));
+  }
+
+private:
+  struct Key {
+    llvm::Value const *value;
+    /// The translator whose own value it is, or null for one that does not
+    /// depend on the prefix beyond its operands.
+    LLVMXPathTranslator const *translator;
+    std::vector<std::size_t> operands;
+    bool operator<(Key const &Other) const {
+      return std::tie(value, translator, operands) <
+             std::tie(Other.value, Other.translator, Other.operands);
+    }
+  };
+
+  /// Instructions whose term is made of their operands' terms alone; any
+  /// other (loads, calls, ...) reads the memory or the state of its own
+  /// translator.
+  static bool isOperation(llvm::Instruction const *I) {
+    return llvm::isa<llvm::BinaryOperator>(I) ||
+           llvm::isa<llvm::UnaryOperator>(I) || llvm::isa<llvm::CmpInst>(I) ||
+           llvm::isa<llvm::CastInst>(I) || llvm::isa<llvm::SelectInst>(I) ||
+           llvm::isa<llvm::FreezeInst>(I) ||
+           llvm::isa<llvm::GetElementPtrInst>(I);
+  }
+
+  std::size_t intern(Key K) {
+    return keys.emplace(std::move(K), keys.size()).first->second;
+  }
+
+  RelevantPathInstructions::InstructionSet const &unsliceable;
+  bool unknownsAreLocal;
+  std::map<Key, std::size_t> keys;
+  std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
+           std::size_t>
+      identities;
 };
 
 bool readsAStream(llvm::BasicBlock const *Block) {
@@ -172,6 +255,7 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
     return Manager != managers.end() && Manager->second->kind == 1;
   };
   std::vector<llvm::Value const *> const &Values = valuesReadAfter(B);
+  ValueIdentities Identities(*this);
   std::map<Effect, std::size_t, cmpEffect> GroupOfEffect;
   std::vector<std::vector<Handle<LLVMXPathTranslator>>> Groups;
   std::vector<Handle<LLVMXPathTranslator>> Alone;
@@ -202,7 +286,7 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
       continue;
     }
     for (llvm::Value const *V : Values)
-      E.values.push_back(T->translate(V));
+      E.values.push_back(Identities.of(V, T.get()));
     XMemoryState::Bindings Memory;
     // The nearest binding of an object is its value.
     for (XMemoryState const *S = T->getMemoryState().get(); S;
