@@ -16,6 +16,7 @@
 
 #include "common/MirzelConfig.h"
 #include "frontend/InputStreams.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
@@ -97,13 +98,14 @@ struct cmpEffect {
 class ValueIdentities {
 public:
   explicit ValueIdentities(LLVMXConnector const &Connector)
-      : unsliceable(Connector.relevant.unsliceableInstructions),
+      : creator(*Connector.creator),
+        unsliceable(Connector.relevant.unsliceableInstructions),
         unknownsAreLocal(getMirzelConfig()->soundHandlingOfUnkownValues) {}
 
   std::size_t of(llvm::Value const *V, LLVMXPathTranslator const *T) {
     auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
     if (!I)
-      return intern(Key{V, nullptr, {}});
+      return intern(Key{V});
     // The translator of I's block on this prefix, as translate finds it.
     LLVMXPathTranslator const *U = T;
     while (U && U->block != I->getParent())
@@ -111,43 +113,73 @@ public:
     // Translated before the prefixes (backward substitution), a value the
     // slice gives up on (a local variable), or a location's variable.
     if (!U || unsliceable.count(I))
-      return intern(Key{V, nullptr, {}});
+      return intern(Key{V});
     auto Known = identities.find({V, U});
     if (Known != identities.end())
       return Known->second;
-
-    Key K{V, U, {}};
-    if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
-      if (!U->predecessor || !U->substitutePhis) {
-        K.translator = nullptr;
-      } else {
-        int Index = Phi->getBasicBlockIndex(U->predecessor->block);
-        // Without an incoming value the φ-node is an unknown of U's own.
-        if (Index >= 0)
-          return identities[{V, U}] =
-                     of(Phi->getIncomingValue(Index), U->predecessor.get());
-      }
-    } else if (unknownsAreLocal && isOperation(I)) {
-      // The same operation on the same operands gives the same term.
-      K.translator = nullptr;
-      for (llvm::Value const *Operand : I->operands())
-        K.operands.push_back(of(Operand, U));
-    }
-    return identities[{V, U}] = intern(std::move(K));
+    return identities[{V, U}] = ofInstruction(I, U);
   }
 
 private:
   struct Key {
+    explicit Key(llvm::Value const *Value,
+                 LLVMXPathTranslator const *Translator = nullptr)
+        : value(Value), translator(Translator) {}
+    /// The instruction or value itself; null for an integer operation
+    /// told by what it computes (opcode to reading).
     llvm::Value const *value;
-    /// The translator whose own value it is, or null for one that does not
-    /// depend on the prefix beyond its operands.
+    /// The translator whose own value it is; null for a value that does
+    /// not depend on the prefix beyond its operands.
     LLVMXPathTranslator const *translator;
+    unsigned opcode = 0;
+    unsigned predicate = 0;
+    llvm::Type const *type = nullptr;
+    int reading = 0;
     std::vector<std::size_t> operands;
     bool operator<(Key const &Other) const {
-      return std::tie(value, translator, operands) <
-             std::tie(Other.value, Other.translator, Other.operands);
+      return std::tie(value, translator, opcode, predicate, type, reading,
+                      operands) < std::tie(Other.value, Other.translator,
+                                           Other.opcode, Other.predicate,
+                                           Other.type, Other.reading,
+                                           Other.operands);
     }
   };
+
+  std::size_t ofInstruction(llvm::Instruction const *I,
+                            LLVMXPathTranslator const *U) {
+    if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
+      // The start's and a loop header's φ-nodes are their location's
+      // variables.
+      if (!U->predecessor || !U->substitutePhis)
+        return intern(Key{I});
+      int Index = Phi->getBasicBlockIndex(U->predecessor->block);
+      // Without an incoming value the φ-node is an unknown of U's own.
+      if (Index < 0)
+        return intern(Key{I, U});
+      return of(Phi->getIncomingValue(Index), U->predecessor.get());
+    }
+    if (!unknownsAreLocal || !isOperation(I))
+      return intern(Key{I, U});
+
+    Key K{I};
+    if (isIntegerOperation(I)) {
+      // Its term is made by the opcode, the type and the reading of the
+      // operands alone; a value read in no exact way is a variable of the
+      // instruction's own, the same on every prefix.
+      auto Reading = creator.integerReadings().exactReading(I);
+      if (Reading == IntegerReadings::Reading::None)
+        return intern(Key{I});
+      K.value = nullptr;
+      K.opcode = I->getOpcode();
+      if (auto const *Compare = llvm::dyn_cast<llvm::CmpInst>(I))
+        K.predicate = Compare->getPredicate();
+      K.type = I->getType();
+      K.reading = static_cast<int>(Reading);
+    }
+    for (llvm::Value const *Operand : I->operands())
+      K.operands.push_back(of(Operand, U));
+    return intern(std::move(K));
+  }
 
   /// Instructions whose term is made of their operands' terms alone; any
   /// other (loads, calls, ...) reads the memory or the state of its own
@@ -159,11 +191,21 @@ private:
            llvm::isa<llvm::FreezeInst>(I) ||
            llvm::isa<llvm::GetElementPtrInst>(I);
   }
+  /// Arithmetic and comparisons of integers: two instructions of the same
+  /// opcode and reading give the same term for the same operands.
+  static bool isIntegerOperation(llvm::Instruction const *I) {
+    return (llvm::isa<llvm::BinaryOperator>(I) ||
+            llvm::isa<llvm::ICmpInst>(I)) &&
+           I->getType()->isIntegerTy() &&
+           I->getOperand(0)->getType()->isIntegerTy() &&
+           !LLVMXProgramCreator2::hasNoCounterpart(I->getType());
+  }
 
   std::size_t intern(Key K) {
     return keys.emplace(std::move(K), keys.size()).first->second;
   }
 
+  LLVMXProgramCreator2 &creator;
   RelevantPathInstructions::InstructionSet const &unsliceable;
   bool unknownsAreLocal;
   std::map<Key, std::size_t> keys;
