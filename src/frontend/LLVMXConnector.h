@@ -21,6 +21,7 @@
 #include "library/program/XSubstitution.h"
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -95,6 +96,11 @@ public:
   /// infeasible ways after the join one by one, with joining only all of
   /// a joined prefix's ways at once.
   static uint64_t pathCount(TranslatorSet const &Prefixes);
+  /// A + B, or Largest where the sum would pass it (A is at most Largest):
+  /// a count past the largest number is past every limit.
+  static uint64_t
+  addPathCounts(uint64_t A, uint64_t B,
+                uint64_t Largest = std::numeric_limits<uint64_t>::max());
 
   /// The connector of Start: its checkers, pointer abstractions, empty
   /// slicing state, the start translator, the slice root and the region.
