@@ -88,13 +88,17 @@ struct cmpEffect {
   }
 };
 
-/// Which value a prefix gives an LLVM value, told without translating it:
-/// translation makes the variables and locations it meets, and so would
-/// give the program objects, and an order of them, that the analysis
-/// without joining never makes. Two prefixes get the same identity only
-/// where their translations are the same term: a value is the same on
-/// both when it is made by the same translator, or before every prefix
-/// forks, or by the same operation on values that are the same.
+/// Which value a prefix gives an LLVM value, told as far as it can be
+/// without translating it: translation makes the variables and locations
+/// it meets, and so would give the program objects, and an order of them,
+/// that the analysis without joining never makes (a variable of a counter
+/// the slice left out, the variables of a loop made in another order). Two
+/// prefixes get the same identity only where their translations are the
+/// same term: a value is the same on both when it is made by the same
+/// translator, or before every prefix forks, or by the same operation on
+/// values that are the same. Loads and calls, whose terms read the memory
+/// state, are told by their terms where their block is a location already
+/// (translation then makes no location for them).
 class ValueIdentities {
 public:
   explicit ValueIdentities(LLVMXConnector const &Connector)
@@ -135,13 +139,15 @@ private:
     unsigned predicate = 0;
     llvm::Type const *type = nullptr;
     int reading = 0;
+    /// For a value told by its term: the number of the term.
+    std::size_t term = 0;
     std::vector<std::size_t> operands;
     bool operator<(Key const &Other) const {
       return std::tie(value, translator, opcode, predicate, type, reading,
-                      operands) < std::tie(Other.value, Other.translator,
-                                           Other.opcode, Other.predicate,
-                                           Other.type, Other.reading,
-                                           Other.operands);
+                      term, operands) <
+             std::tie(Other.value, Other.translator, Other.opcode,
+                      Other.predicate, Other.type, Other.reading, Other.term,
+                      Other.operands);
     }
   };
 
@@ -158,7 +164,9 @@ private:
         return intern(Key{I, U});
       return of(Phi->getIncomingValue(Index), U->predecessor.get());
     }
-    if (!unknownsAreLocal || !isOperation(I))
+    if (!isOperation(I))
+      return ofTerm(I, U);
+    if (!unknownsAreLocal)
       return intern(Key{I, U});
 
     Key K{I};
@@ -178,6 +186,21 @@ private:
     }
     for (llvm::Value const *Operand : I->operands())
       K.operands.push_back(of(Operand, U));
+    return intern(std::move(K));
+  }
+
+  /// A value that reads memory or calls (a load, a call, ...): its term
+  /// where its block is a location, else U's own value.
+  std::size_t ofTerm(llvm::Instruction const *I,
+                     LLVMXPathTranslator const *U) {
+    if (!creator.getXControlLocationCreator(I->getParent()))
+      return intern(Key{I, U});
+    Handle<XTerm const> Term =
+        const_cast<LLVMXPathTranslator *>(U)->translate(I);
+    if (!Term)
+      return intern(Key{I, U});
+    Key K{I};
+    K.term = terms.emplace(Term, terms.size() + 1).first->second;
     return intern(std::move(K));
   }
 
@@ -209,6 +232,13 @@ private:
   RelevantPathInstructions::InstructionSet const &unsliceable;
   bool unknownsAreLocal;
   std::map<Key, std::size_t> keys;
+  struct cmpTerms {
+    bool operator()(Handle<XTerm const> const &A,
+                    Handle<XTerm const> const &B) const {
+      return A->compare(B) < 0;
+    }
+  };
+  std::map<Handle<XTerm const>, std::size_t, cmpTerms> terms;
   std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
            std::size_t>
       identities;
