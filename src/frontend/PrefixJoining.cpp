@@ -164,6 +164,10 @@ private:
         return intern(Key{I, U});
       return of(Phi->getIncomingValue(Index), U->predecessor.get());
     }
+    // Without functions a call's value is a variable of its own.
+    if (llvm::isa<llvm::CallInst>(I) && unknownsAreLocal &&
+        getMirzelConfig()->disableFunctions)
+      return intern(Key{I});
     if (!isOperation(I))
       return ofTerm(I, U);
     if (!unknownsAreLocal)

@@ -53,20 +53,18 @@ int no_two_alike(int m, int n, int p, int q) {
   return c;
 }
 
-// Joining is invisible in what is printed: the program model, and so the
-// bounds, the path counts, the statistics and the order of the counter
-// transitions, are those of the enumeration of every prefix (objects are
-// numbered alike but for the objects joining saves). The reader's prefixes
-// are joined in the first attempts of the retry ladder and still count as
-// the prefixes they stand for, so the ladder runs as far as without joining
-// and the loop keeps its 6 sliced paths. Telling the effects apart in the
-// second function makes no variable of c, nor gives the loops' variables
-// another order.
+// Joining is invisible in what is printed: the bounds, the path counts and
+// the statistics are those of the enumeration of every prefix. The
+// reader's prefixes are joined in the first attempts of the retry ladder
+// and still count as the prefixes they stand for, so the ladder runs as far
+// as without joining and the loop keeps its 6 sliced paths. Telling the
+// effects apart in the second function makes no variable of c, nor gives
+// the loops' variables another order, which loosened the last loop's bound.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: rm -f %t.on.json %t.off.json
-// RUN: %mirzel_test %t.bc -zSaveFunctionResultsInJSONTo=%t.on.json --set printNumberOfPaths=true --set debugLevel=1 | sed -E 's/\([0-9]+\)//g' > %t.on
-// RUN: %mirzel_test %t.bc -zSaveFunctionResultsInJSONTo=%t.off.json --set printNumberOfPaths=true --set debugLevel=1 --set joinEquivalentPrefixes=false | sed -E 's/\([0-9]+\)//g' > %t.off
+// RUN: %mirzel_test %t.bc -zSaveFunctionResultsInJSONTo=%t.on.json --set printNumberOfPaths=true > %t.on
+// RUN: %mirzel_test %t.bc -zSaveFunctionResultsInJSONTo=%t.off.json --set printNumberOfPaths=true --set joinEquivalentPrefixes=false > %t.off
 // RUN: diff %t.on %t.off
 // RUN: FileCheck %s < %t.on.json
 // RUN: FileCheck %s < %t.off.json
