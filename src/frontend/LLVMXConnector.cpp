@@ -82,13 +82,15 @@ LLVMXConnector::LLVMXConnector(LLVMXProgramCreator2 *Creator,
 LLVMXConnector::~LLVMXConnector() = default;
 
 uint64_t LLVMXConnector::pathCount(TranslatorSet const &Prefixes) {
-  // Saturates: a count past the largest number is past every limit.
   uint64_t Count = 0;
   for (Handle<LLVMXPathTranslator> const &T : Prefixes)
-    Count = T->pathCount > std::numeric_limits<uint64_t>::max() - Count
-                ? std::numeric_limits<uint64_t>::max()
-                : Count + T->pathCount;
+    Count = addPathCounts(Count, T->pathCount);
   return Count;
+}
+
+uint64_t LLVMXConnector::addPathCounts(uint64_t A, uint64_t B,
+                                       uint64_t Largest) {
+  return B > Largest - A ? Largest : A + B;
 }
 
 bool LLVMXConnector::headsRegisteredLoop(llvm::BasicBlock const *B) const {
@@ -182,10 +184,7 @@ LLVMXConnector::_computeConnections(Handle<LLVMSlicedBlock> N,
     uint64_t Total = 0;
     for (Handle<LLVMSlicedBlock> const &Q : N->predecessors) {
       TranslatorSet *SQ = _computeConnections(Q, Manager, false);
-      uint64_t Count = pathCount(*SQ);
-      Total = Count > std::numeric_limits<uint64_t>::max() - Total
-                  ? std::numeric_limits<uint64_t>::max()
-                  : Total + Count;
+      Total = addPathCounts(Total, pathCount(*SQ));
       // Tested before the extensions are made, so an explosion stops early.
       checkPathLimit(Total);
       // SQ may be Entry itself (a target reached from itself along a back

@@ -21,6 +21,7 @@
 #include "library/program/XSubstitution.h"
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -97,9 +98,20 @@ public:
   };
 
   /// How many prefixes of the enumeration Prefixes stand for: joined
-  /// prefixes count every prefix they join. The path limit and the path
-  /// merging threshold read this number, so that joining changes neither.
+  /// prefixes count every prefix they join, so the count is the number of
+  /// prefixes the enumeration without joining makes. The path limit (and
+  /// so the retry ladder), the path merging threshold, the sliced-path
+  /// statistics and the creator's running count read this number, so that
+  /// joining changes none of them. Only under the early consistency check
+  /// can it lie above that number: without joining, the check drops the
+  /// infeasible ways after the join one by one, with joining only all of
+  /// a joined prefix's ways at once.
   static uint64_t pathCount(TranslatorSet const &Prefixes);
+  /// A + B, or Largest where the sum would pass it (A is at most Largest):
+  /// a count past the largest number is past every limit.
+  static uint64_t
+  addPathCounts(uint64_t A, uint64_t B,
+                uint64_t Largest = std::numeric_limits<uint64_t>::max());
 
   /// The connector of Start: its checkers, pointer abstractions, empty
   /// slicing state, the start translator, the slice root and the region.

@@ -227,10 +227,10 @@ void LLVMXProgramCreator2::computeSubstitutionsOfConnectors() {
   for (auto const &Entry : connectors) {
     LLVMXConnector &Connector = *Entry.second;
     for (auto const &Target : Connector.managers)
-      numberOfPaths = static_cast<int>(std::min<uint64_t>(
-          static_cast<uint64_t>(numberOfPaths) +
-              LLVMXConnector::pathCount(
-                  Connector.translatorsByBlock[Target.first->block]),
+      numberOfPaths = static_cast<int>(LLVMXConnector::addPathCounts(
+          static_cast<uint64_t>(numberOfPaths),
+          LLVMXConnector::pathCount(
+              Connector.translatorsByBlock[Target.first->block]),
           std::numeric_limits<int>::max()));
     Entry.first->registerMemoryLocationVariables();
     Connector.computeSubstitutions();

@@ -16,6 +16,7 @@
 
 #include "common/MirzelConfig.h"
 #include "frontend/InputStreams.h"
+#include "frontend/IntegerReadings.h"
 #include "frontend/LLVMXConnectionManager.h"
 #include "frontend/LLVMXControlLocationCreator.h"
 #include "frontend/LLVMXPathTranslator.h"
@@ -27,6 +28,7 @@
 #include "llvm/IR/Instructions.h"
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 using namespace mirzel::library;
@@ -46,7 +48,7 @@ namespace {
 struct Effect {
   llvm::BasicBlock const *decisionBlock = nullptr;
   llvm::BasicBlock const *decisionSuccessor = nullptr;
-  std::vector<Handle<XTerm const>> values;
+  std::vector<std::size_t> values;
   /// The memory: read through MemoryWalk, not copied, as prefixes are many
   /// and their memories large.
   LLVMXConnector::FlatMemory const *memory = nullptr;
@@ -114,11 +116,8 @@ struct cmpEffect {
       return A.decisionBlock < B.decisionBlock;
     if (A.decisionSuccessor != B.decisionSuccessor)
       return A.decisionSuccessor < B.decisionSuccessor;
-    if (A.values.size() != B.values.size())
-      return A.values.size() < B.values.size();
-    for (std::size_t I = 0; I < A.values.size(); ++I)
-      if (int C = compareTerms(A.values[I], B.values[I]))
-        return C < 0;
+    if (A.values != B.values)
+      return A.values < B.values;
     if (A.memory != B.memory)
       if (int C = compareMemories(*A.memory, *B.memory))
         return C < 0;
@@ -128,6 +127,166 @@ struct cmpEffect {
       return A.readingBlocks < B.readingBlocks;
     return A.readsShown < B.readsShown;
   }
+};
+
+/// Which value a prefix gives an LLVM value, told as far as it can be
+/// without translating it: translation makes the variables and locations
+/// it meets, and so would give the program objects, and an order of them,
+/// that the analysis without joining never makes (a variable of a counter
+/// the slice left out, the variables of a loop made in another order). Two
+/// prefixes get the same identity only where their translations are the
+/// same term: a value is the same on both when it is made by the same
+/// translator, or before every prefix forks, or by the same operation on
+/// values that are the same. Loads and calls, whose terms read the memory
+/// state, are told by their terms where their block is a location already
+/// (translation then makes no location for them).
+class ValueIdentities {
+public:
+  explicit ValueIdentities(LLVMXConnector const &Connector)
+      : creator(*Connector.creator),
+        unsliceable(Connector.relevant.unsliceableInstructions),
+        unknownsAreLocal(getMirzelConfig()->soundHandlingOfUnkownValues) {}
+
+  std::size_t of(llvm::Value const *V, LLVMXPathTranslator const *T) {
+    auto const *I = llvm::dyn_cast<llvm::Instruction>(V);
+    if (!I)
+      return intern(Key{V});
+    // The translator of I's block on this prefix, as translate finds it.
+    LLVMXPathTranslator const *U = T;
+    while (U && U->block != I->getParent())
+      U = U->predecessor.get();
+    // Translated before the prefixes (backward substitution), a value the
+    // slice gives up on (a local variable), or a location's variable.
+    if (!U || unsliceable.count(I))
+      return intern(Key{V});
+    auto Known = identities.find({V, U});
+    if (Known != identities.end())
+      return Known->second;
+    return identities[{V, U}] = ofInstruction(I, U);
+  }
+
+private:
+  struct Key {
+    explicit Key(llvm::Value const *Value,
+                 LLVMXPathTranslator const *Translator = nullptr)
+        : value(Value), translator(Translator) {}
+    /// The instruction or value itself; null for an integer operation
+    /// told by what it computes (opcode to reading).
+    llvm::Value const *value;
+    /// The translator whose own value it is; null for a value that does
+    /// not depend on the prefix beyond its operands.
+    LLVMXPathTranslator const *translator;
+    unsigned opcode = 0;
+    unsigned predicate = 0;
+    llvm::Type const *type = nullptr;
+    int reading = 0;
+    /// For a value told by its term: the number of the term.
+    std::size_t term = 0;
+    std::vector<std::size_t> operands;
+    bool operator<(Key const &Other) const {
+      return std::tie(value, translator, opcode, predicate, type, reading,
+                      term, operands) <
+             std::tie(Other.value, Other.translator, Other.opcode,
+                      Other.predicate, Other.type, Other.reading, Other.term,
+                      Other.operands);
+    }
+  };
+
+  std::size_t ofInstruction(llvm::Instruction const *I,
+                            LLVMXPathTranslator const *U) {
+    if (auto const *Phi = llvm::dyn_cast<llvm::PHINode>(I)) {
+      // The start's and a loop header's φ-nodes are their location's
+      // variables.
+      if (!U->predecessor || !U->substitutePhis)
+        return intern(Key{I});
+      int Index = Phi->getBasicBlockIndex(U->predecessor->block);
+      // Without an incoming value the φ-node is an unknown of U's own.
+      if (Index < 0)
+        return intern(Key{I, U});
+      return of(Phi->getIncomingValue(Index), U->predecessor.get());
+    }
+    // Without functions a call's value is a variable of its own.
+    if (llvm::isa<llvm::CallInst>(I) && unknownsAreLocal &&
+        getMirzelConfig()->disableFunctions)
+      return intern(Key{I});
+    if (!isOperation(I))
+      return ofTerm(I, U);
+    if (!unknownsAreLocal)
+      return intern(Key{I, U});
+
+    Key K{I};
+    if (isIntegerOperation(I)) {
+      // Its term is made by the opcode, the type and the reading of the
+      // operands alone; a value read in no exact way is a variable of the
+      // instruction's own, the same on every prefix.
+      auto Reading = creator.integerReadings().exactReading(I);
+      if (Reading == IntegerReadings::Reading::None)
+        return intern(Key{I});
+      K.value = nullptr;
+      K.opcode = I->getOpcode();
+      if (auto const *Compare = llvm::dyn_cast<llvm::CmpInst>(I))
+        K.predicate = Compare->getPredicate();
+      K.type = I->getType();
+      K.reading = static_cast<int>(Reading);
+    }
+    for (llvm::Value const *Operand : I->operands())
+      K.operands.push_back(of(Operand, U));
+    return intern(std::move(K));
+  }
+
+  /// A value that reads memory or calls (a load, a call, ...): its term
+  /// where its block is a location, else U's own value.
+  std::size_t ofTerm(llvm::Instruction const *I,
+                     LLVMXPathTranslator const *U) {
+    if (!creator.getXControlLocationCreator(I->getParent()))
+      return intern(Key{I, U});
+    Handle<XTerm const> Term =
+        const_cast<LLVMXPathTranslator *>(U)->translate(I);
+    if (!Term)
+      return intern(Key{I, U});
+    Key K{I};
+    K.term = terms.emplace(Term, terms.size() + 1).first->second;
+    return intern(std::move(K));
+  }
+
+  /// Instructions whose term is made of their operands' terms alone; any
+  /// other (loads, calls, ...) reads the memory or the state of its own
+  /// translator.
+  static bool isOperation(llvm::Instruction const *I) {
+    return llvm::isa<llvm::BinaryOperator>(I) ||
+           llvm::isa<llvm::UnaryOperator>(I) || llvm::isa<llvm::CmpInst>(I) ||
+           llvm::isa<llvm::CastInst>(I) || llvm::isa<llvm::SelectInst>(I) ||
+           llvm::isa<llvm::FreezeInst>(I) ||
+           llvm::isa<llvm::GetElementPtrInst>(I);
+  }
+  /// Arithmetic and comparisons of integers: two instructions of the same
+  /// opcode and reading give the same term for the same operands.
+  static bool isIntegerOperation(llvm::Instruction const *I) {
+    return (llvm::isa<llvm::BinaryOperator>(I) ||
+            llvm::isa<llvm::ICmpInst>(I)) &&
+           I->getType()->isIntegerTy() &&
+           I->getOperand(0)->getType()->isIntegerTy() &&
+           !LLVMXProgramCreator2::hasNoCounterpart(I->getType());
+  }
+
+  std::size_t intern(Key K) {
+    return keys.emplace(std::move(K), keys.size()).first->second;
+  }
+
+  LLVMXProgramCreator2 &creator;
+  RelevantPathInstructions::InstructionSet const &unsliceable;
+  bool unknownsAreLocal;
+  std::map<Key, std::size_t> keys;
+  struct cmpTerms {
+    bool operator()(Handle<XTerm const> const &A,
+                    Handle<XTerm const> const &B) const {
+      return A->compare(B) < 0;
+    }
+  };
+  std::map<Handle<XTerm const>, std::size_t, cmpTerms> terms;
+  std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
+           std::size_t>
+      identities;
 };
 
 bool readsAStream(llvm::BasicBlock const *Block) {
@@ -240,6 +399,7 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
     return Manager != managers.end() && Manager->second->kind == 1;
   };
   std::vector<llvm::Value const *> const &Values = valuesReadAfter(B);
+  ValueIdentities Identities(*this);
   std::map<Effect, std::size_t, cmpEffect> GroupOfEffect;
   std::vector<std::vector<Handle<LLVMXPathTranslator>>> Groups;
   std::vector<Handle<LLVMXPathTranslator>> Alone;
@@ -270,7 +430,7 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
       continue;
     }
     for (llvm::Value const *V : Values)
-      E.values.push_back(T->translate(V));
+      E.values.push_back(Identities.of(V, T.get()));
     // A joined translator's chain leaves the chains of those it joins at
     // the predecessor's state: known there, its memory is quick to read.
     if (T->predecessor)
