@@ -813,32 +813,39 @@ def _collect_extremes(named, indexed, extremes):
     "Max(*g)", under each of the cell's names; and of each range of
     elements of an array, as the data-flow method prints them
     ("Max(Array(*a, 1, 2))": the largest value any of them took)."""
-    cells = indexed.get("extremes", [])
     extremes = [None if pair is None else tuple(_as_recorded(v, unsigned) for v in pair)
                 for pair, unsigned in zip(extremes, _signs(indexed, "extremes_unsigned",
                                                            len(extremes)))]
-    for names, pair in zip(cells, extremes):
+    cells, ranges = _extreme_names(indexed)
+    for (least, largest), pair in zip(cells, extremes):
         if pair is not None:
-            _collect(named, ["Min(%s)" % n for n in names], pair[0])
-            _collect(named, ["Max(%s)" % n for n in names], pair[1])
-    for name, positions in _extreme_ranges(indexed):
+            _collect(named, least, pair[0])
+            _collect(named, largest, pair[1])
+    for least, largest, positions in ranges:
         pairs = [extremes[p] if p < len(extremes) else None for p in positions]
         if None not in pairs:
-            _collect(named, ["Min(%s)" % name], min(pair[0] for pair in pairs))
-            _collect(named, ["Max(%s)" % name], max(pair[1] for pair in pairs))
+            _collect(named, least, min(pair[0] for pair in pairs))
+            _collect(named, largest, max(pair[1] for pair in pairs))
 
 
-# _element_ranges of each function's watched cells: (the index entry, the
-# ranges).
-_RANGES = {}
+# _extreme_names of each function: (the index entry, the names).
+_EXTREME_NAMES = {}
 
 
-def _extreme_ranges(indexed):
-    """_element_ranges of the indexed function's watched cells, once per
-    function: each of its records asks for them."""
-    cached = _RANGES.get(id(indexed))
+def _extreme_names(indexed):
+    """The names of the least and largest values of the indexed function's
+    watched cells, ([Min names], [Max names]) per cell, and of its ranges
+    of elements (_element_ranges), [Min name], [Max name] and the cells'
+    positions per range; once per function: each of its records asks for
+    them."""
+    cached = _EXTREME_NAMES.get(id(indexed))
     if cached is None or cached[0] is not indexed:
-        cached = _RANGES[id(indexed)] = (indexed, _element_ranges(indexed.get("extremes", [])))
+        cells = indexed.get("extremes", [])
+        names = ([(["Min(%s)" % n for n in names], ["Max(%s)" % n for n in names])
+                  for names in cells],
+                 [(["Min(%s)" % name], ["Max(%s)" % name], positions)
+                  for name, positions in _element_ranges(cells)])
+        cached = _EXTREME_NAMES[id(indexed)] = (indexed, names)
     return cached[1]
 
 
