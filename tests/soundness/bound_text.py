@@ -32,8 +32,9 @@ the outermost term of the text has its rounding unstated, and is read as
 an exact division rounded up, the largest of the readings. Assumptions are printed in flattened
 prefix form, "(op a b ...)", which parse_assumption reads.
 
-Values are exact fractions. A text that names something the caller gives
-no value for raises Unevaluable: the bound cannot be checked there.
+Values are exact: integers, and Fractions where a division leaves one. A
+text that names something the caller gives no value for raises
+Unevaluable: the bound cannot be checked there.
 """
 
 import collections
@@ -183,7 +184,7 @@ class _Infix:
         if self.peek()[0] is not None:
             raise BadText("trailing %r in %r" % (self.peek()[1], self.text))
         if divided:
-            return lambda values: Fraction(math.ceil(expression(values)))
+            return lambda values: math.ceil(expression(values))
         return expression
 
     # comparison := sum [comparison-operator sum]; a comparison is 1 where
@@ -196,7 +197,7 @@ class _Infix:
         self.position += len(operator)
         right, _ = self.sum()
         compare = _PREFIX_TERMS[operator]
-        return lambda v: Fraction(int(compare([left(v), right(v)]))), False
+        return lambda v: int(compare([left(v), right(v)])), False
 
     def comparison_operator(self):
         """The comparison at the reading position, or None: its symbols
@@ -259,7 +260,7 @@ class _Infix:
                 divide = _divide if self.exact[-1] else _c_divide
                 left = (lambda a, b, d: lambda v: d(a(v), b(v)))(left, right, divide)
             else:
-                left = (lambda a, b: lambda v: Fraction(_c_remainder(a(v), b(v))))(left, right)
+                left = (lambda a, b: lambda v: _c_remainder(a(v), b(v)))(left, right)
         return left, divided
 
     def unary(self):
@@ -458,11 +459,11 @@ class _Infix:
         return value, position
 
     def prefix_term(self):
-        """One term in flattened prefix form; its value is a Fraction or,
+        """One term in flattened prefix form; its value is a number or,
         for a comparison, a truth value."""
         kind, value = self.take()
         if kind == "num":
-            return lambda v: Fraction(value)
+            return lambda v: value
         if kind == "name":
             if value == "not":
                 operand = self.prefix_term()
@@ -511,27 +512,29 @@ class _Infix:
     def touching_number(self):
         return self.spans[self.position][0] == self.spans[self.position - 1][1]
 
-    def bracketed(self, closing, rounding, exact=False):
+    def bracketed(self, closing, rounding=None, exact=False):
         self.exact.append(exact)
         inner, _ = self.comparison()
         self.exact.pop()
         self.take(closing)
+        if rounding is None:
+            return inner
         return lambda v: rounding(inner(v))
 
     def primary(self):
         kind, value = self.take()
         if kind == "num":
-            return lambda v: Fraction(value)
+            return lambda v: value
         if kind == "sym":
             if value == "(" and self.opens_prefix():
                 term = self.prefix_application("(")
                 return lambda v: _number(term(v))
             if value == "(":
-                return self.bracketed(")", lambda x: x)
+                return self.bracketed(")")
             if value == "⌈":
-                return self.bracketed("⌉", lambda x: Fraction(math.ceil(x)), True)
+                return self.bracketed("⌉", math.ceil, True)
             if value == "⌊":
-                return self.bracketed("⌋", lambda x: Fraction(math.floor(x)), True)
+                return self.bracketed("⌋", math.floor, True)
             if value in ("*", "["):
                 return self.named_memory(self.position - 1)
             if value == "?":
@@ -539,9 +542,10 @@ class _Infix:
             raise BadText("unexpected %r in %r" % (value, self.text))
         if value == "not" and not self.touching("("):
             operand = self.primary()
-            return lambda v: Fraction(int(operand(v) == 0))
+            return lambda v: int(operand(v) == 0)
         if value in _TRUTH:
-            return lambda v: Fraction(int(_TRUTH[value]))
+            truth = int(_TRUTH[value])
+            return lambda v: truth
         if self.peek() == ("sym", "("):
             self.take()
             # Arguments are nested terms: a division in them is C's.
@@ -570,9 +574,12 @@ class _Infix:
             self.take()
             arguments.append(self.sum()[0])
         self.take(")")
-        if value == "max":
-            return lambda v: max(a(v) for a in arguments)
-        return lambda v: min(a(v) for a in arguments)
+        pick = max if value == "max" else min
+        if len(arguments) == 2:
+            # The usual max(0, ...), without a generator.
+            first, second = arguments
+            return lambda v: pick(first(v), second(v))
+        return lambda v: pick([a(v) for a in arguments])
 
 
 def _bitwise(operator, a, b):
@@ -582,14 +589,14 @@ def _bitwise(operator, a, b):
         raise Unevaluable("%s of a fraction" % operator)
     a, b = int(a), int(b)
     if operator == "xor":
-        return Fraction(a ^ b)
+        return a ^ b
     if operator == "and":
-        return Fraction(a & b)
+        return a & b
     if operator == "or":
-        return Fraction(a | b)
+        return a | b
     if b < 0:
         raise Unevaluable("shift by %d" % b)
-    return Fraction(a << b if operator == "<<" else a >> b)
+    return a << b if operator == "<<" else a >> b
 
 
 def _raise(error):
@@ -597,12 +604,12 @@ def _raise(error):
 
 
 def _number(value):
-    """A value as a Fraction; a truth value as 1 or 0."""
-    return Fraction(int(value)) if isinstance(value, bool) else Fraction(value)
+    """A value as a number; a truth value as 1 or 0."""
+    return int(value) if isinstance(value, bool) else value
 
 
 def _rounded(rounding, value):
-    return value if isinstance(value, bool) else Fraction(rounding(value))
+    return value if isinstance(value, bool) else rounding(value)
 
 
 def _range_indices(base, low, high):
@@ -741,11 +748,11 @@ def _if(arguments):
 
 # Terms in flattened prefix form: operator and its operands' values.
 _PREFIX_TERMS = {
-    "+": lambda a: sum((_number(x) for x in a), Fraction(0)),
+    "+": lambda a: sum(_number(x) for x in a),
     "×": lambda a: _product([_number(x) for x in a]),
     "-": lambda a: _number(a[0]) - _number(a[1]) if len(a) == 2 else -_number(a[0]),
     "/": lambda a: _divide(_number(a[0]), _number(a[1])),
-    "%": lambda a: Fraction(_c_remainder(_number(a[0]), _number(a[1]))),
+    "%": lambda a: _c_remainder(_number(a[0]), _number(a[1])),
     "<<": lambda a: _bitwise("<<", _number(a[0]), _number(a[1])),
     ">>": lambda a: _bitwise(">>", _number(a[0]), _number(a[1])),
     "xor": lambda a: _bitwise("xor", _number(a[0]), _number(a[1])),
@@ -762,8 +769,12 @@ _PREFIX_TERMS = {
 
 
 def _divide(a, b):
+    """The exact quotient: an integer where it is one, else a Fraction."""
     if b == 0:
         raise Unevaluable("division by 0")
+    if isinstance(a, int) and isinstance(b, int):
+        quotient, remainder = divmod(a, b)
+        return quotient if remainder == 0 else Fraction(a, b)
     return a / b
 
 
@@ -773,17 +784,23 @@ def _c_divide(a, b):
         raise Unevaluable("division by 0")
     if a.denominator != 1 or b.denominator != 1:
         raise Unevaluable("C's division of a fraction")
-    return Fraction(a - _c_remainder(a, b)) / b
+    a, b = int(a), int(b)
+    # a less its remainder is a multiple of b.
+    return (a - _c_remainder(a, b)) // b
 
 
 def _variable(values, name):
     if name not in values:
         raise Unevaluable("no value for %s" % name, name)
-    return Fraction(values[name])
+    value = values[name]
+    # Runs record integers, which stay ints: a Fraction only where a
+    # division leaves one.
+    return value if type(value) is int else Fraction(value)
 
 
 def parse_bound(text):
-    """The bound text as a function from variable values to a Fraction."""
+    """The bound text as a function from variable values to an exact
+    number (see _divide)."""
     return _Infix(text).whole()
 
 
@@ -791,7 +808,7 @@ _PREFIX_OPERATORS = {
     ">": lambda a: a[0] > a[1], ">=": lambda a: a[0] >= a[1],
     "<": lambda a: a[0] < a[1], "<=": lambda a: a[0] <= a[1],
     "=": lambda a: a[0] == a[1], "/=": lambda a: a[0] != a[1],
-    "+": lambda a: sum(a, Fraction(0)), "*": lambda a: _product(a),
+    "+": lambda a: sum(a), "*": lambda a: _product(a),
     "-": lambda a: a[0] - a[1] if len(a) == 2 else -a[0],
     "max": max, "min": min,
     "and": all, "or": any, "not": lambda a: not a[0],
@@ -799,7 +816,7 @@ _PREFIX_OPERATORS = {
 
 
 def _product(arguments):
-    result = Fraction(1)
+    result = 1
     for argument in arguments:
         result *= argument
     return result
@@ -830,7 +847,8 @@ def parse_assumption(text):
         if token == ")":
             raise BadText("unexpected ')' in assumption %r" % text)
         if re.fullmatch(r"-?\d+", token):
-            return lambda v: Fraction(int(token))
+            number = int(token)
+            return lambda v: number
         return lambda v: _variable(v, token)
 
     result = node()

@@ -158,7 +158,11 @@ def crash_failures(program, requests, runs):
 
 
 def _values(words):
-    return [None if w == "-" else SEVERAL if w == SEVERAL else int(w) for w in words]
+    try:
+        # Most records have a value for every name.
+        return list(map(int, words))
+    except ValueError:
+        return [None if w == "-" else SEVERAL if w == SEVERAL else int(w) for w in words]
 
 
 def _extremes(parts):
@@ -166,8 +170,8 @@ def _extremes(parts):
     if len(parts) < 4:
         return []
     values = _values(parts[3].split())
-    return [None if None in pair else tuple(pair)
-            for pair in zip(values[0::2], values[1::2])]
+    return [None if least is None or largest is None else (least, largest)
+            for least, largest in zip(values[0::2], values[1::2])]
 
 
 def _record(line, words):
@@ -238,16 +242,17 @@ class RunReader:
         self.new_points = 0
 
     def add(self, line):
+        # A line seen before is a record's: most lines of a long run are.
+        record = self.whole.get(line) or self.later.get(line)
+        if record is not None:
+            record.times += 1
+            return
         words = line.split()
         if not words:
             return
         if words[0] == "E":
             self.current.status = " ".join(words[1:])
             self._end()
-            return
-        record = self.whole.get(line) or self.later.get(line)
-        if record is not None:
-            record.times += 1
             return
         record = _record(line, words)
         record.times, record.line = 1, line
@@ -366,15 +371,12 @@ def argument_inputs(indexed, values):
     parameters = indexed["parameters"]
     arguments = [0] * len(parameters)
     writes = []
-    for name in input_names(indexed):
+    for name, mine, cells in _inputs(indexed):
         value = values[name]
-        mine = [number for number, parameter in enumerate(parameters)
-                if _input_of(parameter) == name]
         if value is None:
             writes.extend((number, 0, 0, 0) for number in mine
                           if parameters[number]["type"] == "pointer")
             continue
-        cells = input_cells(indexed, name)
         if len(mine) == 1 and parameters[mine[0]]["type"] != "pointer" and len(cells) <= 1:
             # A value of its own, as the run gives it.
             arguments[mine[0]] = value if isinstance(value, int) else (list(value) + [0])[0]
@@ -387,6 +389,24 @@ def argument_inputs(indexed, values):
     # The runtime reads each argument as a 64-bit signed integer.
     arguments = [a - 2 ** 64 if a >= 2 ** 63 else a for a in arguments]
     return arguments, writes
+
+
+# _inputs of each function: (the index entry, its inputs).
+_INPUTS = {}
+
+
+def _inputs(indexed):
+    """Each input of the indexed function (input_names) with the numbers of
+    its arguments and its cells (input_cells), worked out once per
+    function: every point of a grid asks for them."""
+    cached = _INPUTS.get(id(indexed))
+    if cached is None or cached[0] is not indexed:
+        parameters = indexed["parameters"]
+        inputs = [(name, [number for number, parameter in enumerate(parameters)
+                          if _input_of(parameter) == name], input_cells(indexed, name))
+                  for name in input_names(indexed)]
+        cached = _INPUTS[id(indexed)] = (indexed, inputs)
+    return cached[1]
 
 
 class HungProgram(RuntimeError):
@@ -535,7 +555,10 @@ def _read_process(executable, text, seconds):
     try:
         for chunk in process.stdout:
             for line in chunk.decode(errors="replace").splitlines():
-                if line.split()[:1] == ["E"]:
+                # Only a line that starts with "E" or a space can have "E"
+                # for its first word.
+                first = line[:1]
+                if (first == "E" or first.isspace()) and line.split()[:1] == ["E"]:
                     output.ended += 1
                 if output.error is None:
                     try:
@@ -738,11 +761,19 @@ class Values(dict):
 
 
 def _unique(named):
-    known = {name: values for name, values in named.items()
-             if None not in values and SEVERAL not in values}
-    return Values({name: values[0] for name, values in known.items() if len(set(values)) == 1},
-                  {name: sorted(set(values)) for name, values in known.items()
-                   if len(set(values)) > 1})
+    unique, alternatives = {}, {}
+    for name, values in named.items():
+        if None in values or SEVERAL in values:
+            continue
+        if len(values) == 1:
+            unique[name] = values[0]
+            continue
+        distinct = set(values)
+        if len(distinct) == 1:
+            unique[name] = values[0]
+        else:
+            alternatives[name] = sorted(distinct)
+    return Values(unique, alternatives)
 
 
 _ELEMENT = re.compile(r"^\[(\*\S+) (\d+)\]$")
@@ -782,19 +813,40 @@ def _collect_extremes(named, indexed, extremes):
     "Max(*g)", under each of the cell's names; and of each range of
     elements of an array, as the data-flow method prints them
     ("Max(Array(*a, 1, 2))": the largest value any of them took)."""
-    cells = indexed.get("extremes", [])
     extremes = [None if pair is None else tuple(_as_recorded(v, unsigned) for v in pair)
                 for pair, unsigned in zip(extremes, _signs(indexed, "extremes_unsigned",
                                                            len(extremes)))]
-    for names, pair in zip(cells, extremes):
+    cells, ranges = _extreme_names(indexed)
+    for (least, largest), pair in zip(cells, extremes):
         if pair is not None:
-            _collect(named, ["Min(%s)" % n for n in names], pair[0])
-            _collect(named, ["Max(%s)" % n for n in names], pair[1])
-    for name, positions in _element_ranges(cells):
+            _collect(named, least, pair[0])
+            _collect(named, largest, pair[1])
+    for least, largest, positions in ranges:
         pairs = [extremes[p] if p < len(extremes) else None for p in positions]
         if None not in pairs:
-            _collect(named, ["Min(%s)" % name], min(pair[0] for pair in pairs))
-            _collect(named, ["Max(%s)" % name], max(pair[1] for pair in pairs))
+            _collect(named, least, min(pair[0] for pair in pairs))
+            _collect(named, largest, max(pair[1] for pair in pairs))
+
+
+# _extreme_names of each function: (the index entry, the names).
+_EXTREME_NAMES = {}
+
+
+def _extreme_names(indexed):
+    """The names of the least and largest values of the indexed function's
+    watched cells, ([Min names], [Max names]) per cell, and of its ranges
+    of elements (_element_ranges), [Min name], [Max name] and the cells'
+    positions per range; once per function: each of its records asks for
+    them."""
+    cached = _EXTREME_NAMES.get(id(indexed))
+    if cached is None or cached[0] is not indexed:
+        cells = indexed.get("extremes", [])
+        names = ([(["Min(%s)" % n for n in names], ["Max(%s)" % n for n in names])
+                  for names in cells],
+                 [(["Min(%s)" % name], ["Max(%s)" % name], positions)
+                  for name, positions in _element_ranges(cells)])
+        cached = _EXTREME_NAMES[id(indexed)] = (indexed, names)
+    return cached[1]
 
 
 def recorded_names(indexed, nest_mode):
@@ -953,9 +1005,8 @@ class Tally:
         alternatives = getattr(values, "alternatives", {})
         for check in checks:
             key = (function, check.what)
-            read = _Read(values)
             try:
-                limit = _largest_reading(check.bound, read, alternatives)
+                limit = _largest_reading(check.bound, values, alternatives)
             except Unevaluable as error:
                 self.unevaluable.setdefault(key, str(error))
                 self.unevaluable_kinds.setdefault(key, error.kind)
@@ -974,6 +1025,10 @@ class Tally:
                 kept = self.excesses.setdefault(key, [])
                 if len(kept) < KEPT_EXCESSES:
                     # Only the values the bound reads: a run records many.
+                    # They are noted only here, by reading the bound again,
+                    # as the same names are read at the same values.
+                    read = _Read(values)
+                    _largest_reading(check.bound, values, alternatives, read)
                     excess = Excess(
                         check.what, check.bound,
                         {n: values[n] if n in values else alternatives[n]
@@ -1006,24 +1061,30 @@ def _occurrences(text, name):
     return len(re.findall(r"(?<![A-Za-z0-9_.$])%s(?![A-Za-z0-9_.$])" % re.escape(name), text))
 
 
-def _largest_reading(bound, read, alternatives):
+def _largest_reading(bound, values, alternatives, read=None):
     """The largest value of bound over the readings of its names of several
     values whose assumptions hold (None where none holds). Only a name that
     the bound reads once is read so: two occurrences may stand for two
-    different values (cells_7 - cells_7 for two reads on line 7). read notes
-    every name read."""
+    different values (cells_7 - cells_7 for two reads on line 7). read, a
+    _Read of values when given, notes every name read."""
     limits = []
     pending = [{}]
     tried = 0
     while pending:
         chosen = pending.pop()
         tried += 1
-        reading = _Read(dict(read, **chosen), read.recorded)
+        if chosen or read is not None:
+            reading = _Read(dict(values, **chosen), getattr(values, "recorded", None))
+        else:
+            # The values themselves: a copy of them per bound and point
+            # would cost more than the bound's evaluation.
+            reading = values
         try:
             holds = bound.holds_assumptions(reading)
             limit = bound.value(reading) if holds else None
         except Unevaluable as error:
-            read.read |= reading.read
+            if read is not None:
+                read.read |= reading.read
             name = error.name
             if name not in alternatives or name in chosen or \
                     _occurrences(bound.describe(), name) != 1 or \
@@ -1031,7 +1092,8 @@ def _largest_reading(bound, read, alternatives):
                 raise
             pending.extend(dict(chosen, **{name: v}) for v in alternatives[name])
             continue
-        read.read |= reading.read
+        if read is not None:
+            read.read |= reading.read
         if limit is not None:
             limits.append(limit)
     return max(limits) if limits else None

@@ -67,6 +67,34 @@ class BoundTextTest(unittest.TestCase):
         with self.assertRaises(Unevaluable):
             parse_bound("((n) / m)")({"n": 1, "m": 0})
 
+    def test_exact_arithmetic(self):
+        # Integers stay integers and a quotient with a remainder is an
+        # exact fraction, never a float: at 2^70 or a tenth times ten, a
+        # float would miss the bound by one.
+        big = 2 ** 70
+        table = [
+            ("⌈(n) / 10 × 10⌉", {"n": 3}, 3),
+            ("⌈(n) / 3 + (n) / 3 + (n) / 3⌉", {"n": 1}, 1),
+            ("⌊(n) / 3⌋", {"n": big + 1}, (big + 1) // 3),
+            ("n / 3", {"n": big + 1}, (big + 1) // 3 + 1),     # rounded up
+            ("((n) / 3)", {"n": -big - 2}, -((big + 2) // 3)),  # toward zero
+            ("(/ n 2 )", {"n": 7}, Fraction(7, 2)),
+            ("(/ n 2 ) + (/ n 2 )", {"n": 7}, 7),
+            ("max(0, (n - m) × m) + (n % m)", {"n": -big, "m": big + 1}, -big),
+            ("min((/ n 3 ), 0, n)", {"n": -1}, -1),
+            ("(× n m )", {"n": big, "m": -big}, -big * big),
+        ]
+        for text, values, expected in table:
+            with self.subTest(text=text):
+                value = parse_bound(text)(values)
+                self.assertEqual(value, expected)
+                self.assertIsInstance(value, (int, Fraction))
+        for text in ("(/ n (- m 3) )", "(n % (m - 3))", "((n) / (m - 3))", "⌈(n) / (m - 3)⌉"):
+            with self.subTest(text=text):
+                with self.assertRaises(Unevaluable) as raised:
+                    parse_bound(text)(VALUES)
+                self.assertEqual(raised.exception.kind, "division by 0")
+
     def test_memory_names(self):
         # Looked up by their printed text, spaces collapsed; a global's
         # whole name keeps its dots.
