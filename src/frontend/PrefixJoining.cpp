@@ -277,13 +277,7 @@ private:
   RelevantPathInstructions::InstructionSet const &unsliceable;
   bool unknownsAreLocal;
   std::map<Key, std::size_t> keys;
-  struct cmpTerms {
-    bool operator()(Handle<XTerm const> const &A,
-                    Handle<XTerm const> const &B) const {
-      return A->compare(B) < 0;
-    }
-  };
-  std::map<Handle<XTerm const>, std::size_t, cmpTerms> terms;
+  std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> terms;
   std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
            std::size_t>
       identities;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace mirzel {
 namespace library {
@@ -222,7 +221,8 @@ PointEvaluation::Values PointEvaluation::compute(XTerm const *T) {
     return pointwise(L, [K, Rounding](long A) { return quotient(A, K, Rounding); });
   }
   case XBinaryOpExpr::REM:
-    if (std::abs(K) > getMirzelConfig()->RemLimit)
+    // Compared on both sides: the magnitude of the least long has no value.
+    if (K > getMirzelConfig()->RemLimit || K < -getMirzelConfig()->RemLimit)
       return {};
     return pointwise(L, [K](long A) { return remainder(A, K); });
   case XBinaryOpExpr::SHR:
