@@ -68,8 +68,19 @@ LLVMXProgramCreator2::LLVMXControlLocationCreator::registerAndGetVariable(
 Handle<XVariable const>
 LLVMXProgramCreator2::LLVMXControlLocationCreator::getFreshVariable(
     XType const *T, std::string Name, bool WholeName) {
-  Handle<XVariable const> V =
-      XVariable::create(T, false, std::move(Name), WholeName);
+  return addFreshVariable(
+      XVariable::create(T, false, std::move(Name), WholeName));
+}
+
+Handle<XVariable const>
+LLVMXProgramCreator2::LLVMXControlLocationCreator::getNullPointerVariable(
+    XType const *T) {
+  return addFreshVariable(XVariable::createNullPointer(T));
+}
+
+Handle<XVariable const>
+LLVMXProgramCreator2::LLVMXControlLocationCreator::addFreshVariable(
+    Handle<XVariable const> V) {
   location->variables.insert(V);
   creator->program->addVariable(location, V);
   return V;

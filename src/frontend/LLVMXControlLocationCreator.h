@@ -43,6 +43,9 @@ public:
   Handle<library::XVariable const> getFreshVariable(library::XType const *T,
                                                     std::string Name,
                                                     bool WholeName = false);
+  /// A new variable of the location for a null pointer constant of type T.
+  Handle<library::XVariable const>
+  getNullPointerVariable(library::XType const *T);
   /// Makes the variables that the location's memory state holds for memory
   /// objects variables of the location.
   void registerMemoryLocationVariables();
@@ -70,6 +73,11 @@ public:
   /// The connections with path enumeration ending here; not owned.
   std::vector<LLVMXConnector::LLVMXPathConnectionManager *>
       incomingPathManagers;
+
+private:
+  /// Makes V, just made, a variable of the location.
+  Handle<library::XVariable const>
+  addFreshVariable(Handle<library::XVariable const> V);
 };
 
 } // namespace LLVMInterface

@@ -54,7 +54,7 @@ Handle<XTerm const> getShadow(LLVMXProgramCreator2 &Creator,
   std::string PlainName = P->getName(false, false);
 
   if (Kind != ShadowKind::HeapDepthProjection &&
-      P->getVarName() == "ConstantNullPointer") {
+      P->isNullPointer()) {
     Shadow = XIntConstant::create(0);
   } else if (DefiningCreator) {
     std::string Suffix = IsInteger ? (Pretty ? "" : "_int") : "_heap";

@@ -132,7 +132,8 @@ Handle<XTerm const> Translator::_translate(llvm::Value const *V) {
   if (llvm::isa<llvm::UndefValue>(V))
     return freshVariable(V, "UndefValue");
   if (llvm::isa<llvm::ConstantPointerNull>(V))
-    return freshVariable(V, "ConstantNullPointer");
+    return creator->startLocationCreator->getNullPointerVariable(
+        creator->translateType(V));
   if (auto const *C = llvm::dyn_cast<llvm::ConstantInt>(V)) {
     if (C->getBitWidth() == 1)
       return XBoolConstant::create(!C->isZero());

@@ -41,7 +41,7 @@ private:
 
 bool isNullPointerVariable(XTerm const *T) {
   auto const *V = llvm::dyn_cast<XVariable>(T);
-  return V && V->getVarName() == "ConstantNullPointer";
+  return V && V->isNullPointer();
 }
 
 } // namespace

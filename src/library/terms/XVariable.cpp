@@ -32,6 +32,12 @@ Handle<XVariable> XVariable::create(XType const *type, bool definedEverywhere,
       new XVariable(type, definedEverywhere, std::move(name), wholeName));
 }
 
+Handle<XVariable> XVariable::createNullPointer(XType const *type) {
+  Handle<XVariable> V = create(type, false, "ConstantNullPointer");
+  V->nullPointer = true;
+  return V;
+}
+
 namespace {
 
 std::string printedPart(std::string const &Name) {
@@ -72,7 +78,7 @@ std::string XVariable::getStrExprFlattened(int level, bool) const {
     return numberedName();
   if (level == 1)
     return name;
-  if (name == "ConstantNullPointer")
+  if (nullPointer)
     return "0";
   if (wholeName)
     return name;

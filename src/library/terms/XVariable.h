@@ -24,11 +24,16 @@ public:
   /// one name.
   static Handle<XVariable> create(XType const *type, bool definedEverywhere,
                                   std::string name, bool wholeName = false);
+  /// The variable that stands for a null pointer constant, named
+  /// "ConstantNullPointer". It is told apart by how it was made, not by its
+  /// name: a program's own variable may bear that name too.
+  static Handle<XVariable> createNullPointer(XType const *type);
 
   std::string const &getVarName() const { return name; }
   /// False for a variable made without a name (it is named numberedName()).
   bool hasOwnName() const { return name != numberedName(); }
   bool keepsWholeName() const { return wholeName; }
+  bool isNullPointer() const { return nullPointer; }
 
   /// Orders variables by creation number.
   int _compare(XTerm const *other) const override;
@@ -59,6 +64,7 @@ private:
             bool wholeName);
   std::string name;
   bool wholeName = false;
+  bool nullPointer = false;
 };
 
 } // namespace library

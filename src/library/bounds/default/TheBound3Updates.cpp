@@ -187,7 +187,7 @@ public:
       return Known->second;
 
     Term Shadow;
-    if (T->getVarName() == "ConstantNullPointer") {
+    if (T->isNullPointer()) {
       Shadow = XIntConstant::create(0);
     } else {
       auto Defined = program->variableLocations.find(T);
