@@ -264,6 +264,30 @@ private:
   /// Memo of flatMemory, by state; lookup only, never iterated. The entries
   /// hold their states, so an address is never reused while it is here.
   std::unordered_map<library::XMemoryState const *, FlatMemory> flatMemories;
+
+public:
+  /// Where a variable that a store gave a possible alias of its pointer
+  /// comes from: the store, and the object the variable was made for.
+  struct AliasOrigin {
+    Handle<library::XTerm const> variable;
+    llvm::StoreInst const *store;
+    Handle<library::XMemoryObject const> object;
+  };
+  /// Records that Store gave Object the new variable Variable as a possible
+  /// alias. Every prefix that runs a store makes its own such variables,
+  /// each as unconstrained as the next, so a memory that holds one prefix's
+  /// where another holds the other's leaves the same effect: joining
+  /// compares them by origin.
+  void noteAliasValue(Handle<library::XTerm const> Variable,
+                      llvm::StoreInst const *Store,
+                      Handle<library::XMemoryObject const> Object);
+  /// The origin of T when a store made it for an alias, else null.
+  AliasOrigin const *aliasOrigin(library::XTerm const *T) const;
+
+private:
+  /// By variable; lookup only, never iterated. The entries hold their
+  /// variables, so an address is never reused while it is here.
+  std::unordered_map<library::XTerm const *, AliasOrigin> aliasOrigins;
 };
 
 } // namespace LLVMInterface

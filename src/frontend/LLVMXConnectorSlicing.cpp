@@ -99,6 +99,7 @@ void LLVMXConnector::reset() {
   translatorsByBlock.clear();
   loopHeaderStartSets.clear();
   flatMemories.clear();
+  aliasOrigins.clear();
   for (auto const &Entry : managers)
     Entry.second->reset();
 }

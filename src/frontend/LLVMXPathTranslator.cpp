@@ -228,7 +228,9 @@ void Translator::updateForStore(llvm::Instruction const *I) {
     std::string Name = StoredName;
     if (Config->prettyPrinted <= 1)
       Name += "_" + int2string(getSymbolNumber());
-    Bindings.emplace(O2, XVariable::create(V->getType(), false, Name));
+    Handle<XTerm const> Alias = XVariable::create(V->getType(), false, Name);
+    connector->noteAliasValue(Alias, Store, O2);
+    Bindings.emplace(O2, Alias);
   }
   memoryState = XMemoryState::create(memoryState, std::move(Bindings));
 }

@@ -92,7 +92,29 @@ private:
   XMemoryState::Bindings::const_iterator near, nearEnd, far, farEnd;
 };
 
-int compareMemories(LLVMXConnector::FlatMemory const &A,
+/// Values of memory by what the rest of the way can tell of them: the
+/// variables that a store made for an alias by their origin (each prefix
+/// that runs the store has its own, unconstrained alike), before every
+/// other value, which is told by its term.
+int compareStoredValues(LLVMXConnector const &Connector,
+                        Handle<XTerm const> const &A,
+                        Handle<XTerm const> const &B) {
+  int C = compareTerms(A, B);
+  if (C == 0)
+    return 0;
+  LLVMXConnector::AliasOrigin const *OriginA = Connector.aliasOrigin(A.get());
+  LLVMXConnector::AliasOrigin const *OriginB = Connector.aliasOrigin(B.get());
+  if (!OriginA || !OriginB)
+    return OriginA ? -1 : OriginB ? 1 : C;
+  if (OriginA->store != OriginB->store)
+    return std::less<llvm::StoreInst const *>()(OriginA->store, OriginB->store)
+               ? -1
+               : 1;
+  return compareTerms(OriginA->object, OriginB->object);
+}
+
+int compareMemories(LLVMXConnector const &Connector,
+                    LLVMXConnector::FlatMemory const &A,
                     LLVMXConnector::FlatMemory const &B) {
   MemoryWalk WalkA(A), WalkB(B);
   for (;;) {
@@ -103,7 +125,8 @@ int compareMemories(LLVMXConnector::FlatMemory const &A,
              static_cast<int>(static_cast<bool>(BindingB));
     if (int C = compareTerms(BindingA->first, BindingB->first))
       return C;
-    if (int C = compareTerms(BindingA->second, BindingB->second))
+    if (int C = compareStoredValues(Connector, BindingA->second,
+                                    BindingB->second))
       return C;
   }
 }
@@ -111,6 +134,9 @@ int compareMemories(LLVMXConnector::FlatMemory const &A,
 /// Equality is all that the grouping needs; blocks and calls compare by
 /// address, terms by structure.
 struct cmpEffect {
+  explicit cmpEffect(LLVMXConnector const &Connector) : connector(Connector) {}
+  LLVMXConnector const &connector;
+
   bool operator()(Effect const &A, Effect const &B) const {
     if (A.decisionBlock != B.decisionBlock)
       return A.decisionBlock < B.decisionBlock;
@@ -119,7 +145,7 @@ struct cmpEffect {
     if (A.values != B.values)
       return A.values < B.values;
     if (A.memory != B.memory)
-      if (int C = compareMemories(*A.memory, *B.memory))
+      if (int C = compareMemories(connector, *A.memory, *B.memory))
         return C < 0;
     if (A.targetsPassed != B.targetsPassed)
       return A.targetsPassed < B.targetsPassed;
@@ -371,6 +397,20 @@ LLVMXConnector::flatMemory(Handle<XMemoryState> const &S) {
   return flatMemories.emplace(S.get(), std::move(Flat)).first->second;
 }
 
+void LLVMXConnector::noteAliasValue(Handle<XTerm const> Variable,
+                                    llvm::StoreInst const *Store,
+                                    Handle<XMemoryObject const> Object) {
+  XTerm const *Key = Variable.get();
+  aliasOrigins.emplace(Key, AliasOrigin{std::move(Variable), Store,
+                                        std::move(Object)});
+}
+
+LLVMXConnector::AliasOrigin const *
+LLVMXConnector::aliasOrigin(XTerm const *T) const {
+  auto Found = aliasOrigins.find(T);
+  return Found == aliasOrigins.end() ? nullptr : &Found->second;
+}
+
 void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
                                             TranslatorSet &Entry) {
   MirzelConfig const *Config = getMirzelConfig();
@@ -394,7 +434,7 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
   };
   std::vector<llvm::Value const *> const &Values = valuesReadAfter(B);
   ValueIdentities Identities(*this);
-  std::map<Effect, std::size_t, cmpEffect> GroupOfEffect;
+  std::map<Effect, std::size_t, cmpEffect> GroupOfEffect{cmpEffect(*this)};
   std::vector<std::vector<Handle<LLVMXPathTranslator>>> Groups;
   std::vector<Handle<LLVMXPathTranslator>> Alone;
   for (Handle<LLVMXPathTranslator> const &T : Entry) {
