@@ -38,7 +38,7 @@ $(ASAN_BUILD_DIR)/build.ninja: $(ASAN_BUILD_DIR)/cmake-flags
 	  -DMIRZEL_SANITIZE=ON -DMIRZEL_BUILD_CACHE=$(abspath $(BUILD_CACHE)) $(CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
-	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	$(ASAN_NICE) cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
 # The tests' programs put large allocations on transparent huge pages where
 # the machine allows it: every run of mirzel fills some megabytes of the
@@ -54,7 +54,21 @@ unit-test: build
 asan-test: asan
 	cd $(ASAN_BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
-test: unit-test asan-test
+# The sanitizer build compiles beside the release build and its tests, at
+# the lowest priority, so that it takes the cores they leave idle (the links
+# at the end of the build, the entries waiting on their own processes)
+# without slowing them much: the tests themselves never run beside each
+# other, as some hang on a wall-clock limit. Its output comes after the
+# release tests', whole.
+ASAN_BEHIND_LOG = $(ASAN_BUILD_DIR)/behind.log
+test: deps
+	@mkdir -p $(ASAN_BUILD_DIR)
+	@$(MAKE) --no-print-directory asan ASAN_NICE="nice -n 19" > $(ASAN_BEHIND_LOG) 2>&1 & behind=$$!; \
+	  $(MAKE) --no-print-directory unit-test; tested=$$?; \
+	  wait $$behind; built=$$?; \
+	  echo "== the sanitizer build, made beside the release tests:"; cat $(ASAN_BEHIND_LOG); \
+	  [ $$tested -eq 0 ] && [ $$built -eq 0 ]
+	$(MAKE) --no-print-directory asan-test
 
 # The end-to-end tests with the long corpus runs that "make test" leaves out
 # (the corpus under the other bound methods and modes among them), through
