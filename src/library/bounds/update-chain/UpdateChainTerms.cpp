@@ -354,11 +354,20 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
   auto Found = Known.find(Key);
   if (Found != Known.end())
     return Found->second;
+  auto &Touching = rowWalkBounds[std::make_pair(I, J)];
+  Found = Touching.find(Key);
+  if (Found != Touching.end()) {
+    touchedRowDependencies = true;
+    return Found->second;
+  }
   bool Touched = touchedRowDependencies;
   touchedRowDependencies = false;
+  unsigned const Cleared = rowWalksCleared;
   Handle<XTerm const> Bound = walkInitialValues(I, R, J, Visited, Depth);
   if (!touchedRowDependencies)
-    Known.emplace(Key, Bound);
+    initialValueBounds[std::make_pair(I, J)].emplace(Key, Bound);
+  else if (Cleared == rowWalksCleared)
+    rowWalkBounds[std::make_pair(I, J)].emplace(Key, Bound);
   touchedRowDependencies = touchedRowDependencies || Touched;
   return Bound;
 }
