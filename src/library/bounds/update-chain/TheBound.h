@@ -377,6 +377,12 @@ public:
   /// symbolic variables are those it rejects.
   TermChecker *definednessChecker;
   XTermSimplifier simplifier;
+  /// simplifier.apply(T), once per term object: the walks simplify the
+  /// same post-terms (performCounterTransition hands out one object per
+  /// term and transition) on every pass over the transitions.
+  Handle<XTerm const> simplified(Handle<XTerm const> const &T);
+  /// Memo of simplified, by term object.
+  std::map<Handle<XTerm const>, Handle<XTerm const>> simplifiedTerms;
   XTermInfixWriter infixWriter;
   SymbolicVariableExtractor symbolicVariableExtractor;
   XTermVariableSubstitutor variableSubstitutor;
