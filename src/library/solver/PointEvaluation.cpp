@@ -69,41 +69,48 @@ bool isTruth(XType const *Type) {
   return Type->getSubClassId() == XType::BooleanTypeId;
 }
 
-/// F applied point by point to A and B, both of the same length.
-template <typename Op> Values pointwise(Values const &A, Values const &B, Op F) {
-  Values R(A.size());
-  for (std::size_t K = 0; K < A.size(); ++K)
-    R[K] = F(A[K], B[K]);
-  return R;
-}
-
-template <typename Op> Values pointwise(Values const &A, Op F) {
-  Values R(A.size());
-  for (std::size_t K = 0; K < A.size(); ++K)
-    R[K] = F(A[K]);
-  return R;
-}
-
-/// F applied point by point to A and B, into A.
-template <typename Op> void into(Values &A, Values const &B, Op F) {
-  for (std::size_t K = 0; K < A.size(); ++K)
-    A[K] = F(A[K], B[K]);
-}
-
 } // namespace
 
 PointEvaluation::Values const &PointEvaluation::valuesOf(XTerm const *T) {
-  auto Known = known.find(T);
-  if (Known != known.end())
+  auto Known = asked.find(T);
+  if (Known != asked.end())
     return Known->second;
-  Values V = compute(T);
-  return known.emplace(T, std::move(V)).first->second;
+  long Slot = slotOf(T);
+  Values V;
+  if (Slot != NoValue)
+    V.assign(store.begin() + Slot, store.begin() + Slot + points);
+  return asked.emplace(T, std::move(V)).first->second;
 }
 
-PointEvaluation::Values PointEvaluation::compute(XTerm const *T) {
+long PointEvaluation::slotOf(XTerm const *T) {
+  auto Known = slots.find(T);
+  if (Known != slots.end())
+    return Known->second;
+  long Slot = compute(T);
+  slots.emplace(T, Slot);
+  return Slot;
+}
+
+long PointEvaluation::fresh() {
+  long Slot = static_cast<long>(store.size());
+  store.resize(store.size() + points);
+  return Slot;
+}
+
+template <typename MakeT>
+long PointEvaluation::valuesBy(std::vector<long> Signature, MakeT Make) {
+  auto Known = signatures.find(Signature);
+  if (Known != signatures.end())
+    return Known->second;
+  long Slot = Make();
+  signatures.emplace(std::move(Signature), Slot);
+  return Slot;
+}
+
+long PointEvaluation::compute(XTerm const *T) {
   // Conditions of a term's own would be part of its reading.
   if (!T->getConditions().empty())
-    return {};
+    return NoValue;
   // The solver's sums and differences take their sort from their operands,
   // whatever type a rewrite gave the term.
   bool Arithmetic = T->getSubClassId() == XTerm::XACExprId ||
@@ -112,70 +119,131 @@ PointEvaluation::Values PointEvaluation::compute(XTerm const *T) {
                          XBinaryOpExpr::DIFF);
   if (!isInteger(T->getType()) && !isTruth(T->getType()) &&
       !(Arithmetic && T->getType()->getSubClassId() == XType::OpaqueTypeId))
-    return {};
+    return NoValue;
+
+  long const Kind = T->getSubClassId();
+  // Each computation takes its slot first (a fresh slot may move store),
+  // then reads the operands' values.
+  auto unary = [&](std::vector<long> Signature, long A, auto F) {
+    return valuesBy(std::move(Signature), [&] {
+      long Slot = fresh();
+      long *R = &store[Slot];
+      long const *X = &store[A];
+      for (unsigned K = 0; K < points; ++K)
+        R[K] = F(X[K]);
+      return Slot;
+    });
+  };
+  auto binary = [&](std::vector<long> Signature, long A, long B, auto F) {
+    return valuesBy(std::move(Signature), [&] {
+      long Slot = fresh();
+      long *R = &store[Slot];
+      long const *X = &store[A], *Y = &store[B];
+      for (unsigned K = 0; K < points; ++K)
+        R[K] = F(X[K], Y[K]);
+      return Slot;
+    });
+  };
+  // The operands, in their order, folded by F point by point.
+  auto fold = [&](long Op, std::vector<long> const &Operands, auto F) {
+    std::vector<long> Signature{Kind, Op};
+    Signature.insert(Signature.end(), Operands.begin(), Operands.end());
+    return valuesBy(std::move(Signature), [&] {
+      long Slot = fresh();
+      long *R = &store[Slot];
+      long const *First = &store[Operands.front()];
+      std::copy(First, First + points, R);
+      for (std::size_t O = 1; O < Operands.size(); ++O) {
+        long const *X = &store[Operands[O]];
+        for (unsigned K = 0; K < points; ++K)
+          R[K] = F(R[K], X[K]);
+      }
+      return Slot;
+    });
+  };
+  auto constant = [&](long Value) {
+    return valuesBy({XTerm::XIntConstantId, Value}, [&] {
+      long Slot = fresh();
+      std::fill(store.begin() + Slot, store.begin() + Slot + points, Value);
+      return Slot;
+    });
+  };
+  // The slots of Terms, in their order; empty where one has no values.
+  auto operandSlots = [&](auto const &Terms) {
+    std::vector<long> Operands;
+    for (Handle<XTerm const> const &Operand : Terms) {
+      Operands.push_back(slotOf(Operand.get()));
+      if (Operands.back() == NoValue)
+        return std::vector<long>();
+    }
+    return Operands;
+  };
+
   switch (T->getSubClassId()) {
   case XTerm::XIntConstantId:
-    return Values(points, llvm::cast<XIntConstant>(T)->getValue());
+    return constant(llvm::cast<XIntConstant>(T)->getValue());
   case XTerm::XBoolConstantId:
-    return Values(points, llvm::cast<XBoolConstant>(T)->getValue() ? 1 : 0);
+    return constant(llvm::cast<XBoolConstant>(T)->getValue() ? 1 : 0);
   case XTerm::XVariableId: {
     auto Found = unknowns.find(llvm::cast<XVariable>(T));
     if (Found == unknowns.end())
-      return {};
-    return Values(Found->second.begin(), Found->second.end());
+      return NoValue;
+    std::vector<long> const &Given = Found->second;
+    long Slot = fresh();
+    std::size_t Known = std::min<std::size_t>(Given.size(), points);
+    std::copy(Given.begin(), Given.begin() + Known, store.begin() + Slot);
+    std::fill(store.begin() + Slot + Known, store.begin() + Slot + points,
+              None);
+    return Slot;
   }
   case XTerm::XNegateId: {
-    Values const &Operand = valuesOf(llvm::cast<XNegate>(T)->getOperand().get());
-    return pointwise(Operand, [](long A) { return difference(0, A); });
+    long A = slotOf(llvm::cast<XNegate>(T)->getOperand().get());
+    if (A == NoValue)
+      return NoValue;
+    return unary({Kind, A}, A, [](long X) { return difference(0, X); });
   }
   case XTerm::XNotId: {
-    Values const &Operand = valuesOf(llvm::cast<XNot>(T)->getOperand().get());
-    return pointwise(Operand,
-                     [](long A) { return A == None ? None : long(A == 0); });
+    long A = slotOf(llvm::cast<XNot>(T)->getOperand().get());
+    if (A == NoValue)
+      return NoValue;
+    return unary({Kind, A}, A,
+                 [](long X) { return X == None ? None : long(X == 0); });
   }
   case XTerm::XACExprId: {
     auto *E = llvm::cast<XACExpr>(T);
     bool Sum = E->getOpCode() == XACExpr::SUM;
-    Values R(points, Sum ? 0L : 1L);
-    for (Handle<XTerm const> const &Operand : E->getOperands()) {
-      Values const &V = valuesOf(Operand.get());
-      if (V.empty())
-        return {};
-      into(R, V, Sum ? sum : product);
-    }
-    return R;
+    if (E->getOperands().empty())
+      return constant(Sum ? 0 : 1);
+    std::vector<long> Operands = operandSlots(E->getOperands());
+    if (Operands.empty())
+      return NoValue;
+    return Sum ? fold(XACExpr::SUM, Operands, sum)
+               : fold(E->getOpCode(), Operands, product);
   }
   case XTerm::XACIExprId: {
     auto *E = llvm::cast<XACIExpr>(T);
     bool Lowest =
         E->getOpCode() == XACIExpr::AND || E->getOpCode() == XACIExpr::MIN;
-    Values R;
-    for (Handle<XTerm const> const &Operand : E->getOperands()) {
-      Values const &V = valuesOf(Operand.get());
-      if (V.empty())
-        return {};
-      if (R.empty()) {
-        R = V;
-        continue;
-      }
-      into(R, V, [Lowest](long A, long B) {
-        if (A == None || B == None)
-          return None;
-        return Lowest ? std::min(A, B) : std::max(A, B);
-      });
-    }
-    return R;
+    std::vector<long> Operands = operandSlots(E->getOperands());
+    if (Operands.empty())
+      return NoValue;
+    return fold(Lowest ? XACIExpr::MIN : XACIExpr::MAX, Operands,
+                [Lowest](long A, long B) {
+                  if (A == None || B == None)
+                    return None;
+                  return Lowest ? std::min(A, B) : std::max(A, B);
+                });
   }
   case XTerm::XCmpExprId: {
     auto *E = llvm::cast<XCmpExpr>(T);
     if (isTruth(E->getLeft()->getType()) || isTruth(E->getRight()->getType()))
-      return {};
-    Values const &L = valuesOf(E->getLeft().get());
-    Values const &R = valuesOf(E->getRight().get());
-    if (L.empty() || R.empty())
-      return {};
+      return NoValue;
+    long L = slotOf(E->getLeft().get());
+    long R = slotOf(E->getRight().get());
+    if (L == NoValue || R == NoValue)
+      return NoValue;
     XCmpExpr::OpCodes Op = E->getOpCode();
-    return pointwise(L, R, [Op](long A, long B) -> long {
+    return binary({Kind, Op, L, R}, L, R, [Op](long A, long B) -> long {
       if (A == None || B == None)
         return None;
       switch (Op) {
@@ -198,45 +266,50 @@ PointEvaluation::Values PointEvaluation::compute(XTerm const *T) {
   case XTerm::XBinaryOpExprId:
     break;
   default:
-    return {};
+    return NoValue;
   }
   auto *E = llvm::cast<XBinaryOpExpr>(T);
-  Values const &L = valuesOf(E->getLeft().get());
-  if (L.empty())
-    return {};
-  if (E->getOpCode() == XBinaryOpExpr::DIFF) {
-    Values const &R = valuesOf(E->getRight().get());
-    if (R.empty())
-      return {};
-    return pointwise(L, R, difference);
+  long L = slotOf(E->getLeft().get());
+  if (L == NoValue)
+    return NoValue;
+  long Op = E->getOpCode();
+  if (Op == XBinaryOpExpr::DIFF) {
+    long R = slotOf(E->getRight().get());
+    if (R == NoValue)
+      return NoValue;
+    return binary({Kind, Op, L, R}, L, R, difference);
   }
   // The solver reads the other operations exactly by constants alone.
   auto *C = llvm::dyn_cast<XIntConstant>(E->getRight().get());
   if (!C || !isInteger(T->getType()))
-    return {};
+    return NoValue;
   long K = C->getValue();
   switch (E->getOpCode()) {
   case XBinaryOpExpr::DIV: {
     XBinaryOpExpr::Rounding Rounding = E->getRounding();
-    return pointwise(L, [K, Rounding](long A) { return quotient(A, K, Rounding); });
+    return unary({Kind, Op, Rounding, K, L}, L, [K, Rounding](long A) {
+      return quotient(A, K, Rounding);
+    });
   }
   case XBinaryOpExpr::REM:
     // Compared on both sides: the magnitude of the least long has no value.
     if (K > getMirzelConfig()->RemLimit || K < -getMirzelConfig()->RemLimit)
-      return {};
-    return pointwise(L, [K](long A) { return remainder(A, K); });
+      return NoValue;
+    return unary({Kind, Op, K, L}, L, [K](long A) { return remainder(A, K); });
   case XBinaryOpExpr::SHR:
     // A shift rounds down.
     if (K < 0 || K > 5)
-      return {};
-    return pointwise(
-        L, [K](long A) { return quotient(A, 1L << K, XBinaryOpExpr::FLOOR); });
+      return NoValue;
+    return unary({Kind, Op, K, L}, L, [K](long A) {
+      return quotient(A, 1L << K, XBinaryOpExpr::FLOOR);
+    });
   case XBinaryOpExpr::SHL:
     if (K < 0 || K > 62)
-      return {};
-    return pointwise(L, [K](long A) { return product(A, 1L << K); });
+      return NoValue;
+    return unary({Kind, Op, K, L}, L,
+                 [K](long A) { return product(A, 1L << K); });
   default:
-    return {};
+    return NoValue;
   }
 }
 

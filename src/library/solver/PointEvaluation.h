@@ -45,12 +45,30 @@ public:
   Values const &valuesOf(XTerm const *T);
 
 private:
-  Values compute(XTerm const *T);
+  /// Where T's values start in store; NoValue for a term without them.
+  long slotOf(XTerm const *T);
+  long compute(XTerm const *T);
+  /// The slot of the values of an operation, Signature: its kind, what
+  /// else it reads (an opcode, a constant) and its operands' slots. Make
+  /// computes them into a fresh slot where no term of that signature did.
+  template <typename MakeT>
+  long valuesBy(std::vector<long> Signature, MakeT Make);
+  /// A slot for the values of one more term, at the end of store.
+  long fresh();
 
+  static constexpr long NoValue = -1;
   std::map<XVariable const *, std::vector<long>> unknowns;
   unsigned points;
-  /// Values of the subterms met, shared ones computed once.
-  std::unordered_map<XTerm const *, Values> known;
+  /// The values of the terms, one slot of points values after the other.
+  std::vector<long> store;
+  /// The slot of each subterm met.
+  std::unordered_map<XTerm const *, long> slots;
+  /// The slot of each signature met: questions over terms written out
+  /// hold the same subterm as many objects (thousands of them, of a few
+  /// dozen signatures), each of which would cost a computation per point.
+  std::map<std::vector<long>, long> signatures;
+  /// The values handed out by valuesOf.
+  std::unordered_map<XTerm const *, Values> asked;
 };
 
 } // namespace library

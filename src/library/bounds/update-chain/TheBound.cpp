@@ -187,6 +187,7 @@ bool TheBound::setUpdateTerm(unsigned I, Level const *RF) {
   if (Config->debugLevel > 1)
     Out << "setting updateterm on " << I << " ("
         << RF->getComponent(*typeManager) << ")\n";
+  clearRowWalks();
   if (rowErrorCodes[I]) {
     propagateFailureToUpdatesDependingOnGivenRF(I);
     return false;

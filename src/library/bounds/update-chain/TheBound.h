@@ -377,6 +377,12 @@ public:
   /// symbolic variables are those it rejects.
   TermChecker *definednessChecker;
   XTermSimplifier simplifier;
+  /// simplifier.apply(T), once per term object: the walks simplify the
+  /// same post-terms (performCounterTransition hands out one object per
+  /// term and transition) on every pass over the transitions.
+  Handle<XTerm const> simplified(Handle<XTerm const> const &T);
+  /// Memo of simplified, by term object.
+  std::map<Handle<XTerm const>, Handle<XTerm const>> simplifiedTerms;
   XTermInfixWriter infixWriter;
   SymbolicVariableExtractor symbolicVariableExtractor;
   XTermVariableSubstitutor variableSubstitutor;
@@ -454,9 +460,23 @@ public:
            std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
       initialValueBounds;
   /// Whether findOuterConstrainingLoop has read or set the dependencies
-  /// between rows since the flag was last cleared: such a walk is not
-  /// memoised, as a second one would read and set them again.
+  /// between rows since the flag was last cleared: such a walk is not kept
+  /// in initialValueBounds, as a later one may read them changed.
   bool touchedRowDependencies = false;
+  /// Memo of the walks from outside that touched the dependencies between
+  /// rows, per row, column and term, kept only while what they read stays
+  /// put: the rows before and the waiting entries change only when a row
+  /// starts, is finished or fails (clearRowWalks), and a walk again sets
+  /// no dependency the first one has not set. Over whole functions every
+  /// path through a loop is a transition of its own, and each asks again.
+  std::map<std::pair<int, int>,
+           std::map<Handle<XTerm const>, Handle<XTerm const>, XTerm::cmpXTerm>>
+      rowWalkBounds;
+  /// How often rowWalkBounds was cleared: a walk during which it was keeps
+  /// its bound to itself.
+  unsigned rowWalksCleared = 0;
+  /// Forgets rowWalkBounds: the rows' dependencies or chain terms change.
+  void clearRowWalks();
   /// Memo of getRankingFunction.
   std::map<CounterTransitionHandle, unsigned> transitionLevels;
   /// The covered transitions of each ranking function, for

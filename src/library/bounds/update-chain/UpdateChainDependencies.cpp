@@ -91,7 +91,13 @@ void TheBound::RecursiveUpdateDependencies::updateRecursiveUpdateDependency(
   }
 }
 
+void TheBound::clearRowWalks() {
+  rowWalkBounds.clear();
+  ++rowWalksCleared;
+}
+
 void TheBound::propagateFailureToUpdatesDependingOnGivenRF(int K) {
+  clearRowWalks();
   auto Found = dependencies.waiting.find(K);
   if (Found != dependencies.waiting.end())
     for (UpdateInfo const &Entry : Found->second)
@@ -102,6 +108,7 @@ void TheBound::propagateFailureToUpdatesDependingOnGivenRF(int K) {
 
 void TheBound::resolveUpdatesDependingOnGivenRF(int K,
                                                 Handle<XTerm const> Chain) {
+  clearRowWalks();
   auto Found = dependencies.waiting.find(K);
   if (Found == dependencies.waiting.end() || Found->second.empty())
     return;

@@ -350,15 +350,24 @@ Handle<XTerm const> TheBound::substituteInitialValues(int I,
   // The boundPostTerm of every transition that resets a component to the
   // same value asks again for the same bound.
   auto &Known = initialValueBounds[std::make_pair(I, J)];
-  Handle<XTerm const> Key = simplifier.apply(R);
+  Handle<XTerm const> Key = simplified(R);
   auto Found = Known.find(Key);
   if (Found != Known.end())
     return Found->second;
+  auto &Touching = rowWalkBounds[std::make_pair(I, J)];
+  Found = Touching.find(Key);
+  if (Found != Touching.end()) {
+    touchedRowDependencies = true;
+    return Found->second;
+  }
   bool Touched = touchedRowDependencies;
   touchedRowDependencies = false;
+  unsigned const Cleared = rowWalksCleared;
   Handle<XTerm const> Bound = walkInitialValues(I, R, J, Visited, Depth);
   if (!touchedRowDependencies)
-    Known.emplace(Key, Bound);
+    initialValueBounds[std::make_pair(I, J)].emplace(Key, Bound);
+  else if (Cleared == rowWalksCleared)
+    rowWalkBounds[std::make_pair(I, J)].emplace(Key, Bound);
   touchedRowDependencies = touchedRowDependencies || Touched;
   return Bound;
 }
@@ -374,7 +383,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
   for (int D = 0; D < Depth; ++D)
     Indent += "  ";
 
-  R = simplifier.apply(R);
+  R = simplified(R);
   if (Visited.count(R)) {
     if (Record)
       Record->cyclicBoundDependencies = true;
@@ -454,7 +463,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
       Handle<XTerm const> After = performCounterTransition(Before, T);
       if (!differs(After, Before))
         continue;
-      After = simplifier.apply(After);
+      After = simplified(After);
       unsigned K = getRankingFunction(T);
       bool Sets = false;
       for (Handle<XVariable const> const &V : WithoutEntry)
@@ -644,7 +653,7 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
         Failed = true;
         break;
       }
-      After = simplifier.apply(After);
+      After = simplified(After);
       if (After->compare(R) == 0 || !Entered.insert(After).second)
         continue;
       if (Trace)
@@ -679,6 +688,15 @@ Handle<XTerm const> TheBound::walkInitialValues(int I, Handle<XTerm const> R,
     Initial[V] = Value ? Value : Handle<XTerm const>(V);
   }
   return simplifier.apply(variableSubstitutor.apply(Bound, Initial));
+}
+
+Handle<XTerm const> TheBound::simplified(Handle<XTerm const> const &T) {
+  auto Known = simplifiedTerms.find(T);
+  if (Known != simplifiedTerms.end())
+    return Known->second;
+  Handle<XTerm const> S = simplifier.apply(T);
+  simplifiedTerms.emplace(T, S);
+  return S;
 }
 
 bool TheBound::setsAnew(CounterTransitionHandle const &T,
