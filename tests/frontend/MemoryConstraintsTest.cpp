@@ -48,7 +48,8 @@ protected:
     i = XVariable::create(integer, false, "i");
     j = XVariable::create(integer, false, "j");
     p = XVariable::create(pointer, false, "p");
-    null = XVariable::create(pointer, true, "ConstantNullPointer");
+    // As the translation makes it: a variable of the function's start.
+    null = creator.startLocationCreator->getNullPointerVariable(pointer);
   }
 
   /// Base[Index], the memory behind pointer Base.

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(PrettyPrinted, ShadowNamingTest,
 
 TEST_F(PointerAbstractionTest, NullPointerIsZeroInBothViews) {
   Handle<XVariable const> Null =
-      XVariable::create(pointer, true, "ConstantNullPointer");
+      XVariable::createNullPointer(pointer);
   Handle<XTerm const> AsInteger = connector->replacePointersByIntegers(Null);
   auto const *Zero = llvm::dyn_cast<XIntConstant>(AsInteger.get());
   ASSERT_TRUE(Zero);
@@ -151,7 +151,7 @@ TEST_F(PointerAbstractionTest, NullPointerIsZeroInBothViews) {
   // Asked directly first, a null pointer gets a variable shadow, never
   // defined everywhere.
   Handle<XVariable const> OtherNull =
-      XVariable::create(pointer, true, "ConstantNullPointer");
+      XVariable::createNullPointer(pointer);
   Handle<XTerm const> Projection =
       creator.getPointer2HeapDepthProjection(OtherNull);
   auto const *Variable = llvm::dyn_cast<XVariable>(Projection.get());
@@ -166,7 +166,7 @@ TEST_F(PointerAbstractionTest, ComparisonsAndArithmeticBecomeInteger) {
   Handle<XVariable const> P = header->getFreshVariable(pointer, "p");
   Handle<XVariable const> Q = header->getFreshVariable(pointer, "q");
   Handle<XVariable const> Null =
-      XVariable::create(pointer, true, "ConstantNullPointer");
+      XVariable::createNullPointer(pointer);
   Handle<XVariable const> I = XVariable::create(integer, false, "i");
   Handle<XVariable const> N = XVariable::create(integer, false, "n");
 

@@ -61,7 +61,7 @@ TEST_F(ArtificialTermSimplifierTest, PlaceholderVariablesAreCachedPerType) {
 }
 
 TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
-  Term Null = var("ConstantNullPointer");
+  Term Null = XVariable::createNullPointer(Int);
   Term Result;
   std::string Out = test::captureOutput([&] {
     Result = Rewriter.visitXTerm(set({P, Null}, Int));
@@ -87,6 +87,11 @@ TEST_F(ArtificialTermSimplifierTest, SetTermsBecomeOneSetPerBase) {
   });
   EXPECT_EQ(text(Result),
             "(Set (Set q (select _ 2) ) (Set p (select _ 1) (select _ 2) ) )");
+
+  // A program's own variable of the null pointer's name is a base.
+  Term Named = var("ConstantNullPointer");
+  test::captureOutput([&] { Rewriter.visitXTerm(set({Named}, Int)); });
+  EXPECT_EQ(Rewriter.getPointerSteps().count(Named), 1u);
 }
 
 TEST_F(ArtificialTermSimplifierTest, BasesAccumulateAcrossVisits) {

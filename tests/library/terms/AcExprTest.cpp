@@ -511,7 +511,7 @@ TEST_F(AcExprTest, RemoveAllConstantsKeepsTypeAndOperator) {
 //===----------------------------------------------------------------------===//
 
 TEST_F(AcExprTest, TextsAtEachLevel) {
-  Term n = var("n.addr"), nul = var("ConstantNullPointer");
+  Term n = var("n.addr"), nul = XVariable::createNullPointer(intType());
   std::string nx = "x" + std::to_string(n->getCreationNumber());
   std::string px = "x" + std::to_string(nul->getCreationNumber());
   Term s = sum({n, num(-1), prod({nul, n})});

@@ -86,7 +86,9 @@ TEST(TermCoreTest, VariableTexts) {
       {"i.0", "i.0", "i", false},
       {"a.b.c", "a.b.c", "a", false},
       {".x", ".x", "", false},
-      {"ConstantNullPointer", "ConstantNullPointer", "0", false},
+      // Only the null pointer's own variable prints as 0 (below).
+      {"ConstantNullPointer", "ConstantNullPointer", "ConstantNullPointer",
+       false},
       // The pieces of a split structure keep their numbers, and only them.
       {"r.sroa.4.0.lcssa", "r.sroa.4.0.lcssa", "r.sroa.4", false},
       {"r.sroa.0", "r.sroa.0", "r.sroa.0", false},
@@ -119,6 +121,15 @@ TEST(TermCoreTest, VariableTexts) {
   EXPECT_EQ(anon->getVarName(), expected);
   for (int level : {0, 1, 2})
     EXPECT_EQ(anon->getStrExprFlattened(level, true), expected);
+
+  // The null pointer prints its name at level 1 and 0 from level 2 on.
+  auto null = XVariable::createNullPointer(m.getIntegerType());
+  EXPECT_TRUE(null->isNullPointer());
+  EXPECT_EQ(null->getStrExprFlattened(1, true), "ConstantNullPointer");
+  EXPECT_EQ(null->getStrExprFlattened(2, true), "0");
+  EXPECT_FALSE(
+      XVariable::create(m.getIntegerType(), false, "ConstantNullPointer")
+          ->isNullPointer());
 }
 
 TEST(TermCoreTest, NamesAndDefinitions) {
