@@ -17,10 +17,12 @@ deps:
 # The CMAKE_FLAGS of a build directory's last configure. When they change,
 # the directory is configured afresh, from an empty cache: a flag left out
 # is then left out of the build as well.
+# A directory's own flags (the sanitizer build's compilers) count as well.
+CONFIGURE_FLAGS = $(CMAKE_FLAGS)
 %/cmake-flags: FORCE
 	@mkdir -p $*
-	@printf '%s\n' '$(CMAKE_FLAGS)' | cmp -s - $@ || \
-	  { rm -f $*/CMakeCache.txt; printf '%s\n' '$(CMAKE_FLAGS)' > $@; }
+	@printf '%s\n' '$(CONFIGURE_FLAGS)' | cmp -s - $@ || \
+	  { rm -f $*/CMakeCache.txt; printf '%s\n' '$(CONFIGURE_FLAGS)' > $@; }
 FORCE:
 
 $(BUILD_DIR)/build.ninja: $(BUILD_DIR)/cmake-flags
@@ -32,10 +34,18 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Every test again, mirzel itself included, under AddressSanitizer and
-# UndefinedBehaviorSanitizer (leak checking on).
+# UndefinedBehaviorSanitizer (leak checking on), compiled by clang: GCC's
+# AddressSanitizer pads and registers each of its UBSan source-location
+# records as a program global, some 260,000 of them in mirzel, and
+# registering them and scanning them for leaks took most of a short run;
+# clang leaves its own UBSan data alone.
+ASAN_CC  ?= clang-14
+ASAN_CXX ?= clang++-14
+ASAN_CMAKE_FLAGS = -DCMAKE_C_COMPILER=$(ASAN_CC) -DCMAKE_CXX_COMPILER=$(ASAN_CXX) $(CMAKE_FLAGS)
+$(ASAN_BUILD_DIR)/cmake-flags: CONFIGURE_FLAGS = $(ASAN_CMAKE_FLAGS)
 $(ASAN_BUILD_DIR)/build.ninja: $(ASAN_BUILD_DIR)/cmake-flags
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DMIRZEL_SANITIZE=ON -DMIRZEL_BUILD_CACHE=$(abspath $(BUILD_CACHE)) $(CMAKE_FLAGS)
+	  -DMIRZEL_SANITIZE=ON -DMIRZEL_BUILD_CACHE=$(abspath $(BUILD_CACHE)) $(ASAN_CMAKE_FLAGS)
 
 asan: deps $(ASAN_BUILD_DIR)/build.ninja
 	$(ASAN_NICE) cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)

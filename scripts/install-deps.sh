@@ -2,8 +2,10 @@
 # Installs the packages that building and testing Mirzel need, skipping those already present.
 set -euo pipefail
 
+# libclang-rt-14-dev: the sanitizers' runtime of the sanitizer build, which
+# clang-14 compiles; clang's packages only recommend it.
 PACKAGES=(
-  llvm-14-dev llvm-14-tools clang-14 libz3-dev
+  llvm-14-dev llvm-14-tools clang-14 libclang-rt-14-dev libz3-dev
   cmake ninja-build g++ make pkg-config ccache lld
   libgtest-dev python3
 )

@@ -14,7 +14,7 @@ using namespace mirzel::LLVMInterface;
 
 MemoryWrites::MemoryWrites(llvm::Function const &F, llvm::AAResults &AA,
                            CallWrites CallMayWrite)
-    : function(F), aliases(AA), callMayWrite(std::move(CallMayWrite)) {
+    : aliases(AA), callMayWrite(std::move(CallMayWrite)) {
   for (llvm::BasicBlock const &Block : F) {
     blockNumbers[&Block] = blocks.size();
     blocks.push_back(&Block);

@@ -75,7 +75,6 @@ private:
                 llvm::MemoryLocation const &Location);
   llvm::BitVector const &blocksAfter(llvm::BasicBlock const *Block);
 
-  llvm::Function const &function;
   llvm::AAResults &aliases;
   CallWrites callMayWrite;
   /// Every write of the function, in program order.

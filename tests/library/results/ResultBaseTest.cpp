@@ -46,8 +46,8 @@ TEST(ResultBaseFailures, EveryCodeHasItsTextAndOthersAreUnknown) {
                          "AbstractionFailed (code 3)",
                          "AbstractionFailed (code 4)",
                          "AbstractionFailed (code 5)",
-                         "CallReturnsTwice: control may come back through "
-                         "setjmp or the like"};
+                         ("CallReturnsTwice: control may come back through "
+                          "setjmp or the like")};
   for (int Code = 0; Code < 16; ++Code)
     EXPECT_EQ(Texts[Code], Failure(Code).getMessage()) << Code;
   for (int Code : {16, 100, -1, -2147483647 - 1})

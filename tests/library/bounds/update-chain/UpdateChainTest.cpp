@@ -271,9 +271,9 @@ TEST_F(UpdateChainMethodTest, StepOnNoCycleRunsOnceAndFailsWhatItCanRaise) {
                            Expected(nullptr, C.whole)}) {
       if (Text)
         EXPECT_EQ(Text, Bound->toString(L, 0));
-      else
+      else // C++17 lambdas cannot capture a structured binding itself.
         EXPECT_EQ(Failure::UpdateNotClassifiable,
-                  failure([&] { Bound->toString(L, 0); }));
+                  failure([&, L = L] { Bound->toString(L, 0); }));
     }
     EXPECT_EQ("1", Bound->toString(LC, 0));
   }
