@@ -13,6 +13,9 @@
 #include "frontend/CollectMemoryConstraints1.h"
 #include "frontend/CollectMemoryConstraints2.h"
 #include "library/program/XTermRewriters.h"
+#include "library/terms/XACExpr.h"
+
+#include "llvm/Support/Casting.h"
 
 using namespace mirzel::library;
 
@@ -169,9 +172,18 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
   }
   Handle<XConditionSet> Joined = Common ? XConditionSet::create(Common)
                                         : XConditionSet::create();
+  // Each conjunct of the guard is a condition of its own: the conditions
+  // all joined prefixes share (the loop's own test among them) stay plain
+  // conditions, as above a merge root, where the termination proof reads
+  // them and a later join finds them shared again.
   if (Handle<XTerm const> Guard = CreatePaths::mergedGuard(
-          creator->typeManager.getBooleanType(), TermSets))
-    Joined->insert(Guard);
+          creator->typeManager.getBooleanType(), TermSets)) {
+    auto const *And = llvm::dyn_cast<XACIExpr>(Guard.get());
+    if (And && And->getOpCode() == XACIExpr::AND)
+      Joined->insert(And->begin(), And->end());
+    else
+      Joined->insert(Guard);
+  }
   T->registerShadowConditionSet(Joined);
   if (Joined->getOwnConditions().empty() && Common)
     return Common;

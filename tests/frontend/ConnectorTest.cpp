@@ -798,7 +798,8 @@ TEST_F(ConnectorTest, JoinedPrefixIsGuardedByTheDisjunction) {
   EXPECT_FALSE(J->infeasible);
   // At j2 the four ways join below the same set: the disjunction of their
   // conditions, with the part every way holds taken out in front, as path
-  // merging factors it. The prefix at h extends that one.
+  // merging factors it; each conjunct is a condition of its own. The
+  // prefix at h extends that one.
   Handle<Translator> AtH =
       *L.connector->translatorsByBlock[L.fe.block("h")].begin();
   ASSERT_EQ(AtH->predecessor->joinedPrefixes.size(), 2u);
@@ -808,9 +809,8 @@ TEST_F(ConnectorTest, JoinedPrefixIsGuardedByTheDisjunction) {
   Own.clear();
   for (Handle<XTerm const> const &T : AtHSet->getOwnConditions())
     Own.push_back(text(T));
-  EXPECT_EQ(Own, (std::vector<std::string>{
-                     "(and (or (> m 3) not (> m 3) ) (or (> m 5) not (> m 5) "
-                     ") )"}));
+  EXPECT_EQ(Own, (std::vector<std::string>{"(or (> m 3) not (> m 3) )",
+                                           "(or (> m 5) not (> m 5) )"}));
 }
 
 TEST_F(ConnectorTest, JoiningKeepsThePathLimit) {
