@@ -29,6 +29,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
+#include <vector>
 
 using namespace mirzel::library;
 
@@ -46,6 +49,58 @@ void checkPathLimit(uint64_t Count) {
   if (Limit > 0 && static_cast<uint64_t>(Limit) < Count)
     throw new LLVMXConnector::TooManyPathsException(static_cast<int>(
         std::min<uint64_t>(Count, std::numeric_limits<int>::max())));
+}
+
+/// The substitution at L of a prefix that joins ways which bind L's
+/// variables apart (ways that pass a loop's header with different values,
+/// say): a variable that every way binds alike keeps its value, any other
+/// takes a fresh variable, local to the path, since the joined prefix may
+/// have come any of the ways. Path merging keeps such ways on paths of
+/// their own; one path that forgets the values is what joining can keep,
+/// and it holds for each way. Local variables of L are fresh on every way
+/// already, and a location without variables binds nothing that matters:
+/// the first way's substitution stands for those, as in path merging.
+Handle<XSubstitution const>
+joinSubstitutions(XControlLocation const *L,
+                  std::vector<Handle<XSubstitution const>> const &Ways,
+                  std::set<Handle<XVariable const>> &PathLocals) {
+  Handle<XSubstitution const> const &First = Ways.front();
+  if (!L || L->variables.empty())
+    return First;
+  XSubstitution::VariableSet const &Ignored = L->localVariables;
+  bool Alike = std::all_of(Ways.begin(), Ways.end(), [&](auto const &S) {
+    return S == First || (S && First && S->compare2(First, &Ignored) == 0);
+  });
+  if (Alike)
+    return First;
+
+  // Every variable some way binds, in variable order.
+  std::set<Handle<XVariable const>, XTerm::cmpXTerm> Bound;
+  for (Handle<XSubstitution const> const &S : Ways)
+    if (S)
+      for (auto const &Binding : *S)
+        Bound.insert(Binding.first);
+  Handle<XSubstitution> Joined = XSubstitution::create();
+  for (Handle<XVariable const> const &V : Bound) {
+    Handle<XTerm const> Value = First ? First->map(V) : Handle<XTerm const>();
+    bool Same = Ignored.count(V) != 0 ||
+                std::all_of(Ways.begin(), Ways.end(), [&](auto const &S) {
+                  Handle<XTerm const> Other =
+                      S ? S->map(V) : Handle<XTerm const>();
+                  return Value && Other && Value->compare(Other) == 0;
+                });
+    if (Same && Value) {
+      Joined->insert(V, Value);
+      continue;
+    }
+    if (!Value && Ignored.count(V))
+      continue;
+    Handle<XVariable const> Fresh = XVariable::create(
+        V->getType(), false, V->getName(false, false) + ".join");
+    PathLocals.insert(Fresh);
+    Joined->insert(V, Fresh);
+  }
+  return Joined;
 }
 
 } // namespace
@@ -356,15 +411,28 @@ LLVMXConnector::_getPathData(Handle<LLVMXPathTranslator> T) {
     Data.substitution = XPathSubstitution::create();
     Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
         new std::set<Handle<XVariable const>>());
+    // The substitutions per location, in the order the locations first
+    // come.
+    std::vector<XControlLocation const *> Order;
+    std::map<XControlLocation const *, std::vector<Handle<XSubstitution const>>>
+        Ways;
     for (Handle<LLVMXPathTranslator> const &M : T->joinedPrefixes) {
       PathData Joined = _getPathData(M);
-      for (auto const &Entry : Joined.substitution->substitutions)
-        Data.substitution->addSubstitution(Entry.first, Entry.second);
+      for (auto const &Entry : Joined.substitution->substitutions) {
+        std::vector<Handle<XSubstitution const>> &AtLocation =
+            Ways[Entry.first];
+        if (AtLocation.empty())
+          Order.push_back(Entry.first);
+        AtLocation.push_back(Entry.second);
+      }
       for (auto const &Entry : Joined.substitution->memoryUpdates)
         Data.substitution->addMemoryUpdate(Entry.first, Entry.second);
       Data.localVariables->insert(Joined.localVariables->begin(),
                                   Joined.localVariables->end());
     }
+    for (XControlLocation const *L : Order)
+      Data.substitution->addSubstitution(
+          L, joinSubstitutions(L, Ways[L], *Data.localVariables));
   } else if (!T->predecessor) {
     Data.substitution = XPathSubstitution::create();
     Data.localVariables = Handle<std::set<Handle<XVariable const>>>(

@@ -295,6 +295,8 @@ TABLE = [
     # The passes whose first inner iteration is a-- were left out, and with
     # them the runs that never end.
     ("inner_entries.c", "first_iteration_goes_on", [("int", "h")], [[0, 7, 8, 9]], NONE),
+    ("joined_ways.c", "values_at_inner_header", [("long", "n1")], [span(-2, 24)],
+     ALL - UPDATE_CHAIN),
     ("wide.c", "wide_step", [("long", "i")], [span(-2, 3)], NONE),
     ("wide.c", "wide_limit", [("long", "i")], [span(8589934583, 8589934594)], ALL),
     ("wide.c", "wide_unsigned_limit", [("unsigned long", "n")], [UNSIGNED_LONG_WIDE], ALL),
