@@ -81,8 +81,13 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
           break;
         Y = Y->predecessor;
       }
-      Flat = Y && LLVMXConnector::pathCount(
-                      connector->translatorsByBlock[Y->block]) <= 1;
+      // Every prefix stands for at least one path: only a block with at
+      // most one prefix needs its count.
+      if (Y) {
+        LLVMXConnector::TranslatorSet const &OfBlock =
+            connector->translatorsByBlock[Y->block];
+        Flat = OfBlock.size() <= 1 && LLVMXConnector::pathCount(OfBlock) <= 1;
+      }
     }
     if (Flat) {
       Handle<XConditionSet const> Former = PS;
