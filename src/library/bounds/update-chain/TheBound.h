@@ -344,6 +344,9 @@ public:
                       Handle<XTerm const> const &LocalAfter);
   /// Some counter transition can make T larger.
   bool rfIsUpdatedGlobally(Handle<XTerm const> T);
+  /// Whether T's guard implies that T leaves Term no larger than it was.
+  bool keepsAtMost(CounterTransitionHandle const &T,
+                   Handle<XTerm const> const &Term);
   /// Classification through array accesses and pointer shadows: the update
   /// term (possibly empty) and whether it is a reset.
   std::pair<Handle<XTerm const>, bool>
@@ -517,6 +520,11 @@ public:
   /// Memo of setInTheNest: the walks ask it of every variable of every
   /// term they bound.
   std::map<Handle<XVariable const>, bool> setInTheNestMemo;
+  /// Memo of keepsAtMost, per transition: every post-term that may become
+  /// a starting point asks it of the transitions of all later rows.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm>>
+      keptAtMost;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;
