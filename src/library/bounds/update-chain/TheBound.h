@@ -342,6 +342,14 @@ public:
                       Handle<XTerm const> const &Positive,
                       Handle<XTerm const> const &Local,
                       Handle<XTerm const> const &LocalAfter);
+  /// admitsIncrease's question, over Reached when the guard was Sliced to
+  /// those conditions, else over all of Guard's.
+  bool askIncrease(Handle<XConditionSet const> const &Guard, bool Sliced,
+                   std::vector<Handle<XTerm const>> const &Reached,
+                   Handle<XTerm const> const &Positive,
+                   Handle<XTerm const> const &Increase,
+                   Handle<XTerm const> const &Local,
+                   Handle<XTerm const> const &LocalAfter);
   /// Some counter transition can make T larger.
   bool rfIsUpdatedGlobally(Handle<XTerm const> T);
   /// Whether T's guard implies that T leaves Term no larger than it was.
@@ -507,6 +515,11 @@ public:
   CanonicalVariables canonicalVariables;
   std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
       increasesUnderGuards;
+  /// Answers of admitsIncrease by the conditions it asks over, the
+  /// increase and the positivity (the entry of index 1 holds those with
+  /// one).
+  std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
+      slicedIncreases[2];
   /// The contexts of the transitions' guards: the method asks one guard
   /// after the other, over and over, as it walks the ranking functions.
   AssumedGuardContexts guardContexts;
