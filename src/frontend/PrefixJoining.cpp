@@ -27,6 +27,7 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
+#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -191,7 +192,9 @@ public:
     auto Known = identities.find({V, U});
     if (Known != identities.end())
       return Known->second;
-    return identities[{V, U}] = ofInstruction(I, U);
+    std::size_t Identity = ofInstruction(I, U);
+    identities.emplace(std::make_pair(V, U), Identity);
+    return Identity;
   }
 
 private:
@@ -309,8 +312,18 @@ private:
   bool unknownsAreLocal;
   std::map<Key, std::size_t> keys;
   std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> terms;
-  std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
-           std::size_t>
+  /// Only looked up, never walked: the numbers come from `keys`.
+  struct HashValueOnPrefix {
+    std::size_t operator()(std::pair<llvm::Value const *,
+                                     LLVMXPathTranslator const *> const &P)
+        const {
+      std::size_t A = std::hash<llvm::Value const *>()(P.first);
+      std::size_t B = std::hash<LLVMXPathTranslator const *>()(P.second);
+      return A ^ (B + 0x9e3779b97f4a7c15ULL + (A << 6) + (A >> 2));
+    }
+  };
+  std::unordered_map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
+                     std::size_t, HashValueOnPrefix>
       identities;
 };
 
