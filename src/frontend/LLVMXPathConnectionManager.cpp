@@ -419,7 +419,7 @@ int PathManager::CreatePaths::_add(Handle<XConditionSet const> CS, TermSet S,
   for (std::size_t I = 0; I < Below; ++I)
     S.insert(Chain[I]->getOwnConditions().begin(),
              Chain[I]->getOwnConditions().end());
-  termSets[Root].insert(S);
+  termSets[Root].insert(std::move(S));
   translatorsByRoot[Root].insert(T);
   return -1;
 }

@@ -21,8 +21,10 @@
 #include "library/program/XConditionSet.h"
 #include "library/program/XSubstitution.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace mirzel {
 namespace LLVMInterface {
@@ -136,6 +138,14 @@ private:
   /// variables.
   Handle<library::XTerm const> getEdgeCondition(LLVMXPathTranslator &P,
                                                 LLVMXPathTranslator &T);
+  /// Whether the slice keeps the decision at the end of B: asked for every
+  /// prefix through B, answered once per block and slicing state.
+  bool hasRelevantDecision(llvm::BasicBlock const *B);
+
+  /// The answers of hasRelevantDecision, for the slicing state of the
+  /// revision beside them.
+  std::unordered_map<llvm::BasicBlock const *, bool> relevantDecisions;
+  uint64_t relevantDecisionsRevision = 0;
   /// The unmerged path of T, with its condition set and path substitution
   /// shared with earlier paths of the run where equal.
   Handle<library::XPath> createUnmergedPath(

@@ -32,8 +32,7 @@ Handle<XTerm const> LLVMXProgramCreator2::LLVMXConnector::
     LLVMXPathConnectionManager::getEdgeCondition(LLVMXPathTranslator &P,
                                                  LLVMXPathTranslator &T) {
   // Merged side blocks hide which way the decision went.
-  if (!relevant.hasRelevantTerminatorInstruction(P.block) ||
-      !T.mergedBlocks.empty())
+  if (!hasRelevantDecision(P.block) || !T.mergedBlocks.empty())
     return Handle<XTerm const>();
   Handle<XTerm const> C = P.getCondition(&T);
   if (!C)
@@ -49,6 +48,20 @@ Handle<XTerm const> LLVMXProgramCreator2::LLVMXConnector::
     return Resolved;
   XOrOptimizer Optimizer;
   return Optimizer.apply(Resolved);
+}
+
+bool LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager::
+    hasRelevantDecision(llvm::BasicBlock const *B) {
+  if (relevantDecisionsRevision != relevant.getRevision()) {
+    relevantDecisions.clear();
+    relevantDecisionsRevision = relevant.getRevision();
+  }
+  auto Known = relevantDecisions.find(B);
+  if (Known != relevantDecisions.end())
+    return Known->second;
+  bool Relevant = relevant.hasRelevantTerminatorInstruction(B);
+  relevantDecisions.emplace(B, Relevant);
+  return Relevant;
 }
 
 Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
@@ -81,8 +94,13 @@ Handle<XConditionSet const> LLVMXProgramCreator2::LLVMXConnector::
           break;
         Y = Y->predecessor;
       }
-      Flat = Y && LLVMXConnector::pathCount(
-                      connector->translatorsByBlock[Y->block]) <= 1;
+      // Every prefix stands for at least one path: only a block with at
+      // most one prefix needs its count.
+      if (Y) {
+        LLVMXConnector::TranslatorSet const &OfBlock =
+            connector->translatorsByBlock[Y->block];
+        Flat = OfBlock.size() <= 1 && LLVMXConnector::pathCount(OfBlock) <= 1;
+      }
     }
     if (Flat) {
       Handle<XConditionSet const> Former = PS;

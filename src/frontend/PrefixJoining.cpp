@@ -27,8 +27,11 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
+#include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace mirzel::library;
@@ -170,7 +173,8 @@ class ValueIdentities {
 public:
   explicit ValueIdentities(LLVMXConnector const &Connector)
       : creator(*Connector.creator),
-        unsliceable(Connector.relevant.unsliceableInstructions),
+        unsliceable(Connector.relevant.unsliceableInstructions.begin(),
+                    Connector.relevant.unsliceableInstructions.end()),
         unknownsAreLocal(getMirzelConfig()->soundHandlingOfUnkownValues) {}
 
   std::size_t of(llvm::Value const *V, LLVMXPathTranslator const *T) {
@@ -188,7 +192,9 @@ public:
     auto Known = identities.find({V, U});
     if (Known != identities.end())
       return Known->second;
-    return identities[{V, U}] = ofInstruction(I, U);
+    std::size_t Identity = ofInstruction(I, U);
+    identities.emplace(std::make_pair(V, U), Identity);
+    return Identity;
   }
 
 private:
@@ -300,12 +306,24 @@ private:
   }
 
   LLVMXProgramCreator2 &creator;
-  RelevantPathInstructions::InstructionSet const &unsliceable;
+  /// Looked up by address: the slice orders its set by position, and each
+  /// comparison there walks the function's blocks.
+  std::unordered_set<llvm::Instruction const *> unsliceable;
   bool unknownsAreLocal;
   std::map<Key, std::size_t> keys;
   std::map<Handle<XTerm const>, std::size_t, XTerm::cmpXTerm> terms;
-  std::map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
-           std::size_t>
+  /// Only looked up, never walked: the numbers come from `keys`.
+  struct HashValueOnPrefix {
+    std::size_t operator()(std::pair<llvm::Value const *,
+                                     LLVMXPathTranslator const *> const &P)
+        const {
+      std::size_t A = std::hash<llvm::Value const *>()(P.first);
+      std::size_t B = std::hash<LLVMXPathTranslator const *>()(P.second);
+      return A ^ (B + 0x9e3779b97f4a7c15ULL + (A << 6) + (A >> 2));
+    }
+  };
+  std::unordered_map<std::pair<llvm::Value const *, LLVMXPathTranslator const *>,
+                     std::size_t, HashValueOnPrefix>
       identities;
 };
 
@@ -424,13 +442,25 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
       (Limit > 0 && pathCount(Entry) < static_cast<uint64_t>(Limit)))
     return;
 
-  auto passesTarget = [this](llvm::BasicBlock const *Block) {
-    Handle<LLVMXControlLocationCreator> Location =
-        creator->getXControlLocationCreator(Block);
-    if (!Location)
-      return false;
-    auto Manager = managers.find(Location);
-    return Manager != managers.end() && Manager->second->kind == 1;
+  // What the chains are compared by, per block: every prefix's chain
+  // passes the blocks that the prefixes before it passed.
+  struct BlockTraits {
+    bool passesTarget;
+    bool readsAStream;
+  };
+  std::unordered_map<llvm::BasicBlock const *, BlockTraits> TraitsOfBlock;
+  auto traits = [&](llvm::BasicBlock const *Block) -> BlockTraits const & {
+    auto Known = TraitsOfBlock.find(Block);
+    if (Known != TraitsOfBlock.end())
+      return Known->second;
+    BlockTraits Traits{false, readsAStream(Block)};
+    if (Handle<LLVMXControlLocationCreator> Location =
+            creator->getXControlLocationCreator(Block)) {
+      auto Manager = managers.find(Location);
+      Traits.passesTarget =
+          Manager != managers.end() && Manager->second->kind == 1;
+    }
+    return TraitsOfBlock.emplace(Block, Traits).first->second;
   };
   std::vector<llvm::Value const *> const &Values = valuesReadAfter(B);
   ValueIdentities Identities(*this);
@@ -448,13 +478,14 @@ void LLVMXConnector::joinEquivalentPrefixes(llvm::BasicBlock const *B,
          U = U->predecessor.get()) {
       if (!U->mergedBlocks.empty())
         Joinable = false;
-      if (U != T.get() && passesTarget(U->block))
+      BlockTraits const &Traits = traits(U->block);
+      if (U != T.get() && Traits.passesTarget)
         E.targetsPassed.push_back(U);
       if (U->decisionSuccessor) {
         E.decisionBlock = U->predecessor->block;
         E.decisionSuccessor = U->decisionSuccessor;
       }
-      if (readsAStream(U->block))
+      if (Traits.readsAStream)
         E.readingBlocks.push_back(U->block);
       E.readsShown.insert(U->readsTakingInput.begin(),
                           U->readsTakingInput.end());

@@ -342,8 +342,19 @@ public:
                       Handle<XTerm const> const &Positive,
                       Handle<XTerm const> const &Local,
                       Handle<XTerm const> const &LocalAfter);
+  /// admitsIncrease's question, over Reached when the guard was Sliced to
+  /// those conditions, else over all of Guard's.
+  bool askIncrease(Handle<XConditionSet const> const &Guard, bool Sliced,
+                   std::vector<Handle<XTerm const>> const &Reached,
+                   Handle<XTerm const> const &Positive,
+                   Handle<XTerm const> const &Increase,
+                   Handle<XTerm const> const &Local,
+                   Handle<XTerm const> const &LocalAfter);
   /// Some counter transition can make T larger.
   bool rfIsUpdatedGlobally(Handle<XTerm const> T);
+  /// Whether T's guard implies that T leaves Term no larger than it was.
+  bool keepsAtMost(CounterTransitionHandle const &T,
+                   Handle<XTerm const> const &Term);
   /// Classification through array accesses and pointer shadows: the update
   /// term (possibly empty) and whether it is a reset.
   std::pair<Handle<XTerm const>, bool>
@@ -504,6 +515,11 @@ public:
   CanonicalVariables canonicalVariables;
   std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
       increasesUnderGuards;
+  /// Answers of admitsIncrease by the conditions it asks over, the
+  /// increase and the positivity (the entry of index 1 holds those with
+  /// one).
+  std::map<std::vector<Handle<XTerm const>>, bool, XTerm::cmpXTermSequence>
+      slicedIncreases[2];
   /// The contexts of the transitions' guards: the method asks one guard
   /// after the other, over and over, as it walks the ranking functions.
   AssumedGuardContexts guardContexts;
@@ -517,6 +533,11 @@ public:
   /// Memo of setInTheNest: the walks ask it of every variable of every
   /// term they bound.
   std::map<Handle<XVariable const>, bool> setInTheNestMemo;
+  /// Memo of keepsAtMost, per transition: every post-term that may become
+  /// a starting point asks it of the transitions of all later rows.
+  std::map<CounterTransitionHandle,
+           std::map<Handle<XTerm const>, bool, XTerm::cmpXTerm>>
+      keptAtMost;
   /// The counter of the artificial loop around a whole function's nests;
   /// empty per loop nest.
   Handle<XVariable const> artificialCounter;

@@ -421,6 +421,34 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
       GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached);
   Handle<XTerm const> Increase =
       XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local);
+  // Guards of many paths slice down to the same few conditions: the
+  // question is asked once per conditions and increase.
+  std::vector<Handle<XTerm const>> Asked;
+  if (Sliced)
+    Asked = Reached;
+  else
+    Asked.assign(Guard->getAllConditions().begin(),
+                 Guard->getAllConditions().end());
+  Asked.push_back(Increase);
+  if (Positive)
+    Asked.push_back(Positive);
+  auto &Known = slicedIncreases[Positive ? 1 : 0];
+  auto Found = Known.find(Asked);
+  if (Found != Known.end())
+    return Found->second;
+  bool Admitted = askIncrease(Guard, Sliced, Reached, Positive, Increase,
+                              Local, LocalAfter);
+  Known.emplace(std::move(Asked), Admitted);
+  return Admitted;
+}
+
+bool TheBound::askIncrease(Handle<XConditionSet const> const &Guard,
+                           bool Sliced,
+                           std::vector<Handle<XTerm const>> const &Reached,
+                           Handle<XTerm const> const &Positive,
+                           Handle<XTerm const> const &Increase,
+                           Handle<XTerm const> const &Local,
+                           Handle<XTerm const> const &LocalAfter) {
   // A point of small values that meets the guard, the positivity and the
   // increase is a model the solver would have to find.
   if (divisionNesting(Local) > 0 || divisionNesting(LocalAfter) > 0) {

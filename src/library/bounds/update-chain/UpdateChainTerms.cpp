@@ -182,10 +182,7 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
       for (size_t K = I; Holds && K < rankingFunctions.size(); ++K)
         for (CounterTransitionHandle const &Other :
              getCoveredTransitions(rankingFunctions[K])) {
-          Handle<XTerm const> Y = performCounterTransition(After, Other);
-          Handle<SMTContext> Context =
-              guardContexts.get(Other->associatedTransition->guard);
-          if (!Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After))) {
+          if (!keepsAtMost(Other, After)) {
             Holds = false;
             break;
           }
@@ -240,6 +237,19 @@ Handle<XTerm const> TheBound::boundPostTerm(unsigned I, Level const *RF, int J,
   if (Trace)
     Out << "tried substitute initial values with success\n";
   return S;
+}
+
+bool TheBound::keepsAtMost(CounterTransitionHandle const &T,
+                           Handle<XTerm const> const &After) {
+  auto &Known = keptAtMost[T];
+  auto Found = Known.find(After);
+  if (Found != Known.end())
+    return Found->second;
+  Handle<XTerm const> Y = performCounterTransition(After, T);
+  Handle<SMTContext> Context = guardContexts.get(T->associatedTransition->guard);
+  bool Holds = Context->implies(XCmpExpr::create(XCmpExpr::LE, Y, After));
+  Known.emplace(After, Holds);
+  return Holds;
 }
 
 bool TheBound::resetAlikeEverywhere(unsigned I, Handle<XTerm const> C,
