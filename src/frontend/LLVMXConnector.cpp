@@ -51,13 +51,11 @@ void checkPathLimit(uint64_t Count) {
         std::min<uint64_t>(Count, std::numeric_limits<int>::max())));
 }
 
-/// The substitution at L of a prefix that joins ways which bind L's
-/// variables apart (ways that pass a loop's header with different values,
-/// say): a variable that every way binds alike keeps its value, any other
-/// takes a fresh variable, local to the path, since the joined prefix may
-/// have come any of the ways. Path merging keeps such ways on paths of
-/// their own; one path that forgets the values is what joining can keep,
-/// and it holds for each way. Local variables of L are fresh on every way
+/// The substitution at L of one way for ways which may bind L's variables
+/// apart (ways that pass a loop's header with different values, say): a
+/// variable that every way binds alike keeps its value, any other takes a
+/// fresh variable, local to the path, since the way may have been any of
+/// them; it holds for each. Local variables of L are fresh on every way
 /// already, and a location without variables binds nothing that matters:
 /// the first way's substitution stands for those, as in path merging.
 Handle<XSubstitution const>
@@ -398,92 +396,139 @@ LLVMXConnector::_computeConnections2(Handle<LLVMSlicedBlock> N,
 
 LLVMXConnector::PathData
 LLVMXConnector::_getPathData(Handle<LLVMXPathTranslator> T) {
-  auto Known = pathData.find(T);
-  if (Known != pathData.end())
+  return getPathDataWays(T).front();
+}
+
+std::vector<LLVMXConnector::PathData> const &
+LLVMXConnector::getPathDataWays(Handle<LLVMXPathTranslator> T) {
+  auto Known = pathDataWays.find(T);
+  if (Known != pathDataWays.end())
     return Known->second;
 
-  PathData Data;
+  std::vector<PathData> Ways;
   if (!T->joinedPrefixes.empty()) {
-    // What path merging would take from the prefixes joined here: every
-    // substitution and memory state (the first one of a location stays) and
-    // every local variable.
-    Data = _getPathData(T->joinedPrefixes.front());
-    Data.substitution = XPathSubstitution::create();
-    Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
-        new std::set<Handle<XVariable const>>());
-    // The substitutions per location, in the order the locations first
-    // come.
-    std::vector<XControlLocation const *> Order;
-    std::map<XControlLocation const *, std::vector<Handle<XSubstitution const>>>
-        Ways;
-    for (Handle<LLVMXPathTranslator> const &M : T->joinedPrefixes) {
-      PathData Joined = _getPathData(M);
-      for (auto const &Entry : Joined.substitution->substitutions) {
-        std::vector<Handle<XSubstitution const>> &AtLocation =
-            Ways[Entry.first];
-        if (AtLocation.empty())
-          Order.push_back(Entry.first);
-        AtLocation.push_back(Entry.second);
-      }
-      for (auto const &Entry : Joined.substitution->memoryUpdates)
-        Data.substitution->addMemoryUpdate(Entry.first, Entry.second);
-      Data.localVariables->insert(Joined.localVariables->begin(),
-                                  Joined.localVariables->end());
-    }
-    for (XControlLocation const *L : Order)
-      Data.substitution->addSubstitution(
-          L, joinSubstitutions(L, Ways[L], *Data.localVariables));
+    Ways = joinPathData(*T);
   } else if (!T->predecessor) {
+    PathData Data;
     Data.substitution = XPathSubstitution::create();
     Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
         new std::set<Handle<XVariable const>>());
     Data.locations = Handle<std::vector<XControlLocation const *>>(
         new std::vector<XControlLocation const *>());
+    Ways.push_back(Data);
   } else {
-    PathData Before = _getPathData(T->predecessor);
-    Data = Before;
+    for (PathData const &Before : getPathDataWays(T->predecessor))
+      Ways.push_back(extendPathData(T, Before));
+  }
+  return pathDataWays.emplace(T, std::move(Ways)).first->second;
+}
 
-    Handle<LLVMXControlLocationCreator> Location =
-        creator->getXControlLocationCreator(T->block);
-    auto Manager = Location ? managers.find(Location) : managers.end();
-    if (Manager != managers.end()) {
-      XControlLocation const *L = Location->location;
-      Data.substitution = XPathSubstitution::create();
-      Data.substitution->substitutions = Before.substitution->substitutions;
-      Data.substitution->substitutionsWithVariables =
-          Before.substitution->substitutionsWithVariables;
-      Data.substitution->memoryUpdates = Before.substitution->memoryUpdates;
-      Handle<XSubstitution const> Step = Manager->second->getSubstitution(T);
-      if (Step)
-        Data.substitution->addSubstitution(L, Step);
-      Data.substitution->addMemoryUpdate(L, T->getMemoryState());
-
-      Data.locations = Handle<std::vector<XControlLocation const *>>(
-          new std::vector<XControlLocation const *>());
-      Data.locations->push_back(L);
-      Data.locations->insert(Data.locations->end(), Before.locations->begin(),
-                             Before.locations->end());
+std::vector<LLVMXConnector::PathData>
+LLVMXConnector::joinPathData(LLVMXPathTranslator const &T) {
+  // The ways of the prefixes joined here, grouped as path merging groups
+  // paths: by their substitutions at the locations with variables.
+  std::map<Handle<XPathSubstitution const>, std::size_t,
+           XPathSubstitution::cmpXPathSubstitution2>
+      GroupOf;
+  std::vector<std::vector<PathData const *>> Groups;
+  std::vector<PathData const *> All;
+  for (Handle<LLVMXPathTranslator> const &M : T.joinedPrefixes)
+    for (PathData const &Way : getPathDataWays(M)) {
+      All.push_back(&Way);
+      auto Group = GroupOf.emplace(
+          Handle<XPathSubstitution const>(Way.substitution), Groups.size());
+      if (Group.second)
+        Groups.emplace_back();
+      Groups[Group.first->second].push_back(&Way);
     }
+  std::vector<PathData> Ways;
+  // Each group is a way of its own, unless they are more than a prefix
+  // may carry: then one way forgets what the groups bind apart.
+  if (Groups.size() > MaximalWaysOfAPrefix) {
+    Ways.push_back(mergePathData(All));
+    return Ways;
+  }
+  for (std::vector<PathData const *> const &Group : Groups)
+    Ways.push_back(mergePathData(Group));
+  return Ways;
+}
 
-    if (Handle<LLVMXControlLocationCreator> Left =
-            creator->getXControlLocationCreator(T->predecessor->block)) {
-      // A prefix that leaves a location again (through a loop it passes)
-      // holds its variables already: it shares the set then, as copying it
-      // once per prefix would cost with the number of prefixes.
-      XControlLocation::VariableSet const &Own =
-          Left->location->localVariables;
-      bool Known = std::all_of(
-          Own.begin(), Own.end(), [&](Handle<XVariable const> const &V) {
-            return Before.localVariables->count(V) != 0;
-          });
-      if (!Known) {
-        Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
-            new std::set<Handle<XVariable const>>(*Before.localVariables));
-        Data.localVariables->insert(Own.begin(), Own.end());
-      }
+LLVMXConnector::PathData
+LLVMXConnector::mergePathData(std::vector<PathData const *> const &Ways) {
+  // What path merging takes from the paths it merges: every substitution
+  // and memory state (the first one of a location stays) and every local
+  // variable; the first way's locations.
+  PathData Data = *Ways.front();
+  Data.substitution = XPathSubstitution::create();
+  Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+      new std::set<Handle<XVariable const>>());
+  // The substitutions per location, in the order the locations first come.
+  std::vector<XControlLocation const *> Order;
+  std::map<XControlLocation const *, std::vector<Handle<XSubstitution const>>>
+      AtLocations;
+  for (PathData const *Way : Ways) {
+    for (auto const &Entry : Way->substitution->substitutions) {
+      std::vector<Handle<XSubstitution const>> &AtLocation =
+          AtLocations[Entry.first];
+      if (AtLocation.empty())
+        Order.push_back(Entry.first);
+      AtLocation.push_back(Entry.second);
+    }
+    for (auto const &Entry : Way->substitution->memoryUpdates)
+      Data.substitution->addMemoryUpdate(Entry.first, Entry.second);
+    Data.localVariables->insert(Way->localVariables->begin(),
+                                Way->localVariables->end());
+  }
+  for (XControlLocation const *L : Order)
+    Data.substitution->addSubstitution(
+        L, joinSubstitutions(L, AtLocations[L], *Data.localVariables));
+  return Data;
+}
+
+LLVMXConnector::PathData
+LLVMXConnector::extendPathData(Handle<LLVMXPathTranslator> const &T,
+                               PathData const &Before) {
+  PathData Data = Before;
+
+  Handle<LLVMXControlLocationCreator> Location =
+      creator->getXControlLocationCreator(T->block);
+  auto Manager = Location ? managers.find(Location) : managers.end();
+  if (Manager != managers.end()) {
+    XControlLocation const *L = Location->location;
+    Data.substitution = XPathSubstitution::create();
+    Data.substitution->substitutions = Before.substitution->substitutions;
+    Data.substitution->substitutionsWithVariables =
+        Before.substitution->substitutionsWithVariables;
+    Data.substitution->memoryUpdates = Before.substitution->memoryUpdates;
+    Handle<XSubstitution const> Step = Manager->second->getSubstitution(T);
+    if (Step)
+      Data.substitution->addSubstitution(L, Step);
+    Data.substitution->addMemoryUpdate(L, T->getMemoryState());
+
+    Data.locations = Handle<std::vector<XControlLocation const *>>(
+        new std::vector<XControlLocation const *>());
+    Data.locations->push_back(L);
+    Data.locations->insert(Data.locations->end(), Before.locations->begin(),
+                           Before.locations->end());
+  }
+
+  if (Handle<LLVMXControlLocationCreator> Left =
+          creator->getXControlLocationCreator(T->predecessor->block)) {
+    // A prefix that leaves a location again (through a loop it passes)
+    // holds its variables already: it shares the set then, as copying it
+    // once per prefix would cost with the number of prefixes.
+    XControlLocation::VariableSet const &Own =
+        Left->location->localVariables;
+    bool Known = std::all_of(
+        Own.begin(), Own.end(), [&](Handle<XVariable const> const &V) {
+          return Before.localVariables->count(V) != 0;
+        });
+    if (!Known) {
+      Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
+          new std::set<Handle<XVariable const>>(*Before.localVariables));
+      Data.localVariables->insert(Own.begin(), Own.end());
     }
   }
-  pathData[T] = Data;
   return Data;
 }
 

@@ -150,7 +150,17 @@ public:
   /// Substitutions of every connection (made after the last enumeration).
   void computeSubstitutions();
 
+  /// The path data of T's first way (see getPathDataWays).
   PathData _getPathData(Handle<LLVMXPathTranslator> T);
+  /// The path data of T, one per way of binding the locations with
+  /// variables that it passed: a prefix that joins prefixes which pass a
+  /// location with different values carries each (path merging keeps them
+  /// on paths of their own), up to MaximalWaysOfAPrefix; any other prefix
+  /// carries its predecessor's ways on.
+  std::vector<PathData> const &getPathDataWays(Handle<LLVMXPathTranslator> T);
+  /// How many ways a prefix carries at most: beyond, a joined prefix
+  /// carries one that forgets the values its ways bind apart.
+  static constexpr std::size_t MaximalWaysOfAPrefix = 16;
   Handle<std::set<Handle<library::XVariable const>>>
   getLocalVariables(Handle<LLVMXPathTranslator> T);
   Handle<library::XPathSubstitution>
@@ -197,8 +207,15 @@ public:
   /// The blocks of the loop headed by the start block; every block of the
   /// function for the entry location; else none.
   std::set<llvm::BasicBlock const *, cmpBlockPosition> regionBlocks;
-  /// Memo of _getPathData.
-  std::map<Handle<LLVMXPathTranslator>, PathData> pathData;
+  /// Memo of getPathDataWays.
+  std::map<Handle<LLVMXPathTranslator>, std::vector<PathData>> pathDataWays;
+  /// The ways of a joined prefix.
+  std::vector<PathData> joinPathData(LLVMXPathTranslator const &T);
+  /// One way for all of Ways, as path merging would make it.
+  PathData mergePathData(std::vector<PathData const *> const &Ways);
+  /// Before, carried on to T.
+  PathData extendPathData(Handle<LLVMXPathTranslator> const &T,
+                          PathData const &Before);
   /// At the start location, mode flag on, no shadow environment.
   library::IsDefined isDefined;
   library::IsDefinedBeforeOrNotLocal isDefinedBeforeOrNotLocal;

@@ -174,50 +174,67 @@ Handle<XControlLocationSet> PathManager::computeLoopsOnPath() const {
   return Loops;
 }
 
-Handle<XPath> PathManager::createUnmergedPath(TranslatorHandle T,
-                                              SubstitutionPool &Substitutions,
-                                              ConditionSetPool &ConditionSets) {
-  Handle<XPathSubstitution const> PS =
-      share(Substitutions,
-            Handle<XPathSubstitution const>(connector->getPathSubstitution(T)));
-  Handle<XConditionSet const> CS = getConditionSet(T);
-  if (getMirzelConfig()->enableUnsignedIntegers) {
-    // A child of its own, so that the set shared with other prefixes stays
-    // as it is.
-    Handle<XConditionSet> WithUnsigned = XConditionSet::create(CS);
-    AddConditionsOnVariables Unsigned(WithUnsigned);
-    Unsigned.apply(PS);
-    CS = WithUnsigned;
-  }
-  CS = share(ConditionSets, CS);
+std::vector<Handle<XPath>>
+PathManager::createUnmergedPaths(TranslatorHandle T,
+                                 SubstitutionPool &Substitutions,
+                                 ConditionSetPool &ConditionSets) {
+  // One path per way the prefix carries, all under its conditions.
+  std::vector<PathData> const &Ways = connector->getPathDataWays(T);
+  Handle<XConditionSet const> Conditions = getConditionSet(T);
+  std::vector<Handle<XPath>> Paths;
+  for (PathData const &Data : Ways) {
+    Handle<XPathSubstitution const> PS = share(
+        Substitutions, Handle<XPathSubstitution const>(Data.substitution));
+    Handle<XConditionSet const> CS = Conditions;
+    if (getMirzelConfig()->enableUnsignedIntegers) {
+      // A child of its own, so that the set shared with other prefixes
+      // stays as it is.
+      Handle<XConditionSet> WithUnsigned = XConditionSet::create(CS);
+      AddConditionsOnVariables Unsigned(WithUnsigned);
+      Unsigned.apply(PS);
+      CS = WithUnsigned;
+    }
+    CS = share(ConditionSets, CS);
 
-  PathData Data = connector->_getPathData(T);
-  Handle<XPath> Path =
-      XPath::create(CS, PS, connector->getLocalVariables(T), Data.locations);
-  paths[T] = Path;
-  Path->setLoopsOnPath(loopsOnPath);
+    Handle<XPath> Path =
+        XPath::create(CS, PS, Data.localVariables, Data.locations);
+    Path->setLoopsOnPath(loopsOnPath);
+    Paths.push_back(Path);
+  }
   Handle<XConstrainedVariables const> Constrained =
       getMemoryConstrainedVariables(T);
   if (getMirzelConfig()->disableDS)
     Constrained = XConstrainedVariables::create();
-  Path->setMemoryConstrainedVariables(Constrained);
-  return Path;
+  for (Handle<XPath> const &Path : Paths)
+    Path->setMemoryConstrainedVariables(Constrained);
+  paths[T] = Paths.front();
+  return Paths;
 }
 
 void PathManager::createMergedPaths(PathGroups &Groups,
                                     ConditionSetPool &ConditionSets) {
-  std::map<Handle<XPathSubstitution const>, std::vector<TranslatorHandle>,
+  // Each way a prefix carries is merged with the ways of equal
+  // substitutions.
+  typedef std::vector<std::pair<TranslatorHandle, PathData const *>> WayList;
+  std::map<Handle<XPathSubstitution const>, WayList,
            XPathSubstitution::cmpXPathSubstitution2>
       BySubstitution;
   for (TranslatorHandle const &T : translators)
     if (!T->infeasible)
-      BySubstitution[connector->getPathSubstitution(T)].push_back(T);
+      for (PathData const &Data : connector->getPathDataWays(T))
+        BySubstitution[Handle<XPathSubstitution const>(Data.substitution)]
+            .emplace_back(T, &Data);
 
   bool DisableDS = getMirzelConfig()->disableDS;
   for (auto const &Group : BySubstitution) {
     CreatePaths Merger(getMirzelConfig()->pathMergingFactor, this);
-    for (TranslatorHandle const &T : Group.second)
-      Merger.add(T);
+    std::map<TranslatorHandle, std::vector<PathData const *>> WaysOf;
+    for (auto const &Way : Group.second) {
+      std::vector<PathData const *> &Ways = WaysOf[Way.first];
+      if (Ways.empty())
+        Merger.add(Way.first);
+      Ways.push_back(Way.second);
+    }
 
     for (auto const &Root : Merger.termSets) {
       Handle<XConditionSet const> K = Root.first;
@@ -226,14 +243,15 @@ void PathManager::createMergedPaths(PathGroups &Groups,
           XConstrainedVariables::create();
       Handle<XPathSubstitution> Substitution = XPathSubstitution::create();
       for (TranslatorHandle const &T : Merger.translatorsByRoot[K]) {
-        PathData Data = connector->_getPathData(T);
-        if (Data.localVariables)
-          Variables->insert(Data.localVariables->begin(),
-                            Data.localVariables->end());
         Constrained->add(*getMemoryConstrainedVariables(T));
-        if (Data.substitution)
-          for (auto const &Entry : Data.substitution->substitutions)
-            Substitution->addSubstitution(Entry.first, Entry.second);
+        for (PathData const *Data : WaysOf[T]) {
+          if (Data->localVariables)
+            Variables->insert(Data->localVariables->begin(),
+                              Data->localVariables->end());
+          if (Data->substitution)
+            for (auto const &Entry : Data->substitution->substitutions)
+              Substitution->addSubstitution(Entry.first, Entry.second);
+        }
       }
 
       Handle<XConditionSet const> CS = K;
@@ -303,11 +321,10 @@ void PathManager::createPaths() {
   } else {
     SubstitutionPool Substitutions;
     for (TranslatorHandle const &T : translators) {
-      if (!T->infeasible) {
-        Handle<XPath> Path =
-            createUnmergedPath(T, Substitutions, ConditionSets);
-        Groups[Path->conditions].insert(Path);
-      }
+      if (!T->infeasible)
+        for (Handle<XPath> const &Path :
+             createUnmergedPaths(T, Substitutions, ConditionSets))
+          Groups[Path->conditions].insert(Path);
       checkTimeLimit(creator->startTime, " creating paths");
     }
     if (SelfConnection && creator->result)
@@ -339,7 +356,8 @@ void PathManager::createPaths2() {
   ConditionSetPool ConditionSets;
   for (TranslatorHandle const &T : translators) {
     if (!T->infeasible) {
-      Handle<XPath> Path = createUnmergedPath(T, Substitutions, ConditionSets);
+      std::vector<Handle<XPath>> Paths =
+          createUnmergedPaths(T, Substitutions, ConditionSets);
       // Prefixes start afresh at loop headers: the path comes from where
       // its own chain starts.
       TranslatorHandle First = T;
@@ -349,7 +367,8 @@ void PathManager::createPaths2() {
       if (Handle<LLVMXControlLocationCreator> Start =
               creator->getXControlLocationCreator(First->block))
         Source = Start->location;
-      Groups[Path->conditions][Source].insert(Path);
+      for (Handle<XPath> const &Path : Paths)
+        Groups[Path->conditions][Source].insert(Path);
     }
     checkTimeLimit(creator->startTime, " creating paths");
   }

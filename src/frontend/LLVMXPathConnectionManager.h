@@ -146,9 +146,10 @@ private:
   /// revision beside them.
   std::unordered_map<llvm::BasicBlock const *, bool> relevantDecisions;
   uint64_t relevantDecisionsRevision = 0;
-  /// The unmerged path of T, with its condition set and path substitution
-  /// shared with earlier paths of the run where equal.
-  Handle<library::XPath> createUnmergedPath(
+  /// The unmerged paths of T, one per way it carries, with their condition
+  /// sets and path substitutions shared with earlier paths of the run where
+  /// equal.
+  std::vector<Handle<library::XPath>> createUnmergedPaths(
       TranslatorHandle T,
       std::set<Handle<library::XPathSubstitution const>,
                library::XPathSubstitution::cmpXPathSubstitution> &Substitutions,

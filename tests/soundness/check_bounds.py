@@ -268,6 +268,7 @@ TABLE = [
     # The update-chain method bounds its loop but no total.
     ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
      ALL - UPDATE_CHAIN),
+    ("joined_ways.c", "very_wide_entries", [("long", "n")], [span(-3, 40) + [255, 256, 511]], NONE),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
