@@ -207,7 +207,6 @@ PathManager::createUnmergedPaths(TranslatorHandle T,
     Constrained = XConstrainedVariables::create();
   for (Handle<XPath> const &Path : Paths)
     Path->setMemoryConstrainedVariables(Constrained);
-  paths[T] = Paths.front();
   return Paths;
 }
 

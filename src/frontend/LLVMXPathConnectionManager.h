@@ -33,7 +33,6 @@ class LLVMXProgramCreator2::LLVMXConnector::LLVMXPathConnectionManager
     : public LLVMXProgramCreator2::LLVMXConnector::LLVMXConnectionManager {
 public:
   typedef Handle<LLVMXPathTranslator> TranslatorHandle;
-  typedef std::map<TranslatorHandle, Handle<library::XPath>> PathMap;
   typedef std::map<TranslatorHandle, Handle<library::XConditionSet const>>
       ConditionSetCache;
   typedef std::map<TranslatorHandle,
@@ -118,8 +117,6 @@ public:
   getMemoryConstrainedVariables(TranslatorHandle T);
 
   Handle<library::XControlLocationSet> loopsOnPath;
-  /// The unmerged path of each translator.
-  PathMap paths;
   ConditionSetCache conditionSets;
   ConstrainedVariablesCache constrainedVariables;
   /// The slicing state of this connection alone.

@@ -342,8 +342,8 @@ public:
                       Handle<XTerm const> const &Positive,
                       Handle<XTerm const> const &Local,
                       Handle<XTerm const> const &LocalAfter);
-  /// admitsIncrease's question, over Reached when the guard was Sliced to
-  /// those conditions, else over all of Guard's.
+  /// admitsIncrease's question over Reached: the conditions the guard was
+  /// Sliced to, else all of Guard's.
   bool askIncrease(Handle<XConditionSet const> const &Guard, bool Sliced,
                    std::vector<Handle<XTerm const>> const &Reached,
                    Handle<XTerm const> const &Positive,

@@ -421,14 +421,12 @@ bool TheBound::admitsIncrease(Handle<XConditionSet const> const &Guard,
       GuardSizeChanges::slice(Guard, {Positive, Local, LocalAfter}, Reached);
   Handle<XTerm const> Increase =
       XCmpExpr::create(XCmpExpr::GT, LocalAfter, Local);
+  if (!Sliced)
+    Reached.assign(Guard->getAllConditions().begin(),
+                   Guard->getAllConditions().end());
   // Guards of many paths slice down to the same few conditions: the
   // question is asked once per conditions and increase.
-  std::vector<Handle<XTerm const>> Asked;
-  if (Sliced)
-    Asked = Reached;
-  else
-    Asked.assign(Guard->getAllConditions().begin(),
-                 Guard->getAllConditions().end());
+  std::vector<Handle<XTerm const>> Asked = Reached;
   Asked.push_back(Increase);
   if (Positive)
     Asked.push_back(Positive);
@@ -452,12 +450,7 @@ bool TheBound::askIncrease(Handle<XConditionSet const> const &Guard,
   // A point of small values that meets the guard, the positivity and the
   // increase is a model the solver would have to find.
   if (divisionNesting(Local) > 0 || divisionNesting(LocalAfter) > 0) {
-    std::vector<Handle<XTerm const>> Question;
-    if (Sliced)
-      Question = Reached;
-    else
-      Question.assign(Guard->getAllConditions().begin(),
-                      Guard->getAllConditions().end());
+    std::vector<Handle<XTerm const>> Question = Reached;
     if (Positive)
       Question.push_back(Positive);
     Question.push_back(Increase);
