@@ -109,10 +109,12 @@ joinSubstitutions(XControlLocation const *L,
 /// more), until at most Most groups remain; those of them that can be
 /// regarded again within Most are then, oldest first. A group's way
 /// forgets the values at the disregarded locations where its ways
-/// disagree (joinSubstitutions), and nothing elsewhere.
+/// disagree (joinSubstitutions), and nothing elsewhere. PastCap tells
+/// whether some of the ways come from such a join already (then beyond
+/// Most all are one group), and is set when this join goes beyond Most.
 std::vector<std::vector<LLVMXConnector::PathData const *>>
 groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
-          std::size_t Most) {
+          std::size_t Most, bool &PastCap) {
   typedef LLVMXConnector::PathData PathData;
   // Each location with variables, numbered in creation order, and the
   // newest place any way passed it at (places count from the oldest).
@@ -181,6 +183,13 @@ groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
   std::vector<std::vector<PathData const *>> Groups = group(Regarded);
   if (Groups.size() <= Most)
     return Groups;
+  // Ways regrouped before are merged into one: keeping up to Most ways at
+  // each join along a chain of joins beyond the cap cost zlib's gun.c
+  // twice the time and four times the memory.
+  bool Regrouped = PastCap;
+  PastCap = true;
+  if (Regrouped)
+    return {Ways};
 
   // The locations that tell ways apart, newest first (of equal places,
   // the later-created one).
@@ -539,10 +548,14 @@ LLVMXConnector::joinPathData(LLVMXPathTranslator const &T) {
   for (Handle<LLVMXPathTranslator> const &M : T.joinedPrefixes)
     for (PathData const &Way : getPathDataWays(M))
       All.push_back(&Way);
+  bool PastCap = std::any_of(All.begin(), All.end(),
+                             [](PathData const *Way) { return Way->pastCap; });
   std::vector<PathData> Ways;
   for (std::vector<PathData const *> const &Group :
-       groupWays(All, MaximalWaysOfAPrefix))
+       groupWays(All, MaximalWaysOfAPrefix, PastCap)) {
     Ways.push_back(mergePathData(Group));
+    Ways.back().pastCap = PastCap;
+  }
   return Ways;
 }
 

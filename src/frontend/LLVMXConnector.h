@@ -85,6 +85,10 @@ public:
     Handle<std::set<Handle<library::XVariable const>>> localVariables;
     /// The target locations passed, newest first.
     Handle<std::vector<library::XControlLocation const *>> locations;
+    /// Whether a join of more ways than a prefix carries made this one
+    /// (or one it comes from): such ways are regrouped once, and merged
+    /// into one way at every later join beyond the cap.
+    bool pastCap = false;
   };
 
   /// What the states from a memory state up to its root bind, the nearest
