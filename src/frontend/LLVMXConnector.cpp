@@ -101,6 +101,125 @@ joinSubstitutions(XControlLocation const *L,
   return Joined;
 }
 
+/// The ways of a joined prefix, grouped as path merging groups paths: by
+/// their substitutions at the locations with variables, in the order the
+/// groups first come. A prefix carries at most Most ways, so beyond that
+/// the locations the ways bind apart are disregarded, the newest first (a
+/// later location's values mostly tell apart what an earlier one's do and
+/// more), until at most Most groups remain; those of them that can be
+/// regarded again within Most are then, oldest first. A group's way
+/// forgets the values at the disregarded locations where its ways
+/// disagree (joinSubstitutions), and nothing elsewhere. PastCap tells
+/// whether some of the ways come from such a join already (then beyond
+/// Most all are one group), and is set when this join goes beyond Most.
+std::vector<std::vector<LLVMXConnector::PathData const *>>
+groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
+          std::size_t Most, bool &PastCap) {
+  typedef LLVMXConnector::PathData PathData;
+  // Each location with variables, numbered in creation order, and the
+  // newest place any way passed it at (places count from the oldest).
+  XControlLocationMap<std::size_t> Places;
+  for (PathData const *Way : Ways)
+    for (auto const &Entry : Way->substitution->substitutionsWithVariables)
+      Places.emplace(Entry.first, 0);
+  for (PathData const *Way : Ways) {
+    std::vector<XControlLocation const *> const &Passed = *Way->locations;
+    for (std::size_t I = 0; I < Passed.size(); ++I) {
+      auto Known = Places.find(Passed[I]);
+      if (Known != Places.end())
+        Known->second = std::max(Known->second, Passed.size() - I);
+    }
+  }
+  std::vector<XControlLocation const *> Locations;
+  std::vector<std::size_t> Place;
+  for (auto const &Entry : Places) {
+    Locations.push_back(Entry.first);
+    Place.push_back(Entry.second);
+  }
+
+  // Per way and location, a number for its substitution there: equal
+  // numbers for substitutions equal but for the location's local
+  // variables, 0 where the way did not pass the location.
+  std::vector<std::vector<std::size_t>> Values(
+      Ways.size(), std::vector<std::size_t>(Locations.size(), 0));
+  std::vector<bool> Apart(Locations.size(), false);
+  for (std::size_t L = 0; L < Locations.size(); ++L) {
+    XSubstitution::VariableSet const *Ignored = &Locations[L]->localVariables;
+    auto Less = [Ignored](Handle<XSubstitution const> const &A,
+                          Handle<XSubstitution const> const &B) {
+      if (!A || !B)
+        return !A && B;
+      return A->compare2(B, Ignored) < 0;
+    };
+    std::map<Handle<XSubstitution const>, std::size_t, decltype(Less)> Numbers(
+        Less);
+    for (std::size_t W = 0; W < Ways.size(); ++W) {
+      auto const &AtLocations =
+          Ways[W]->substitution->substitutionsWithVariables;
+      auto At = AtLocations.find(Locations[L]);
+      if (At != AtLocations.end())
+        Values[W][L] =
+            Numbers.emplace(At->second, Numbers.size() + 1).first->second;
+      Apart[L] = Apart[L] || Values[W][L] != Values[0][L];
+    }
+  }
+
+  auto group = [&](std::vector<bool> const &Regarded) {
+    std::map<std::vector<std::size_t>, std::size_t> GroupOf;
+    std::vector<std::vector<PathData const *>> Groups;
+    for (std::size_t W = 0; W < Ways.size(); ++W) {
+      std::vector<std::size_t> Key;
+      for (std::size_t L = 0; L < Locations.size(); ++L)
+        if (Regarded[L])
+          Key.push_back(Values[W][L]);
+      auto Known = GroupOf.emplace(std::move(Key), Groups.size());
+      if (Known.second)
+        Groups.emplace_back();
+      Groups[Known.first->second].push_back(Ways[W]);
+    }
+    return Groups;
+  };
+  std::vector<bool> Regarded(Locations.size(), true);
+  std::vector<std::vector<PathData const *>> Groups = group(Regarded);
+  if (Groups.size() <= Most)
+    return Groups;
+  // Ways regrouped before are merged into one: keeping up to Most ways at
+  // each join along a chain of joins beyond the cap cost zlib's gun.c
+  // twice the time and four times the memory.
+  bool Regrouped = PastCap;
+  PastCap = true;
+  if (Regrouped)
+    return {Ways};
+
+  // The locations that tell ways apart, newest first (of equal places,
+  // the later-created one).
+  std::vector<std::size_t> Newest;
+  for (std::size_t L = 0; L < Locations.size(); ++L)
+    if (Apart[L])
+      Newest.push_back(L);
+  std::stable_sort(Newest.begin(), Newest.end(),
+                   [&](std::size_t A, std::size_t B) {
+                     return Place[A] != Place[B] ? Place[A] > Place[B] : A > B;
+                   });
+  std::vector<std::size_t> Disregarded;
+  for (std::size_t L : Newest) {
+    if (Groups.size() <= Most)
+      break;
+    Regarded[L] = false;
+    Disregarded.push_back(L);
+    Groups = group(Regarded);
+  }
+  for (auto L = Disregarded.rbegin(); L != Disregarded.rend(); ++L) {
+    Regarded[*L] = true;
+    std::vector<std::vector<PathData const *>> Again = group(Regarded);
+    if (Again.size() <= Most)
+      Groups.swap(Again);
+    else
+      Regarded[*L] = false;
+  }
+  return Groups;
+}
+
 } // namespace
 
 LLVMXConnector::LLVMXConnector(LLVMXProgramCreator2 *Creator,
@@ -425,31 +544,18 @@ LLVMXConnector::getPathDataWays(Handle<LLVMXPathTranslator> T) {
 
 std::vector<LLVMXConnector::PathData>
 LLVMXConnector::joinPathData(LLVMXPathTranslator const &T) {
-  // The ways of the prefixes joined here, grouped as path merging groups
-  // paths: by their substitutions at the locations with variables.
-  std::map<Handle<XPathSubstitution const>, std::size_t,
-           XPathSubstitution::cmpXPathSubstitution2>
-      GroupOf;
-  std::vector<std::vector<PathData const *>> Groups;
   std::vector<PathData const *> All;
   for (Handle<LLVMXPathTranslator> const &M : T.joinedPrefixes)
-    for (PathData const &Way : getPathDataWays(M)) {
+    for (PathData const &Way : getPathDataWays(M))
       All.push_back(&Way);
-      auto Group = GroupOf.emplace(
-          Handle<XPathSubstitution const>(Way.substitution), Groups.size());
-      if (Group.second)
-        Groups.emplace_back();
-      Groups[Group.first->second].push_back(&Way);
-    }
+  bool PastCap = std::any_of(All.begin(), All.end(),
+                             [](PathData const *Way) { return Way->pastCap; });
   std::vector<PathData> Ways;
-  // Each group is a way of its own, unless they are more than a prefix
-  // may carry: then one way forgets what the groups bind apart.
-  if (Groups.size() > MaximalWaysOfAPrefix) {
-    Ways.push_back(mergePathData(All));
-    return Ways;
-  }
-  for (std::vector<PathData const *> const &Group : Groups)
+  for (std::vector<PathData const *> const &Group :
+       groupWays(All, MaximalWaysOfAPrefix, PastCap)) {
     Ways.push_back(mergePathData(Group));
+    Ways.back().pastCap = PastCap;
+  }
   return Ways;
 }
 
@@ -517,12 +623,11 @@ LLVMXConnector::extendPathData(Handle<LLVMXPathTranslator> const &T,
     // A prefix that leaves a location again (through a loop it passes)
     // holds its variables already: it shares the set then, as copying it
     // once per prefix would cost with the number of prefixes.
-    XControlLocation::VariableSet const &Own =
-        Left->location->localVariables;
-    bool Known = std::all_of(
-        Own.begin(), Own.end(), [&](Handle<XVariable const> const &V) {
-          return Before.localVariables->count(V) != 0;
-        });
+    XControlLocation::VariableSet const &Own = Left->location->localVariables;
+    bool Known = std::all_of(Own.begin(), Own.end(),
+                             [&](Handle<XVariable const> const &V) {
+                               return Before.localVariables->count(V) != 0;
+                             });
     if (!Known) {
       Data.localVariables = Handle<std::set<Handle<XVariable const>>>(
           new std::set<Handle<XVariable const>>(*Before.localVariables));

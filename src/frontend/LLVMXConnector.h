@@ -85,6 +85,10 @@ public:
     Handle<std::set<Handle<library::XVariable const>>> localVariables;
     /// The target locations passed, newest first.
     Handle<std::vector<library::XControlLocation const *>> locations;
+    /// Whether a join of more ways than a prefix carries made this one
+    /// (or one it comes from): such ways are regrouped once, and merged
+    /// into one way at every later join beyond the cap.
+    bool pastCap = false;
   };
 
   /// What the states from a memory state up to its root bind, the nearest
@@ -159,7 +163,8 @@ public:
   /// carries its predecessor's ways on.
   std::vector<PathData> const &getPathDataWays(Handle<LLVMXPathTranslator> T);
   /// How many ways a prefix carries at most: beyond, a joined prefix
-  /// carries one that forgets the values its ways bind apart.
+  /// groups its ways by fewer locations (the newest are disregarded first)
+  /// and each group's way forgets the values its ways bind apart there.
   static constexpr std::size_t MaximalWaysOfAPrefix = 16;
   Handle<std::set<Handle<library::XVariable const>>>
   getLocalVariables(Handle<LLVMXPathTranslator> T);
@@ -268,7 +273,8 @@ private:
   /// them. The rest of each way is then enumerated once for the group.
   void joinEquivalentPrefixes(llvm::BasicBlock const *B, TranslatorSet &Entry);
   /// The values defined at or before B (in blocks dominating it) that the
-  /// way after B may still read, with B's φ-nodes; memo in valuesReadAfterBlock.
+  /// way after B may still read, with B's φ-nodes; memo in
+  /// valuesReadAfterBlock.
   std::vector<llvm::Value const *> const &
   valuesReadAfter(llvm::BasicBlock const *B);
   std::map<llvm::BasicBlock const *, std::vector<llvm::Value const *>,

@@ -269,6 +269,11 @@ TABLE = [
     ("other.c", "at_most_once", [("int", "x"), ("int", "last")], [span(-1, 6), span(-14, 2)],
      ALL - UPDATE_CHAIN),
     ("joined_ways.c", "very_wide_entries", [("long", "n")], [span(-3, 40) + [255, 256, 511]], NONE),
+    # The second inner loop is not bounded: its starts are forgotten.
+    ("joined_ways.c", "first_loop_kept", [("long", "n")],
+     [span(-3, 40) + [63, 64, 127, 128, 200, 255, 256]], NONE),
+    ("joined_ways.c", "last_loop_kept", [("long", "n")],
+     [span(-3, 40) + [63, 64, 127, 128, 200, 255, 256]], NONE),
     ("other.c", "zigzag", [("int", "n")], [SMALL], NONE),
     ("other.c", "sweeps", [("int", "n"), ("int", "x"), ("int", "y")],
      [span(0, 5), span(-1, 3), span(0, 3)], NONE),
