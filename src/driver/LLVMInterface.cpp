@@ -298,6 +298,21 @@ public:
     });
   }
 
+  /// Whether the program can go uncomputed: the function makes a call that
+  /// returns twice, so runBackEnd fails every loop before any proof, and no
+  /// option prints the program, its paths or the statistics of its making.
+  bool programIsUnneeded() const {
+    MirzelConfig const *Config = getMirzelConfig();
+    if (Config->printAbstractProgram || Config->abstractProgramOnly ||
+        Config->printNumberOfPaths || Config->debugLevel > 0 ||
+        !Config->fileToSaveResults.empty() ||
+        !Config->fileToSaveAmortizedResults.empty() ||
+        !Config->fileToSaveLoopResults.empty() ||
+        !Config->fileToSaveFunctionResults.empty())
+      return false;
+    return LLVMPreprocessing::findReturnsTwiceCall(*function) != nullptr;
+  }
+
   /// The stages after the program: the counter system of the nest below
   /// Header under the time limit (Top is where whole-function mode enters
   /// the top-level loops, null per loop nest), then the result computation
@@ -456,7 +471,9 @@ MirzelResult *computeAndPrintResultFH(
   }
 
   A.initialValues = XSubstitution::create();
-  if (!A.computeProgram([] {}, [] {}))
+  // The paths of a function whose loops all fail anyway are not made: for
+  // a large function they cost more than everything else.
+  if (!A.programIsUnneeded() && !A.computeProgram([] {}, [] {}))
     return A.store();
 
   if (getMirzelConfig()->printAbstractProgram)
@@ -514,7 +531,8 @@ computeAndPrintResult(Loop *L, std::string FileName, Function const *F,
   addConnectionsFromOuterLoopsToInnerLoops(Creator, Outer, InnerHeaders);
 
   BasicBlock const *Preheader = Outer->getLoopPreheader();
-  bool Computed = A.computeProgram(
+  // As over whole functions: no paths where every loop fails anyway.
+  bool Computed = A.programIsUnneeded() || A.computeProgram(
       [&] {
         if (Preheader)
           Creator._connect(Preheader, OuterHeader, false);

@@ -5,6 +5,7 @@
 // such a call fails with that reason, under every method and mode, and so
 // does its total. Calls are recognised by LLVM's returns_twice mark, on the
 // call or on the callee's declaration, and the setjmp family by name.
+// Such a function's paths are made only where an option prints them.
 //
 // RUN: %clang_bc %s -o %t.bc
 // RUN: %mirzel -zPrintFunctionBound %t.bc | FileCheck %s
@@ -14,6 +15,7 @@
 // RUN: %mirzel_test -zPrintFunctionBound %update_chain_method %t.bc | FileCheck %s
 // RUN: %mirzel_test -zPrintFunctionBound %update_chain_method -zExpressBoundsAtSCCHeader %t.bc | FileCheck %s
 // RUN: %mirzel -zPrintFunctionBound -zEnableFunctions %t.bc | FileCheck %s
+// RUN: %mirzel_test -zPrintFunctionBound --set printNumberOfPaths=true %t.bc | FileCheck --check-prefix=PATHS %s
 
 #include <setjmp.h>
 
@@ -38,6 +40,9 @@ int reentered(int n) {
 // CHECK:       line {{[0-9]+}} / {{[0-9]+}}
 // CHECK-NEXT:  {{.*}}FAILED{{.*}} ( CallReturnsTwice: control may come back through setjmp or the like)
 // CHECK:       Total Bound: {{.*}}FAILED
+// PATHS-LABEL: Function reentered
+// PATHS:       paths of loop line {{[0-9]+}} / {{[0-9]+}}: 1
+// PATHS:       {{.*}}FAILED{{.*}} ( CallReturnsTwice: {{.*}})
 
 // A call inside the loop leaves it on its last pass, 3 times.
 int left_from_inside(int n) {
