@@ -109,12 +109,17 @@ joinSubstitutions(XControlLocation const *L,
 /// more), until at most Most groups remain; those of them that can be
 /// regarded again within Most are then, oldest first. A group's way
 /// forgets the values at the disregarded locations where its ways
-/// disagree (joinSubstitutions), and nothing elsewhere. PastCap tells
-/// whether some of the ways come from such a join already (then beyond
-/// Most all are one group), and is set when this join goes beyond Most.
+/// disagree (joinSubstitutions), and nothing elsewhere. A chain of joins
+/// regroups once: where some ways come from such a join already, beyond
+/// Most the locations that join saw apart are disregarded, and no others
+/// (as if that join had merged its ways into one); if that leaves more
+/// than Most groups, all are one. BeyondCap is, on return, the locations
+/// that the first join beyond Most along the ways' chains saw apart (null
+/// if there is none), for the ways made of the groups to carry.
 std::vector<std::vector<LLVMXConnector::PathData const *>>
 groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
-          std::size_t Most, bool &PastCap) {
+          std::size_t Most,
+          Handle<LLVMXConnector::LocationSet const> &BeyondCap) {
   typedef LLVMXConnector::PathData PathData;
   // Each location with variables, numbered in creation order, and the
   // newest place any way passed it at (places count from the oldest).
@@ -179,17 +184,39 @@ groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
     }
     return Groups;
   };
+  // What the earlier joins beyond the cap along the ways' chains saw apart.
+  Handle<LLVMXConnector::LocationSet> Earlier;
+  for (PathData const *Way : Ways)
+    if (Way->apartBeyondCap) {
+      if (!Earlier)
+        Earlier = Handle<LLVMXConnector::LocationSet>(
+            new LLVMXConnector::LocationSet());
+      Earlier->insert(Way->apartBeyondCap->begin(),
+                      Way->apartBeyondCap->end());
+    }
+  BeyondCap = Earlier;
+
   std::vector<bool> Regarded(Locations.size(), true);
   std::vector<std::vector<PathData const *>> Groups = group(Regarded);
   if (Groups.size() <= Most)
     return Groups;
-  // Ways regrouped before are merged into one: keeping up to Most ways at
-  // each join along a chain of joins beyond the cap cost zlib's gun.c
-  // twice the time and four times the memory.
-  bool Regrouped = PastCap;
-  PastCap = true;
-  if (Regrouped)
+  // Ways are regrouped once along a chain of joins: keeping up to Most
+  // ways at each join beyond the cap cost zlib's gun.c twice the time and
+  // four times the memory.
+  if (Earlier) {
+    for (std::size_t L = 0; L < Locations.size(); ++L)
+      if (Earlier->count(Locations[L]))
+        Regarded[L] = false;
+    Groups = group(Regarded);
+    if (Groups.size() <= Most)
+      return Groups;
     return {Ways};
+  }
+  Handle<LLVMXConnector::LocationSet> Seen(new LLVMXConnector::LocationSet());
+  for (std::size_t L = 0; L < Locations.size(); ++L)
+    if (Apart[L])
+      Seen->insert(Locations[L]);
+  BeyondCap = Seen;
 
   // The locations that tell ways apart, newest first (of equal places,
   // the later-created one).
@@ -548,13 +575,12 @@ LLVMXConnector::joinPathData(LLVMXPathTranslator const &T) {
   for (Handle<LLVMXPathTranslator> const &M : T.joinedPrefixes)
     for (PathData const &Way : getPathDataWays(M))
       All.push_back(&Way);
-  bool PastCap = std::any_of(All.begin(), All.end(),
-                             [](PathData const *Way) { return Way->pastCap; });
+  Handle<LocationSet const> BeyondCap;
   std::vector<PathData> Ways;
   for (std::vector<PathData const *> const &Group :
-       groupWays(All, MaximalWaysOfAPrefix, PastCap)) {
+       groupWays(All, MaximalWaysOfAPrefix, BeyondCap)) {
     Ways.push_back(mergePathData(Group));
-    Ways.back().pastCap = PastCap;
+    Ways.back().apartBeyondCap = BeyondCap;
   }
   return Ways;
 }

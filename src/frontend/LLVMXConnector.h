@@ -75,6 +75,7 @@ public:
   };
   typedef std::set<Handle<LLVMSlicedBlock>> SlicedBlockSet;
 
+  typedef std::set<library::XControlLocation const *> LocationSet;
   /// What a path prefix carries into path creation. Prefixes that pass no
   /// new target location share their predecessor's handles.
   class PathData {
@@ -85,10 +86,11 @@ public:
     Handle<std::set<Handle<library::XVariable const>>> localVariables;
     /// The target locations passed, newest first.
     Handle<std::vector<library::XControlLocation const *>> locations;
-    /// Whether a join of more ways than a prefix carries made this one
-    /// (or one it comes from): such ways are regrouped once, and merged
-    /// into one way at every later join beyond the cap.
-    bool pastCap = false;
+    /// The locations that the first join of more ways than a prefix
+    /// carries, along the joins this way comes from, saw bound apart (null
+    /// if no such join made it): later joins beyond the cap disregard
+    /// them, and regroup no further.
+    Handle<LocationSet const> apartBeyondCap;
   };
 
   /// What the states from a memory state up to its root bind, the nearest
