@@ -212,18 +212,16 @@ groupWays(std::vector<LLVMXConnector::PathData const *> const &Ways,
       return Groups;
     return {Ways};
   }
-  Handle<LLVMXConnector::LocationSet> Seen(new LLVMXConnector::LocationSet());
-  for (std::size_t L = 0; L < Locations.size(); ++L)
-    if (Apart[L])
-      Seen->insert(Locations[L]);
-  BeyondCap = Seen;
-
   // The locations that tell ways apart, newest first (of equal places,
-  // the later-created one).
+  // the later-created one); the later joins of the chain disregard them.
+  Handle<LLVMXConnector::LocationSet> Seen(new LLVMXConnector::LocationSet());
   std::vector<std::size_t> Newest;
   for (std::size_t L = 0; L < Locations.size(); ++L)
-    if (Apart[L])
+    if (Apart[L]) {
       Newest.push_back(L);
+      Seen->insert(Locations[L]);
+    }
+  BeyondCap = Seen;
   std::stable_sort(Newest.begin(), Newest.end(),
                    [&](std::size_t A, std::size_t B) {
                      return Place[A] != Place[B] ? Place[A] > Place[B] : A > B;
